@@ -1,0 +1,70 @@
+// Program-wide settings and state, defined once in globals.cpp.
+// Each subsystem reads and sets these; a module's private state stays in its own file.
+// Add new program-wide settings here, grouped by the family that owns them.
+#pragma once
+
+#include <csignal>
+#include <csetjmp>
+
+// Start-up: arguments and personality.
+extern int xargc, xargs;
+extern char **xargv;
+extern char *xarg0;
+extern char *myname;
+extern char *exedir;
+extern int howcalled;        // 0 normal, 1 telnet, 3 ztvd, 4 ftp, 5 http, 6 sshsub, 7 ssh URL
+extern int initflg;
+extern int byteorder, bigendian;
+extern unsigned char *keymap;
+extern char **macrotab;
+extern char cmdfil[4097];
+extern int cfilef;
+extern int noinit;
+extern char *tolvrc;
+extern int rcflag;
+extern int haveurl;
+extern char *clcmds;
+extern int cflg, cnflg;
+extern int stayflg;
+extern char sstate, zstate;
+extern int inserver;
+extern int sstelnet;
+extern char *vxsysid;
+extern int myindex;
+extern char *dftty;
+extern int dfloc, dfprty;
+extern char myhost[1024];
+extern char *cdmsgstr;
+extern char *cdmsgfile[8];
+extern char *zinbuffer;
+extern char *zoutbuffer;
+extern int zobufsize;
+extern int noherald;
+extern char *bannerfile;
+
+// Version.
+extern const char *vx_s_name, *vx_s_ver, *vx_s_date, *vx_s_who, *vx_s_test, *vx_s_tver;
+extern long vx_l_ver;
+extern const char *vx_s_xver;
+extern long vx_l_xver;
+extern long vernum, xvernum;
+extern char *versio;
+extern const char *vxxsys;   // " Linux"
+
+// Command outcome and program state.
+extern int success;          // outcome of the last command, read by IF SUCCESS / IF FAILURE
+extern int what;             // current activity bits (16 CONNECT, 32 at the prompt, ...)
+extern int xitsta;           // accumulated exit status
+extern int quiet;
+extern int backgrd, bgset;
+extern int local;            // 1: this side made the connection
+extern int remonly;
+extern int arg_x;
+extern int srvcdmsg;
+extern int debtim;
+
+// Signals only record what happened; code that blocks sees EINTR and checks these.
+extern volatile sig_atomic_t sig_int_pending;    // SIGINT arrived
+extern volatile sig_atomic_t sig_alrm_pending;   // SIGALRM (a timeout) arrived
+extern volatile sig_atomic_t sig_hup_pending;    // SIGHUP arrived
+extern volatile sig_atomic_t sig_winch_pending;  // window size changed

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Runs every benchmark: bench/*.sh scripts and the bench_* programs in build dir $1.
+set -e
+dir=$1
+for s in bench/*.sh; do
+  [ -f "$s" ] || continue
+  echo "== $s"; sh "$s" "$dir"
+done
+for b in "$dir"/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $b"; "$b"
+done
