@@ -35,6 +35,20 @@ char *zoutbuffer = nullptr;
 int zobufsize = 32768;
 int noherald = 0;
 char *bannerfile = nullptr;
+int nolocal = 0;
+
+int protocol = 0;
+int urpsiz = 4095;
+int spsiz = 90, spmax = 90, spsizr = 90, spsizf = 0;
+int wslotr = 30;
+int prefixing = 1;
+int fncact = 2;
+int fncnv = 1;
+int fnspath = 1, fnrpath = 4;
+char mystch = 1, seol = 13;
+int flow = 0;
+int network = 0;
+int cxtype = 0;
 
 const char *vx_s_name = "Tolvex", *vx_s_ver = "8.0.206", *vx_s_date = "24 Oct 2002";
 const char *vx_s_who = "", *vx_s_test = "", *vx_s_tver = "";

@@ -41,6 +41,22 @@ extern char *zoutbuffer;
 extern int zobufsize;
 extern int noherald;
 extern char *bannerfile;
+extern int nolocal;          // outbound connections disabled
+
+// Transfer defaults loaded from the protocol table (core/tables.h) and the line settings
+// that the control-prefix and flow-control tables read.
+extern int protocol;         // current row of ptab
+extern int urpsiz;           // receive packet length asked for
+extern int spsiz, spmax, spsizr, spsizf;
+extern int wslotr;           // window slots asked for
+extern int prefixing;        // 0 all, 1 cautious, 2 minimal, 3 none
+extern int fncact;           // file collision action
+extern int fncnv;            // file-name conversion
+extern int fnspath, fnrpath; // send and receive path handling
+extern char mystch, seol;    // own start-of-packet and end-of-packet characters
+extern int flow;             // 0 none, 1 xon/xoff, 2 rts/cts, ...
+extern int network;          // 1 on a network connection
+extern int cxtype;           // connection type, index of cxflow
 
 // Version.
 extern const char *vx_s_name, *vx_s_ver, *vx_s_date, *vx_s_who, *vx_s_test, *vx_s_tver;
