@@ -74,3 +74,37 @@ volatile sig_atomic_t sig_int_pending = 0;
 volatile sig_atomic_t sig_alrm_pending = 0;
 volatile sig_atomic_t sig_hup_pending = 0;
 volatile sig_atomic_t sig_winch_pending = 0;
+
+int binary = 1;
+int eofmethod = 0;
+int pipesend = 0;
+long calibrate = 0;
+char *sndarray = nullptr;
+int patterns = 2;
+int filecase = 1;
+int filepeek = 1;
+int nscanfile = 49152;
+int nolinks = 2;
+int xfiletype = -1;
+int diractive = 0;
+long ffc = 0;
+double fpxfsecs = 0.0;
+int tcp_incoming = 0;
+int en_del = 2;
+char *printername = nullptr;
+int printpipe = 0;
+char *PRINTCMD = const_cast<char *>("lp");
+
+int isguest = 0;
+int guest = 0;
+int logged_in = 0;
+char guestpass[256] = "";
+char *clienthost = nullptr;
+int vxxperms = 0040;
+
+char ttname[513] = "";
+long speed = -1;
+int parity = 0;
+int hwparity = 0;
+int nettype = 1;
+int ttnproto = 0;

@@ -84,3 +84,40 @@ extern volatile sig_atomic_t sig_int_pending;    // SIGINT arrived
 extern volatile sig_atomic_t sig_alrm_pending;   // SIGALRM (a timeout) arrived
 extern volatile sig_atomic_t sig_hup_pending;    // SIGHUP arrived
 extern volatile sig_atomic_t sig_winch_pending;  // window size changed
+
+// File layer, logs and file types (core/zattr.h, core/ftype.h, core/translog.h read these).
+extern int binary;           // transfer mode: 0 text, 1 binary
+extern int eofmethod;        // 1: a Ctrl-Z ends a text file
+extern int pipesend;         // the send source is a command
+extern long calibrate;       // size of a calibration transfer, 0 none
+extern char *sndarray;       // SEND /ARRAY source, NULL none
+extern int patterns;         // 0 off; otherwise name patterns choose text or binary
+extern int filecase;         // 1: name patterns are case-sensitive
+extern int filepeek;         // 1: scan contents to choose text or binary
+extern int nscanfile;        // bytes that the content scan reads
+extern int nolinks;          // 2: selection skips symbolic links
+extern int xfiletype;        // -1 any, 0 text files only, 1 binary files only
+extern int diractive;        // a directory listing is being made
+extern long ffc;             // bytes of the current file transferred
+extern double fpxfsecs;      // transfer time of the current file, seconds
+extern int tcp_incoming;     // the connection was accepted by this program
+extern int en_del;           // DELETE permission: bit 1 local, bit 2 remote
+extern char *printername;    // SET PRINTER, NULL for the print command
+extern int printpipe;        // 1: the printer is a command to pipe into
+extern char *PRINTCMD;       // the print command, "lp"
+
+// Service login state.
+extern int isguest;          // anonymous service user: restricted commands and files
+extern int guest;            // the same, as the login records it
+extern int logged_in;        // a service login completed
+extern char guestpass[256];  // guests: "anonymous:" and the e-mail address; else the user
+extern char *clienthost;     // the client's host name
+extern int vxxperms;         // permissions of files that a guest creates (0040)
+
+// Line state read by the logs.
+extern char ttname[513];     // the current line or host
+extern long speed;           // bits per second, -1 unknown
+extern int parity;           // 0 none, else the parity letter
+extern int hwparity;         // hardware parity: 0 none, else the letter
+extern int nettype;          // network type: 1 TCP/IP
+extern int ttnproto;         // protocol on a TCP connection (1 Telnet, 15, 17 Kerberos rlogin)
