@@ -108,3 +108,5 @@ int parity = 0;
 int hwparity = 0;
 int nettype = 1;
 int ttnproto = 0;
+int matchdot = 0;
+int dblquo = 1;

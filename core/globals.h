@@ -121,3 +121,6 @@ extern int parity;           // 0 none, else the parity letter
 extern int hwparity;         // hardware parity: 0 none, else the letter
 extern int nettype;          // network type: 1 TCP/IP
 extern int ttnproto;         // protocol on a TCP connection (1 Telnet, 15, 17 Kerberos rlogin)
+// String library: settings its matcher and brace stripper obey.
+extern int matchdot;         // wildcards match a leading "." of a name (SET MATCH DOTFILE)
+extern int dblquo;           // doublequotes group like braces (SET COMMAND DOUBLEQUOTING)
