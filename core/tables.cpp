@@ -4,7 +4,7 @@
 // every other row field is static data that SET commands may overwrite.
 #include "core/tables.h"
 #include "core/globals.h"
-#include "core/tmp_startup.h"
+#include "core/vxstring.h"
 
 #include <cstring>
 #include <iterator>
