@@ -110,3 +110,13 @@ int nettype = 1;
 int ttnproto = 0;
 int matchdot = 0;
 int dblquo = 1;
+
+volatile sig_atomic_t sig_tstp_pending = 0;
+int cmdint = 1;
+int suspend = 1;
+int exithangup = 1;
+int msgflg = 1;
+int pflag = 1;
+int quitting = 0;
+int interrupted = 0;
+int DeleteStartupFile = 0;

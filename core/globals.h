@@ -124,3 +124,14 @@ extern int ttnproto;         // protocol on a TCP connection (1 Telnet, 15, 17 K
 // String library: settings its matcher and brace stripper obey.
 extern int matchdot;         // wildcards match a leading "." of a name (SET MATCH DOTFILE)
 extern int dblquo;           // doublequotes group like braces (SET COMMAND DOUBLEQUOTING)
+
+// Interrupts, guarded execution and exit (core/interrupts.h, core/exit.h).
+extern volatile sig_atomic_t sig_tstp_pending;   // SIGTSTP (suspend) arrived
+extern int cmdint;           // 1: Ctrl-C interrupts commands
+extern int suspend;          // 1: Ctrl-Z suspends the program
+extern int exithangup;       // 1: hang up the line on exit
+extern int msgflg;           // messages shown (recomputed by bgchk)
+extern int pflag;            // prompts shown (recomputed by bgchk)
+extern int quitting;         // calls of doexit so far
+extern int interrupted;      // an interrupt was handled
+extern int DeleteStartupFile;   // delete the command file cmdfil at exit

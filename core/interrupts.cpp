@@ -1,0 +1,167 @@
+// Guarded execution and the keyboard-interrupt and suspend traps.  The
+// contract the rest of the program follows is in interrupts.h.
+//
+// trap() and stptrap() run in a signal context and only record.  The
+// interrupt trap's resets (trapreset) run in the failure path of a guard on
+// cmjbuf, after the body has returned; the suspension runs in stpdo(), from
+// chkintr().
+#include "core/interrupts.h"
+#include "core/debuglog.h"
+#include "core/globals.h"
+#include "core/signals.h"
+#include "interp/placeholders.h"
+
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+
+guard_point cmjbuf = {"cmjbuf"};
+
+void trap(int) { sig_int_pending = 1; }
+void stptrap(int) { sig_tstp_pending = 1; }
+
+int intr_pending() { return sig_int_pending || sig_alrm_pending; }
+
+int chkintr() {
+    if (sig_hup_pending) {
+        sig_hup_pending = 0;
+        sighupexit();
+    }
+    if (sig_winch_pending) {
+        sig_winch_pending = 0;
+        conwinch();
+    }
+    if (sig_tstp_pending) {
+        sig_tstp_pending = 0;
+        stpdo();
+    }
+    return intr_pending();
+}
+
+int intr_wait(int fd, int events, int ms) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int s : {SIGINT, SIGALRM, SIGHUP, SIGWINCH, SIGTSTP, SIGTERM}) sigaddset(&block, s);
+    struct timespec end {};
+    if (ms >= 0) {
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        end.tv_sec += ms / 1000;
+        end.tv_nsec += (ms % 1000) * 1000000L;
+        if (end.tv_nsec >= 1000000000L) {
+            end.tv_sec++;
+            end.tv_nsec -= 1000000000L;
+        }
+    }
+    for (;;) {
+        // The flags are tested with the signals held and ppoll() lets them in
+        // atomically, so a signal that arrives in between still wakes it.
+        sigprocmask(SIG_BLOCK, &block, &old);
+        if (sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending()) {
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            if (chkintr()) return -2;
+            continue;
+        }
+        struct timespec left {}, *tp = nullptr;
+        if (ms >= 0) {
+            struct timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            long long ns = (end.tv_sec - now.tv_sec) * 1000000000LL + (end.tv_nsec - now.tv_nsec);
+            if (ns < 0) ns = 0;
+            left.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+            left.tv_nsec = static_cast<long>(ns % 1000000000LL);
+            tp = &left;
+        }
+        struct pollfd p {fd, static_cast<short>(events), 0};
+        int r = ppoll(&p, 1, tp, &old);
+        int e = errno;
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (r > 0) return 1;
+        if (r == 0) return 0;
+        if (e != EINTR) {
+            errno = e;
+            return -1;
+        }
+    }
+}
+
+// ---- Guards --------------------------------------------------------------------------
+
+namespace {
+
+// After the body: consumes an interrupt when `ccguard`; runs the trap's resets
+// for the start-up guard.  True when the interrupt was this guard's.
+bool take_interrupt(guard_point &jp, bool ccguard) {
+    if (!ccguard || !sig_int_pending) return false;
+    sig_int_pending = 0;
+    if (&jp == &cmjbuf) trapreset();
+    return true;
+}
+
+int timed_guard(guard_point &jp, int secs, sig_handler handler, guarded_fn body,
+                guarded_fn fail, bool ccguard) {
+    int h = tmo_open(secs, handler, TMO_GUARD);
+    if (body) body(nullptr);
+    int mine = h >= 0 ? tmo_close(h) : 0;
+    bool intr = take_interrupt(jp, ccguard);
+    if (mine || intr) {
+        if (fail) fail(nullptr);
+        return -1;
+    }
+    return intr_pending() ? -1 : 0;
+}
+
+}  // namespace
+
+int cc_execute(guard_point &jp, guarded_fn body, guarded_fn fail) {
+    if (body) body(nullptr);
+    if (!take_interrupt(jp, true)) return 0;
+    if (fail) fail(nullptr);
+    return -1;
+}
+
+int alrm_execute(guard_point &jp, int secs, sig_handler handler, guarded_fn body,
+                 guarded_fn fail) {
+    return timed_guard(jp, secs, handler, body, fail, false);
+}
+
+int cc_alrm_execute(guard_point &jp, int secs, sig_handler handler, guarded_fn body,
+                    guarded_fn fail) {
+    return timed_guard(jp, secs, handler, body, fail, true);
+}
+
+// ---- The traps' deferred work -------------------------------------------------------------
+
+void trapreset() {
+    debok = 1;
+    interrupted = 1;
+    if (what & 16) return;   // CONNECT handles Ctrl-C itself
+    ttimoff();
+    vxxprintf("^C...\n");
+    std::fflush(stdout);
+}
+
+void stpdo() {
+    if (!suspend) {
+        conol("\r\nsuspend disabled\r\n");
+        return;
+    }
+    conres();
+    std::fflush(stdout);
+    if (psuspend(suspend) < 0) conol("Job control not supported\r\n");
+    conint(trap, stptrap);
+}
+
+void bgchk() {
+    pflag = bgset == 0 || (bgset < 0 && backgrd == 0);
+    msgflg = xcmdsrc == 0 && pflag && !quiet;
+}
+
+void setint() {
+    switch ((cmdint ? 1 : 0) | (suspend ? 2 : 0)) {
+    case 0: connoi(); break;
+    case 1: conint(trap, SIG_IGN); break;
+    case 2: conint(SIG_IGN, stptrap); break;
+    default: conint(trap, stptrap); break;
+    }
+    bgchk();
+}
