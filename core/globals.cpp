@@ -120,3 +120,5 @@ int pflag = 1;
 int quitting = 0;
 int interrupted = 0;
 int DeleteStartupFile = 0;
+int xfrxla = 1;
+int tcsl = 0, tcsr = 0;

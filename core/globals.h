@@ -135,3 +135,6 @@ extern int pflag;            // prompts shown (recomputed by bgchk)
 extern int quitting;         // calls of doexit so far
 extern int interrupted;      // an interrupt was handled
 extern int DeleteStartupFile;   // delete the command file cmdfil at exit
+// Character sets (charsets/csets.h holds the registry's own state).
+extern int xfrxla;           // 1: text is translated during file transfer
+extern int tcsl, tcsr;       // local and remote terminal sets (file-set numbers, 254 none)

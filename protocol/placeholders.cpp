@@ -1,0 +1,8 @@
+// Least behaviour of protocol-engine services (see placeholders.h).  Append-only.
+#include "protocol/placeholders.h"
+
+// Least behaviour until the protocol engine is built: bytes go to the writer unchanged.
+int xpnbyte(int c, int, int, int (*writer)(char)) {
+    if (c < 0 || !writer) return 0;
+    return writer(static_cast<char>(c)) < 0 ? -1 : 0;
+}

@@ -1,0 +1,7 @@
+// Least behaviour of protocol-engine services that other subsystems call, until the
+// protocol engine is built.  Append-only: add lines, never remove others'.
+#pragma once
+
+// Receiving byte pipe: one byte of a character in the source set, written to the target
+// file set through the writer; -1 as the byte resets its pending multibyte state.
+int xpnbyte(int c, int source, int target, int (*writer)(char));
