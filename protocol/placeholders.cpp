@@ -6,3 +6,6 @@ int xpnbyte(int c, int, int, int (*writer)(char)) {
     if (c < 0 || !writer) return 0;
     return writer(static_cast<char>(c)) < 0 ? -1 : 0;
 }
+
+// Least behaviour until the protocol engine is built: no array is ever being sent.
+int agnbyte() { return -1; }

@@ -5,3 +5,6 @@
 // Receiving byte pipe: one byte of a character in the source set, written to the target
 // file set through the writer; -1 as the byte resets its pending multibyte state.
 int xpnbyte(int c, int source, int target, int (*writer)(char));
+
+// SEND /ARRAY source: the next byte of the array being sent, -1 at the end.
+int agnbyte();
