@@ -40,7 +40,7 @@ extern int tsstate;       // inside a session-log line that is already stamped
 int dodebug_rec(int kind, const char *label, const char *text, long n);
 
 // One debug record; always 0.
-inline int dodebug(int kind, const char *label, const char *text = nullptr, long n = 0) {
+inline int dodebug(int kind, const char *label, const char *text = "", long n = 0) {
     if (!deblog || !debok) return 0;
     return dodebug_rec(kind, label, text, n);
 }

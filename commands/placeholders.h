@@ -1,0 +1,11 @@
+// Placeholders for parts of the command set nobody is building yet: the
+// least behaviour their callers need, each until its module is built.
+// Append-only: add lines, never remove others'.
+#pragma once
+
+// Automatic switching of the file-management locus (SET LOCUS AUTO).
+extern int autolocus;
+// Sets the command locus (1 local, 0 remote), announcing it when asked.
+void setlocus(int locus, int announce);
+// The name of a transfer mode: 0 "text", 1 "binary", 6 "tenex" (upper case when upper).
+const char *gfmode(int mode, int upper);
