@@ -440,6 +440,21 @@ char *brstrip(char *s) {
     return s + 1;
 }
 
+namespace {
+// Offset of the brace that closes the group opening at s[0], or of the
+// terminating NUL when it is never closed; a backslash quotes a brace.
+size_t group_end(const char *s) {
+    int depth = 0;
+    size_t i = 0;
+    for (; s[i]; i++) {
+        if (s[i] == '\\' && s[i + 1]) { i++; continue; }
+        if (s[i] == '{') depth++;
+        else if (s[i] == '}' && --depth == 0) break;
+    }
+    return i;
+}
+}  // namespace
+
 int makelist(const char *s, char *list[], int n) {
     if (!list || n <= 0) return 0;
     if (!s || !*s) {
@@ -447,7 +462,10 @@ int makelist(const char *s, char *list[], int n) {
         return 0;
     }
     std::string copy(s);
-    const char *t = brstrip(copy.data());
+    // One pair of braces around the whole list goes; "{a} {b}" keeps its
+    // first brace, which belongs to the first element.
+    const char *t = copy.c_str();
+    if (copy.front() == '{' && group_end(t) == copy.size() - 1) t = brstrip(copy.data());
     if (*t != '{') {
         makestr(&list[0], t);
         return 1;
@@ -455,18 +473,11 @@ int makelist(const char *s, char *list[], int n) {
     int k = 0;
     const char *p = t;
     while (*p == '{' && k < n) {
-        // Find the brace that closes this group.
-        int depth = 0;
-        const char *q = p;
-        for (; *q; q++) {
-            if (*q == '\\' && q[1]) { q++; continue; }
-            if (*q == '{') depth++;
-            else if (*q == '}' && --depth == 0) break;
-        }
-        if (!*q) break;   // unclosed: the rest goes in whole below
-        std::string elem(p + 1, q - p - 1);
+        size_t close = group_end(p);
+        if (!p[close]) break;   // unclosed: the rest goes in whole below
+        std::string elem(p + 1, close - 1);
         makestr(&list[k++], elem.c_str());
-        p = q + 1;
+        p += close + 1;
         while (*p == ' ') p++;
     }
     if (*p && k < n) makestr(&list[k++], p);
