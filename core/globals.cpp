@@ -122,3 +122,7 @@ int interrupted = 0;
 int DeleteStartupFile = 0;
 int xfrxla = 1;
 int tcsl = 0, tcsr = 0;
+int tt_escape = 1;
+char *tt_trigger[8] = {};
+char *tt_trmatch[8] = {};
+int en_hos = 2;

@@ -138,3 +138,7 @@ extern int DeleteStartupFile;   // delete the command file cmdfil at exit
 // Character sets (charsets/csets.h holds the registry's own state).
 extern int xfrxla;           // 1: text is translated during file transfer
 extern int tcsl, tcsr;       // local and remote terminal sets (file-set numbers, 254 none)
+extern int tt_escape;        // the CONNECT escape character is enabled
+extern char *tt_trigger[8];  // CONNECT trigger strings, up to the first NULL
+extern char *tt_trmatch[8];  // how far each trigger has matched, NULL at its start
+extern int en_hos;           // REMOTE HOST permission: bit 1 local, bit 2 remote

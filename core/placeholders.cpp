@@ -3,3 +3,6 @@
 
 // Least behaviour until the line layer is built: no line is open.
 int ttchk() { return -2; }
+
+// Least behaviour until the line-modes module is built: no line to read.
+int ttgmdm() { return -1; }

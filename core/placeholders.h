@@ -5,3 +5,7 @@
 
 // Bytes waiting on the communication line; -2 when no line is open or it is lost.
 int ttchk();
+
+// Modem-signal bits of the line (1 CTS, 2 DSR, 4 CD, 8 RI, 16 DTR, 32 RTS);
+// -2 when the line has none, -1 on failure or with no line.
+int ttgmdm();

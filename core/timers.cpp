@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 
@@ -66,6 +68,11 @@ double gftimer() {
     double s = sec + usec / 1000000.0;
     // Never zero, so that a rate computed from it never divides by 0.
     if (s < 0.005) s = 0.005;
+    if (deblog) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%f", s);
+        dodebug(DEB_TEXT, "gftimer", t);
+    }
     return s;
 }
 
@@ -111,6 +118,13 @@ void ztime(char **text) {
     if (localtime_r(&t, &lt) && asctime_r(&lt, tmp)) vxstrncpy(asctmbuf, tmp, sizeof asctmbuf);
     else asctmbuf[0] = '\0';
     *text = asctmbuf;
+    // Time-stamped debug records call ztime themselves: trace only once.
+    static bool tracing = false;
+    if (deblog && !tracing) {
+        tracing = true;
+        dodebug(DEB_TEXTNUM, "ztime GFTIMER gettimeofday", asctmbuf, ztusec);
+        tracing = false;
+    }
 }
 
 struct tm *cmdate2tm(const char *text, int utc) {

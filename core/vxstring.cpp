@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/debuglog.h"
 #include "core/globals.h"
 
 namespace {
@@ -414,6 +415,10 @@ int makestr(char **p, const char *s) {
         std::free(*p);
         *p = nullptr;
         makestrlen = 0;
+        if (deblog) {
+            std::string shown = len < 24 ? std::string(s) : std::string(s, 20) + "...";
+            dodebug(DEB_TEXT, "MAKESTR MALLOC FAILURE ", shown.c_str());
+        }
         return -1;
     }
     std::memcpy(q, s, len + 1);

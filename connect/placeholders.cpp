@@ -1,0 +1,25 @@
+// Placeholders for the connections subsystem.
+#include "connect/placeholders.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include "core/vxstring.h"
+
+// Least behaviour until the connections subsystem is built: the canonical
+// name the resolver gives, or NULL.
+const char *vxgetfqhostname(const char *name) {
+    static char fq[1024];
+    if (!name || !*name) return nullptr;
+    struct addrinfo hints = {}, *res = nullptr;
+    hints.ai_flags = AI_CANONNAME;
+    hints.ai_socktype = SOCK_STREAM;
+    if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res) return nullptr;
+    const char *r = nullptr;
+    if (res->ai_canonname && *res->ai_canonname) {
+        vxstrncpy(fq, res->ai_canonname, sizeof fq);
+        r = fq;
+    }
+    freeaddrinfo(res);
+    return r;
+}
