@@ -14,3 +14,10 @@ const char *gfmode(int mode, int upper) {
     default: return "";
     }
 }
+// Least behaviour until the transfer commands are built: nothing to restore.
+void ftreset() {}
+// Least behaviour until LEARN is built: never recording.
+int learning = 0;
+FILE *learnfp = nullptr;
+// Least behaviour until the dispatcher is built: no command has run.
+int cmdstats[256] = {-1};

@@ -9,3 +9,10 @@ extern int autolocus;
 void setlocus(int locus, int announce);
 // The name of a transfer mode: 0 "text", 1 "binary", 6 "tenex" (upper case when upper).
 const char *gfmode(int mode, int upper);
+
+// Interrupts and exit: what they reset and record of the command set.
+#include <cstdio>
+void ftreset();              // restores the settings one transfer command changed
+extern int learning;         // a LEARN script is being recorded
+extern FILE *learnfp;        // the LEARN script, NULL when none
+extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command

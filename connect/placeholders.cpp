@@ -23,3 +23,15 @@ const char *vxgetfqhostname(const char *name) {
     freeaddrinfo(res);
     return r;
 }
+
+// Least behaviour until APC handling is built: never active.
+int apcactive = 0;
+// Least behaviour until the dialer is built: no modem to hang up.
+int mdmhup() { return 0; }
+// Least behaviour until Telnet and rlogin are built: no window-size messages.
+int tn_snaws() { return 0; }
+int rlog_naws() { return 0; }
+// Least behaviour until Telnet's environment option is built: only the values kept.
+char tn_env_job[64] = "", tn_env_acct[64] = "", tn_env_prnt[64] = "", tn_env_disp[64] = "";
+char *tn_env_sys = nullptr;
+char *tn_loc = nullptr;

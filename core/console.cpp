@@ -13,6 +13,13 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "core/placeholders.h"
+#include "core/signals.h"
+#include "core/vxstring.h"
+#include "core/zname.h"
+#include "connect/placeholders.h"
+#include "security/placeholders.h"
+#include "core/tmp_console.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +29,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/utsname.h>
+#include <openssl/ssl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +54,8 @@ static int constate = 0;      // 0 original, 1 character mode, 2 binary mode
 static struct termios ccold, cccbrk, ccraw;
 static unsigned char escchr = 0;
 static int fd0tty = -1;       // descriptor 0 is a terminal (cached by conchk)
+
+char conescape() { return static_cast<char>(escchr); }
 
 // Set in signals.cpp, read by conbgt().
 extern int jcshell;
@@ -175,22 +185,48 @@ static int conwrite(const char *buf, int n) {
     return done;
 }
 
-int conoc(char c) { return conwrite(&c, 1); }
+// Service mode with an encrypted connection: the bytes go out encrypted, from
+// a copy, so the caller's text is left as it was.
+static int conenc(const char *buf, int n) {
+    if (n > nxpacket) {
+        int size = n > 10240 ? n : 10240;
+        char *p = static_cast<char *>(std::realloc(xpacket, static_cast<size_t>(size)));
+        if (!p) {
+            std::fputs("ttol malloc failure\n", stderr);
+            return -1;
+        }
+        xpacket = p;
+        nxpacket = size;
+    }
+    std::memcpy(xpacket, buf, static_cast<size_t>(n));
+    vx_tn_encrypt(xpacket, n);
+    return conwrite(xpacket, n);
+}
+
+// Every console write goes through here.
+static int conout(const char *buf, int n) {
+    if (n <= 0) return 0;
+    if (inserver && !local) return n == 1 ? (ttoc(buf[0]) < 0 ? -1 : 1) : ttol(buf, n);
+    if (inserver && vx_tn_encrypting()) return conenc(buf, n);
+    return conwrite(buf, n);
+}
+
+int conoc(char c) { return conout(&c, 1); }
 
 int conxo(int n, const char *buf) {
     if (n <= 0 || !buf) return 0;
-    return conwrite(buf, n);
+    return conout(buf, n);
 }
 
 int conol(const char *s) {
     if (!s || !*s) return 0;
-    return conwrite(s, static_cast<int>(std::strlen(s)));
+    return conout(s, static_cast<int>(std::strlen(s)));
 }
 
 int conoll(const char *s) {
     int n = conol(s);
     if (n < 0) return n;
-    int m = conwrite("\r\n", 2);
+    int m = conout("\r\n", 2);
     return m < 0 ? m : n + m;
 }
 
@@ -205,14 +241,28 @@ int conola(const char *const *list) {
 
 int conchk() {
     if (backgrd) return 0;
-    if (fd0tty < 0) fd0tty = isatty(0) ? 1 : 0;
+    if (fd0tty < 0) fd0tty = isatty(0) || inserver ? 1 : 0;
     if (!fd0tty) return 0;
-    int n = 0;
-    if (ioctl(0, FIONREAD, &n) < 0) return 0;
-    return n;
+    if (inserver && !local) return in_chk(1, ttyfd);
+    return in_chk(0, 0);
 }
 
 int coninc(int timo) {
+    if (inserver && !local) {
+        // The console is the connection.
+        int c = ttinc(timo);
+        if (c >= 0) return c;
+        return ttinctimo || intr_pending() ? -2 : -1;
+    }
+    if (inserver && !xlocal) {
+        if (ttpush >= 0) {
+            int c = ttpush;
+            ttpush = -1;
+            return c;
+        }
+        char ch;
+        if (le_getchar(&ch) > 0) return static_cast<unsigned char>(ch);
+    }
     int ms = timo < 1 ? -1 : timo * 1000;
     for (;;) {
         int r = intr_wait(0, POLLIN, ms);
@@ -274,6 +324,20 @@ void conwinch() {
     ttgwsiz();
     cmd_rows = tt_rows;
     cmd_cols = tt_cols;
+    if (ttyfd == -1) return;
+    if (pty_fork_pid >= 0) {
+        struct winsize ws {};
+        ws.ws_row = static_cast<unsigned short>(tt_rows > 0 ? tt_rows : 0);
+        ws.ws_col = static_cast<unsigned short>(tt_cols > 0 ? tt_cols : 0);
+        ws.ws_xpixel = static_cast<unsigned short>(tt_xpixel);
+        ws.ws_ypixel = static_cast<unsigned short>(tt_ypixel);
+        ioctl(ttyfd, TIOCSWINSZ, &ws);
+        kill(pty_fork_pid, SIGWINCH);
+    }
+    if (tt_rows > 0 && tt_cols > 0) {
+        tn_snaws();
+        rlog_naws();
+    }
 }
 
 // ---- Start and end ----------------------------------------------------------------------
@@ -335,20 +399,27 @@ int sysinit() {
     if (!inserver) {
         const char *who = std::getenv("USER");
         if (!who || !*who) who = std::getenv("LOGNAME");
-        if (!who || !*who) {
-            struct passwd *pw = getpwuid(getuid());
-            who = pw ? pw->pw_name : nullptr;
-        }
+        if (!who || !*who) who = whoami();
         if (!who || !*who) who = "UNKNOWN";
         copyname(uidbuf, sizeof uidbuf, who);
     }
 
-    char cwd[4097];
-    if (!getcwd(cwd, sizeof cwd - 1)) cwd[0] = '\0';
-    copyname(startupdir, sizeof startupdir - 1, cwd[0] ? cwd : "/");
+    struct envcopy {
+        const char *name;
+        char *dst;
+    } const tnenv[] = {
+        {"JOB", tn_env_job}, {"ACCT", tn_env_acct}, {"PRINTER", tn_env_prnt}, {"DISPLAY", tn_env_disp},
+    };
+    for (const auto &e : tnenv) copyname(e.dst, 64, std::getenv(e.name));
+    tn_env_sys = const_cast<char *>("UNIX");
+    if (const char *loc = std::getenv("LOCATION")) makestr(&tn_loc, loc);
+
+    const char *cwd = zgtdir();
+    copyname(startupdir, sizeof startupdir - 1, cwd && *cwd ? cwd : "/");
     size_t l = std::strlen(startupdir);
     if (startupdir[l - 1] != '/') std::strcat(startupdir, "/");
 
+    le_init();
     static char ncenv[] = "NCURSES_NO_SETBUF=1";
     putenv(ncenv);
     return 0;
@@ -398,8 +469,42 @@ long contntext(const char *s, long n, int binary, contn_sink out, void *ctx) {
     return total;
 }
 
-static int stdout_sink(const char *buf, int n, void *) {
-    size_t w = std::fwrite(buf, 1, static_cast<size_t>(n), stdout);
+struct srvout {
+    const char *who;
+    int sent;
+};
+
+// One converted chunk to the client: encrypted when Telnet ENCRYPT is on,
+// through SSL or TLS when active, else to standard output.
+static int srv_sink(const char *buf, int n, void *ctx) {
+    auto *o = static_cast<srvout *>(ctx);
+    char str2[CONTN_CHUNK];
+    std::memcpy(str2, buf, static_cast<size_t>(n));
+    if (vx_tn_encrypting()) vx_tn_encrypt(str2, n);
+    if (ssl_active_flag || tls_active_flag) {
+        SSL *ssl = ssl_active_flag ? ssl_con : tls_con;
+        int done = 0;
+        while (done < n) {
+            int w = SSL_write(ssl, str2 + done, n - done);
+            dodebug(DEB_TEXTNUM, o->who, "SSL_write", w);
+            if (w > 0) {
+                done += w;
+                continue;
+            }
+            switch (SSL_get_error(ssl, w)) {
+            case SSL_ERROR_WANT_READ:
+            case SSL_ERROR_WANT_WRITE:
+            case SSL_ERROR_SYSCALL:
+                return w == 0 ? 0 : -1;
+            default:
+                return 0;
+            }
+        }
+        o->sent += done;
+        return done;
+    }
+    size_t w = std::fwrite(str2, 1, static_cast<size_t>(n), stdout);
+    o->sent += static_cast<int>(w);
     return static_cast<int>(w);
 }
 
@@ -409,11 +514,15 @@ static int srvprint(const char *who, const char *fmt, va_list ap) {
     int len = std::vsnprintf(str1, sizeof str1, fmt, ap);
     if (len < 0) return -1;
     if (len > 4095) {
-        dodebug(DEB_NUM, who, "buffer overflow", len);
+        char label[64];
+        std::snprintf(label, sizeof label, "%s buffer overflow", who);
+        dodebug(DEB_NUM, label, nullptr, len);
         doexit(1, 1);
     }
-    long r = contntext(str1, len, 0, stdout_sink, nullptr);
-    return static_cast<int>(r);
+    srvout o {who, 0};
+    int binary = tmp_binary_me();
+    long r = contntext(str1, len, binary, srv_sink, &o);
+    return r < 0 ? static_cast<int>(r) : o.sent;
 }
 
 static bool stdstream(FILE *fp) { return fp == stdout || fp == stderr || fp == stdin; }

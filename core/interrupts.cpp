@@ -9,9 +9,16 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/signals.h"
+#include "commands/placeholders.h"
+#include "connect/placeholders.h"
+#include "core/placeholders.h"
+#include "core/zfile.h"
+#include "interp/lexer.h"
 #include "interp/placeholders.h"
+#include "protocol/placeholders.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <poll.h>
 
@@ -133,22 +140,65 @@ int cc_alrm_execute(guard_point &jp, int secs, sig_handler handler, guarded_fn b
 
 void trapreset() {
     debok = 1;
+    timelimit = 0;
+    unkmacro = 0;
+    zchkod = 0;
+    zchkid = 0;
     interrupted = 1;
     if (what & 16) return;   // CONNECT handles Ctrl-C itself
-    ttimoff();
-    vxxprintf("^C...\n");
+    // Cancel what was in progress.  (INPUT records its own "interrupted"
+    // status when its loop sees the flag.)
+    ftreset();
+    binary = b_save;
+    fncnv = f_save;
+    bye_active = 0;
+    diractive = 0;
+    cdactive = 0;
+    zclose(ZINFILE);
+    zclose(ZOFILE);
+    cmdsquo(cmd_quoting);
+    if (learnfp) {
+        std::fclose(learnfp);
+        learnfp = nullptr;
+    }
+    learning = 0;
+    delmac("_apc_commands", 1);
+    apcactive = 0;
+    while (tmo_top(TMO_LINE) >= 0) ttimoff();   // a timed line call left open
+    if (ft_win) {
+        if (local && !backgrd && fdispla) vxscreen(SCR_CLOSE, 0, 0L, "");
+        vxxprintf("^C...");
+    } else {
+        vxxprintf("^C...\n");
+    }
+    std::fflush(stdout);
+}
+
+// Puts the prompt and the partly typed command back after a message.
+static void reprompt() {
+    prompt(xxstring);
+    if (cmflgs == 0 && cmdbuf && bp > cmdbuf) conxo(static_cast<int>(bp - cmdbuf), cmdbuf);
     std::fflush(stdout);
 }
 
 void stpdo() {
     if (!suspend) {
         conol("\r\nsuspend disabled\r\n");
+        if (what & 32) reprompt();
         return;
     }
     conres();
     std::fflush(stdout);
     if (psuspend(suspend) < 0) conol("Job control not supported\r\n");
     conint(trap, stptrap);
+    if (what == 16) {
+        conbin(conescape());
+    } else if (what == 32) {
+        concb(conescape());
+        if (pflag) reprompt();
+    } else {
+        concb(conescape());
+    }
 }
 
 void bgchk() {

@@ -16,3 +16,7 @@ int tmo_open(int secs, sig_handler handler, int kind);
 int tmo_close(int handle);
 // The handle of the innermost open section, -1 when none.
 int tmo_top(int kind);
+
+// The escape character last given to concb/conbin (for putting the mode back
+// after a suspension).
+char conescape();

@@ -7,3 +7,5 @@ int ftpisconnected() { return 0; }
 char ftplogbuf[1024] = "";
 int ftplogactive = 0;
 int ftplogprev = 0;
+// Least behaviour until the FTP client is built: no connection to close.
+int ftpbye() { return 0; }

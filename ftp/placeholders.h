@@ -9,3 +9,5 @@ int ftpisconnected();
 extern char ftplogbuf[1024];
 extern int ftplogactive;
 extern int ftplogprev;
+// Closes an open FTP connection (QUIT); called at exit.
+int ftpbye();

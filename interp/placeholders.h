@@ -4,3 +4,19 @@
 
 // Command loop: the current command source (0 prompt, 1 command file, 2 macro).
 extern int xcmdsrc;
+
+// Interrupts and exit: the macro table the hooks are looked up in, and state they reset.
+struct macro_entry {
+    char *kwd;               // name
+    char *mval;              // definition
+    int flgs;
+};
+extern macro_entry *mactab;  // sorted by name
+extern int nmac;             // rows in use
+int mlook(macro_entry *table, const char *name, int n);   // row, -1 none, -2 ambiguous
+int delmac(const char *name, int exact);   // 0 deleted, negative when not found
+int dostop();                // unwinds every command level
+extern int unkmacro;         // "on_unknown_command" is running
+extern int cdactive;         // CD is parsing its argument
+#include "interp/lexer.h"
+extern preprocessor_fn xxstring;   // the backslash evaluator, NULL when none

@@ -8,3 +8,12 @@ int vx_tn_decrypting() { return 0; }
 // Least behaviour until SSL/TLS is built: never active.
 int ssl_active_flag = 0;
 int tls_active_flag = 0;
+// Least behaviour until Telnet encryption is built: it is never on, nothing to do.
+void vx_tn_encrypt(char *, int) {}
+// Least behaviour until SSL/TLS is built: no objects.
+SSL *ssl_con = nullptr;
+SSL *tls_con = nullptr;
+// Least behaviour until Kerberos is built: no automatic destruction, no cache.
+int krb5_autodel = 0;
+char *krb5_d_cc = nullptr;
+int vx_krb5_destroy(krb_op_settings *) { return -1; }

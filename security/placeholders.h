@@ -9,3 +9,15 @@ int vx_tn_decrypting();
 // 1 while SSL, respectively TLS, protects the line.
 extern int ssl_active_flag;
 extern int tls_active_flag;
+
+// Console and exit: output encryption, the SSL objects, Kerberos at exit.
+#include <openssl/ssl.h>
+void vx_tn_encrypt(char *buf, int n);   // encrypts in place with the output cipher
+extern SSL *ssl_con;         // the connection's SSL object, NULL none
+extern SSL *tls_con;         // the connection's TLS object, NULL none
+extern int krb5_autodel;     // 2: destroy the Kerberos 5 tickets at exit
+extern char *krb5_d_cc;      // the default credentials cache, NULL unset
+struct krb_op_settings {
+    char *cache;             // the credentials cache to work on
+};
+int vx_krb5_destroy(krb_op_settings *op);   // 0 destroyed, else failure
