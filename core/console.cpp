@@ -9,6 +9,7 @@
 // writes past str1/str2: formatting is bounded and the Telnet conversion
 // hands on chunks of at most CONTN_CHUNK bytes.
 #include "core/console.h"
+#include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
@@ -549,7 +550,7 @@ int vxxfprintf(FILE *fp, const char *fmt, ...) {
 }
 
 void vxxperror(const char *text) {
-    const char *e = std::strerror(errno);
+    const char *e = vx_errstr();
     if (!e) e = "";
     vxxprintf("%s%s %s\n", text ? text : "", *e ? ":" : "", e);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -116,6 +117,25 @@ TEST(ServiceText, VxxprintfSendsTelnetText) {
     close(p[0]);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "a\r\nb\xff\xff\r\0e\r\n"s);
+}
+
+TEST(Printing, PerrorAppendsTheSystemText) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int st = in_child([&] {
+        dup2(p[1], 1);
+        errno = ENOENT;
+        vxxperror("nofile");
+        std::fflush(stdout);
+        return 0;
+    });
+    close(p[1]);
+    char buf[128];
+    ssize_t n = read(p[0], buf, sizeof buf);
+    close(p[0]);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0),
+              std::string("nofile: ") + std::strerror(ENOENT) + "\n");
 }
 
 TEST(ServiceText, OverlongTextEndsTheProgram) {
