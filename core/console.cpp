@@ -55,6 +55,8 @@ static int constate = 0;      // 0 original, 1 character mode, 2 binary mode
 static struct termios ccold, cccbrk, ccraw;
 static unsigned char escchr = 0;
 static int fd0tty = -1;       // descriptor 0 is a terminal (cached by conchk)
+static bool int_found = false;   // sysinit has recorded the SIGINT action found at start
+static sig_handler int_at_start = SIG_DFL;
 
 char conescape() { return static_cast<char>(escchr); }
 
@@ -94,7 +96,7 @@ static void setcc(struct termios &t, unsigned char esc) {
 
 int concb(char esc) {
     if (constate == 1) return 0;
-    if (cgmf == 0 && !backgrd) congm();
+    if (cgmf < 1 && !backgrd) congm();
     if (cgmf < 1 || !isatty(0) || backgrd) return 0;
     escchr = static_cast<unsigned char>(esc);
     vxxech = 1;
@@ -147,10 +149,11 @@ int conbgt(int flag) {
 
     if (bgsign < 0 && flag == 0 && !sigint_ign) {
         // Without process-group information an ignored SIGINT is the sign that
-        // the shell started us in the background.
+        // the shell started us in the background.  sysinit ignores SIGINT
+        // itself first, so what counts is the action the program found.
         sig_handler old = vxsignal(SIGINT, SIG_IGN);
         sigint_ign = 1;
-        bgsign = old == SIG_IGN;
+        bgsign = (int_found ? int_at_start : old) == SIG_IGN;
     }
     if (inserver)
         backgrd = 0;
@@ -363,7 +366,8 @@ int sysinit() {
         if (p & 4) std::fputs("Fatal: Tolvex setuid to root!\n", stderr);
         std::exit(1);
     }
-    vxsignal(SIGINT, SIG_IGN);
+    int_at_start = vxsignal(SIGINT, SIG_IGN);
+    int_found = true;
     vxsignal(SIGFPE, SIG_IGN);
     vxsignal(SIGHUP, sighup);
     vxsignal(SIGWINCH, winchh);

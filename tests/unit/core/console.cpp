@@ -310,15 +310,19 @@ TEST(WindowSize, FromTheTerminal) {
 // is taken as the sign of running in the background.
 TEST(Background, IgnoredInterruptWithoutProcessGroup) {
     Pty t;
-    for (bool ignored : {true, false}) {
-        int st = in_child([&] {
-            t.as_console();
-            vxsignal(SIGINT, ignored ? SIG_IGN : SIG_DFL);
-            conbgt(0);
-            return backgrd;
-        });
-        EXPECT_EQ(st, ignored ? 1 : 0);
-    }
+    for (bool ignored : {true, false})
+        for (bool whole_start : {true, false}) {
+            int st = in_child([&] {
+                t.as_console();
+                vxsignal(SIGINT, ignored ? SIG_IGN : SIG_DFL);
+                if (whole_start)
+                    sysinit();   // ignores SIGINT itself before it decides
+                else
+                    conbgt(0);
+                return backgrd;
+            });
+            EXPECT_EQ(st, ignored ? 1 : 0) << (whole_start ? "sysinit" : "conbgt");
+        }
 }
 
 // ---- Privileges ------------------------------------------------------------------
