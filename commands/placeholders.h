@@ -16,3 +16,14 @@ void ftreset();              // restores the settings one transfer command chang
 extern int learning;         // a LEARN script is being recorded
 extern FILE *learnfp;        // the LEARN script, NULL when none
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
+
+// Least behaviour until LEARN is built: the command is not recorded.
+void learncmd(const char *text);
+
+// Least behaviour until the FILE commands are built: the file fields' refusal code.
+extern int z_error;
+
+// Prompted line readers of the user queries: an echoed line (readtext) and a hidden one
+// (readpass), each into buf (at most size - 1 characters, always terminated); 0.
+int readtext(const char *prompt, char *buf, int size);
+int readpass(const char *prompt, char *buf, int size);

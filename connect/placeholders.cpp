@@ -35,3 +35,6 @@ int rlog_naws() { return 0; }
 char tn_env_job[64] = "", tn_env_acct[64] = "", tn_env_prnt[64] = "", tn_env_disp[64] = "";
 char *tn_env_sys = nullptr;
 char *tn_loc = nullptr;
+
+// Least behaviour until Telnet is built.
+int tn_doop(int, int, int (*)(int)) { return 3; }

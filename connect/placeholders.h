@@ -13,3 +13,6 @@ int rlog_naws();             // sends the window size over rlogin
 extern char tn_env_job[64], tn_env_acct[64], tn_env_prnt[64], tn_env_disp[64];
 extern char *tn_env_sys;     // "UNIX"
 extern char *tn_loc;         // the LOCATION environment value, heap string
+
+// Least behaviour until Telnet is built: an IAC sequence is taken as a doubled IAC (3).
+int tn_doop(int c, int echo, int (*readfn)(int));

@@ -126,3 +126,12 @@ int tt_escape = 1;
 char *tt_trigger[8] = {};
 char *tt_trmatch[8] = {};
 int en_hos = 2;
+
+int nopush = 0;
+int recursive = 0;
+int cdactive = 0;
+int tt_bell = 1;
+int x_logged = 0;
+int apcstatus = 0;
+int justone = 0;
+int g_proto = 0;

@@ -142,3 +142,14 @@ extern int tt_escape;        // the CONNECT escape character is enabled
 extern char *tt_trigger[8];  // CONNECT trigger strings, up to the first NULL
 extern char *tt_trmatch[8];  // how far each trigger has matched, NULL at its start
 extern int en_hos;           // REMOTE HOST permission: bit 1 local, bit 2 remote
+
+// Command parser: state the lexer, field parsers and queries share with the command loop,
+// the interrupt trap and the commands.
+extern int nopush;           // access to the system shell is disabled
+extern int recursive;        // file fields expand recursively (/RECURSIVE)
+extern int cdactive;         // the CD command is parsing its directory
+extern int tt_bell;          // beep on errors and ambiguous completions
+extern int x_logged;         // the service-daemon user has logged in
+extern int apcstatus;        // APC setting; bit 4: no input may be asked for
+extern int justone;          // serve one transaction only (autodownload of an Init-Info)
+extern int g_proto;          // protocol in force before autodownload selected ours

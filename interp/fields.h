@@ -43,7 +43,6 @@ extern char cmdefault[1024];   // the default of the field being parsed
 extern int atxn;               // room left for the preprocessor in atxbuf
 extern int nomsg;              // file fields print no "not found" messages
 extern int xcmfdb;             // a chain is being parsed: file and confirm fields give -6
-extern int debok;              // set back to 1 by a confirmed command
 
 // Keyword and switch fields.  cmkey2 flags: 1 print messages, 2 accept help-only rows,
 // 4 switch table.

@@ -1,8 +1,33 @@
-// Command lexer (first cut: buffers and state; word reading follows).
+// The command lexer: command buffers, the prompt, and reading one word at a time.
+//
+// The buffers have fixed sizes that users see (CMDBL, ATMBL, PROMPTL); every write into
+// them is bounded.  Characters are taken from cmdbuf at bp while there are any (a reparse,
+// or a command put there by the command loop) and then from the console.  Only console
+// characters are echoed and act as editing, help and completion keys.
 #include "interp/lexer.h"
+
+#include "connect/placeholders.h"
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "core/exit.h"
+#include "core/globals.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+#include "interp/fields.h"
+#include "interp/recall.h"
+#include "interp/placeholders.h"
+#include "protocol/placeholders.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
 
 static char s_cmdbuf[CMDBUFL], s_savbuf[CMDBUFL], s_atmbuf[ATMBUFL], s_atxbuf[CMDBUFL],
     s_atybuf[ATMBUFL], s_filbuf[ATMBUFL], s_cmprom[PROMPTBUFL], s_cmprxx[PROMPTBUFL];
+
 char *cmdbuf = nullptr, *savbuf = nullptr, *atmbuf = nullptr, *atxbuf = nullptr,
      *atybuf = nullptr, *filbuf = nullptr, *cmprom = nullptr, *cmprxx = nullptr;
 char *bp = nullptr, *pp = nullptr, *np = nullptr, *cmbptr = nullptr;
@@ -14,33 +39,638 @@ const char *dfprom = "Command? ";
 int quoting = 1, cmdmsk = 255, timelimit = 0, cmdadl = 1, cmfldflgs = 0, askflag = 0;
 int cmd_quoting = 1;
 
+static int tn_crflag = 0;   // a Telnet client's CR was just returned as LF
+
 int cmsetup() {
-    cmdbuf = s_cmdbuf; savbuf = s_savbuf; atmbuf = s_atmbuf; atxbuf = s_atxbuf;
-    atybuf = s_atybuf; filbuf = s_filbuf; cmprom = s_cmprom; cmprxx = s_cmprxx;
+    if (cmdbuf) return 0;
+    cmdbuf = s_cmdbuf;
+    savbuf = s_savbuf;
+    atmbuf = s_atmbuf;
+    atxbuf = s_atxbuf;
+    atybuf = s_atybuf;
+    filbuf = s_filbuf;
+    cmprom = s_cmprom;
+    cmprxx = s_cmprxx;
+    cmrini(cm_recall);
     return 0;
 }
-void cmres() { bp = pp = np = cmdbuf; inword = cc = cmfldflgs = ungw = 0; cmflgs = -5; }
-void cmini(int echo) { if (!cmdbuf) cmsetup(); cmdbuf[0] = 0; dpx = echo; cmres(); newcmd = 1; }
-void cmsetp(const char *) { psetf = 1; }
-void cmsavp(char *buf, int size) { if (buf && size > 0) buf[0] = 0; }
+
+void cmres() {
+    bp = pp = np = cmbptr = cmdbuf;
+    inword = cc = cmfldflgs = ungw = 0;
+    cmflgs = -5;
+}
+
+void cmini(int echo) {
+    if (!cmdbuf && cmsetup() < 0) fatal("fatal error: unable to allocate command buffers");
+    std::memset(cmdbuf, 0, CMDBL);
+    std::memset(atmbuf, 0, ATMBL);
+    savbuf[0] = atxbuf[0] = atybuf[0] = filbuf[0] = 0;
+    blocklvl = 0;
+    linebegin = 1;
+    dpx = echo;
+    crflag = qmflag = esflag = 0;
+    no_recall = 0;
+    cmres();
+    newcmd = 1;
+}
+
+void cmsetp(const char *s) {
+    if (!cmprxx) cmsetup();
+    std::snprintf(cmprxx, PROMPTL, "%s", s ? s : "");
+    psetf = 1;
+}
+
+void cmsavp(char *buf, int size) {
+    if (psetf && buf && size > 0) std::snprintf(buf, size, "%s", cmprxx);
+}
+
 const char *cmgetp() { return cmprxx ? cmprxx : ""; }
-void prompt(preprocessor_fn) {}
-void pushcmd(const char *) {}
-void pushqcmd(const char *) {}
-int gtword(int) { return -4; }
-int setatm(const char *, int) { return -1; }
-int addbuf(const char *) { return 0; }
-int ungword() { return 0; }
-void unungw() {}
+
+static void flushout() { std::fflush(stdout); }
+
+void prompt(preprocessor_fn f) {
+    if (!cmprom) cmsetup();
+    if (!psetf) cmsetp(dfprom);
+    const char *show = cmprom;
+    if (f) {
+        char *s = cmprom;
+        int room = PROMPTL;
+        if (f(cmprxx, &s, &room) < 0) show = cmprxx;
+        else if (!*cmprom) show = cmprxx;
+    } else {
+        std::snprintf(cmprom, PROMPTBUFL, "%s", cmprxx);
+    }
+    cmprom[PROMPTL] = 0;
+    if (!*show) return;
+    if (inserver) {
+        conxo(2, "\r");   // CR and its NUL, straight to the connection
+        vxxprintf("%s", show);
+    } else {
+        vxxprintf("\r%s", show);
+    }
+    flushout();
+}
+
+void pushcmd(const char *s) {
+    if (!s) s = np ? np : "";
+    if (s != savbuf) std::snprintf(savbuf, CMDBL + 1, "%s", s);
+    cmres();
+}
+
+void pushqcmd(const char *s) {
+    if (!s) s = np ? np : "";
+    while (*s == ' ') s++;
+    if (*s != '{') {
+        pushcmd(s);
+        return;
+    }
+    std::string t(s);   // savbuf may be where s points
+    int n = 0;
+    for (char c : t) {
+        int need = (c == '\\') ? 2 : 1;
+        if (n + need > CMDBL) break;
+        savbuf[n++] = c;
+        if (c == '\\') savbuf[n++] = c;
+    }
+    savbuf[n] = 0;
+    cmres();
+}
+
+// Grouping characters of the current field.
+static char gopen() { return (cmfldflgs & 1) ? '(' : '{'; }
+static char gclose() { return (cmfldflgs & 1) ? ')' : '}'; }
+
+int setatm(const char *cp, int mode) {
+    if (!cp) cp = "";
+    std::size_t len = std::strlen(cp);
+    if (len >= static_cast<std::size_t>(ATMBL) + 1) {
+        vxxprintf("?Command buffer overflow\n");
+        return -1;
+    }
+    if (cp == atmbuf) {
+        std::memcpy(atybuf, atmbuf, len + 1);
+        cp = atybuf;
+    }
+    const char *end = cp + len;
+    if (mode == 1)
+        while (end > cp && end[-1] == ' ') end--;
+    while (cp < end && (*cp == ' ' || *cp == '\t')) cp++;
+    const char *start = cp;
+    bool dq = (*cp == '"');
+    int depth = 0, n = 0;
+    char go = gopen(), gc = gclose();
+    for (; cp < end; cp++) {
+        char c = *cp;
+        if (c == '\r' || c == '\n') break;
+        if (c == go) depth++;
+        else if (c == gc && depth > 0) depth--;
+        if (depth == 0 && mode != 1) {
+            if (c == ' ' || c == '\t') {
+                if (!dq) break;
+                // A quoted word ends at a blank after its closing quote.
+                if (cp - start >= 2 && cp[-1] == '"' && cp - 1 != start && cp[-2] != '\\')
+                    break;
+            }
+            if (mode == 2 && (c == '=' || c == ':')) break;
+        }
+        atmbuf[n++] = c;
+    }
+    atmbuf[n] = 0;
+    cc = n;
+    return n;
+}
+
+int addbuf(const char *s) {
+    int n = 0;
+    if (!s) s = "";
+    while (*s && bp < cmdbuf + CMDBL) {
+        *bp++ = *s++;
+        n++;
+    }
+    if (bp < cmdbuf + CMDBL) {
+        *bp++ = ' ';
+        n++;
+    }
+    *bp = 0;
+    np = cmbptr = bp;
+    return n;
+}
+
+int ungword() {
+    if (ungw) return 0;
+    cmfsav = cmflgs;
+    ungw = 1;
+    cmflgs = 0;
+    return 0;
+}
+
+void unungw() {
+    if (!ungw) return;
+    ungw = 0;
+    cmflgs = cmfsav;
+    atmbuf[0] = 0;
+}
+
 const char *cmpeek() { return np; }
 char cmgbrk() { return brkchar; }
-int cmdsquo(int v) { quoting = v; return 1; }
+int cmdsquo(int v) {
+    quoting = v;
+    return 1;
+}
 int cmdgquo() { return quoting; }
-int cmdgetc(int) { return -1; }
-void untab(char *) {}
-void cmdecho(char, int) {}
-void cmdnewl(char) {}
-void cmdchardel() {}
-void bleep() {}
-int cmdconchk() { return 0; }
-void cmdrepaint() {}
+
+void untab(char *s) {
+    for (; s && *s; s++)
+        if (*s == '\t') *s = ' ';
+}
+
+// ---- echo --------------------------------------------------------------------------
+
+void cmdecho(char c, int erase) {
+    if (!dpx) return;
+    if (erase) vxxprintf("\b \b");
+    unsigned char u = static_cast<unsigned char>(c);
+    if (erase && (u < 32 || u == 127)) vxxprintf("^");
+    else vxxprintf("%c", c);
+    flushout();
+}
+
+void cmdchardel() {
+    if (!dpx) return;
+    vxxprintf("\b \b");
+    flushout();
+}
+
+void cmdnewl(char c) {
+    vxxprintf("%c", c);
+    flushout();
+}
+
+void bleep() {
+    if (!tt_bell) return;
+    vxxprintf("\007");
+    flushout();
+}
+
+static void cmdclrscn() {
+    vxxprintf("\033[H\033[2J");
+    flushout();
+}
+
+int cmdconchk() { return (pushc ? 1 : 0) + conchk(); }
+
+// Shows a text with non-printing characters as "^".
+static void showtext(const char *s) {
+    for (; *s; s++) {
+        unsigned char u = static_cast<unsigned char>(*s);
+        if (u < 32 || u == 127) vxxprintf("^");
+        else vxxprintf("%c", *s);
+    }
+}
+
+void cmdrepaint() {
+    vxxprintf("%s%s", cmprom ? cmprom : "", cmdbuf ? cmdbuf : "");
+    flushout();
+}
+
+// ---- console input -----------------------------------------------------------------
+
+
+int cmdgetc(int timo) {
+    if (pushc && !askflag) {
+        int c = pushc;
+        pushc = 0;
+        if (c == '?' && xcmfdb) cmdchardel();
+        return c;
+    }
+    if ((local || !inserver) && timo <= 0) {
+        for (;;) {
+            // Waiting first closes the race with an interrupt that came just before.
+            if (intr_wait(0, POLLIN, -1) == -2) return -2;
+            unsigned char ch;
+            ssize_t n = read(0, &ch, 1);
+            if (n == 1) return ch;
+            if (n < 0 && errno == EINTR) {
+                if (chkintr()) return -2;
+                continue;
+            }
+            return -1;
+        }
+    }
+    for (;;) {
+        int c = coninc(timo);
+        if (c < 0 || !(sstelnet && !local)) return c;
+        // The console is a Telnet client: line ends and option negotiation.
+        if ((c == 3 || c == 4) && inserver && !x_logged) return -4;
+        if (c == '\r') {
+            if (tn_crflag) dodebug(DEB_LABEL, "gtword CR telnet error");
+            tn_crflag = 1;
+            return '\n';
+        }
+        if (tn_crflag && (c == '\n' || c == 0)) {
+            tn_crflag = 0;
+            continue;
+        }
+        tn_crflag = 0;
+        if (c == 255) {
+            int r = tn_doop(255, vxxech, coninc);
+            if (r == 1) dpx = vxxech = 1;
+            else if (r == 2) dpx = vxxech = 0;
+            else if (r == 3) return 255;
+            else if (r == 6) doexit(0, -1);
+            else if (r < 0) doexit(1, -1);
+            continue;
+        }
+        return c;
+    }
+}
+
+// ---- gtword ------------------------------------------------------------------------
+
+static int editing_keys() {
+    static int ttyin = -1;
+    if (inserver) return 1;
+    if (ttyin < 0) ttyin = isatty(0) ? 1 : 0;
+    return ttyin;
+}
+
+// Ends a word at bp: the atom from pp, the given end code.
+static int endword(int code, int mode, const char *toolong) {
+    np = cmbptr = bp;
+    if (setatm(pp, mode) < 0) {
+        vxxprintf("%s", toolong);
+        cmflgs = -2;
+        return -9;
+    }
+    inword = 0;
+    cmflgs = code;
+    return code;
+}
+
+// Erases the character before bp on the screen and in the buffer.
+static void rubout() {
+    bp--;
+    *bp = 0;
+    cmdchardel();
+}
+
+static int toolong_cmd() {
+    bleep();
+    vxxprintf("?Command too long, maximum length: %d.\n", CMDBL);
+    cmflgs = -2;
+    return -9;
+}
+
+int gtword(int swmode) {
+    const char go = gopen(), gc = gclose();
+    crflag = qmflag = esflag = 0;
+    if (swarg) {
+        swarg = 0;
+        inword = 1;
+    }
+    if (ungw) {   // a word pushed back after a token character
+        while (*pp == ' ') pp++;
+        if (*pp) pp++;
+        if (setatm(pp, 2) < 0) {
+            vxxprintf("?Saved word too long\n");
+            return -9;
+        }
+        ungw = 0;
+        cmflgs = cmfsav;
+        return cmflgs;
+    }
+    pp = np;
+    int depth = 0, quotes = 0, firstc = 0;
+    for (const char *s = np; s < bp; s++) {
+        if (*s == go) depth++;
+        else if (*s == gc && depth > 0) depth--;
+        if (!firstc && static_cast<unsigned char>(*s) > ' ') firstc = static_cast<unsigned char>(*s);
+        if (*s == '"') quotes++;
+    }
+    int bsq = 0;           // the next character is quoted by a backslash
+    char *comment = nullptr;   // where an open comment began
+    for (;;) {
+        if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+        int c = static_cast<unsigned char>(*bp);
+        int fromcon = 0, echo = 0;
+        if (c == 0) {
+            echo = !pushc || askflag;   // a pushed-back character was shown already
+            c = cmdgetc(timelimit);
+            chsrc = 1;
+            fromcon = 1;
+            if (intr_pending()) {   // the guard around the command loop reports it
+                cmflgs = -2;
+                return -9;
+            }
+            if (timelimit && c < -1) return -10;
+            if (c >= 0 && ((!local && cmdadl) /* || our Telnet-option server is started */)) {
+                int k = kstart(c);
+                if (k == 1 || k == -1) {
+                    justone = (k == -1);
+                    sstate = (k == 1) ? 'v' : 'x';
+                    g_proto = protocol;
+                    protocol = 0;
+                    cmdbuf[0] = 0;
+                    return -3;
+                }
+            }
+            brkchar = static_cast<char>(c);
+            if (inserver && c < 0) return -4;
+            if (c < 0) return -4;
+            c &= cmdmsk;
+        } else {
+            chsrc = 0;
+        }
+        const int keys = fromcon && (xcmdsrc == 0 || askflag) && editing_keys();
+
+        if (!firstc && c > ' ') firstc = c;
+        if (c == '"' && !bsq) quotes++;
+
+        if (bsq) {   // the character after a backslash
+            bsq = 0;
+            if (c == '\r' || c == '\n') {
+                if (fromcon) *bp++ = '\\';
+                // handled below as an ordinary line end
+            } else {
+                if (!fromcon) {
+                    bp++;
+                } else if (c > 32 && c != '?' && c != 127) {
+                    if (bp + 2 > cmdbuf + CMDBL) return toolong_cmd();
+                    *bp++ = '\\';
+                    *bp++ = static_cast<char>(c);
+                    if (echo) cmdecho(static_cast<char>(c), 0);
+                    *bp = 0;
+                } else {
+                    *bp++ = static_cast<char>(c);
+                    if (echo) cmdecho(static_cast<char>(c), 1);
+                    *bp = 0;
+                }
+                if (fromcon) linebegin = 0;
+                if (!comment) inword = 1;
+                continue;
+            }
+        }
+        if (c == '\t') c = comment ? ' ' : 27;
+        if (c == 12) {
+            if (fromcon) cmdclrscn();
+            c = '\n';
+        }
+        if (quoting && !comment && c == '\\') {
+            bsq = 1;
+            if (!fromcon) bp++;
+            else if (echo) cmdecho('\\', 0);
+            continue;
+        }
+        if (quoting && !inword && !comment && (c == ';' || c == '#')) comment = bp;
+
+        if (c == ' ' && !kstartactive && !comment) {
+            *bp++ = ' ';
+            if (fromcon) {
+                *bp = 0;
+                if (echo) cmdecho(' ', 0);
+            }
+            if (!inword) {
+                pp = bp;
+                continue;
+            }
+            if (firstc == '"' && !(quotes >= 2 && bp - 2 >= pp && bp[-2] == '"')) continue;
+            if (firstc == go && depth > 0) continue;
+            brkchar = ' ';
+            return endword(0, 0, "?Field too long error 1\n");
+        }
+        if (c == go) depth++;
+        else if (c == gc && depth > 0) {
+            depth--;
+            if (linebegin && blocklvl > 0) blocklvl--;
+        }
+        if (swmode && firstc == '/' && !comment && !kstartactive && (c == ':' || c == '=')) {
+            *bp++ = static_cast<char>(c);
+            if (fromcon) {
+                *bp = 0;
+                if (echo) cmdecho(static_cast<char>(c), 0);
+            }
+            if (!(firstc == go && depth > 0)) {
+                brkchar = static_cast<char>(c);
+                return endword(4, 0, "?Field too long error 1\n");
+            }
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (fromcon && echo && dpx) cmdnewl('\n');
+            char *lineend = bp;   // where the line end sits in a buffer
+            if (comment) {
+                bp = comment;
+                comment = nullptr;
+                pp = bp;
+            }
+            while (bp > cmdbuf && (bp[-1] == ' ' || bp[-1] == '\t')) bp--;
+            if (pp > bp) pp = bp;
+            // Drop a line end that stays inside the buffer (its text goes on after it).
+            auto dropend = [&]() {
+                if (fromcon) return;
+                std::memmove(bp, lineend + 1, std::strlen(lineend + 1) + 1);
+            };
+            if (linebegin && blocklvl > 0) {
+                if (fromcon) *bp = 0;
+                else dropend();
+                continue;
+            }
+            linebegin = 1;
+            char last = bp > cmdbuf ? bp[-1] : 0;
+            char before = bp > cmdbuf + 1 ? bp[-2] : 0;
+            bool contdash = last == '-' && before != '\\';
+            bool contgrp = last == go && before != '\\';
+            if (!contdash && !contgrp && blocklvl <= 0) {
+                *bp = 0;
+                int r = endword(1, 0, "?Field too long error 2\n");
+                if (r < 0) return r;
+                crflag = 1;
+                current = rlast;
+                addcmd(cmdbuf);
+                return 1;
+            }
+            if (!fromcon) {
+                // A command taken from a buffer is already one line; a line end inside it
+                // neither continues nor separates.
+                dropend();
+                continue;
+            }
+            if (contdash) {
+                bp--;
+            } else if (contgrp) {
+                if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+                *bp++ = ' ';
+                blocklvl++;
+            } else {
+                if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+                *bp++ = ',';
+            }
+            *bp = 0;
+            continue;
+        }
+        if (keys) {
+            int handled = 1;
+            if (c == 27) {
+                msleep(200);
+                if (cmdconchk() >= 2) {
+                    int c2 = cmdgetc(0);
+                    if (c2 == '[' || c2 == 'O') {
+                        int c3 = cmdgetc(0);
+                        if (c3 == 'A') c = 16;
+                        else if (c3 == 'B') c = 14;
+                        else if (c3 == 'C' || c3 == 'D') {
+                            bleep();
+                            continue;
+                        }
+                    } else if (c2 > 0) {
+                        pushc = c2;
+                    }
+                }
+            }
+            switch (c) {
+            case 23: {   // Ctrl-W: the word before the cursor
+                if (bp <= cmdbuf) {
+                    bleep();
+                    cmflgs = -1;
+                    return -1;
+                }
+                auto wordch = [](char ch) {
+                    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= '0' && ch <= '9') || ch == '@';
+                };
+                while (bp > cmdbuf && !wordch(bp[-1])) rubout();
+                while (bp > cmdbuf && wordch(bp[-1])) rubout();
+                cmflgs = -1;
+                return -1;
+            }
+            case 18:   // Ctrl-R: show the line again
+                vxxprintf("\n%s", cmprom);
+                showtext(cmdbuf);
+                flushout();
+                continue;
+            case 8:
+            case 127: {
+                if (bp <= cmdbuf) {
+                    bleep();
+                    continue;
+                }
+                char e = bp[-1];
+                if (e == gc) depth++;
+                else if (e == go && depth > 0) depth--;
+                else if (e == '"' && quotes > 0) quotes--;
+                if (e == ' ' && depth == 0) inword = 0;
+                rubout();
+                if (bp <= pp) {
+                    cmflgs = -1;
+                    return -1;
+                }
+                continue;
+            }
+            case 21:   // Ctrl-U: the whole line
+                while (bp > cmdbuf) rubout();
+                atmbuf[0] = 0;
+                cmflgs = -1;
+                return -1;
+            case 16:
+            case 2:
+            case 14:
+                if (on_recall && cm_recall > 0) {
+                    int r = (c == 14) ? cmrecall_forward() : cmrecall_back();
+                    if (r < 0) {
+                        cmflgs = -1;
+                        return -1;
+                    }
+                }
+                bleep();
+                continue;
+            default:
+                handled = 0;
+            }
+            (void)handled;
+            if (c == '?' && !askflag && (!quoting || kstartactive)) c = 27;
+            if (c == '?' && !askflag) {
+                if (comment) {
+                    bleep();
+                    continue;
+                }
+                cmdecho('?', 0);
+                *bp = 0;
+                if (setatm(pp, 0) < 0) {
+                    vxxprintf("?Too long\n");
+                    return -9;
+                }
+                qmflag = 1;
+                cmflgs = 3;
+                return 3;
+            }
+            if (c == 27) {
+                if (comment) {
+                    bleep();
+                    continue;
+                }
+                *bp = 0;
+                if (setatm(pp, 0) < 0) {
+                    vxxprintf("?Too long\n");
+                    return -9;
+                }
+                esflag = 1;
+                cmflgs = 2;
+                return 2;
+            }
+        }
+        if (c > 31) {
+            if (fromcon) linebegin = 0;
+            if (fromcon && echo) cmdecho(static_cast<char>(c), 0);
+            if (!comment) inword = 1;
+            *bp++ = static_cast<char>(c);
+            if (fromcon) *bp = 0;
+            continue;
+        }
+        if (fromcon) {
+            bleep();
+        } else {
+            std::memmove(bp, bp + 1, std::strlen(bp + 1) + 1);
+        }
+    }
+}
