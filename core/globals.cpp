@@ -129,9 +129,7 @@ int en_hos = 2;
 
 int nopush = 0;
 int recursive = 0;
-int cdactive = 0;
 int tt_bell = 1;
-int x_logged = 0;
 int apcstatus = 0;
 int justone = 0;
 int g_proto = 0;

@@ -147,9 +147,7 @@ extern int en_hos;           // REMOTE HOST permission: bit 1 local, bit 2 remot
 // the interrupt trap and the commands.
 extern int nopush;           // access to the system shell is disabled
 extern int recursive;        // file fields expand recursively (/RECURSIVE)
-extern int cdactive;         // the CD command is parsing its directory
 extern int tt_bell;          // beep on errors and ambiguous completions
-extern int x_logged;         // the service-daemon user has logged in
 extern int apcstatus;        // APC setting; bit 4: no input may be asked for
 extern int justone;          // serve one transaction only (autodownload of an Init-Info)
 extern int g_proto;          // protocol in force before autodownload selected ours

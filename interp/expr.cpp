@@ -87,8 +87,8 @@ void next() {
         }
     } else {
         int i = mxlook(mactab, w.c_str(), nmac);
-        if (i >= 0 && mactab[i].definition && isfloat(mactab[i].definition, 0)) {
-            tokval = vxclampatoi(mactab[i].definition);
+        if (i >= 0 && mactab[i].mval && isfloat(mactab[i].mval, 0)) {
+            tokval = vxclampatoi(mactab[i].mval);
             return;
         }
     }

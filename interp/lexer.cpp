@@ -11,6 +11,7 @@
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
+#include "core/placeholders.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
 #include "interp/fields.h"

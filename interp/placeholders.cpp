@@ -6,7 +6,6 @@
 
 // Least behaviour until the command loop is built: commands come from the prompt.
 int xcmdsrc = 0;
-<<<<<<< HEAD
 // Least behaviour until the macro table is built: no macros.
 macro_entry *mactab = nullptr;
 int nmac = 0;
@@ -18,9 +17,6 @@ int unkmacro = 0;
 int cdactive = 0;
 // Least behaviour until the backslash evaluator is built: fields are taken as typed.
 preprocessor_fn xxstring = nullptr;
-=======
-
-preprocessor_fn xxstring = zzstring;
 
 // Least behaviour until the backslash evaluator is built.
 int zzstring(const char *src, char **out, int *room) {
@@ -54,15 +50,12 @@ int chkvar(const char *s) {
 }
 
 // Least behaviour until macros are built.
-macro_entry *mactab = nullptr;
-int nmac = 0;
 int mxlook(const macro_entry *table, const char *name, int n) {
     if (!name || !*name) return -3;
     for (int i = 0; table && i < n; i++)
-        if (table[i].name && !strcasecmp(table[i].name, name)) return i;
+        if (table[i].kwd && !strcasecmp(table[i].kwd, name)) return i;
     return -1;
 }
 
 // Least behaviour until the command loop is built.
 int cmdlvl = 0;
->>>>>>> d550ccf (Build the lexer, recall, keyword lookup, field parsers, queries and expressions)

@@ -9,15 +9,12 @@ int xpnbyte(int c, int, int, int (*writer)(char)) {
 
 // Least behaviour until the protocol engine is built: no array is ever being sent.
 int agnbyte() { return -1; }
-<<<<<<< HEAD
 // Least behaviour until the protocol engine is built: the defaults, no file.
 int keep = 2;
 char filnam[4097] = "";
 int b_save = 1, f_save = 1;
 int bye_active = 0;
-=======
 
 int kstartactive = 0;
 // Least behaviour until start-packet detection is built.
 int kstart(int) { return 0; }
->>>>>>> d550ccf (Build the lexer, recall, keyword lookup, field parsers, queries and expressions)

@@ -9,14 +9,12 @@ int xpnbyte(int c, int source, int target, int (*writer)(char));
 // SEND /ARRAY source: the next byte of the array being sent, -1 at the end.
 int agnbyte();
 
-<<<<<<< HEAD
 // Interrupts and exit: transfer state they restore or read.
 extern int keep;             // incomplete received files: 0 discard, 1 keep, 2 auto
 extern char filnam[4097];    // the file being transferred
 extern int b_save, f_save;   // binary and fncnv saved for the transaction
 extern int bye_active;       // a BYE exchange is in progress
-=======
+
 // Least behaviour until start-packet detection is built: never a start packet.
 int kstart(int c);
 extern int kstartactive;   // a start packet is being collected
->>>>>>> d550ccf (Build the lexer, recall, keyword lookup, field parsers, queries and expressions)
