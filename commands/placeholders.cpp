@@ -31,6 +31,8 @@ int cmdstats[256] = {-1};
 #include "interp/fields.h"
 #include "interp/queries.h"
 #include "interp/recall.h"
+#include "core/zfile.h"
+#include <string>
 
 // Least behaviour until LEARN is built.
 void learncmd(const char *) {}
@@ -76,4 +78,15 @@ int readpass(const char *prompt_text, char *buf, int size) {
     debok = savok;
     vxxsyslog = savsys;
     return 0;
+}
+
+// Least behaviour until TYPE is built: the whole file as it stands, without paging.
+int dotype(const char *path, int, int, int, const char *, int, const char *, int, int,
+           const char *, int) {
+    if (!path || !*path) return -2;
+    if (!zopeni(ZINFILE, path)) return 0;
+    char buf[4096];
+    while (zsinl(ZINFILE, buf, sizeof buf) == 0) vxxprintf("%s\n", buf);
+    zclose(ZINFILE);
+    return 1;
 }

@@ -27,3 +27,8 @@ extern int z_error;
 // (readpass), each into buf (at most size - 1 characters, always terminated); 0.
 int readtext(const char *prompt, char *buf, int size);
 int readpass(const char *prompt, char *buf, int size);
+
+// Start-up: the banner file and directory messages.
+// Shows a text file on the console; 1 when shown, 0 when it cannot be, -2 for no name.
+int dotype(const char *path, int page, int used, int count, const char *pattern, int width,
+           const char *prefix, int incs, int outcs, const char *outfile, int number);

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include "core/vxstring.h"
+#include "core/globals.h"
+#include "core/tables.h"
 
 // Least behaviour until the connections subsystem is built: the canonical
 // name the resolver gives, or NULL.
@@ -38,3 +40,36 @@ char *tn_loc = nullptr;
 
 // Least behaviour until Telnet is built.
 int tn_doop(int, int, int (*)(int)) { return 3; }
+
+telopt_state telopt_states[256] = {};
+
+// Least behaviour until Telnet is built: every option refused, nothing to negotiate.
+void tn_set_modes() {}
+int tn_ini() { return 0; }
+
+// Least behaviour until connections are built: the automatic flow control of the type.
+void setflow() {
+    if (cxtype >= 0 && cxtype <= CXT_MAX) flow = cxflow[cxtype];
+}
+
+// Least behaviour until the dialer and network directories are built: no defaults read.
+void getdialenv() {}
+void ndinit() {}
+void getnetenv() {}
+
+// Least behaviour until CONNECT is built: there is no terminal session to run.
+int doconect(int) { return 0; }
+
+// Least behaviour until the network layer is built: the peer is unknown.
+const char *vxgetpeer() { return nullptr; }
+
+int tcp_nodelay = 0, tcp_keepalive = 1, tcp_linger = 0, tcp_linger_tmo = 0, tcp_dontroute = 0;
+int tcp_sendbuf = -1, tcp_recvbuf = -1;
+
+// Least behaviour until the network layer is built: the settings are only recorded.
+int no_delay(int, int on) { tcp_nodelay = on; return 1; }
+int keepalive(int, int on) { tcp_keepalive = on; return 1; }
+int vx_linger(int, int on, int timo) { tcp_linger = on; tcp_linger_tmo = timo; return 1; }
+int dontroute(int, int on) { tcp_dontroute = on; return 1; }
+int sendbuf(int, int size) { tcp_sendbuf = size; return 1; }
+int recvbuf(int, int size) { tcp_recvbuf = size; return 1; }

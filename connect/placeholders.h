@@ -16,3 +16,32 @@ extern char *tn_loc;         // the LOCATION environment value, heap string
 
 // Least behaviour until Telnet is built: an IAC sequence is taken as a doubled IAC (3).
 int tn_doop(int c, int echo, int (*readfn)(int));
+
+// Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
+// Telnet option negotiation state (only what start-up touches).
+struct telopt_state {
+    int def_server_me_mode, def_server_u_mode;   // defaults in the server role
+    int def_me_mode, def_u_mode;                 // defaults in the client role
+};
+enum { TN_NG_RF = 0, TN_NG_AC = 1, TN_NG_RQ = 2, TN_NG_MU = 3 };   // refused .. required
+constexpr int TELOPT_START_TLS = 46;
+extern telopt_state telopt_states[256];
+
+void tn_set_modes();        // the default negotiation policy of every option
+int tn_ini();               // starts Telnet handling on a new connection
+void setflow();             // flow control for the current connection type
+void getdialenv();          // dialing defaults from the environment
+void ndinit();              // network-directory tables
+void getnetenv();           // network-directory file list from the environment
+int doconect(int quiet);    // a CONNECT session on the open connection
+const char *vxgetpeer();    // the peer's host name of ttyfd, NULL when none
+
+// TCP socket options: applied when they apply, else only recorded; 1, or 0 on failure.
+extern int tcp_nodelay, tcp_keepalive, tcp_linger, tcp_linger_tmo, tcp_dontroute;
+extern int tcp_sendbuf, tcp_recvbuf;
+int no_delay(int sock, int on);
+int keepalive(int sock, int on);
+int vx_linger(int sock, int on, int timo);
+int dontroute(int sock, int on);
+int sendbuf(int sock, int size);
+int recvbuf(int sock, int size);

@@ -50,6 +50,21 @@ int flow = 0;
 int network = 0;
 int cxtype = 0;
 
+int mdmtyp = 0;
+int ttmdm = 0;
+int ttnet = 0;
+int reliable = 2, setreliable = 0, xreliable = -1;
+int xfinish = 0;
+int cmask = 255;
+int displa = 0;
+int carrier = 2;
+int exitonclose = 0;
+int tn_exit = 0;
+int escape = 28;
+int xaskmore = 1;
+int ztvdcf = 0;
+int xferstat = -1;
+
 const char *vx_s_name = "Tolvex", *vx_s_ver = "8.0.206", *vx_s_date = "24 Oct 2002";
 const char *vx_s_who = "", *vx_s_test = "", *vx_s_tver = "";
 long vx_l_ver = 800206;

@@ -58,6 +58,22 @@ extern int flow;             // 0 none, 1 xon/xoff, 2 rts/cts, ...
 extern int network;          // 1 on a network connection
 extern int cxtype;           // connection type, index of cxflow
 
+// Connection and transfer settings start-up sets or reads.
+extern int mdmtyp;           // modem type; the negative of the network type for a host
+extern int ttmdm;            // modem type the open line was opened with
+extern int ttnet;            // network type of the open line
+extern int reliable, setreliable, xreliable;   // SET RELIABLE: in force, given, as given
+extern int xfinish;          // end the program when the transaction ends
+extern int cmask;            // terminal byte mask, 127 or 255
+extern int displa;           // a transfer display is wanted
+extern int carrier;          // carrier watch: 0 off, 1 on, 2 automatic
+extern int exitonclose;      // exit when the connection closes
+extern int tn_exit;          // the same, Telnet's copy
+extern int escape;           // the CONNECT escape character
+extern int xaskmore;         // page long output with a "more?" prompt
+extern int ztvdcf;           // the service configuration file has run
+extern int xferstat;         // outcome of the last transfer: 0 failed, -1 none yet
+
 // Version.
 extern const char *vx_s_name, *vx_s_ver, *vx_s_date, *vx_s_who, *vx_s_test, *vx_s_tver;
 extern long vx_l_ver;

@@ -14,6 +14,15 @@ int ttgmdm() { return -1; }
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include "core/console.h"
+#include "core/exit.h"
+#include "core/globals.h"
+#include "core/startup.h"
+#include "core/vxstring.h"
+#include "core/tmp_startup.h"
+#include <cstring>
+#include <string>
+#include <strings.h>
 int ttyfd = -1;
 int xlocal = 0;
 int haslock = 0;
@@ -82,3 +91,134 @@ void vxscreen(int, char, long, const char *) {}
 // Least behaviour until the file layer defines them: directories are not accepted.
 int zchkod = 0;
 int zchkid = 0;
+
+// Least behaviour until the command-line options are built: the Telnet and HTTP
+// personalities need a host they cannot reach yet, the others go on to the prompt.
+int cmdlin() {
+    if (howcalled != I_AM_TELNET && howcalled != I_AM_HTTP) return 0;
+    const char *host = nullptr;
+    for (int i = 1; i < xargc; i++) {
+        const char *a = xargv[i];
+        if (*a == '=' || std::strcmp(a, "--") == 0) break;
+        if (*a != '-') { host = a; break; }
+    }
+    if (howcalled == I_AM_HTTP) {
+        if (!host) fatal("No http host given");
+        if (!quiet) vxxprintf("?HTTP Connection failed.\r\n");
+        doexit(1, -1);
+    }
+    if (!host) return 0;
+    vxstrncpy(ttname, host, sizeof ttname);
+    int lcl = 1;
+    if (ttopen(ttname, &lcl, -1, 0) < 0) fatal("can't open host connection");
+    return 0;
+}
+
+// Least behaviour until the command-line options are built: no help tables.
+void iniopthlp() {}
+
+url_info g_url = {};
+
+// Least behaviour until URLs are built: the parse itself, which the pre-scan needs to choose
+// the personality.
+int urlparse(const char *text, url_info *u) {
+    if (!u || !text || !*text) return 0;
+    for (char **f : {&u->saved, &u->service, &u->usr, &u->psw, &u->hos, &u->port, &u->path})
+        makestr(f, nullptr);
+    std::string s(text);
+    size_t colon = s.find(':');
+    if (colon == std::string::npos || colon == 0) return 0;
+    std::string service = s.substr(0, colon);
+    size_t i = colon + 1;
+    if (i < s.size() && s[i] == ':') i++;
+    while (i < s.size() && s[i] == '/') i++;
+    std::string rest = s.substr(i);
+    makestr(&u->service, service.c_str());
+    size_t at = rest.find('@');
+    if (at != std::string::npos) {
+        std::string up = rest.substr(0, at);
+        size_t c = up.find(':');
+        makestr(&u->usr, up.substr(0, c).c_str());
+        if (c != std::string::npos) makestr(&u->psw, up.substr(c + 1).c_str());
+        rest = rest.substr(at + 1);
+    }
+    size_t end = rest.find_first_of(":/");
+    std::string host = rest.substr(0, end);
+    if (!host.empty()) makestr(&u->hos, host.c_str());
+    if (end != std::string::npos && rest[end] == ':') {
+        size_t slash = rest.find('/', end + 1);
+        std::string port = rest.substr(end + 1, slash == std::string::npos ? std::string::npos
+                                                                        : slash - end - 1);
+        if (!port.empty()) makestr(&u->port, port.c_str());
+        end = slash;
+    }
+    if (end != std::string::npos) makestr(&u->path, rest.substr(end).c_str());
+    makestr(&u->saved, text);
+    return 1;
+}
+
+// Least behaviour until extended options are built: the option must exist, be used in its
+// pass and have a value exactly when it needs one; nothing is acted on.
+int doxarg(const char *arg, int prescan) {
+    struct xopt { const char *name; int flags; };   // 8 value required, 32 pre-scan only
+    static constexpr xopt xargs_known[] = {
+        {"anonymous", 40}, {"bannerfile", 8}, {"cdfile", 8},   {"cdmessage", 8},
+        {"cdmsg", 9},      {"charset", 40},   {"database", 40}, {"dbfile", 40},
+        {"help", 0},       {"helpfile", 8},   {"initfile", 40}, {"nointerrupts", 32},
+        {"noperms", 0},    {"privid", 40},    {"rcharset", 41}, {"root", 40},
+        {"syslog", 40},    {"termtype", 40},  {"timeout", 40},  {"user", 8},
+        {"userfile", 40},  {"version", 0},    {"wtmpfile", 40}, {"wtmplog", 40},
+        {"xferfile", 40},  {"xferlog", 40},
+    };
+    if (!arg || arg[0] != '-' || (arg[1] != '-' && arg[1] != '+')) return -1;
+    const bool plus = arg[1] == '+';
+    const char *p = arg + 2;
+    size_t n = 0;
+    while (p[n] && static_cast<unsigned char>(p[n]) > ' ' && p[n] != ':' && p[n] != '=') n++;
+    if (n == 0 || n > 31) return -1;
+    const bool hasval = p[n] == ':' || p[n] == '=';
+    const xopt *hit = nullptr;
+    int matches = 0;
+    for (const auto &x : xargs_known) {
+        if (strncasecmp(x.name, p, n) != 0) continue;
+        if (std::strlen(x.name) == n) { hit = &x; matches = 1; break; }
+        hit = &x;
+        matches++;
+    }
+    if (matches != 1) return -1;
+    const bool prescan_only = (hit->flags & 32) || plus;
+    if (prescan_only != (prescan != 0)) return 0;
+    if (((hit->flags & 8) != 0) != hasval) return -1;
+    return 0;
+}
+
+// Least behaviour until URLs are built: the URL has been parsed; nothing more is done.
+void dourl() {}
+
+// Least behaviour until the service login is built: no login can be checked, so service
+// mode ends here rather than open the command language to an unchecked peer.
+void ztvlogin() {
+    if (!inserver && !sstelnet) return;
+    vxxprintf("?Service login is not available\r\n");
+    doexit(1, -1);
+}
+
+// Least behaviour until the service login is built: syslog opens on first use.
+void zsyslog() {}
+
+// Least behaviour until the line layer is built: descriptor 0 ("0") can be the line;
+// nothing else can be opened.
+int ttopen(const char *name, int *lcl, int, int) {
+    if (name && std::strcmp(name, "0") == 0) {
+        ttyfd = 0;
+        if (lcl) *lcl = 0;
+        return 0;
+    }
+    return -1;
+}
+
+// Least behaviour until the line layer is built: the speed is unknown.
+long ttgspd() { return -1; }
+
+// Least behaviour until the session database is built: no slot is taken.
+int dbinit() { return 0; }

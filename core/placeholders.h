@@ -39,3 +39,34 @@ extern int fdispla;          // transfer display style (2 full screen)
 void vxscreen(int f, char c, long n, const char *s);
 extern int zchkod;           // zchko accepts directory names
 extern int zchkid;           // zchki accepts directory names
+
+// Start-up: what it calls of options, URLs, the service login, the line and the
+// session database.
+
+// Command-line options.
+int cmdlin();          // the action letter for the protocol engine, 0 for none
+void iniopthlp();      // the option help tables
+
+// Extended options and URLs.
+struct url_info {
+    char *saved;       // the whole URL
+    char *service;     // the scheme before the first ":"
+    char *usr, *psw;   // user and password, NULL when not given
+    char *hos, *port;  // host and port or service name
+    char *path;        // beginning with "/"
+};
+extern url_info g_url;                        // the command-line URL
+int urlparse(const char *text, url_info *u);  // 1 when the text is a URL, else 0
+int doxarg(const char *arg, int prescan);     // 0 handled or not for this pass, -1 error
+void dourl();
+
+// Service login.
+void ztvlogin();       // returns when a user is logged in or the mode needs no login
+void zsyslog();        // opens the system log
+
+// Communication line.
+int ttopen(const char *name, int *lcl, int modem, int timo);  // 0 open, negative reason
+long ttgspd();         // bits per second, -1 unknown
+
+// Service session database.
+int dbinit();

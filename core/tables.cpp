@@ -21,6 +21,16 @@ protocol_entry ptab[NPROTOS] = {
 };
 const int nprotos = NPROTOS;
 
+const char *const ptab_commands[NPROTOS][7] = {
+    {"tolvex -ir", "tolvex -r", "tolvex -x", nullptr, nullptr, nullptr, nullptr},
+    {"rx %s", "rx %s", nullptr, "sx %s", "sx -a %s", "rx %s", "rx %s"},
+    {"rc %s", "rc %s", nullptr, "sx %s", "sx -a %s", "rc %s", "rc %s"},
+    {"rb", "rb", nullptr, "sb %s", "sb -a %s", "rb", "rb"},
+    {"rb", "rb", nullptr, "sb %s", "sb -a %s", "rb", "rb"},
+    {"rz", "rz", nullptr, "sz %s", "sz -a %s", "rz", "rz"},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 // Sorted by id; getsysix's indexes are part of what the transfer code records.
 const sysid_entry sysidlist[] = {
     {"0",  "anonymous",    0, 0},

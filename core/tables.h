@@ -40,6 +40,10 @@ enum {
 extern protocol_entry ptab[NPROTOS];
 extern const int nprotos;
 
+// The command strings start-up loads into each row with initproto: host binary, host text
+// and host server start, external send binary and text, external receive binary and text.
+extern const char *const ptab_commands[NPROTOS][7];
+
 // A system id as peers send it in their Send-Init parameters.
 struct sysid_entry {
     const char *id;

@@ -35,3 +35,17 @@ int mxlook(const macro_entry *table, const char *name, int n);
 
 // Least behaviour until the command loop is built: always the prompt level.
 extern int cmdlvl;
+
+// Start-up: the command levels it runs to their end and the calls it makes.
+extern int tlevel;     // open command files, -1 none
+extern int maclvl;     // macro level, -1 none
+
+void cmdini();                      // the interpreter's buffers and stack
+int parser(int mode);               // the command loop: 0 interactive, 1 run to end
+int doinit();                       // pushes the init file
+int doztvdinit();                   // pushes the service configuration file
+int dotake(const char *name);       // pushes a command file: 1, or 0 with success 0
+int addmac(const char *name, const char *def);   // row index of a macro, negative failure
+int dodo(int index, const char *args, int flags);  // 1 started, 0 refused, -1 bad index
+void fixcmd();                      // recovery after an interrupt
+void initfloat();                   // floating-point state of the S-expressions

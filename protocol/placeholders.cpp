@@ -1,5 +1,6 @@
 // Least behaviour of protocol-engine services (see placeholders.h).  Append-only.
 #include "protocol/placeholders.h"
+#include "core/globals.h"
 
 // Least behaviour until the protocol engine is built: bytes go to the writer unchanged.
 int xpnbyte(int c, int, int, int (*writer)(char)) {
@@ -18,3 +19,16 @@ int bye_active = 0;
 int kstartactive = 0;
 // Least behaviour until start-packet detection is built.
 int kstart(int) { return 0; }
+
+// Least behaviour until packet buffers are built: the sizes are checked, nothing allocated.
+int inibufs(int sendsize, int recvsize) { return (sendsize < 80 || recvsize < 80) ? -1 : 0; }
+
+// Least behaviour until packet buffers are built: the start-up defaults stand.
+void dofast() {}
+
+// Least behaviour until the protocol engine is built: no transaction can run, so it fails.
+void proto() {
+    success = 0;
+    xferstat = 0;
+    sstate = 0;
+}

@@ -18,3 +18,8 @@ extern int bye_active;       // a BYE exchange is in progress
 // Least behaviour until start-packet detection is built: never a start packet.
 int kstart(int c);
 extern int kstartactive;   // a start packet is being collected
+
+// Start-up: packet buffers, transfer defaults and the engine itself.
+int inibufs(int sendsize, int recvsize);   // 0, or -1 when a size is below 80
+void dofast();                             // fast-transfer defaults
+void proto();                              // one transaction for the start letter in sstate

@@ -17,3 +17,13 @@ SSL *tls_con = nullptr;
 int krb5_autodel = 0;
 char *krb5_d_cc = nullptr;
 int vx_krb5_destroy(krb_op_settings *) { return -1; }
+
+// Least behaviour until Kerberos and TLS are built: nothing to set up, TLS not usable.
+void ini_kerb() {}
+void ssl_once_init() {}
+int vx_ssleay_is_installed() { return 0; }
+int ssl_tn_init(int) { return 0; }
+int vx_ssl_incoming(int) { return -1; }
+
+// Least behaviour until Telnet authentication is built: no state to reset.
+int vx_auth_init(const char *, const char *, const char *, int) { return 0; }

@@ -21,3 +21,11 @@ struct krb_op_settings {
     char *cache;             // the credentials cache to work on
 };
 int vx_krb5_destroy(krb_op_settings *op);   // 0 destroyed, else failure
+
+// Start-up: one-time set-up and the service connection.
+void ini_kerb();                  // one-time Kerberos set-up
+void ssl_once_init();             // one-time TLS set-up
+int vx_ssleay_is_installed();     // 1 when TLS is usable
+int ssl_tn_init(int mode);        // TLS contexts for the connection: 0 on failure
+int vx_ssl_incoming(int fd);      // server side of a handshake; negative on failure
+int vx_auth_init(const char *peer, const char *user, const char *host, int flag);

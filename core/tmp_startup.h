@@ -1,0 +1,3 @@
+// Temporary declarations until the modules that own them land.
+#pragma once
+extern int nopush;
