@@ -12,7 +12,6 @@
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"
-#include "core/tmp_startup.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/ftype.h"
@@ -20,6 +19,7 @@
 #include "core/interrupts.h"
 #include "core/placeholders.h"
 #include "core/tables.h"
+#include "core/tmp_startup.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
@@ -195,7 +195,8 @@ void ztvdsetup() {
     ttnet = 1;
     ttnproto = 1;
     dbinit();
-    vx_auth_init(vxgetpeer(), "", "", 0);
+    const char *peer = vxgetpeer();
+    vx_auth_init(peer ? peer : "", "", "", 0);
 
     int on = 1;
     setsockopt(0, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
