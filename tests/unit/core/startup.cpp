@@ -61,14 +61,12 @@ TEST(Startup, Makever) {
 }
 
 TEST(Startup, Isabsolute) {
-    EXPECT_EQ(isabsolute("/etc/passwd"), 1);
-    EXPECT_EQ(isabsolute("~/x"), 1);
-    EXPECT_EQ(isabsolute("~user"), 1);
-    EXPECT_EQ(isabsolute("./x"), 0);
-    EXPECT_EQ(isabsolute("../x"), 0);
-    EXPECT_EQ(isabsolute("x/y"), 0);
-    EXPECT_EQ(isabsolute(""), 0);
-    EXPECT_EQ(isabsolute(nullptr), 0);
+    struct Case {
+        const char *name;
+        int want;
+    } cases[] = {{"/etc/passwd", 1}, {"~/x", 1}, {"~user", 1}, {"./x", 0},
+                 {"../x", 0},        {"x/y", 0}, {"", 0},      {nullptr, 0}};
+    for (const auto &c : cases) EXPECT_EQ(isabsolute(c.name), c.want) << (c.name ? c.name : "(null)");
 }
 
 // Runs getexedir for a program name from a given directory and PATH.
