@@ -148,3 +148,11 @@ int tt_bell = 1;
 int apcstatus = 0;
 int justone = 0;
 int g_proto = 0;
+
+char feol = 10;
+int kactive = 0;
+int matchfifo = 0;
+int server = 0;
+int en_cwd = 3;
+int en_mkd = 3;
+char *anonroot = nullptr;

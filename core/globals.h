@@ -151,6 +151,7 @@ extern int pflag;            // prompts shown (recomputed by bgchk)
 extern int quitting;         // calls of doexit so far
 extern int interrupted;      // an interrupt was handled
 extern int DeleteStartupFile;   // delete the command file cmdfil at exit
+
 // Character sets (charsets/csets.h holds the registry's own state).
 extern int xfrxla;           // 1: text is translated during file transfer
 extern int tcsl, tcsr;       // local and remote terminal sets (file-set numbers, 254 none)
@@ -167,3 +168,12 @@ extern int tt_bell;          // beep on errors and ambiguous completions
 extern int apcstatus;        // APC setting; bit 4: no input may be asked for
 extern int justone;          // serve one transaction only (autodownload of an Init-Info)
 extern int g_proto;          // protocol in force before autodownload selected ours
+
+// File channels, names and wildcards (core/zfile.h, core/zname.h read these).
+extern char feol;            // line terminator for zsinl; 0: CR LF (or LF) ends a line
+extern int kactive;          // the file-transfer protocol is active
+extern int matchfifo;        // 1: zchki accepts named pipes
+extern int server;           // 1 while in server mode
+extern int en_cwd;           // CD permission: bit 1 local, bit 2 remote
+extern int en_mkd;           // MKDIR permission: bit 1 local, bit 2 remote
+extern char *anonroot;       // root directory of anonymous service users, NULL none

@@ -222,3 +222,6 @@ long ttgspd() { return -1; }
 
 // Least behaviour until the session database is built: no slot is taken.
 int dbinit() { return 0; }
+
+// Least behaviour until the session database is built: it is never open.
+int slotdir(const char *, const char *) { return -1; }

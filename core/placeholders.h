@@ -70,3 +70,7 @@ long ttgspd();         // bits per second, -1 unknown
 
 // Service session database.
 int dbinit();
+
+// Service session database: records the current directory in the session's slot;
+// -1 when the database is not open.
+int slotdir(const char *prefix, const char *dir);

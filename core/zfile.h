@@ -63,6 +63,9 @@ extern int zoutcnt;               // bytes held in zoutbuffer
 extern int zofbuffer;             // 1: the received file is written buffered
 extern int zofblock;              // 1: the received file is written blocking
 
+extern int zchkid;                // 1: zchki accepts directories
+extern int zchkod;                // 1: zchko accepts directory names
+
 extern long iflen;                // size of the file last accepted by zchki, -1 after close
 extern char nambuf[4100];         // tilde-expanded name last accepted by zchki
 extern char fullname[4097];       // full path of the file last opened, "(pipe)" for an output pipe

@@ -24,6 +24,7 @@ constexpr int ZX_NOLINKS  = 32;   // symbolic links to directories are files, no
 constexpr int ZMAXPATH = 4096;    // longest path the file layer handles
 
 // Expansion settings and results.
+extern char **mtchs;              // the names of the last expansion, maxnames entries
 extern int maxnames;              // capacity of the name list (SET FILE LISTSIZE), 102400
 extern int ssplen;                // size of the string space (SET FILE STRINGSPACE), 500000
 extern int nxpand;                // names found by the last expansion
