@@ -151,17 +151,38 @@ TEST(Personality, UrlArgumentChoosesThePersonality) {
     EXPECT_EQ(f.wait_exit(), 0);
 }
 
-TEST(Personality, PlainWordIsACommandFileAndAMissingOneEndsTheProgram) {
-    TempDir dir;
+// A plain first word is a command file, looked for here and then in the home directory;
+// so is the word after a lone "+". A missing one ends the program before the banner.
+TEST(Personality, PlainWordIsACommandFile) {
+    TempDir cwd, home;
+    cwd.write("here.tv", "\n");
+    home.write("athome.tv", "\n");
     RunOptions o;
-    o.cwd = dir.path();
-    PtyProcess p({build_path(), "nosuchscript", "-Y"}, o);
-    EXPECT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.output().find(kBanner), std::string::npos) << p.output();
-
-    PtyProcess q({build_path(), "-Y", "+", "nosuchscript"}, o);
-    EXPECT_EQ(q.wait_exit(), 1);
-    EXPECT_EQ(q.output().find(kBanner), std::string::npos) << q.output();
+    o.cwd = cwd.path();
+    o.home = home.path();
+    struct Case {
+        std::vector<std::string> args;
+        bool found;
+    } cases[] = {
+        {{"here.tv", "-Y"}, true},
+        {{"athome.tv", "-Y"}, true},
+        {{"nosuchscript", "-Y"}, false},
+        {{"-Y", "+", "here.tv"}, true},
+        {{"-Y", "+", "nosuchscript"}, false},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv{build_path()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        PtyProcess p(argv, o);
+        if (c.found) {
+            EXPECT_TRUE(p.expect("Tolvex>")) << c.args[0] << c.args.back() << ": " << p.output();
+            p.sendline("exit");
+            EXPECT_EQ(p.wait_exit(), 0);
+        } else {
+            EXPECT_EQ(p.wait_exit(), 1) << c.args.back();
+            EXPECT_EQ(p.output().find(kBanner), std::string::npos) << p.output();
+        }
+    }
 }
 
 // ---- The early argument scan ----
