@@ -19,7 +19,6 @@ int ttgmdm() { return -1; }
 #include "core/globals.h"
 #include "core/startup.h"
 #include "core/vxstring.h"
-#include "core/tmp_startup.h"
 #include <cstring>
 #include <string>
 #include <strings.h>

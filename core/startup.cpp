@@ -19,7 +19,6 @@
 #include "core/interrupts.h"
 #include "core/placeholders.h"
 #include "core/tables.h"
-#include "core/tmp_startup.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"

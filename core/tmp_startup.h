@@ -1,3 +1,0 @@
-// Temporary declarations until the modules that own them land.
-#pragma once
-extern int nopush;
