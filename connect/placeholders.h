@@ -22,9 +22,11 @@ int tn_doop(int c, int echo, int (*readfn)(int));
 struct telopt_state {
     int def_server_me_mode, def_server_u_mode;   // defaults in the server role
     int def_me_mode, def_u_mode;                 // defaults in the client role
+    int me, u;                                   // in effect for this side, for the peer
 };
 enum { TN_NG_RF = 0, TN_NG_AC = 1, TN_NG_RQ = 2, TN_NG_MU = 3 };   // refused .. required
 constexpr int TELOPT_START_TLS = 46;
+constexpr int TELOPT_BINARY = 0;
 extern telopt_state telopt_states[256];
 
 void tn_set_modes();        // the default negotiation policy of every option

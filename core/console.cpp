@@ -20,7 +20,6 @@
 #include "core/zname.h"
 #include "connect/placeholders.h"
 #include "security/placeholders.h"
-#include "core/tmp_console.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -525,7 +524,7 @@ static int srvprint(const char *who, const char *fmt, va_list ap) {
         doexit(1, 1);
     }
     srvout o {who, 0};
-    int binary = tmp_binary_me();
+    int binary = telopt_states[TELOPT_BINARY].me;
     long r = contntext(str1, len, binary, srv_sink, &o);
     return r < 0 ? static_cast<int>(r) : o.sent;
 }

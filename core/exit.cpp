@@ -20,7 +20,6 @@
 #include "interp/placeholders.h"
 #include "protocol/placeholders.h"
 #include "security/placeholders.h"
-#include "core/tmp_console.h"
 
 #include <cstdio>
 #include <cstdlib>

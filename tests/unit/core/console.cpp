@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "connect/placeholders.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,8 @@ TEST(ServiceText, VxxprintfSendsTelnetText) {
         inserver = 1;
         vxxprintf("a\nb%c\r", 0xff);
         vxxfprintf(stderr, "e\n");   // text for standard error goes to the client too
+        telopt_states[TELOPT_BINARY].me = 1;
+        vxxprintf("x\ry");
         std::fflush(stdout);
         return 0;
     });
@@ -116,7 +119,7 @@ TEST(ServiceText, VxxprintfSendsTelnetText) {
     ssize_t n = read(p[0], buf, sizeof buf);
     close(p[0]);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "a\r\nb\xff\xff\r\0e\r\n"s);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "a\r\nb\xff\xff\r\0e\r\nx\ry"s);
 }
 
 TEST(Printing, PerrorAppendsTheSystemText) {

@@ -1,0 +1,75 @@
+// Interrupts, hang-ups and set-uid safety as a user meets them.
+#include "ptydriver.h"
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+// Every interrupt is taken, not only the first: the loop starts over each time
+// and a command typed afterwards runs normally.
+TEST(Interrupts, RepeatedCtrlCAtThePrompt) {
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    for (int i = 0; i < 3; i++) {
+        p.send("ex");
+        ASSERT_TRUE(p.expect("ex"));
+        p.interrupt();
+        EXPECT_TRUE(p.expect("^C...")) << i;
+        EXPECT_TRUE(p.expect("Tolvex>")) << i;
+    }
+    p.sendline("t");
+    EXPECT_TRUE(p.expect("?Invalid: t"));   // nothing of the dropped lines is left
+    ASSERT_TRUE(p.expect("Tolvex>"));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+TEST(Interrupts, HangupEndsTheProgramWithFailure) {
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    kill(p.pid(), SIGHUP);
+    EXPECT_EQ(p.wait_exit(10000), 1);
+}
+
+// Installed set-uid root and started by an ordinary user, the program refuses to run.
+TEST(Interrupts, SetuidRootIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to install a set-uid copy";
+    TempDir d;
+    struct statvfs fs {};
+    if (statvfs(d.path().c_str(), &fs) == 0 && (fs.f_flag & ST_NOSUID))
+        GTEST_SKIP() << "the temporary directory is on a nosuid file system";
+    chmod(d.path().c_str(), 0755);
+    std::string copy = d.file("tolvex");
+    ASSERT_EQ(std::system(("cp " + build_path() + " " + copy).c_str()), 0);
+    ASSERT_EQ(chown(copy.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(copy.c_str(), 04755), 0);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(p[1], 2);
+        dup2(p[1], 1);
+        if (setgid(65534) < 0 || setuid(65534) < 0) _exit(99);
+        execl(copy.c_str(), "tolvex", "-Y", static_cast<char *>(nullptr));
+        _exit(98);
+    }
+    close(p[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_NE(out.find("Fatal: Tolvex setuid to root!"), std::string::npos) << out;
+}
