@@ -522,7 +522,8 @@ int gtword(int swmode) {
             char before = bp > cmdbuf + 1 ? bp[-2] : 0;
             bool contdash = last == '-' && before != '\\';
             bool contgrp = last == go && before != '\\';
-            if (!contdash && !contgrp && blocklvl <= 0) {
+            // A command taken from a buffer is one line already: its line end completes it.
+            if (!fromcon || (!contdash && !contgrp && blocklvl <= 0)) {
                 *bp = 0;
                 int r = endword(1, 0, "?Field too long error 2\n");
                 if (r < 0) return r;
@@ -530,12 +531,6 @@ int gtword(int swmode) {
                 current = rlast;
                 addcmd(cmdbuf);
                 return 1;
-            }
-            if (!fromcon) {
-                // A command taken from a buffer is already one line; a line end inside it
-                // neither continues nor separates.
-                dropend();
-                continue;
             }
             if (contdash) {
                 bp--;
