@@ -52,7 +52,7 @@ TEST_F(FileFields, InputFiles) {
         {"{sub dir.txt}\n", 1, 0, "sub dir.txt", ""},
         {"nomatch*\n", -9, 0, "", "?No files match - nomatch*\n"},
         {"missing.txt\n", -9, 0, "", "?No files match - missing.txt\n"},
-        {"subdir\n", -9, 0, "", "?File not readable - subdir\n"},
+        {"subdir\n", -9, 0, "", "?No files match - subdir\n"},
         {"\n", -3, 0, "", ""},
     };
     for (const auto &c : cases) {
