@@ -262,19 +262,26 @@ int zsinl(int n, char *s, int size) {
     return got ? 0 : -1;
 }
 
+// Takes at most max of the characters waiting on the service connection: the count, 0 when
+// none wait, -1 when the connection is lost or a waiting character cannot be read.
+static int conwaiting(char *buf, int max) {
+    int waiting = ttchk();
+    if (waiting < 0) return -1;
+    if (waiting > max) waiting = max;
+    int i = 0;
+    for (; i < waiting; i++) {
+        int c = coninc(0);
+        if (c < 0) break;
+        buf[i] = static_cast<char>(c);
+    }
+    return (waiting > 0 && i == 0) ? -1 : i;
+}
+
 int zxin(int n, char *s, int size) {
     if (!s || size <= 0) return 0;
     if (svcconsole(n)) {
-        int waiting = ttchk();
-        if (waiting <= 0) return 0;
-        if (waiting > size) waiting = size;
-        int i = 0;
-        for (; i < waiting; i++) {
-            int c = coninc(0);
-            if (c < 0) break;
-            s[i] = static_cast<char>(c);
-        }
-        return i;
+        int k = conwaiting(s, size);
+        return k < 0 ? 0 : k;
     }
     if (chkfn(n) < 1) return 0;
     return static_cast<int>(std::fread(s, 1, size, fp[n]));
@@ -284,18 +291,9 @@ int zinfill() {
     FILE *f = fp[ZINFILE];
     zinptr = zinbuffer;
     if (inserver && !local && f == stdin) {
-        int waiting = ttchk();
-        if (waiting < 0) return -2;
-        if (waiting == 0) return -1;
-        if (waiting > ZINBUFSIZ) waiting = ZINBUFSIZ;
-        int i = 0;
-        for (; i < waiting; i++) {
-            int c = coninc(0);
-            if (c < 0) break;
-            zinbuffer[i] = static_cast<char>(c);
-        }
-        if (i == 0) return -2;
-        zincnt = i - 1;
+        int k = conwaiting(zinbuffer, ZINBUFSIZ);
+        if (k <= 0) return k < 0 ? -2 : -1;
+        zincnt = k - 1;
         return static_cast<unsigned char>(*zinptr++);
     }
     if (!f || !zinbuffer) return -1;

@@ -65,17 +65,24 @@ static void childsetup(int failstatus) {
     restorsigs();
 }
 
-static int inpipe(int n, const char *cmd) {
-    std::string shell = usershell();
-    int pfd[2];
-    if (pipe2(pfd, O_CLOEXEC) < 0) return 0;
+// A pipe and a child; -1 (nothing left open) when either cannot be had. Both ends are
+// closed on exec, so no later child inherits them and holds the pipe open.
+static pid_t forkpipe(int pfd[2]) {
+    if (pipe2(pfd, O_CLOEXEC) < 0) return -1;
     std::fflush(nullptr);
     pid_t child = fork();
     if (child < 0) {
         close(pfd[0]);
         close(pfd[1]);
-        return 0;
     }
+    return child;
+}
+
+static int inpipe(int n, const char *cmd) {
+    std::string shell = usershell();
+    int pfd[2];
+    pid_t child = forkpipe(pfd);
+    if (child < 0) return 0;
     if (child == 0) {
         childsetup(1);
         int nul = open("/dev/null", O_RDONLY);
@@ -111,14 +118,8 @@ static int inpipe(int n, const char *cmd) {
 static int outpipe(int n, const char *cmd) {
     vxstrncpy(fullname, "(pipe)", sizeof fullname);
     int pfd[2];
-    if (pipe2(pfd, O_CLOEXEC) < 0) return 0;
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
-        close(pfd[0]);
-        close(pfd[1]);
-        return 0;
-    }
+    pid_t child = forkpipe(pfd);
+    if (child < 0) return 0;
     if (child == 0) {
         childsetup(1);
         if (dup2(pfd[0], 0) < 0) _exit(1);
