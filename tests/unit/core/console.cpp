@@ -5,6 +5,8 @@
 #include "core/interrupts.h"
 #include "connect/placeholders.h"
 
+#include "console_child.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -22,18 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Runs fn in a child process; its result is the child's exit status
-// (128 + signal when a signal ended it).  Process-wide changes (descriptor 0,
-// signal actions, ids) stay in the child.
-int in_child(const std::function<int()> &fn) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) _exit(fn());
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
 
 struct Chunks {
     std::vector<std::string> parts;
@@ -102,43 +92,32 @@ TEST(ServiceText, SinkFailureIsReturned) {
 
 // Service-mode vxxprintf writes Telnet text to standard output.
 TEST(ServiceText, VxxprintfSendsTelnetText) {
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    int st = in_child([&] {
-        dup2(p[1], 1);
-        inserver = 1;
-        vxxprintf("a\nb%c\r", 0xff);
-        vxxfprintf(stderr, "e\n");   // text for standard error goes to the client too
-        telopt_states[TELOPT_BINARY].me = 1;
-        vxxprintf("x\ry");
-        std::fflush(stdout);
-        return 0;
-    });
-    close(p[1]);
-    char buf[64];
-    ssize_t n = read(p[0], buf, sizeof buf);
-    close(p[0]);
+    int st = -1;
+    std::string out = child_output(
+        [] {
+            inserver = 1;
+            vxxprintf("a\nb%c\r", 0xff);
+            vxxfprintf(stderr, "e\n");   // text for standard error goes to the client too
+            telopt_states[TELOPT_BINARY].me = 1;
+            vxxprintf("x\ry");
+            return 0;
+        },
+        &st);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "a\r\nb\xff\xff\r\0e\r\nx\ry"s);
+    EXPECT_EQ(out, "a\r\nb\xff\xff\r\0e\r\nx\ry"s);
 }
 
 TEST(Printing, PerrorAppendsTheSystemText) {
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    int st = in_child([&] {
-        dup2(p[1], 1);
-        errno = ENOENT;
-        vxxperror("nofile");
-        std::fflush(stdout);
-        return 0;
-    });
-    close(p[1]);
-    char buf[128];
-    ssize_t n = read(p[0], buf, sizeof buf);
-    close(p[0]);
+    int st = -1;
+    std::string out = child_output(
+        [] {
+            errno = ENOENT;
+            vxxperror("nofile");
+            return 0;
+        },
+        &st);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0),
-              std::string("nofile: ") + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(out, std::string("nofile: ") + std::strerror(ENOENT) + "\n");
 }
 
 TEST(ServiceText, OverlongTextEndsTheProgram) {

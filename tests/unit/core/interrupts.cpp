@@ -3,6 +3,8 @@
 #include "core/interrupts.h"
 #include "core/globals.h"
 
+#include "console_child.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,15 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-int in_child(const std::function<int()> &fn) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) _exit(fn());
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
 
 // A pipe nobody writes to: reading it blocks until a signal cuts the wait short.
 int idle_fd = -1;
@@ -168,21 +161,16 @@ TEST_F(Guards, InterruptReturnsThroughTheFailureFunction) {
 
 TEST_F(Guards, StartupGuardRunsTheTrapResets) {
     for (bool startup : {true, false}) {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        int st = in_child([&] {
-            dup2(p[1], 1);
-            vxsignal(SIGINT, trap);
-            int r = cc_execute(startup ? cmjbuf : point, interrupt_self, fail);
-            std::fflush(stdout);
-            return r == -1 && calls_fail == 1 && interrupted == (startup ? 1 : 0) ? 0 : 1;
-        });
-        close(p[1]);
-        char buf[64];
-        ssize_t n = read(p[0], buf, sizeof buf);
-        close(p[0]);
+        int st = -1;
+        std::string out = child_output(
+            [&] {
+                vxsignal(SIGINT, trap);
+                int r = cc_execute(startup ? cmjbuf : point, interrupt_self, fail);
+                return r == -1 && calls_fail == 1 && interrupted == (startup ? 1 : 0) ? 0 : 1;
+            },
+            &st);
         EXPECT_EQ(st, 0);
-        EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), startup ? "^C...\n" : "");
+        EXPECT_EQ(out, startup ? "^C...\n" : "");
     }
 }
 
