@@ -117,7 +117,7 @@ void sh_sort(char **a, char **parallel, int n, int col, int descending, int mode
 // vxmatch option bits.
 enum : int {
     VXM_DOTOK  = 1,   // a leading "." in the subject needs no explicit match
-    VXM_PATH   = 2,   // "*" does not match "/"
+    VXM_PATH   = 2,   // "*" and "?" do not match "/"
     VXM_SEARCH = 4    // unanchored unless "^" / "$"
 };
 // 0, or the 1-based position in subject where the match starts.
