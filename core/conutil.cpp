@@ -15,7 +15,6 @@
 #include "core/vxstring.h"
 #include "connect/placeholders.h"
 #include "core/placeholders.h"
-#include "core/tmp_strlib.h"
 #include "interp/lexer.h"
 
 int (*askmore_getc)(int timeout) = cmdgetc;

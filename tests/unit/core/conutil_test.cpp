@@ -12,7 +12,6 @@
 
 #include "connect/placeholders.h"
 #include "core/globals.h"
-#include "core/tmp_strlib.h"
 #include "core/vxstring.h"
 #include "interp/lexer.h"
 
