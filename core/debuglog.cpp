@@ -247,7 +247,7 @@ void logstr(const char *s, int n) {
 
 // ---- Openers ---------------------------------------------------------------------
 
-static int logopen(int chan, const char *name, int append, char *namebuf) {
+int logopen(int chan, const char *name, int append, char *namebuf) {
     std::string nm = name ? name : "";   // name may be namebuf itself
     zclose(chan);
     namebuf[0] = '\0';
@@ -347,6 +347,18 @@ int traopn(const char *name, int append) {
 
 // ---- Closing ---------------------------------------------------------------------
 
+// Empties the name, clears the flag and closes the channel; 0 with the
+// message when the log was not open, else the close result.
+static int closelog(int &flag, char *name, int chan, const char *notopen) {
+    if (!flag) {
+        if (*notopen) vxxprintf("%s", notopen);
+        return 0;
+    }
+    name[0] = '\0';
+    flag = 0;
+    return zclose(chan);
+}
+
 int doclslog(int which) {
     int rc;
     switch (which) {
@@ -359,22 +371,8 @@ int doclslog(int which) {
         debfil[0] = '\0';
         deblog = 0;
         return zclose(ZDEBUGLOG);
-    case 1:
-        if (!pktlog) {
-            vxxprintf("?Packet log wasn't open\n");
-            return 0;
-        }
-        pktfil[0] = '\0';
-        pktlog = 0;
-        return zclose(ZPACKETLOG);
-    case 2:
-        if (!seslog) {
-            vxxprintf("?Session log wasn't open\n");
-            return 0;
-        }
-        sesfil[0] = '\0';
-        seslog = 0;
-        return zclose(ZSESSLOG);
+    case 1: return closelog(pktlog, pktfil, ZPACKETLOG, "?Packet log wasn't open\n");
+    case 2: return closelog(seslog, sesfil, ZSESSLOG, "?Session log wasn't open\n");
     case 3: {
         bool was = false;
         if (ztvlogopen && !inserver) {
@@ -399,15 +397,12 @@ int doclslog(int which) {
         if (chkfn(ch) != 1) return 1;
         return zclose(ch);
     }
-    case 8:
-        if (!dialog) {
-            if (msgflg) vxxprintf("?Connection log wasn't open\n");
-            return 0;
-        }
-        diafil[0] = '\0';
-        dialog = 0;
-        rc = zclose(ZCONNLOG);
-        return rc < 0 ? rc : 1;
+    case 8: {
+        // The connection log's channel is open only while a record is written.
+        bool was = dialog != 0;
+        rc = closelog(dialog, diafil, ZCONNLOG, msgflg ? "?Connection log wasn't open\n" : "");
+        return was && rc >= 0 ? 1 : rc;
+    }
     default:
         vxxprintf("\n?Unexpected log designator - %d\n", which);
         return -2;

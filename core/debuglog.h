@@ -59,6 +59,11 @@ int pktopn(const char *name, int append);
 int sesopn(const char *name, int append);
 int traopn(const char *name, int append);
 
+// Opens a log channel on a file (appending or new) or, for a name beginning
+// with "|", on a pipe to the command after it; keeps the name in namebuf.
+// 1 open, 0 not (an empty name, or "?name - error" printed).
+int logopen(int chan, const char *name, int append, char *namebuf);
+
 // The CLOSE command's log cases: which 0 debug, 1 packet, 2 session,
 // 3 transaction, 5 read file, 6 write file, 8 connection log.
 int doclslog(int which);

@@ -256,30 +256,8 @@ int doztvxfer(int channel) {
 // ---- Connection log ------------------------------------------------------------------
 
 int diaopn(const char *name, int append, int keep) {
-    std::string nm = name ? name : "";   // name may be diafil itself
-    zclose(ZCONNLOG);
-    dialog = 0;
-    diafil[0] = '\0';
-    if (nm.empty()) return 0;
-    int rc;
-    if (nm[0] == '|') {
-        size_t i = 1;
-        while (i < nm.size() && nm[i] == ' ') i++;
-        rc = zxcmd(ZCONNLOG, nm.c_str() + i) > 0;
-    } else {
-        fileinfo fi{};
-        fi.disp = (keep || append) ? 1 : 0;
-        fi.os_specific = "";
-        mode_t old = inserver ? umask(077) : 0;
-        rc = zopeno(ZCONNLOG, nm.c_str(), nullptr, &fi);
-        int err = errno;
-        if (inserver) umask(old);
-        if (!rc) vxxprintf("?%s - %s\n", nm.c_str(), std::strerror(err));
-    }
-    if (rc <= 0) return 0;
-    vxstrncpy(diafil, nm.c_str(), sizeof diafil);
-    dialog = 1;
-    if (!keep) zclose(ZCONNLOG);
+    dialog = logopen(ZCONNLOG, name, keep || append, diafil);
+    if (dialog && !keep) zclose(ZCONNLOG);
     return dialog;
 }
 
@@ -320,7 +298,7 @@ void dolognet() {
 }
 
 void dologend() {
-    if (autolocus && !ftpisconnected()) setlocus(1, autolocus);
+    if (autolocus && !ftpisconnected()) setlocus(1, 1);
     if (!cx_active || !cxlogbuf[0]) return;
     cx_active = 0;
     long e = cxelapsed(cxlogbuf);
