@@ -262,7 +262,7 @@ unsigned short sj_to_un(unsigned short c) {
         if (c == 0x7E) return 0x203E;   // and overline
         return c;
     }
-    if (c <= 0xDF) return static_cast<unsigned short>(c + 0xFEC0);   // half-width katakana
+    if (c >= 0xA1 && c <= 0xDF) return static_cast<unsigned short>(c + 0xFEC0);   // half-width katakana
     if (c >= 0x8140 && c <= 0x9FFC) return sju_8140[c - 0x8140];
     if (c >= 0xE040 && c <= 0xEAA4) return sju_e040[c - 0xE040];
     int s1 = c >> 8, s2 = c & 0xFF;
