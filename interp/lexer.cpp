@@ -382,6 +382,7 @@ int gtword(int swmode) {
         return cmflgs;
     }
     pp = np;
+    if (bp >= cmdbuf + CMDBL) return toolong_cmd();
     int depth = 0, quotes = 0, firstc = 0;
     for (const char *s = np; s < bp; s++) {
         if (*s == go) depth++;
@@ -392,7 +393,7 @@ int gtword(int swmode) {
     int bsq = 0;           // the next character is quoted by a backslash
     char *comment = nullptr;   // where an open comment began
     for (;;) {
-        if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+
         int c = static_cast<unsigned char>(*bp);
         int fromcon = 0, echo = 0;
         if (c == 0) {
@@ -431,7 +432,10 @@ int gtword(int swmode) {
         if (bsq) {   // the character after a backslash
             bsq = 0;
             if (c == '\r' || c == '\n') {
-                if (fromcon) *bp++ = '\\';
+                if (fromcon) {
+                    if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+                    *bp++ = '\\';
+                }
                 // handled below as an ordinary line end
             } else {
                 if (!fromcon) {
@@ -443,6 +447,7 @@ int gtword(int swmode) {
                     if (echo) cmdecho(static_cast<char>(c), 0);
                     *bp = 0;
                 } else {
+                    if (bp >= cmdbuf + CMDBL) return toolong_cmd();
                     *bp++ = static_cast<char>(c);
                     if (echo) cmdecho(static_cast<char>(c), 1);
                     *bp = 0;
@@ -466,6 +471,7 @@ int gtword(int swmode) {
         if (quoting && !inword && !comment && (c == ';' || c == '#')) comment = bp;
 
         if (c == ' ' && !kstartactive && !comment) {
+            if (bp >= cmdbuf + CMDBL) return toolong_cmd();
             *bp++ = ' ';
             if (fromcon) {
                 *bp = 0;
@@ -486,6 +492,7 @@ int gtword(int swmode) {
             if (linebegin && blocklvl > 0) blocklvl--;
         }
         if (swmode && firstc == '/' && !comment && !kstartactive && (c == ':' || c == '=')) {
+            if (bp >= cmdbuf + CMDBL) return toolong_cmd();
             *bp++ = static_cast<char>(c);
             if (fromcon) {
                 *bp = 0;
@@ -659,6 +666,7 @@ int gtword(int swmode) {
             if (fromcon) linebegin = 0;
             if (fromcon && echo) cmdecho(static_cast<char>(c), 0);
             if (!comment) inword = 1;
+            if (bp >= cmdbuf + CMDBL) return toolong_cmd();
             *bp++ = static_cast<char>(c);
             if (fromcon) *bp = 0;
             continue;
