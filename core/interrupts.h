@@ -26,7 +26,9 @@
 //
 // 3. Every loop that reads or runs commands (command loop, macro and TAKE
 //    levels, INPUT, PAUSE, transfer loops) tests intr_pending() each turn and
-//    returns its interrupt result.
+//    returns its interrupt result.  A loop that has its own record of how it
+//    ended keeps it: INPUT sets its status to 2 (interrupted) itself when it
+//    sees sig_int_pending, before it returns.
 //
 // 4. Only the owner clears a flag:
 //    - sig_int_pending: the innermost cc_execute or cc_alrm_execute whose body

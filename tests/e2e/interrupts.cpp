@@ -4,10 +4,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace e2e;
@@ -28,6 +30,39 @@ TEST(Interrupts, RepeatedCtrlCAtThePrompt) {
     p.sendline("t");
     EXPECT_TRUE(p.expect("?Invalid: t"));   // nothing of the dropped lines is left
     ASSERT_TRUE(p.expect("Tolvex>"));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+// The state letter of a process in /proc ('T' stopped), waiting up to ms for want.
+static bool proc_state_becomes(pid_t pid, char want, int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(f, stat);
+        size_t k = stat.rfind(')');
+        if (k != std::string::npos && k + 2 < stat.size() && stat[k + 2] == want) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+// Ctrl-Z stops the program with the terminal given back in its own modes;
+// continued, the program takes commands again.
+TEST(Interrupts, CtrlZSuspendsAndTheProgramCarriesOn) {
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    termios modes {};
+    ASSERT_EQ(tcgetattr(p.master_fd(), &modes), 0);
+    EXPECT_FALSE(modes.c_lflag & ICANON);   // character mode at the prompt
+    p.send("\x1a");
+    ASSERT_TRUE(proc_state_becomes(p.pid(), 'T', 10000));
+    ASSERT_EQ(tcgetattr(p.master_fd(), &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ICANON);    // restored while stopped
+    kill(p.pid(), SIGCONT);
+    p.sendline("t");
+    EXPECT_TRUE(p.expect("?Invalid: t", 10000));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }

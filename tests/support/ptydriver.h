@@ -56,6 +56,7 @@ class PtyProcess {
     // Waits for the program to end: its exit code, 128 + signal when killed, -1 on timeout.
     int wait_exit(int timeout_ms = 5000);
     pid_t pid() const { return pid_; }
+    int master_fd() const { return master_; }     // the terminal's master side (its modes)
     void interrupt();                              // Ctrl-C typed at the terminal
 
   private:
