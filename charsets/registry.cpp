@@ -10,6 +10,7 @@
 
 #include "charsets/cyrillic.h"
 #include "charsets/latin.h"
+#include "charsets/ucs.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "protocol/placeholders.h"
@@ -354,15 +355,229 @@ void setremcharset(int cs) { tcsr = cs; }
 // ---------------------------------------------------------------------------
 // Translation tables.
 
-xlate_fn const xls[NTCS][NFCS] = {};
-xlate_fn const xlr[NTCS][NFCS] = {};
+// [TCS][FCS].  The rows of TRANSPARENT, EUC-JP, UCS-2 and UTF-8 and the columns of the
+// Japanese and Unicode file sets never take the byte path.  DEC Multinational has its own
+// functions where a Latin-1 one would read 0xA8, 0xD7, 0xF7 or 0xFD as another character.
+// clang-format off
+xlate_fn const xls[NTCS][NFCS] = {
+    {},  // 0 transparent
+    {  // 1 ascii
+        nullptr, nullptr, xduas, xfias, xfras,  // 0-4
+        xfcas, xgeas, xhuas, xitas, xnoas,  // 5-9
+        xpoas, xspas, xswas, xchas, xl1as,  // 10-14
+        xl2as, xdmas, xneas, x43as, x85as,  // 15-19
+        x52as, xaqas, xdgas, xr8as, xlcas,  // 20-24
+        xacas, xskas, xk8as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7as, xlhas, x62as,  // 30-34
+        xegas, xlgas, x69as, xl9as, x58as,  // 35-39
+        x55as, x1251as, xleft128, x1250as, xmzas,  // 40-44
+        nullptr, nullptr, xk8as, xk8as, xw1as,  // 45-49
+    },
+    {  // 2 latin1-iso
+        nullptr, xukl1, xdul1, xfil1, xfrl1,  // 0-4
+        xfcl1, xgel1, xhul1, xitl1, xnol1,  // 5-9
+        xpol1, xspl1, xswl1, xchl1, nullptr,  // 10-14
+        xl2l1, xdml1, xnel1, x43l1, x85l1,  // 15-19
+        x52l1, xaql1, xdgl1, xr8l1, xlcas,  // 20-24
+        xacas, xskas, xk8as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7as, xlhl1, x62l1,  // 30-34
+        xegas, xlgl1, x69l1, nullptr, x58l1,  // 35-39
+        x55as, x1251as, xleft128, x1250l1, xmzl1,  // 40-44
+        nullptr, nullptr, xk8as, xk8as, xw1l1,  // 45-49
+    },
+    {  // 3 latin2-iso
+        nullptr, nullptr, xduas, xfias, xfras,  // 0-4
+        xfcas, xgel2, xhul2, xitas, xnoas,  // 5-9
+        xpoas, xspas, xswas, xchas, xl1l2,  // 10-14
+        nullptr, xdml2, xnel2, x43l2, x85l2,  // 15-19
+        x52l2, xaql2, xdgl2, xr8l2, xlcas,  // 20-24
+        xacas, xskas, xk8as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7as, xlhas, x62as,  // 30-34
+        xegas, xl2lg, xleft128, xl9l2, x58l2,  // 35-39
+        x55as, x1251as, xleft128, x1250l2, xmzl2,  // 40-44
+        nullptr, nullptr, xk8as, xk8as, xw1l2,  // 45-49
+    },
+    {  // 4 cyrillic-iso
+        xaslc, xaslc, xduas, xfias, xfras,  // 0-4
+        xfcas, xgeas, xhuas, xitas, xnoas,  // 5-9
+        xpoas, xspas, xswas, xchas, xl1as,  // 10-14
+        xl2as, xdmas, xneas, x43as, x85as,  // 15-19
+        x52as, xaqas, xdgas, xr8as, nullptr,  // 20-24
+        xaclc, xskcy, xk8lc, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7as, xlhas, x62as,  // 30-34
+        xegas, xleft160, xleft128, xl1as, xleft128,  // 35-39
+        x55lc, x1251lc, xbulc, x1250as, xmzas,  // 40-44
+        nullptr, nullptr, xkrlc, xkulc, xw1lc,  // 45-49
+    },
+    {},  // 5 euc-jp
+    {  // 6 hebrew-iso
+        nullptr, nullptr, xduas, xfias, xfras,  // 0-4
+        xfcas, xgeas, xhuas, xitas, xnoas,  // 5-9
+        xpoas, xspas, xswas, xchas, xl1lh,  // 10-14
+        xl2as, xdmas, xneas, x43as, x85as,  // 15-19
+        x52as, xaqas, xdgas, xr8as, xlcas,  // 20-24
+        xacas, xskas, xk8as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7lh, nullptr, x62lh,  // 30-34
+        xegas, xlgas, x69as, xl1as, x58as,  // 35-39
+        x55as, x1251as, xleft128, x1250as, xmzas,  // 40-44
+        nullptr, nullptr, xk8as, xk8as, xw1lh,  // 45-49
+    },
+    {  // 7 greek-iso
+        nullptr, nullptr, xduas, xfias, xfras,  // 0-4
+        xfcas, xgeas, xhuas, xitas, xnoas,  // 5-9
+        xpoas, xspas, xswas, xchas, xl1lg,  // 10-14
+        xl2lg, xdmlg, xneas, xleft128, x85as,  // 15-19
+        x52as, xaqas, xdgas, xr8as, xleft160,  // 20-24
+        xleft128, xskas, xk8as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7as, xlhas, x62as,  // 30-34
+        xeglg, nullptr, x69lg, xl1as, x58as,  // 35-39
+        xleft128, xleft128, xleft128, x1250as, xmzas,  // 40-44
+        nullptr, nullptr, xk8as, xk8as, xw1lg,  // 45-49
+    },
+    {  // 8 latin9-iso
+        nullptr, xukl1, xdul1, xfil1, xfrl1,  // 0-4
+        xfcl1, xgel1, xhul1, xitl1, xnol1,  // 5-9
+        xpol1, xspl1, xswl1, xchl1, nullptr,  // 10-14
+        xl2l9, xdml9, xnel9, x43l1, x85l1,  // 15-19
+        x52l1, xaql1, xdgl1, xr8l1, xlcas,  // 20-24
+        xacas, xskas, xk8as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xh7as, xlhl1, x62l1,  // 30-34
+        xegas, xlgl1, x69l1, nullptr, x58l9,  // 35-39
+        x55as, x1251as, xleft128, x1250l9, xmzl9,  // 40-44
+        nullptr, nullptr, xk8as, xk8as, xw1l9,  // 45-49
+    },
+    {},  // 9 ucs2
+    {},  // 10 utf8
+};
+
+xlate_fn const xlr[NTCS][NFCS] = {
+    {},  // 0 transparent
+    {  // 1 ascii
+        nullptr, nullptr, nullptr, nullptr, nullptr,  // 0-4
+        nullptr, nullptr, nullptr, nullptr, nullptr,  // 5-9
+        nullptr, nullptr, nullptr, nullptr, nullptr,  // 10-14
+        nullptr, nullptr, nullptr, nullptr, nullptr,  // 15-19
+        nullptr, nullptr, nullptr, nullptr, xaslc,  // 20-24
+        xasac, xassk, xask8, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xash7, nullptr, nullptr,  // 30-34
+        xaseg, nullptr, nullptr, nullptr, nullptr,  // 35-39
+        xas55, xas1251, xleft128, xleft128, xleft128,  // 40-44
+        nullptr, nullptr, nullptr, nullptr, nullptr,  // 45-49
+    },
+    {  // 2 latin1-iso
+        zl1as, xl1uk, xl1du, xl1fi, xl1fr,  // 0-4
+        xl1fc, xl1ge, xl1hu, xl1it, xl1no,  // 5-9
+        xl1po, xl1sp, xl1sw, xl1ch, nullptr,  // 10-14
+        xl1l2, xl1dm, xl1ne, xl143, xl185,  // 15-19
+        xl152, xl1aq, xl1dg, xl1r8, zl1as,  // 20-24
+        zl1as, xl1sk, zl1as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xl1h7, xl1lh, xl162,  // 30-34
+        xl1eg, xl1lg, xl169, nullptr, xl185,  // 35-39
+        zl1as, zl1as, zl1as, xl11250, xl1mz,  // 40-44
+        nullptr, nullptr, zl1as, zl1as, xl1w1,  // 45-49
+    },
+    {  // 3 latin2-iso
+        xl2as, xl2as, xl2as, xl2as, xl2as,  // 0-4
+        xl2as, xl2as, xl2as, xl2as, xl2as,  // 5-9
+        xl2as, xl2as, xl2as, xl2as, xl2l1,  // 10-14
+        nullptr, xl2dm, xl2ne, xl243, xl285,  // 15-19
+        xl252, xl2aq, xl2dg, xl2r8, xl2as,  // 20-24
+        xl2as, xl2sk, xl2as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xl2h7, xl2as, xl2as,  // 30-34
+        xl2eg, xl2as, xl2as, xl2l9, xl258,  // 35-39
+        xl2as, xl2as, xl2as, xl21250, xl2mz,  // 40-44
+        nullptr, nullptr, xl2as, xl2as, xl2w1,  // 45-49
+    },
+    {  // 4 cyrillic-iso
+        xlcas, xlcas, xlcas, xlcas, xlcas,  // 0-4
+        xlcas, xlcas, xlcas, xlcas, xlcas,  // 5-9
+        xlcas, xlcas, xlcas, xlcas, xlcas,  // 10-14
+        xlcas, xlcas, xlcas, xlcas, xlcas,  // 15-19
+        xlcas, xlcas, xlcas, xlcas, nullptr,  // 20-24
+        xlcac, xlcsk, xlck8, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xlch7, xlcas, xlcas,  // 30-34
+        xlceg, xleft160, xleft128, xlcas, xlcas,  // 35-39
+        xlc55, xlc1251, xlcbu, xlcas, xlcas,  // 40-44
+        nullptr, nullptr, xlckr, xlcku, xlcas,  // 45-49
+    },
+    {},  // 5 euc-jp
+    {  // 6 hebrew-iso
+        xlhas, xlhas, xlhas, xlhas, xlhas,  // 0-4
+        xlhas, xlhas, xlhas, xlhas, xlhas,  // 5-9
+        xlhas, xlhas, xlhas, xlhas, xlhl1,  // 10-14
+        xlhas, xlhdm, xlhas, xlhas, xlhas,  // 15-19
+        xlhas, xlhas, xlhas, xlhas, xlhas,  // 20-24
+        xlhas, xassk, xlhas, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xlhh7, nullptr, xlh62,  // 30-34
+        xaseg, xlhas, xlhas, xlhas, xlhas,  // 35-39
+        xlhas, xlhas, xlhas, xlhas, xlhas,  // 40-44
+        nullptr, nullptr, xlhas, xlhas, xlhw1,  // 45-49
+    },
+    {  // 7 greek-iso
+        xlgas, xlgas, xlgas, xlgas, xlgas,  // 0-4
+        xlgas, xlgas, xlgas, xlgas, xlgas,  // 5-9
+        xlgas, xlgas, xlgas, xlgas, xlgas,  // 10-14
+        xlgas, xlgas, xlgas, xlgas, xlgas,  // 15-19
+        xlgas, xlgas, xlgas, xlgas, xleft160,  // 20-24
+        xleft128, xassk, xleft160, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xash7, xlgas, xlgas,  // 30-34
+        xlgeg, nullptr, xlg69, xlgas, xlgas,  // 35-39
+        xleft128, xleft128, xleft128, xleft128, xleft128,  // 40-44
+        nullptr, nullptr, xleft128, xleft128, xlgw1,  // 45-49
+    },
+    {  // 8 latin9-iso
+        zl9as, xl1uk, xl1du, xl1fi, xl1fr,  // 0-4
+        xl1fc, xl1ge, xl1hu, xl1it, xl1no,  // 5-9
+        xl1po, xl1sp, xl1sw, xl1ch, nullptr,  // 10-14
+        xl1l2, xl9dm, xl9ne, xl143, xl185,  // 15-19
+        xl152, xl1aq, xl1dg, xl1r8, zl1as,  // 20-24
+        zl1as, xl1sk, zl1as, nullptr, nullptr,  // 25-29
+        nullptr, nullptr, xl1h7, xl1lh, xl162,  // 30-34
+        xl1eg, xl1lg, xl169, nullptr, xl958,  // 35-39
+        zl1as, zl1as, zl1as, xl91250, xl9mz,  // 40-44
+        nullptr, nullptr, zl1as, zl1as, xl9w1,  // 45-49
+    },
+    {},  // 9 ucs2
+    {},  // 10 utf8
+};
+// clang-format on
 const int nxls = NTCS * NFCS;
 const int nxlr = NTCS * NFCS;
 
-to_ucs2_fn const xl_fcu[NFCS] = {};
-from_ucs2_fn const xl_ufc[NFCS] = {};
-to_ucs2_fn const xl_tcu[NTCS] = {};
-from_ucs2_fn const xl_utc[NTCS] = {};
+// By file set (a dash of the table is nullptr: the Japanese sets, UCS-2 and UTF-8).
+to_ucs2_fn const xl_fcu[NFCS] = {
+    ascii_u, british_u, dutch_u, finnish_u, french_u,                             // 0-4
+    fr_canadian_u, german_u, hungarian_u, italian_u, danish_u,                    // 5-9
+    portuguese_u, spanish_u, swedish_u, swiss_u, iso_8859_1_u,                    // 10-14
+    iso_8859_2_u, decmcs_u, nextstep_u, cp437_u, cp850_u,                         // 15-19
+    cp852_u, quickdraw_u, dgi_u, hproman8_u, iso_8859_5_u,                        // 20-24
+    cp866_u, koi7_u, koi8_u, nullptr, nullptr,                                    // 25-29
+    nullptr, nullptr, hebrew7_u, iso_8859_8_u, cp862_u,                           // 30-34
+    elot927_u, iso_8859_7_u, cp869_u, iso_8859_15_u, cp858_u,                     // 35-39
+    cp855_u, cp1251_u, cp856_u, cp1250_u, mazovia_u,                              // 40-44
+    nullptr, nullptr, koi8r_u, koi8u_u, cp1252_u,                                 // 45-49
+};
+from_ucs2_fn const xl_ufc[NFCS] = {
+    tx_usascii, tx_british, tx_dutch, tx_finnish, tx_french,                      // 0-4
+    tx_fr_canadian, tx_german, tx_hungarian, tx_italian, tx_danish,               // 5-9
+    tx_portuguese, tx_spanish, tx_swedish, tx_swiss, tx_ident,                    // 10-14
+    tx_8859_2, tx_decmcs, tx_nextstep, tx_cp437, tx_cp850,                        // 15-19
+    tx_cp852, tx_quickdraw, tx_dgi, tx_hproman8, tx_8859_5,                       // 20-24
+    tx_cp866, tx_koi7, tx_koi8, nullptr, nullptr,                                 // 25-29
+    nullptr, nullptr, tx_hebrew7, tx_8859_8, tx_cp862,                            // 30-34
+    tx_elot927, tx_8859_7, tx_cp869, tx_8859_15, tx_cp858,                        // 35-39
+    tx_cp855, tx_cp1251, tx_cp856, tx_cp1250, tx_mazovia,                         // 40-44
+    nullptr, nullptr, tx_koi8r, tx_koi8u, tx_cp1252,                              // 45-49
+};
+// By transfer set.
+to_ucs2_fn const xl_tcu[NTCS] = {
+    nullptr, ascii_u, iso_8859_1_u, iso_8859_2_u, iso_8859_5_u, nullptr,
+    iso_8859_8_u, iso_8859_7_u, iso_8859_15_u, nullptr, nullptr,
+};
+from_ucs2_fn const xl_utc[NTCS] = {
+    nullptr, tx_usascii, tx_ident, tx_8859_2, tx_8859_5, nullptr,
+    tx_8859_8, tx_8859_7, tx_8859_15, nullptr, nullptr,
+};
 
 // ---------------------------------------------------------------------------
 // Selection.

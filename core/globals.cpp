@@ -156,14 +156,3 @@ int server = 0;
 int en_cwd = 3;
 int en_mkd = 3;
 char *anonroot = nullptr;
-
-// Communication line.
-int duplex = 0;
-int stopbits = -1;
-int clsondisc = 0;
-int xfrcan = 1;
-int xfrchr = 3;
-int xfrnum = 3;
-int ignflag = 0;
-int dblflag = 0;
-short dblt[256] = {};
