@@ -17,7 +17,7 @@ int xcmdsrc = 0;
 // Least behaviour until the macro table is built: no macros.
 macro_entry *mactab = nullptr;
 int nmac = 0;
-int mlook(macro_entry *, const char *, int) { return -1; }
+int mlook(const macro_entry *, const char *, int) { return -1; }
 int delmac(const char *, int) { return -1; }
 // Least behaviour until the command loop is built: only the prompt level exists.
 int dostop() { return 0; }
@@ -61,7 +61,7 @@ int chkvar(const char *s) {
 int mxlook(const macro_entry *table, const char *name, int n) {
     if (!name || !*name) return -3;
     for (int i = 0; table && i < n; i++)
-        if (table[i].kwd && !strcasecmp(table[i].kwd, name)) return i;
+        if (table[i].name && !strcasecmp(table[i].name, name)) return i;
     return -1;
 }
 

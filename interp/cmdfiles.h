@@ -1,0 +1,36 @@
+// Command files: reading one command out of a file (comments, continuation lines, brace
+// blocks), pushing a file as a command level (TAKE), finding the init file and the
+// service configuration file, and the directory commands CD, CDUP, BACK and TCD.
+//
+// Invariants: at most MAXTAKE files are open (tlevel 0..53); each level's stream and
+// name are released by popclvl.  inidir holds any init-file directory (up to 4096
+// characters and "/"); every join into it and into `tolvrc` is bounded.
+#pragma once
+
+#include "interp/cmdloop.h"
+
+#include <cstdio>
+
+extern FILE *tfile[MAXTAKE];      // open command files
+extern char *tfnam[MAXTAKE];      // their names (heap copies)
+extern int tfline[MAXTAKE];       // last line read of each
+extern int tlevel;                // innermost open file, -1 none
+extern int dirline;               // line counter in directory mode
+extern int techo;                 // SET TAKE ECHO
+extern int cdactive;              // CD is parsing its argument
+extern int cwdf;                  // the last directory change changed it
+extern char inidir[TOLVRCL + 2];  // directory of the init file that was opened, or ""
+extern char *anonfile;            // init file of anonymous service users, NULL none
+extern char *ztvdconf;            // the service configuration file
+extern char *vxcdpath;            // SET CD PATH, NULL none
+
+// Directory-command codes the dispatcher passes to docd.
+enum : int { XXCWD = 5, XXBACK = 147, XXCDUP = 240, XXLCWD = 244, XXLCDU = 245, XXTCD = 257 };
+
+// Next command (or, dirmode 1, directory line) from fp into buf of max bytes: 0; -1 end
+// of file; -2 no work buffer; -3 a line too long or holding NUL; -4 the command too long.
+int getnct(char *buf, int max, FILE *fp, int dirmode);
+int dotake(const char *name);     // 1 pushed; 0 with success 0
+int doinit();                     // pushes the init file as level 1 when it opens
+int doztvdinit();                 // pushes the service configuration file
+int docd(int code);               // 1 changed, 0 not, or a negative parse result
