@@ -165,7 +165,9 @@ extern const int nlng;                   // 20
 extern int language;                     // row of langs; 0 no language rules
 
 // The id of the current language row (LANG_NONE when `language` is out of range).
-int curlangid();
+inline int curlangid() {
+    return (language >= 0 && language < nlangs) ? langs[language].id : LANG_NONE;
+}
 // SET LANGUAGE: the row of langs for a language id, or -1 when no row has it.
 int langrow(int id);
 

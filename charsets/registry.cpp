@@ -340,10 +340,6 @@ int language = 0;
 int fcharset = FC_ASCII;
 int tcharset = TC_TRANSPARENT;
 
-int curlangid() {
-    return (language >= 0 && language < nlangs) ? langs[language].id : LANG_NONE;
-}
-
 int langrow(int id) {
     for (int i = 0; i < nlangs; i++)
         if (langs[i].id == id) return i;

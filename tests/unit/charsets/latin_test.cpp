@@ -340,7 +340,7 @@ TEST(Latin, LanguageRules) {
     }
 }
 
-TEST(Latin, NationalSetsSpellLettersOut) {
+TEST(Latin, SingleCases) {
     const struct {
         xlate_fn f;
         int in, out1, out2;
@@ -349,7 +349,11 @@ TEST(Latin, NationalSetsSpellLettersOut) {
         {xfias, '~', 'u', 'e'}, {xfias, '^', 'U', 'e'}, {xfias, '`', 'e', -1},
         {xswas, '@', 'E', -1},  {xnoas, '[', 'A', 'E'}, {xnoas, '\\', 'O', -1},
         {xchas, '{', 'a', 'e'}, {xduas, '[', 'i', 'j'}, {xspas, '[', '!', -1},
-        {xl1hu, 0xC1, 0x40, -1}, {xl1hu, 0xB1, '?', -1},
+        {xl1hu, 0xC1, 0x40, -1}, {xl1hu, 0xB1, '?', -1},  {xl1as, 0xA9, 'C', -1},
+        {xl1as, 0x85, '?', -1},  {xl2as, 0xFF, '.', -1},  {xl9as, 0xA4, '?', -1},
+        {xl9l2, 0xB8, 0xBE, -1}, {xl2l9, 0xBE, 0xB8, -1}, {xmzl2, 0xA4, 0xF1, -1},
+        {xmzl2, 0xE1, 0xDF, -1}, {xl2mz, 0xEF, 'd', -1},  {xw1as, 0x80, '?', -1},
+        {xw1as, 0x99, 'T', -1},  {xr8as, 0xFC, '*', -1},  {xdgas, 0xBF, '^', -1},
     };
     for (const auto &k : cases) {
         twochars r = run(k.f, k.in);
