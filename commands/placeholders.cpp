@@ -47,11 +47,14 @@ static int readline_prompted(const char *prompt_text, char *buf, int size, int e
     cmsavp(psave, sizeof psave);
     cmsetp(prompt_text ? prompt_text : "");
     concb(0);
-    for (;;) {
-        cmini(echo);
-        if (pflag) prompt(nullptr);
+    for (int x = 0;;) {
+        if (x != -1) {   // an edit of the typed text parses it again
+            cmini(echo);
+            if (pflag) prompt(nullptr);
+        }
+        cmres();
         char *s = nullptr;
-        int x = cmtxt("", "", &s, nullptr);
+        x = cmtxt("", "", &s, nullptr);
         if (x >= 0) {
             if (buf && size > 0) vxstrncpy(buf, s, size);
             break;

@@ -59,6 +59,21 @@ int cmtimedout() {
     return -10;
 }
 
+int cmcommon(int *x, int swmode) {
+    if (*x == -9) {
+        *x = cmtoolong();
+        return 0;
+    }
+    if (*x != -10) return -1;
+    int t = cmtimedout();
+    if (t < 0) {
+        *x = t;
+        return 0;
+    }
+    *x = gtword(swmode);
+    return 1;
+}
+
 int cmeval(preprocessor_fn f, const char *text) {
     char *out = atxbuf;
     atxn = CMDBL;
@@ -309,15 +324,11 @@ int cmkey2(const keyword_entry *table, int n, const char *help, const char *dflt
             zz = gtword(swmode);
             continue;
         }
-        case -10: {
-            int t = cmtimedout();
-            if (t < 0) return t;
-            zz = gtword(swmode);
-            continue;
-        }
+        case -10:
         case -9:
-            cmflgs = -9;
-            return cmtoolong();
+            if (zz == -9) cmflgs = -9;
+            if (cmcommon(&zz, swmode) > 0) continue;
+            return zz;
         case -1:
         case -2:
         case -3:
@@ -567,14 +578,10 @@ int cmtxt(const char *help, const char *dflt, char **xp, preprocessor_fn f) {
             cmhelp(help, "Text string");
             x = gtword(0);
             continue;
-        case -10: {
-            int t = cmtimedout();
-            if (t < 0) return t;
-            x = gtword(0);
-            continue;
-        }
+        case -10:
         case -9:
-            return cmtoolong();
+            if (cmcommon(&x, 0) > 0) continue;
+            return x;
         case -1:
         case -2:
         case -4:

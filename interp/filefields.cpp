@@ -380,14 +380,10 @@ int cmifi2(const char *help, const char *dflt, char **xp, int *several, int d, c
             vxxprintf("\n");
             return nomatch(n, typed, dirflg);
         }
-        case -10: {
-            int t = cmtimedout();
-            if (t < 0) return t;
-            x = gtword(0);
-            continue;
-        }
+        case -10:
         case -9:
-            return cmtoolong();
+            if (cmcommon(&x, 0) > 0) continue;
+            return x;
         default:
             return x;
         }

@@ -393,7 +393,6 @@ int gtword(int swmode) {
     int bsq = 0;           // the next character is quoted by a backslash
     char *comment = nullptr;   // where an open comment began
     for (;;) {
-
         int c = static_cast<unsigned char>(*bp);
         int fromcon = 0, echo = 0;
         if (c == 0) {
@@ -553,7 +552,6 @@ int gtword(int swmode) {
             continue;
         }
         if (keys) {
-            int handled = 1;
             if (c == 27) {
                 msleep(200);
                 if (cmdconchk() >= 2) {
@@ -628,38 +626,24 @@ int gtword(int swmode) {
                 bleep();
                 continue;
             default:
-                handled = 0;
+                break;
             }
-            (void)handled;
             if (c == '?' && !askflag && (!quoting || kstartactive)) c = 27;
-            if (c == '?' && !askflag) {
+            if ((c == '?' && !askflag) || c == 27) {   // help or completion asked for
                 if (comment) {
                     bleep();
                     continue;
                 }
-                cmdecho('?', 0);
+                if (c == '?') cmdecho('?', 0);
                 *bp = 0;
                 if (setatm(pp, 0) < 0) {
                     vxxprintf("?Too long\n");
                     return -9;
                 }
-                qmflag = 1;
-                cmflgs = 3;
-                return 3;
-            }
-            if (c == 27) {
-                if (comment) {
-                    bleep();
-                    continue;
-                }
-                *bp = 0;
-                if (setatm(pp, 0) < 0) {
-                    vxxprintf("?Too long\n");
-                    return -9;
-                }
-                esflag = 1;
-                cmflgs = 2;
-                return 2;
+                int code = (c == '?') ? 3 : 2;
+                (code == 3 ? qmflag : esflag) = 1;
+                cmflgs = code;
+                return code;
             }
         }
         if (c > 31) {

@@ -55,18 +55,18 @@ int getyesno(const char *question, int type) {
     prompt_saver keep;
     cmsetp(question);
     cmini(vxxech);
-    for (;;) {
+    for (int reparse = 0;; reparse = 0) {
         prompt(nullptr);
-        int y = cmkey(tab, n, "", "", nullptr);
-        if (y == -4) return -4;
-        if (intr_pending()) return -4;
-        if (y >= 0) {
-            int z = cmcfm();
-            if (z == 0) return y;
-            if (z == -4) return -4;
-        } else if (y == -3) {
-            vxxprintf(" Please respond; type '?' to see valid answers.\n");
-        }
+        int y, z;
+        do {   // an edit of what was typed parses the answer again
+            cmres();
+            y = cmkey(tab, n, "", "", nullptr);
+            z = (y >= 0) ? cmcfm() : 0;
+            reparse = (y == -1 || z == -1) && !intr_pending();
+        } while (reparse);
+        if (y == -4 || z == -4 || intr_pending()) return -4;
+        if (y >= 0 && z == 0) return y;
+        if (y == -3) vxxprintf(" Please respond; type '?' to see valid answers.\n");
         cmini(vxxech);
     }
 }
@@ -131,14 +131,17 @@ int uq_file(const char *preface, const char *text, int type, const char **, cons
     }
     cmsetp(p.c_str());
     cmini(vxxech);
-    for (;;) {
-        prompt(nullptr);
+    for (int reparse = 0;;) {
+        if (!reparse) prompt(nullptr);
+        cmres();
         char *s = nullptr;
         int several = 0, x;
         if (type == 1) x = cmifi("Name of existing file", dflt, &s, &several, xxstring);
         else if (type == 2) x = cmdir("Directory name", dflt, &s, xxstring);
         else x = cmofi("Output file specification", dflt, &s, xxstring);
         if (x == -4 || intr_pending()) return -1;
+        reparse = (x == -1);
+        if (reparse) continue;
         if (x == -3) {
             vxxprintf(type == 2 ? " Please enter a directory name.\n" : " Please enter a filename.\n");
         } else if (x >= 0) {
@@ -150,6 +153,10 @@ int uq_file(const char *preface, const char *text, int type, const char **, cons
             } else {
                 int z = cmcfm();
                 if (z == -4) return -1;
+                if (z == -1) {
+                    reparse = 1;
+                    continue;
+                }
                 if (z == 0) {
                     vxstrncpy(result, brstrip(name.data()), size);
                     return type == 3 ? 2 : 1;
