@@ -19,8 +19,6 @@ void ftreset() {}
 // Least behaviour until LEARN is built: never recording.
 int learning = 0;
 FILE *learnfp = nullptr;
-// Least behaviour until the dispatcher is built: no command has run.
-int cmdstats[256] = {-1};
 
 #include "core/console.h"
 #include "core/debuglog.h"

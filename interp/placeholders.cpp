@@ -21,23 +21,7 @@ int mlook(const macro_entry *, const char *, int) { return -1; }
 int delmac(const char *, int) { return -1; }
 // Least behaviour until the command loop is built: only the prompt level exists.
 int dostop() { return 0; }
-int unkmacro = 0;
 int cdactive = 0;
-// Least behaviour until the backslash evaluator is built: fields are taken as typed.
-preprocessor_fn xxstring = nullptr;
-
-// Least behaviour until the backslash evaluator is built.
-int zzstring(const char *src, char **out, int *room) {
-    if (!out || !*out) return -1;
-    if (!src) { **out = 0; return -1; }
-    int n = static_cast<int>(std::strlen(src));
-    if (n > *room) return -1;
-    std::memcpy(*out, src, n + 1);
-    *out += n;
-    *room -= n;
-    return 0;
-}
-
 // Least behaviour until conditions are built.
 int chkvar(const char *s) {
     if (!s) return 0;
@@ -167,3 +151,38 @@ void fixcmd() {
 
 // Least behaviour until S-expressions are built: nothing to set up.
 void initfloat() {}
+
+// Built-in variables and functions: the least set until their tables are built.
+#include "core/zname.h"
+#include "core/vxstring.h"
+
+int fndiags = 1;
+char vvbuf[1025] = "";
+char fnval[10240] = "";
+
+const char *homepath() {
+    static char buf[4097];
+    const char *h = zhome();
+    if (!h || !*h) return "/";
+    vxstrncpy(buf, h, sizeof buf - 1);
+    size_t n = std::strlen(buf);
+    if (buf[n - 1] != '/' && n < 4094) std::strcat(buf, "/");
+    return buf;
+}
+
+// Least behaviour until the built-in variables are built.
+const char *nvlook(const char *name) {
+    if (!name) name = "";
+    if (!strcasecmp(name, "home")) return homepath();
+    if (!*name || strncasecmp(name, "directory", std::strlen(name)) != 0) {
+        snprintf(vvbuf, sizeof vvbuf, "<ERROR:NO_SUCH_VARIABLE:\\v(%s)>", name);
+        return vvbuf;
+    }
+    vxstrncpy(vvbuf, zgtdir(), sizeof vvbuf - 1);
+    size_t n = std::strlen(vvbuf);
+    if (n && vvbuf[n - 1] != '/' && n < 1023) std::strcat(vvbuf, "/");
+    return vvbuf;
+}
+
+// Least behaviour until the built-in functions are built.
+const char *fneval(const char *, char **, int, const char *) { return ""; }

@@ -9,14 +9,19 @@
 #include "interp/variables.h"
 
 extern int unkmacro;         // "on_unknown_command" is running
-#include "interp/lexer.h"
-extern preprocessor_fn xxstring;   // the backslash evaluator, NULL when none
-
-// Least behaviour until the backslash evaluator is built: copies the text as it stands
-// (pass it where a field must be evaluated, e.g. a number field's expression).
-int zzstring(const char *src, char **out, int *room);
+#include "interp/evaluate.h"   // xxstring, zzstring
 
 // Least behaviour until conditions are built: the reference forms, by their text alone.
 int chkvar(const char *text);
 
 void initfloat();                   // floating-point state of the S-expressions
+
+// Built-in variables and functions: the least set the interpreter core needs, until the
+// full tables are built.  nvlook: the value of \v(name), or an error text; fneval: the
+// result of \fname(args); homepath: the home directory ending in "/".
+const char *nvlook(const char *name);
+const char *fneval(const char *name, char **args, int argc, const char *rawtext);
+const char *homepath();
+extern int fndiags;          // SET FUNCTION DIAGNOSTICS
+extern char vvbuf[1025];     // result of the last built-in variable
+extern char fnval[10240];    // result of the last built-in function
