@@ -73,3 +73,5 @@ int vx_linger(int, int on, int timo) { tcp_linger = on; tcp_linger_tmo = timo; r
 int dontroute(int, int on) { tcp_dontroute = on; return 1; }
 int sendbuf(int, int size) { tcp_sendbuf = size; return 1; }
 int recvbuf(int, int size) { tcp_recvbuf = size; return 1; }
+// Least behaviour until Telnet is built: the default newline modes.
+int tn_nlm = 2, tn_b_nlm = 0;

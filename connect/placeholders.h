@@ -47,3 +47,7 @@ int vx_linger(int sock, int on, int timo);
 int dontroute(int sock, int on);
 int sendbuf(int sock, int size);
 int recvbuf(int sock, int size);
+
+// Protocol engine: the Telnet newline modes that decide what follows a CR at the end of
+// a packet (0 raw, 1 CR NUL, 2 CR LF, 3 LF), for text and for binary mode.
+extern int tn_nlm, tn_b_nlm;

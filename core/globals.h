@@ -177,3 +177,43 @@ extern int server;           // 1 while in server mode
 extern int en_cwd;           // CD permission: bit 1 local, bit 2 remote
 extern int en_mkd;           // MKDIR permission: bit 1 local, bit 2 remote
 extern char *anonroot;       // root directory of anonymous service users, NULL none
+
+// Protocol engine: packet settings and transaction state that the packet layer, the
+// window logic, the Send-Init exchange, the transfer display, the logs and SHOW share
+// (protocol/packet.h, protocol/pktbuf.h and protocol/datacode.h hold the rest).
+extern int bctu, bctl;       // block check in use (1, 2, 3; 4 the blank-free "B"), its length
+extern int bctr;             // block check requested (3)
+extern char stchr;           // start-of-packet character expected (1)
+extern char eol;             // end-of-packet character asked of the peer (13)
+extern int turn;             // handshake: wait for turnch after each packet
+extern char turnch;          // the turnaround character (17)
+extern int rpsiz;            // receive packet length in use (4095)
+extern int timint;           // packet timeout in use (8); 0 while streaming
+extern int rtimo;            // SET SEND TIMEOUT (8), restored when streaming stops
+extern int rcvtimo;          // timeout of the next packet read, seconds
+extern int npad;             // pad characters before each packet, 0..94
+extern char padch;           // the peer's pad character
+extern char padbuf[96];      // npad copies of padch with parity applied
+extern char myctlq, ctlq;    // control prefix this side sends, and the peer's ('#')
+extern char ebq;             // eighth-bit prefix ('&'; 'N' none)
+extern int ebqflg;           // eighth-bit prefixing in use
+extern char rptq;            // repeat-count prefix ('~')
+extern int rptflg;           // repeat counts in use
+extern int lscapu;           // locking shifts in use (2: forced by the user)
+extern int wslots;           // window slots in use (1)
+extern int winlo;            // lowest sequence number of the window
+extern int pktnum;           // sequence number of the packet this side started last
+extern int nakstate;         // 1 while this side receives, 0 while it sends
+extern int streaming;        // streaming in progress
+extern int fatalio;          // the connection failed during the transaction
+extern char pktmsgbuf[1024]; // text of the last Error packet sent or received
+extern char *epktmsg;        // that text (pktmsgbuf)
+extern int epktsent, epktrcvd;   // an Error packet was sent / received
+extern int cxseen, czseen;   // the current file / the whole batch is cancelled
+extern int discard;          // the file being received is thrown away
+extern int fmask;            // file byte mask: 255, or 127 for 7-bit files
+extern int query;            // a REMOTE QUERY is running
+extern char querybuf[4096];  // its reply, NUL-terminated
+extern char *qbufp;          // fill pointer of querybuf
+extern int qbufn;            // characters in querybuf
+extern int rcdactive;        // a REMOTE CD or LOGIN reply is being shown

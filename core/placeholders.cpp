@@ -224,3 +224,5 @@ int dbinit() { return 0; }
 
 // Least behaviour until the session database is built: it is never open.
 int slotdir(const char *, const char *) { return -1; }
+// Least behaviour until the transfer display is built: no key is ever taken.
+int chkint() { return 0; }

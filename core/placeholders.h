@@ -74,3 +74,11 @@ int dbinit();
 // Service session database: records the current directory in the session's slot;
 // -1 when the database is not open.
 int slotdir(const char *prefix, const char *dir);
+
+// Protocol engine: the transfer display's codes and its keyboard check.
+constexpr int SCR_ST = 5;         // status: the character is a SCRST_ code, the text a message
+constexpr int SCR_PT = 7;         // a packet: the character its type, the number its sequence
+constexpr int SCR_ERROR = 9;      // an error text
+constexpr int SCRST_ERROR = 4;    // status: error, with text
+constexpr int SCRST_MESSAGE = 7;  // status: message, with text
+int chkint();                     // 0, or -1 when the user asked to stop the transaction

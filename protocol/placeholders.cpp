@@ -1,6 +1,8 @@
 // Least behaviour of protocol-engine services (see placeholders.h).  Append-only.
 #include "protocol/placeholders.h"
 #include "core/globals.h"
+#include "core/zfile.h"
+#include "protocol/datacode.h"
 
 // Least behaviour until the protocol engine is built: bytes go to the writer unchanged.
 int xpnbyte(int c, int, int, int (*writer)(char)) {
@@ -20,15 +22,19 @@ int kstartactive = 0;
 // Least behaviour until start-packet detection is built.
 int kstart(int) { return 0; }
 
-// Least behaviour until packet buffers are built: the sizes are checked, nothing allocated.
-int inibufs(int sendsize, int recvsize) { return (sendsize < 80 || recvsize < 80) ? -1 : 0; }
-
-// Least behaviour until packet buffers are built: the start-up defaults stand.
-void dofast() {}
-
 // Least behaviour until the protocol engine is built: no transaction can run, so it fails.
 void proto() {
     success = 0;
     xferstat = 0;
     sstate = 0;
+}
+
+// Least behaviour until the translating byte pipes are built: the source's bytes
+// untranslated, each counted in the file's byte count and CRC as it is read.
+int xgnbyte(int, int, int (*fn)()) {
+    int c = fn ? fn() : sndarray ? agnbyte() : zgetbyte();
+    if (c < 0) return c;
+    ffc++;
+    if (docrc && (what & 2)) dofilcrc(c);
+    return c;
 }

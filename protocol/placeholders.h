@@ -19,7 +19,11 @@ extern int bye_active;       // a BYE exchange is in progress
 int kstart(int c);
 extern int kstartactive;   // a start packet is being collected
 
-// Start-up: packet buffers, transfer defaults and the engine itself.
-int inibufs(int sendsize, int recvsize);   // 0, or -1 when a size is below 80
-void dofast();                             // fast-transfer defaults
+// Start-up: the engine itself (packet buffers and dofast are in protocol/pktbuf.h).
+#include "protocol/pktbuf.h"
 void proto();                              // one transaction for the start letter in sstate
+
+// Sending byte pipe: the next byte of the source in file set `source`, translated for the
+// target set; -1 at the end, another negative value on an input error.  The source is
+// fn when given, else the send array, else the input-file buffer.
+int xgnbyte(int target, int source, int (*fn)());
