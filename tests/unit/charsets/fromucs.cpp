@@ -64,6 +64,17 @@ const pairrow pairs[] = {
     {"mazovia", mazovia_u, tx_mazovia, 256, {}},
 };
 
+struct fromcase {
+    const char *set;
+    int (*fn)(int);
+    int u, want;
+};
+
+template <std::size_t N>
+void check(const fromcase (&cases)[N]) {
+    for (auto &c : cases) EXPECT_EQ(c.fn(c.u), c.want) << c.set << std::hex << " U+" << c.u;
+}
+
 }  // namespace
 
 // Every character a byte reads as converts back to the lowest byte that
@@ -86,7 +97,7 @@ TEST(FromUcs, InverseOfEveryMap) {
 }
 
 TEST(FromUcs, SubstitutesAndNotRepresentable) {
-    struct { const char *set; int (*fn)(int); int u, want; } cases[] = {
+    const fromcase cases[] = {
         {"ascii", tx_usascii, 'A', 0x41}, {"ascii", tx_usascii, 0x2014, 0x2D},
         {"ascii", tx_usascii, 0xE9, -1}, {"ascii", tx_usascii, 0x100, -1},
         {"british", tx_british, 0xA3, 0x23}, {"british", tx_british, '#', 0x23},
@@ -133,13 +144,13 @@ TEST(FromUcs, SubstitutesAndNotRepresentable) {
         {"cp1250", tx_cp1250, 0x2011, 0x2D}, {"cp1250", tx_cp1250, 0x2015, 0x97},
         {"hp-roman8", tx_hproman8, 0xC0, 0xA1}, {"macintosh", tx_quickdraw, 0x2022, 0xA5},
     };
-    for (auto &c : cases) EXPECT_EQ(c.fn(c.u), c.want) << c.set << std::hex << " U+" << c.u;
+    check(cases);
 }
 
 // A list substitute is taken only where its byte reads as the same or a
 // look-alike character in the target set.
 TEST(FromUcs, ListSubstitutesOnlyWhereTheyMeanTheSame) {
-    struct { const char *set; int (*fn)(int); int u, want; } cases[] = {
+    const fromcase cases[] = {
         // Bullets become the Latin-1 middle dot only where 0xB7 is one.
         {"latin1", tx_ident, 0x2022, 0xB7}, {"latin9", tx_8859_15, 0x2022, 0xB7},
         {"greek", tx_8859_7, 0x2022, 0xB7}, {"hebrew", tx_8859_8, 0x2022, 0xB7},
@@ -167,7 +178,7 @@ TEST(FromUcs, ListSubstitutesOnlyWhereTheyMeanTheSame) {
         {"mazovia", tx_mazovia, 0x20A7, 0x13}, {"mazovia", tx_mazovia, 0x133, 0x13},
         {"mazovia", tx_mazovia, 0x192, 0x9F},
     };
-    for (auto &c : cases) EXPECT_EQ(c.fn(c.u), c.want) << c.set << std::hex << " U+" << c.u;
+    check(cases);
 }
 
 // One definition of DEC Multinational: y with diaeresis at 0xFD, 0xFF empty.
