@@ -1,12 +1,14 @@
 // Converts a 64 MiB Latin-1 file to UTF-8 and back through the per-byte
 // paths the program uses (b_to_u, then u_to_b on a conversion stream), and
-// has iconv do the same conversion in the same run.  Prints both figures
-// as file bytes per second (MB = 10^6 bytes), reading and writing files
-// included.
+// has iconv do the same conversion in the same run.  Prints both as file
+// bytes per second (MB = 10^6 bytes), reading and writing the files
+// included, by elapsed and by processor time.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,26 @@ namespace {
 constexpr size_t FILESIZE = 64u << 20;
 
 using clk = std::chrono::steady_clock;
+
+// Elapsed time, and the processor time of this process or its children:
+// on a shared machine the second counts only the time the work really ran.
+struct timing {
+    double wall = -1, cpu = -1;
+};
+
+double cpu_seconds(int who) {
+    rusage ru{};
+    getrusage(who, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+template <typename F>
+timing measure(int who, F work) {
+    auto w0 = clk::now();
+    double c0 = cpu_seconds(who);
+    if (!work()) return {};
+    return {std::chrono::duration<double>(clk::now() - w0).count(), cpu_seconds(who) - c0};
+}
 
 bool write_file(const std::string &path, const std::vector<unsigned char> &data) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -89,8 +111,7 @@ bool stream(const std::string &from, const std::string &to, F conv) {
     return ok;
 }
 
-double ours(const std::string &in, const std::string &mid, const std::string &out) {
-    auto t0 = clk::now();
+bool ours(const std::string &in, const std::string &mid, const std::string &out) {
     xfu = iso_8859_1_u;
     bool ok = stream(in, mid, [](const unsigned char *s, size_t n, unsigned char *d) {
         size_t k = 0;
@@ -113,7 +134,7 @@ double ours(const std::string &in, const std::string &mid, const std::string &ou
         }
         return k;
     });
-    return ok ? std::chrono::duration<double>(clk::now() - t0).count() : -1;
+    return ok;
 }
 
 int run(const std::vector<const char *> &argv) {
@@ -127,14 +148,11 @@ int run(const std::vector<const char *> &argv) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-double peer(const std::string &in, const std::string &mid, const std::string &out) {
-    auto t0 = clk::now();
+bool peer(const std::string &in, const std::string &mid, const std::string &out) {
     unlink(mid.c_str());
     unlink(out.c_str());
-    if (run({"iconv", "-f", "ISO-8859-1", "-t", "UTF-8", "-o", mid.c_str(), in.c_str(), nullptr}) != 0 ||
-        run({"iconv", "-f", "UTF-8", "-t", "ISO-8859-1", "-o", out.c_str(), mid.c_str(), nullptr}) != 0)
-        return -1;
-    return std::chrono::duration<double>(clk::now() - t0).count();
+    return run({"iconv", "-f", "ISO-8859-1", "-t", "UTF-8", "-o", mid.c_str(), in.c_str(), nullptr}) == 0 &&
+           run({"iconv", "-f", "UTF-8", "-t", "ISO-8859-1", "-o", out.c_str(), mid.c_str(), nullptr}) == 0;
 }
 
 }  // namespace
@@ -154,26 +172,34 @@ int main() {
     }
     double mb = FILESIZE / 1e6;
 
-    double best_ours = 1e9, best_peer = 1e9;
-    bool ours_ok = true, peer_ok = true;
-    for (int round = 0; round < 5; round++) {
-        double t = ours(in, mid, out);
-        ours_ok = ours_ok && t >= 0 && read_file(out) == text;
-        if (t >= 0 && t < best_ours) best_ours = t;
-        double p = peer(in, mid, out);
-        peer_ok = peer_ok && p >= 0 && read_file(out) == text;
-        if (p >= 0 && p < best_peer) best_peer = p;
+    struct contender {
+        const char *name;
+        int who;
+        bool (*run)(const std::string &, const std::string &, const std::string &);
+        timing best{1e9, 1e9};
+        bool ok = true;
+    } cs[] = {{"tolvex (b_to_u, u_to_b)", RUSAGE_SELF, ours}, {"iconv", RUSAGE_CHILDREN, peer}};
+    for (int round = 0; round < 5; round++)
+        for (contender &c : cs) {
+            timing t = measure(c.who, [&] { return c.run(in, mid, out); });
+            c.ok = c.ok && t.wall >= 0 && read_file(out) == text;
+            if (t.wall >= 0) {
+                c.best.wall = std::min(c.best.wall, t.wall);
+                c.best.cpu = std::min(c.best.cpu, t.cpu);
+            }
+        }
+    std::printf("Latin-1 -> UTF-8 -> Latin-1 of a %zu MiB file, files read and written, best of 5\n", FILESIZE >> 20);
+    std::printf("  %-24s %12s %12s\n", "", "MB/s (wall)", "MB/s (cpu)");
+    for (const contender &c : cs) {
+        if (!c.ok || c.best.wall >= 1e9)
+            std::printf("  %-24s failed or did not round-trip exactly\n", c.name);
+        else
+            std::printf("  %-24s %12.1f %12.1f\n", c.name, mb / c.best.wall, mb / std::max(c.best.cpu, 1e-6));
     }
-    std::printf("Latin-1 -> UTF-8 -> Latin-1, %zu MiB file, best of 5 (MB/s of file bytes)\n", FILESIZE >> 20);
-    std::printf("  tolvex b_to_u/u_to_b: %8.1f MB/s  %s\n", mb / best_ours, ours_ok ? "round trip exact" : "ROUND TRIP DIFFERS");
-    if (best_peer < 1e9)
-        std::printf("  iconv:                %8.1f MB/s  %s\n", mb / best_peer, peer_ok ? "round trip exact" : "ROUND TRIP DIFFERS");
-    else
-        std::printf("  iconv:                not available\n");
 
     unlink(in.c_str());
     unlink(mid.c_str());
     unlink(out.c_str());
     rmdir(dir.c_str());
-    return ours_ok ? 0 : 1;
+    return cs[0].ok ? 0 : 1;
 }

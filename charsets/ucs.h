@@ -9,8 +9,6 @@
 // its tables xl_fcu, xl_ufc, xl_tcu and xl_utc.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "charsets/csets.h"
@@ -173,9 +171,9 @@ int tx_cpsub(int c);
 // conversion, a CONNECT or TRANSMIT session).  A module with a stream of
 // its own may keep its own utf8_state.
 //
-// The decoder, u_to_b and b_to_u are defined inline below: they run once
-// per byte of every converted text, and b_to_u and u_to_b answer from
-// tables of the results xfu and xuf gave before (those functions are pure).
+// u_to_b and b_to_u are defined inline below: they run once per byte of
+// every converted text, and answer from tables of the results xfu and xuf
+// gave before (those functions are pure).
 struct utf8_state {
     int utfcount = 0;             // >0 continuation bytes expected, <0 skipping a rejected sequence
     int utflen = 0;               // continuation bytes of the sequence being assembled
@@ -190,7 +188,7 @@ void utf8_reset(utf8_state &st);
 // Feeds one byte.  0: a character is complete and *ucs2 points at it;
 // >0: that many bytes are still expected; <0: malformed, use U+FFFD.
 // Overlong forms, surrogates and values beyond U+FFFF complete as U+FFFD.
-inline int utf8_to_ucs2(utf8_state &st, int c, unsigned short **ucs2);
+int utf8_to_ucs2(utf8_state &st, int c, unsigned short **ucs2);
 
 // Encodes the low 16 bits of c; *utf8 points at a static buffer of the
 // bytes followed by a NUL, valid until the next call.  Returns 1 to 3.
@@ -236,100 +234,43 @@ unsigned short un_to_sj(unsigned short u);  // UCS-2 to Shift-JIS; 0xFFFD unmapp
 // ---------------------------------------------------------------------------
 // Inline definitions of the per-byte UTF-8 calls.
 namespace utf8_detail {
+// The results b_to_u and u_to_b gave before, while xfu (with the size
+// class) and xuf stay the functions they were computed with.  The keys
+// start as functions no caller selects, so a NULL xfu or xuf never matches.
 struct utf8_bytes {
     unsigned char b[4];           // the encoding and its NUL
     int n;                        // 0: not known yet
 };
-extern to_ucs2_fn b2u_fn;         // the xfu (and size class) b2u_tab holds results of
+extern to_ucs2_fn b2u_fn;
 extern bool b2u_small;
 extern utf8_bytes b2u_tab[256];
-extern from_ucs2_fn u2b_fn;       // the xuf u2b_tab holds results of
+extern from_ucs2_fn u2b_fn;
 extern short u2b_tab[256];        // u_to_b of U+0000-U+00FF, -1 not known yet
 int b_to_u_slow(int c, char *buf, int buflen, int setsize);
-int u_to_b_slow(unsigned u);
-constexpr unsigned minvalue[6] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+int u_to_b_slow(utf8_state &st, int c);
 }  // namespace utf8_detail
-
-inline int utf8_to_ucs2(utf8_state &st, int c, unsigned short **ucs2) {
-    c &= 0xFF;
-    *ucs2 = &st.ucs2return;
-    if (c < 0x80) {                 // ASCII; an unfinished sequence is dropped
-        st.ucs2return = static_cast<unsigned short>(c);
-        st.utfcount = 0;
-        return 0;
-    }
-    if (c < 0xC0) {                 // continuation byte
-        if (st.utfcount <= 0) {     // stray, or inside a rejected sequence
-            st.ucs2return = 0xFFFD;
-            return st.utfcount;
-        }
-        if (st.ucs2return <= 0x3FF)
-            st.ucs2return = static_cast<unsigned short>((st.ucs2return << 6) | (c & 0x3F));
-        else
-            st.ucs2return = 0xFFFD; // too long for 16 bits
-        if (--st.utfcount > 0) return st.utfcount;
-        unsigned v = st.ucs2return;
-        if (st.utflen > 2 || v < utf8_detail::minvalue[st.utflen] || (v >= 0xD800 && v <= 0xDFFF))
-            st.ucs2return = 0xFFFD;
-        return 0;
-    }
-    if (c >= 0xFE) {
-        st.ucs2return = 0xFFFD;
-        st.utfcount = 0;
-        return 0;
-    }
-    int k = c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : c < 0xFC ? 4 : 5;
-    st.ucs2return = static_cast<unsigned short>(c & (0x3F >> k));
-    st.utflen = k;
-    if (st.utfcount > 0) {          // the previous sequence is unfinished: reject this one
-        st.utfcount = -k;
-        return -k;
-    }
-    st.utfcount = k;
-    return k;
-}
 
 inline int u_to_b(utf8_state &st, int c) {
     using namespace utf8_detail;
-    from_ucs2_fn f = xuf;
-    if (!f) return c & 0xFF;
     c &= 0xFF;
-    unsigned u;
-    if (c < 0x80) [[likely]] {      // as the decoder would; its value is not read back
-        st.utfcount = 0;
-        u = static_cast<unsigned>(c);
-    } else {
-        unsigned short *p;
-        int r = utf8_to_ucs2(st, c, &p);
-        if (r > 0) return -1;
-        u = r < 0 ? 0xFFFD : *p;
+    if (c < 0x80 && xuf == u2b_fn) [[likely]] {
+        int b = u2b_tab[c];
+        if (b >= 0) [[likely]] {
+            st.utfcount = 0;        // as the decoder would; its value is not read back
+            return b;
+        }
     }
-    if (u < 0x100 && f == u2b_fn) [[likely]] {
-        int b = u2b_tab[u];
-        if (b >= 0) [[likely]] return b;
-    }
-    return u_to_b_slow(u);
+    return u_to_b_slow(st, c);
 }
 
 inline int b_to_u(int c, char *buf, int buflen, int setsize) {
     using namespace utf8_detail;
-    to_ucs2_fn f = xfu;
     c &= 0xFF;
-    if (f && buflen > 3 && !deblog) [[likely]] {
-        if (c < 0x80 && setsize > 128) [[likely]] {   // ASCII half of an 8-bit set
-            // The byte and its NUL in one store, so that a caller copying
-            // four bytes reads them back whole.
-            std::uint32_t w = static_cast<std::uint32_t>(c);
-            if constexpr (std::endian::native == std::endian::big) w <<= 24;
-            std::memcpy(buf, &w, 4);
-            return 1;
-        }
-        if (f == b2u_fn && (setsize <= 128) == b2u_small) [[likely]] {
-            const utf8_bytes &e = b2u_tab[c];
-            if (e.n) [[likely]] {
-                std::memcpy(buf, e.b, 4);
-                return e.n;
-            }
+    if (buflen > 3 && xfu == b2u_fn && (setsize <= 128) == b2u_small && !deblog) [[likely]] {
+        const utf8_bytes &e = b2u_tab[c];
+        if (e.n) [[likely]] {
+            std::memcpy(buf, e.b, 4);   // the bytes and the NUL in one copy (buflen > 3)
+            return e.n;
         }
     }
     return b_to_u_slow(c, buf, buflen, setsize);
