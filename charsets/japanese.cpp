@@ -12,6 +12,7 @@
 // another kanji.  The Shift-JIS user-defined area maps to U+E000-U+E757,
 // 188 codes per lead byte (trail bytes 0x40-0xFC less 0x7F).
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 
 #include "charsets/csets.h"
@@ -44,7 +45,7 @@ bool is_sj_lead(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0
 
 int put(int (*out)(char), int c) { return out(static_cast<char>(c)) < 0 ? -1 : 0; }
 
-int puts_(int (*out)(char), std::initializer_list<int> bytes) {
+int put_all(int (*out)(char), std::initializer_list<int> bytes) {
     for (int b : bytes)
         if (put(out, b) < 0) return -1;
     return 0;
@@ -54,9 +55,9 @@ int puts_(int (*out)(char), std::initializer_list<int> bytes) {
 int jis7_shift(int (*out)(char), int to) {
     if (to == jpnlst) return 0;
     switch (to) {
-    case J_SINGLE: return jpnlst == J_KANA ? put(out, SI) : puts_(out, {ESC, '(', 'J'});
-    case J_KANA: return jpnlst == J_SINGLE ? put(out, SO) : puts_(out, {ESC, '(', 'J', SO});
-    default: return jpnlst == J_SINGLE ? puts_(out, {ESC, '$', 'B'}) : puts_(out, {SI, ESC, '$', 'B'});
+    case J_SINGLE: return jpnlst == J_KANA ? put(out, SI) : put_all(out, {ESC, '(', 'J'});
+    case J_KANA: return jpnlst == J_SINGLE ? put(out, SO) : put_all(out, {ESC, '(', 'J', SO});
+    default: return jpnlst == J_SINGLE ? put_all(out, {ESC, '$', 'B'}) : put_all(out, {SI, ESC, '$', 'B'});
     }
 }
 
@@ -65,13 +66,13 @@ int write_kanji(int (*out)(char), int j1, int j2) {
     switch (fcharset) {
     case FC_JIS7_KANJI:
         if (jis7_shift(out, J_KANJI) < 0) return -1;
-        return puts_(out, {j1, j2});
+        return put_all(out, {j1, j2});
     case FC_SHIFT_JIS_KANJI: {
         unsigned short sj = eu_to_sj(static_cast<unsigned short>(((j1 | 0x80) << 8) | j2 | 0x80));
-        return puts_(out, {sj >> 8, sj & 0xFF});
+        return put_all(out, {sj >> 8, sj & 0xFF});
     }
     default:
-        return puts_(out, {j1 | 0x80, j2 | 0x80});
+        return put_all(out, {j1 | 0x80, j2 | 0x80});
     }
 }
 
@@ -85,7 +86,7 @@ int write_kana(int (*out)(char), int k) {
     case FC_JIS7_KANJI:
         if (jis7_shift(out, J_KANA) < 0) return -1;
         return put(out, k & 0x7F);
-    case FC_EUC_JP: return puts_(out, {SS2, k});
+    case FC_EUC_JP: return put_all(out, {SS2, k});
     default: return put(out, k);
     }
 }
@@ -93,7 +94,7 @@ int write_kana(int (*out)(char), int k) {
 // A JIS X 0212 character: kept as it is in an EUC-JP file, else one substitute.
 int write_x0212(int (*out)(char)) {
     switch (fcharset) {
-    case FC_EUC_JP: return puts_(out, {SS3, jpnhold[0], jpnhold[1]});
+    case FC_EUC_JP: return put_all(out, {SS3, jpnhold[0], jpnhold[1]});
     case FC_JIS7_KANJI: case FC_SHIFT_JIS_KANJI: case FC_DEC_KANJI:
         return write_kanji(out, GETA >> 8, GETA & 0xFF);
     default: return put(out, '?');
