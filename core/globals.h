@@ -217,3 +217,23 @@ extern char querybuf[4096];  // its reply, NUL-terminated
 extern char *qbufp;          // fill pointer of querybuf
 extern int qbufn;            // characters in querybuf
 extern int rcdactive;        // a REMOTE CD or LOGIN reply is being shown
+
+// Command-line options (core/cmdlin.h): the action an option line asks for, its file list
+// and the transfer and connection settings only the options and the commands share so far.
+extern int action;           // action letter: 's', 'v', 'r', 'x', or -f's generic letter
+extern char *cmarg;          // the action's first argument, "" none
+extern char *cmarg2;         // the as-name (-a), "" none
+extern char **cmlist;        // the files named after -s, nfils of them
+extern int nfils;            // their count; 0 standard input, -1 a piped send
+extern int stdouf, stdinf;   // receive to standard output; send from standard input
+extern int vxdelay;          // seconds to wait before sending (SET DELAY, -D)
+extern int haveftpuid;       // a user name was given (-M, --user)
+extern int haveline;         // a line or host was opened from the command line
+extern int usepipes;         // SET TRANSFER PIPES: "!command" names a pipe
+extern int swcapr;           // sliding windows requested
+extern int lscapr;           // locking shifts requested
+extern int clearrq;          // clear channel: 0 off, 1 on, 2 automatic
+extern int xfermode;         // 0 transfer mode chosen per file, 1 manual
+extern int vxwarn;           // SET FILE WARNING: rename incoming files that would collide
+extern int autodl;           // SET TERMINAL AUTODOWNLOAD
+extern int maxrps;           // longest receive packet length (9024)

@@ -91,31 +91,6 @@ void vxscreen(int, char, long, const char *) {}
 int zchkod = 0;
 int zchkid = 0;
 
-// Least behaviour until the command-line options are built: the Telnet and HTTP
-// personalities need a host they cannot reach yet, the others go on to the prompt.
-int cmdlin() {
-    if (howcalled != I_AM_TELNET && howcalled != I_AM_HTTP) return 0;
-    const char *host = nullptr;
-    for (int i = 1; i < xargc; i++) {
-        const char *a = xargv[i];
-        if (*a == '=' || std::strcmp(a, "--") == 0) break;
-        if (*a != '-') { host = a; break; }
-    }
-    if (howcalled == I_AM_HTTP) {
-        if (!host) fatal("No http host given");
-        if (!quiet) vxxprintf("?HTTP Connection failed.\r\n");
-        doexit(1, -1);
-    }
-    if (!host) return 0;
-    vxstrncpy(ttname, host, sizeof ttname);
-    int lcl = 1;
-    if (ttopen(ttname, &lcl, -1, 0) < 0) fatal("can't open host connection");
-    return 0;
-}
-
-// Least behaviour until the command-line options are built: no help tables.
-void iniopthlp() {}
-
 url_info g_url = {};
 
 // Least behaviour until URLs are built: the parse itself, which the pre-scan needs to choose

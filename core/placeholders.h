@@ -43,9 +43,8 @@ extern int zchkid;           // zchki accepts directory names
 // Start-up: what it calls of options, URLs, the service login, the line and the
 // session database.
 
-// Command-line options.
-int cmdlin();          // the action letter for the protocol engine, 0 for none
-void iniopthlp();      // the option help tables
+// Command-line options are built: their interface is in this header.
+#include "core/cmdlin.h"
 
 // Extended options and URLs.
 struct url_info {
