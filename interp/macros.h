@@ -113,5 +113,8 @@ void poplocal(int level);         // restores the level's saved values, then fre
 // letter and subscript tell what kind of name it was.
 const char *vardef(const char *name, int *isarray, int *letter, int *subscript);
 
+// The name of the macro running at a macro level ("" when none).
+const char *macroname(int level);
+
 // The built-in macros, in their fixed order (cmdini calls it).
 void defbuiltinmacros();

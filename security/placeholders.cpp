@@ -27,3 +27,6 @@ int vx_ssl_incoming(int) { return -1; }
 
 // Least behaviour until Telnet authentication is built: no state to reset.
 int vx_auth_init(const char *, const char *, const char *, int) { return 0; }
+
+// Least behaviour until SSL/TLS is built: peer certificates are not verified.
+int ssl_verify_flag = 0;

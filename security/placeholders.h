@@ -29,3 +29,6 @@ int vx_ssleay_is_installed();     // 1 when TLS is usable
 int ssl_tn_init(int mode);        // TLS contexts for the connection: 0 on failure
 int vx_ssl_incoming(int fd);      // server side of a handshake; negative on failure
 int vx_auth_init(const char *peer, const char *user, const char *host, int flag);
+
+// Interpreter: the service configuration file alone may turn peer-certificate checks on.
+extern int ssl_verify_flag;  // verify the peer's certificate

@@ -28,7 +28,7 @@ TEST(Interrupts, RepeatedCtrlCAtThePrompt) {
         EXPECT_TRUE(p.expect("Tolvex>")) << i;
     }
     p.sendline("t");
-    EXPECT_TRUE(p.expect("?Invalid: t"));   // nothing of the dropped lines is left
+    EXPECT_TRUE(p.expect("?Ambiguous - t"));   // nothing of the dropped lines is left
     ASSERT_TRUE(p.expect("Tolvex>"));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
@@ -62,7 +62,7 @@ TEST(Interrupts, CtrlZSuspendsAndTheProgramCarriesOn) {
     EXPECT_TRUE(modes.c_lflag & ICANON);    // restored while stopped
     kill(p.pid(), SIGCONT);
     p.sendline("t");
-    EXPECT_TRUE(p.expect("?Invalid: t", 10000));
+    EXPECT_TRUE(p.expect("?Ambiguous - t", 10000));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }

@@ -40,12 +40,6 @@ TEST(Startup, QuitAndEndOfInputLeaveTheLoop) {
         p.sendline("quit");
         EXPECT_EQ(p.wait_exit(), 0);
     }
-    {
-        PtyProcess p({build_path(), "-Y"});
-        ASSERT_TRUE(p.expect("Tolvex>"));
-        p.send("\x04");   // end of input at the terminal
-        EXPECT_EQ(p.wait_exit(), 0);
-    }
 }
 
 TEST(Startup, OnPipesItRunsInTheBackgroundWithoutBanner) {

@@ -1,0 +1,487 @@
+// The command loop (`parser`), the command-source stack with its push and pop, reading
+// the next command out of a macro, the stack display, and recovery after an interrupt.
+//
+// The loop keeps nothing on its own stack across a command: every level lives in the
+// globals below, so a nested call (a hook macro run by domac, TAKE with arguments) works
+// on the same stack and returns as soon as the level current at its entry is gone.
+#include "interp/cmdloop.h"
+
+#include "commands/cmdtab.h"
+#include "commands/docmd.h"
+#include "commands/placeholders.h"
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "core/exit.h"
+#include "core/globals.h"
+#include "core/interrupts.h"
+#include "core/placeholders.h"
+#include "core/vxstring.h"
+#include "core/zname.h"
+#include "interp/cmdfiles.h"
+#include "interp/evaluate.h"
+#include "interp/fields.h"
+#include "interp/lexer.h"
+#include "interp/macros.h"
+#include "interp/queries.h"
+#include "interp/recall.h"
+#include "interp/variables.h"
+#include "protocol/placeholders.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+cmdstk_entry *cmdstk = nullptr;
+int cmdlvl = 0;
+int maclvl = -1;
+int xcmdsrc = 0;
+int *ifcmd = nullptr, *iftest = nullptr, *count = nullptr, *intime = nullptr,
+    *inpcas = nullptr, *takerr = nullptr, *merror = nullptr, *xquiet = nullptr;
+char *prstring[CMDSTKL] = {};
+int lastcmd[128] = {};
+int nulcmd = 0;
+int repars = 0;
+int fnsuccess = 1;
+int fnerror = 1;
+int getcmd = 0, sndcmd = 0;
+int query = 0;
+int fatalio = 0;
+int cm_retry = 1;
+int mecho = 0;
+int tra_cmd = 0;
+int hints = 1;
+
+namespace {
+
+int on_ctrlc_running = 0;   // "on_ctrlc" is running (a second interrupt must not rerun it)
+
+// The command text for messages, without its line end.
+std::string shown(const char *s) {
+    std::string t = s ? s : "";
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
+    return t;
+}
+
+// The TAKE file of the current level is used up.
+bool takeateof() {
+    if (tlevel < 0 || !tfile[tlevel]) return true;
+    return std::feof(tfile[tlevel]) != 0;
+}
+
+bool takepeekeof() {
+    if (tlevel < 0 || !tfile[tlevel]) return true;
+    int c = std::getc(tfile[tlevel]);
+    if (c == EOF) return true;
+    std::ungetc(c, tfile[tlevel]);
+    return false;
+}
+
+// Puts a command into the command buffer for the lexer, which then reads it as typed.
+void setcmdbuf(const char *text) {
+    std::string t = text ? text : "";
+    cmini(0);
+    vxstrncpy(cmdbuf, t.c_str(), CMDBL + 1);
+    cmres();
+}
+
+void showstackafter() {
+    if (quiet || xcmdsrc == 0) return;
+    vxxprintf("Command stack:\n");
+    shostack();
+}
+
+// The command without its last word (trailing blanks first), keeping the blank before it.
+std::string withoutlastword(const char *s) {
+    std::string t = shown(s);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    while (!t.empty() && t.back() != ' ' && t.back() != '\t') t.pop_back();
+    return t;
+}
+
+// Parses the keyword of the command in the buffer and runs it; returns docmd's result.
+// At the prompt a failed command may be offered again for editing (SET COMMAND RETRY).
+int runcommand(int mode) {
+    int x;
+    for (;;) {
+        recursive = 0;
+        xfiletype = -1;
+        on_recall = 1;
+        cmres();
+        havetoken = 0;
+        bye_active = 0;
+        repars = 0;
+        x = cmkey2(cmdtab, ncmd, "Command", "", toktab, xxstring, 1);
+        if (x == -5) {
+            int c = chktok(toktab);
+            havetoken = 1;
+            if (nopush && (c == '!' || c == '<' || c == '@')) {
+                char *s = nullptr;
+                cmtxt("Text to be ignored", "", &s, nullptr);
+                success = 0;
+                x = XXCOMMENT;
+            } else if ((x = tokcode(c)) < 0) {
+                if (!quiet) vxxprintf("\n?Invalid - \"%s\"\n", shown(cmdbuf).c_str());
+                showstackafter();
+                x = -2;
+            }
+        }
+        if (x >= 0) {
+            topcmd = x;
+            if (maclvl >= 0 && maclvl < 128) lastcmd[maclvl] = x;
+            if (ifcmd[cmdlvl]) {
+                ifcmd[cmdlvl]++;
+                if (ifcmd[cmdlvl] > 2 && x != XXELSE && x != XXCOMMENT) ifcmd[cmdlvl] = 0;
+            }
+            if (mode == 2) x = XXCOMMENT;
+        }
+        fnsuccess = 1;
+        x = docmd(x);
+        if (fnerror && !fnsuccess) success = 0;
+        if (intr_pending()) return x;
+        if (x == -2 || x == -6) {
+            vxxprintf("?Invalid: %s\n", shown(cmdbuf).c_str());
+            x = -9;
+        }
+        if (x == -9) {
+            success = 0;
+            if (!pflag && tlevel < 0) fatal("Tolvex command error in background execution");
+            if (cmdsrc() == 0 && cm_retry && pflag) {
+                std::string rest = withoutlastword(cmdbuf);
+                if (!rest.empty()) {
+                    cmini(vxxech);
+                    vxstrncpy(cmdbuf, rest.c_str(), CMDBL + 1);
+                    cmres();
+                    prompt(xxstring);
+                    vxxprintf("%s", rest.c_str());
+                    continue;
+                }
+            }
+            showstackafter();
+            cmini(vxxech);
+            return x;
+        }
+        if (x == -4) doexit(0, xitsta);
+        if (x == -1) continue;
+        return x;
+    }
+}
+
+}  // namespace
+
+int pushclvl(int source, int level, int flags) {
+    if (!cmdstk || cmdlvl + 1 >= CMDSTKL) return -1;
+    int b = cmdlvl++;
+    ifcmd[cmdlvl] = 0;
+    iftest[cmdlvl] = 0;
+    count[cmdlvl] = count[b];
+    intime[cmdlvl] = intime[b];
+    inpcas[cmdlvl] = inpcas[b];
+    takerr[cmdlvl] = takerr[b];
+    merror[cmdlvl] = merror[b];
+    xquiet[cmdlvl] = quiet;
+    cmdstk[cmdlvl] = cmdstk_entry{source, level, flags};
+    xcmdsrc = source;
+    return cmdlvl;
+}
+
+int cmdsrc() {
+    if (!cmdstk || cmdlvl == 0) return 0;
+    switch (cmdstk[cmdlvl].source) {
+    case SRC_TAKE: return 1;
+    case SRC_MACRO: return 2;
+    default: return -1;
+    }
+}
+
+int getncm(char *buf, int max) {
+    buf[0] = 0;
+    if (maclvl < 0 || !macp[maclvl] || !*macp[maclvl]) {
+        popclvl();
+        return -1;
+    }
+    const char *p = macp[maclvl];
+    int n = 0, parens = 0, braces = 0;
+    bool quoted = false;
+    auto put = [&](char c) {
+        if (n < max) buf[n++] = c;
+    };
+    while (*p) {
+        char c = *p;
+        if (c == '\\') {
+            put(c);
+            p++;
+            if (!*p) break;
+            // \{65} is one character: its brace is counted so that the closing one
+            // balances it.
+            if (*p == '{' && p[1] >= '0' && p[1] <= '9') continue;
+            put(*p++);
+            continue;
+        }
+        if (c == ',' && !parens && !braces && !quoted) {
+            p++;
+            break;
+        }
+        if (c == '"') quoted = !quoted;
+        else if (c == '(') parens++;
+        else if (c == ')' && parens > 0) parens--;
+        else if (c == '{') braces++;
+        else if (c == '}' && braces > 0) braces--;
+        put(c);
+        p++;
+    }
+    macp[maclvl] = const_cast<char *>(p);
+    buf[n] = 0;
+    if (n > 0) {
+        if (mecho && pflag) vxxprintf("%s\n", buf);
+        buf[n++] = '\r';
+        buf[n] = 0;
+    }
+    return 0;
+}
+
+int popclvl() {
+    if (!cmdstk) return 0;
+    if (cmdlvl > 0) {
+        poplocal(cmdlvl);
+        poparrays(cmdlvl);
+    }
+    if (cmdlvl <= 0) {
+        cmdlvl = 0;
+        tlevel = -1;
+        maclvl = -1;
+        xcmdsrc = 0;
+        return 0;
+    }
+    int was = cmdlvl;
+    switch (cmdstk[cmdlvl].source) {
+    case SRC_TAKE:
+        if (tlevel >= 0) {
+            if (tfile[tlevel]) std::fclose(tfile[tlevel]);
+            tfile[tlevel] = nullptr;
+            if (tra_cmd) vxxprintf("[%d] -F: \"%s\"\n", cmdlvl, tfnam[tlevel] ? tfnam[tlevel] : "");
+            makestr(&tfnam[tlevel], nullptr);
+            tlevel--;
+        }
+        cmdlvl--;
+        break;
+    case SRC_MACRO: {
+        int l = maclvl;
+        if (l < 0 || l >= MACLEVEL) {
+            maclvl = -1;
+            cmdlvl--;
+            break;
+        }
+        int last = lastcmd[l];
+        macp[l] = const_cast<char *>("");
+        if (l + 1 < MACLEVEL) {
+            if (l >= 1 && mrval[l + 1]) {
+                const char *below = macroname(l - 1);
+                if (!strncasecmp(below, "_xif", 4) || !strncasecmp(below, "_for", 4) ||
+                    !strncasecmp(below, "_swi", 4) || !strncasecmp(below, "_whi", 4))
+                    makestr(&mrval[l - 1], mrval[l + 1]);
+            }
+            makestr(&mrval[l + 1], nullptr);
+        }
+        if (tra_cmd) vxxprintf("[%d] -M: \"%s\"\n", cmdlvl, macroname(l));
+        cmdlvl--;
+        maclvl--;
+        if (maclvl >= 0) setargarray(m_xarg[maclvl], macargc[maclvl] - 1);
+        else setargarray(topxarg, topargc - 1);
+        if (last == XXSEXP) makestr(&mrval[l], sexpval);
+        break;
+    }
+    default:
+        cmdlvl--;
+        break;
+    }
+    // The quiet setting in force when the popped level was pushed.
+    quiet = xquiet[was];
+    if (prstring[cmdlvl]) {
+        cmsetp(prstring[cmdlvl]);
+        makestr(&prstring[cmdlvl], nullptr);
+    }
+    xcmdsrc = cmdstk[cmdlvl].source;
+    if (cmdlvl == 0 || xcmdsrc == SRC_PROMPT) {
+        setint();
+        concb(static_cast<char>(escape));
+    }
+    return cmdlvl;
+}
+
+int iseom(const char *m) {
+    for (; m && *m; m++)
+        if (static_cast<unsigned char>(*m) > 32 && *m != ',') return 0;
+    return 1;
+}
+
+int prepop() {
+    while (cmdstk && cmdlvl > 0) {
+        int src = cmdstk[cmdlvl].source;
+        bool done = (src == SRC_TAKE && takepeekeof()) ||
+                    (src == SRC_MACRO && maclvl >= 0 && iseom(macp[maclvl]));
+        if (!done) break;
+        popclvl();
+    }
+    return cmdlvl;
+}
+
+int dostop() {
+    while (cmdlvl > 0) popclvl();
+    while (cmpop() >= 0) {
+    }
+    cmini(vxxech);
+    return 0;
+}
+
+void fixcmd() {
+    if (nmac > 0) {
+        int x = mlook(mactab, "on_ctrlc", nmac);
+        if (x >= 0 && on_ctrlc_running++ == 0) {
+            int level = cmdlvl;
+            if (dodo(x, "", 0) > 0) {
+                while (cmdlvl > level && !intr_pending()) {
+                    sstate = static_cast<char>(parser(1));
+                    if (sstate) proto();
+                }
+            }
+            delmac("on_ctrlc", 1);
+        }
+    }
+    on_ctrlc_running = 0;
+    dostop();
+    bgchk();
+    if (*psave) {
+        cmsetp(psave);
+        psave[0] = 0;
+    }
+    success = 0;
+}
+
+void shostack() {
+    for (int i = cmdlvl; i > 0; i--) {
+        const cmdstk_entry &e = cmdstk[i];
+        if (e.source == SRC_TAKE) {
+            const char *name = (e.level >= 0 && tfnam[e.level]) ? tfnam[e.level] : "";
+            char full[TOLVRCL + 1];
+            const char *show = zfnqfp(name, sizeof full, full) ? full : name;
+            vxxprintf(" %2d. File  : %s (line %d)\n", i, show, e.level >= 0 ? tfline[e.level] : 0);
+        } else if (e.source == SRC_MACRO) {
+            const char *name = macroname(e.level);
+            if (i > 1 && cmdstk[i - 1].source == SRC_MACRO) {
+                const char *caller = macroname(cmdstk[i - 1].level);
+                if (!strcasecmp(caller, "_forx")) name = "FOR";
+                else if (!strcasecmp(caller, "_xif")) name = "XIF";
+                else if (!strcasecmp(caller, "_while")) name = "WHILE";
+                else if (!strcasecmp(caller, "_switx")) name = "SWITCH";
+            }
+            vxxprintf(" %2d. Macro : %s\n", i, name);
+        } else if (e.source == SRC_PROMPT) {
+            vxxprintf(" %2d. Prompt:\n", i);
+        } else {
+            vxxprintf(" %2d. ERROR : Command source unknown\n", i);
+        }
+    }
+    vxxprintf(" %2d. Prompt: (top level)\n", 0);
+}
+
+int parser(int mode) {
+    debok = 1;
+    if (cmdsrc() == 0) concb(static_cast<char>(escape));
+    const int inlevel = cmdlvl;
+    ftreset();
+    sstate = 0;
+    query = 0;
+    if (!success && local && !network && carrier != 0) {
+        int x = ttgmdm();
+        if (x >= 0 && !(x & 4)) {
+            fatalio = 1;
+            if (!intr_pending() && (sndcmd || getcmd))
+                vxxprintf("?Connection broken (carrier signal lost)\n");
+        }
+    }
+    getcmd = sndcmd = 0;
+    interrupted = 0;
+
+    while (!sstate) {
+        // An interrupt ends the loop at once; the guard that runs it reports and unwinds.
+        if (intr_pending()) return 0;
+        what = 32;
+        askflag = 0;
+        diractive = 0;
+        cdactive = 0;
+        setint();
+        if (wasclosed) {
+            int x = mlook(mactab, "on_close", nmac);
+            if (x >= 0) dodo(x, vxitoa(whyclosed), cmdstk[cmdlvl].flags);
+            whyclosed = wasclosed = 0;
+        }
+        xxdot = 0;
+
+        if (!success) {
+            if (cmdstk[cmdlvl].source == SRC_TAKE && takerr[cmdlvl]) {
+                vxxprintf("Command file terminated by error.\n");
+                popclvl();
+                if (cmdlvl == 0) return 0;
+            }
+            if (cmdstk[cmdlvl].source == SRC_MACRO && merror[cmdlvl]) {
+                vxxprintf("Command error: macro terminated.\n");
+                popclvl();
+                if (mode == 1 && cmdlvl < inlevel) return sstate;
+            }
+        }
+        nulcmd = (mode == 2);
+
+        while (cmdstk[cmdlvl].source == SRC_TAKE && takeateof()) {
+            popclvl();
+            cmini(vxxech);
+            if (cmdlvl == 0) return 0;
+        }
+        if (mode == 1 && cmdlvl < inlevel) return sstate;
+
+        switch (cmdstk[cmdlvl].source) {
+        case SRC_MACRO: {
+            maclvl = cmdstk[cmdlvl].level;
+            if (*savbuf) {
+                std::string t = savbuf;
+                setcmdbuf(t.c_str());
+                break;
+            }
+            cmini(0);
+            if (getncm(cmdbuf, CMDBL) < 0) {
+                if (mode == 1 && cmdlvl < inlevel) return sstate;
+                continue;
+            }
+            cmres();
+            break;
+        }
+        case SRC_TAKE: {
+            if (*savbuf) {
+                std::string t = savbuf;
+                setcmdbuf(t.c_str());
+                break;
+            }
+            cmini(0);
+            int x = getnct(cmdbuf, CMDBL, tfile[tlevel], 0);
+            if (x == -1) continue;
+            if (x < -1) {
+                vxxprintf("?Error in TAKE command file: %s\n",
+                          x == -2 ? "Memory allocation failure"
+                                  : "Line too long or contains NUL characters");
+                dostop();
+                continue;
+            }
+            cmres();
+            break;
+        }
+        default:
+            if (pflag) prompt(xxstring);
+            cmini(vxxech);
+            break;
+        }
+
+        runcommand(mode);
+        if (intr_pending()) return 0;
+        if (mode == 1 && cmdlvl < inlevel) return sstate;
+    }
+    return sstate;
+}
