@@ -44,8 +44,6 @@ int repars = 0;
 int fnsuccess = 1;
 int fnerror = 1;
 int getcmd = 0, sndcmd = 0;
-int query = 0;
-int fatalio = 0;
 int cm_retry = 1;
 int mecho = 0;
 int tra_cmd = 0;
@@ -406,6 +404,7 @@ int parser(int mode) {
         // An interrupt ends the loop at once; the guard that runs it reports and unwinds.
         if (intr_pending()) return 0;
         what = 32;
+        rcdactive = 0;
         askflag = 0;
         diractive = 0;
         cdactive = 0;

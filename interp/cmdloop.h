@@ -49,8 +49,6 @@ extern int xxdot;                 // the command began with the "." token (DEFIN
 extern int fnsuccess;             // cleared by a built-in function that failed
 extern int fnerror;               // SET FUNCTION ERROR: such a failure fails the command
 extern int getcmd, sndcmd;        // the last command was GET-class / SEND-class
-extern int query;                 // the last command was a REMOTE QUERY
-extern int fatalio;               // the connection broke (carrier lost)
 // Settings of the loop.
 extern int cm_retry;              // SET COMMAND RETRY: re-offer a bad command for editing
 extern int mecho;                 // SET MACRO ECHO
