@@ -13,8 +13,6 @@ int xpnbyte(int c, int, int, int (*writer)(char)) {
 // Least behaviour until the protocol engine is built: no array is ever being sent.
 int agnbyte() { return -1; }
 // Least behaviour until the protocol engine is built: the defaults, no file.
-int keep = 2;
-char filnam[4097] = "";
 int b_save = 1, f_save = 1;
 int bye_active = 0;
 

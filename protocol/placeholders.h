@@ -10,8 +10,8 @@ int xpnbyte(int c, int source, int target, int (*writer)(char));
 int agnbyte();
 
 // Interrupts and exit: transfer state they restore or read.
-extern int keep;             // incomplete received files: 0 discard, 1 keep, 2 auto
-extern char filnam[4097];    // the file being transferred
+#include "protocol/xferfile.h"   // keep
+#include "protocol/sendfile.h"   // filnam
 extern int b_save, f_save;   // binary and fncnv saved for the transaction
 extern int bye_active;       // a BYE exchange is in progress
 
