@@ -237,3 +237,24 @@ extern int xfermode;         // 0 transfer mode chosen per file, 1 manual
 extern int vxwarn;           // SET FILE WARNING: rename incoming files that would collide
 extern int autodl;           // SET TERMINAL AUTODOWNLOAD
 extern int maxrps;           // longest receive packet length (9024)
+
+// Protocol engine: Send-Init negotiation and window settings (SET SEND/RECEIVE, SET
+// WINDOW, SET STREAMING...); protocol/sinit.h and protocol/window.h hold the state of a
+// transaction.
+extern int pkttim;           // timeout asked of the peer, SET RECEIVE TIMEOUT (15)
+extern int timef;            // 1: SET SEND TIMEOUT was given, the peer's TIME is ignored
+extern int mypadn;           // pad characters wanted before each packet (0)
+extern char mypadc;          // the pad character wanted (NUL)
+extern int rptena;           // repeat counts enabled (1)
+extern char myrptq;          // repeat prefix asked for ('~')
+extern int lpcapr, atcapr, rscapr;   // long packets, attributes, RESEND asked (swcapr above)
+extern int streamrq;         // streaming: 0 off, 1 on, 2 automatic (2)
+extern int slostart;         // slow start (1)
+extern int q8flag;           // SET Q8FLAG: echo the peer's eighth-bit prefix (0)
+extern int sprmlen, rprmlen; // cap on the Send-Init string built / read when above 1 (-1)
+extern int sendipkts;        // SET SEND I-PACKETS (1)
+extern int maxtry;           // retries per packet, 0 or less unlimited (10)
+extern int rttflg;           // timeouts adapt to round-trip times (1)
+extern int mintime, maxtime; // bounds of an adapted timeout, 0 none (1, 0)
+extern int srvtim;           // server NAK interval, seconds (0 none)
+extern int srvidl;           // server idle timeout, seconds (0 none)

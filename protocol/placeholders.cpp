@@ -36,3 +36,11 @@ int xgnbyte(int, int, int (*fn)()) {
     if (docrc && (what & 2)) dofilcrc(c);
     return c;
 }
+
+// Least behaviour until the state machine and file sending are built: plain state, and
+// no send list.
+int state = 0;
+int xflg = 0;
+int moving = 0;
+long peakcps = 0;
+int addlist = 0;

@@ -27,3 +27,11 @@ void proto();                              // one transaction for the start lett
 // target set; -1 at the end, another negative value on an input error.  The source is
 // fn when given, else the send array, else the input-file buffer.
 int xgnbyte(int target, int source, int (*fn)());
+
+// Send-Init and windows: what they use of the state machine and of file sending, until
+// those are built.
+extern int state;            // the state machine's current state (0 none)
+extern int xflg;             // the transfer is a text (X) header, not a file
+extern int moving;           // delete each file after sending it
+extern long peakcps;         // highest rate of the transaction
+extern int addlist;          // the send takes its files from the send list
