@@ -1,21 +1,36 @@
-// The top-level command dispatcher.
+// The top-level command dispatcher: counting, the shared gates, and the code-to-handler
+// table.
+//
+// Every code has one row in `acttab` (its handler and the gates that apply to it) and at
+// most one row in `permtab` (the server permission that guards it in the service
+// daemon).  A code without an `acttab` row is no command (the help-topic-only words and
+// the codes that have no word) and is answered -2.  Handlers that belong to parts of the
+// command set not built yet are `notyet`, or the least behaviour of their subsystem's
+// placeholders.
 #include "commands/docmd.h"
 
 #include "commands/cmdtab.h"
+#include "commands/handlers.h"
+#include "commands/placeholders.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
+#include "ftp/placeholders.h"
+#include "interp/cmdfiles.h"
+#include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
+#include "interp/macros.h"
+#include "interp/placeholders.h"
 
 #include <cstring>
 
 int doconx = -1;
 int cmdstats[256] = {-1};
-int xxdot = 0;
 int unkmacro = 0;
+int xxdot = 0;
 char lblbuf[50] = "";
 char *lastsexp = nullptr;
 char *sexpval = nullptr;
@@ -28,21 +43,483 @@ int hostrefused(int flags) {
 int notyet(int) {
     char *s = nullptr;
     int x = cmtxt("", "", &s, nullptr);
-    if (x < 0 && x != -3) return x;
-    vxxprintf("?Sorry, not implemented yet - \"%s\"\n", cmdbuf);
+    if (x < 0) return x;
+    std::string cmd = cmdbuf;
+    while (!cmd.empty() && (cmd.back() == '\r' || cmd.back() == '\n' || cmd.back() == ' '))
+        cmd.pop_back();
+    vxxprintf("?Sorry, not implemented yet - \"%s\"\n", cmd.c_str());
     return -9;
 }
 
+namespace {
+
+// Gates of a code (bits of cmdact::gates).
+enum : int {
+    G_SUCCESS = 1,    // success <- the handler's result
+    G_FTP = 2,        // routed to the FTP client while FTP is selected
+    G_PROTO = 4,      // refused, before any field, while another protocol is selected
+    G_XMODEM = 8,     // refused while XMODEM or XMODEM-CRC is selected
+    G_FTPOPEN = 16,   // needs an open FTP connection whatever GET-PUT-REMOTE says
+};
+
+struct cmdact {
+    int code;
+    int (*handler)(int cx);
+    int gates;
+    int rmtcode;      // REMOTE request made instead while the locus is remote, -1 none
+};
+
+// Adapters for handlers whose signature is not (int).
+int h_docd(int cx) { return docd(cx); }
+int h_dodef(int cx) {
+    if (atmbuf && !std::strcmp(atmbuf, ".")) xxdot = 1;
+    return dodef(cx);
+}
+int h_doif(int cx) { return doif(cx); }
+int h_dofor(int) { return dofor(); }
+int h_doswitch(int) { return doswitch(); }
+int h_doelse(int) { return doelse(); }
+int h_doincr(int cx) { return doincr(cx); }
+int h_doundef(int cx) { return doundef(cx); }
+int h_doask(int cx) { return doask(cx); }
+int h_dopaus(int cx) { return dopaus(cx); }
+int h_dosort(int) { return dosort(); }
+int h_dodcl(int cx) { return dodcl(cx); }
+int h_dogta(int cx) { return dogta(cx); }
+int h_dolocal(int) { return dolocal(); }
+int h_doxlate(int) { return doxlate(); }
+int h_dohttp(int) { return dohttp(); }
+int h_doxftp(int) { return doxftp(); }
+int h_doftpusr(int cx) { return cx == XXUSER || cx == XXLOGIN ? doftpusr() : doftpacct(); }
+int h_doftpsite(int cx) { return cx == XXSITE ? doftpsite() : dosetftppsv(); }
+int h_dormt(int cx) {
+    // The REMOTE code of each R-word.
+    static const struct { int cx, rcode; } rwords[] = {
+        {XXRCOPY, 0},  {XXRCD, 1},      {XXRDELETE, 2}, {XXRDIRECTORY, 3}, {XXRHELP, 4},
+        {XXRHOST, 5},  {XXRTOLVEX, 6},  {XXRPRINT, 12}, {XXRRENAME, 13},   {XXRSET, 14},
+        {XXRSPACE, 15}, {XXRTYPE, 17},  {XXRWHO, 18},   {XXRPWD, 19},      {XXRQUERY, 20},
+        {XXRASSIGN, 21}, {XXRMKDIR, 22}, {XXRRMDIR, 23}, {XXREXIT, 24},     {XXRCDUP, 25},
+    };
+    for (auto &r : rwords)
+        if (r.cx == cx) return dormt(r.rcode);
+    return -2;
+}
+
+// The code-to-handler table, by code.
+const cmdact acttab[] = {
+    {XXBYE, notyet, G_FTP, -1},
+    {XXCLEAR, notyet, G_SUCCESS, -1},
+    {XXCLOSE, notyet, 0, -1},
+    {XXCONNECT, notyet, 0, -1},
+    {XXCOPY, notyet, 0, -1},
+    {XXCD, h_docd, G_SUCCESS, 1},
+    {XXDEFINE, h_dodef, 0, -1},
+    {XXDELETE, notyet, 0, 2},
+    {XXDIRECTORY, notyet, 0, 3},
+    {XXDISABLE, notyet, 0, -1},
+    {XXECHO, doechocmd, 0, -1},
+    {XXEXIT, doexitcmd, 0, -1},
+    {XXFINISH, notyet, G_FTP | G_PROTO, -1},
+    {XXGET, notyet, 0, -1},
+    {XXHELP, notyet, 0, -1},
+    {XXINPUT, notyet, 0, -1},
+    {XXLOG, notyet, 0, -1},
+    {XXMAIL, notyet, 0, -1},
+    {XXOUTPUT, notyet, 0, -1},
+    {XXPAUSE, h_dopaus, 0, -1},
+    {XXPRINT, notyet, 0, -1},
+    {XXQUIT, doexitcmd, 0, -1},
+    {XXRECEIVE, notyet, 0, -1},
+    {XXREMOTE, notyet, G_FTP | G_PROTO, -1},
+    {XXRENAME, notyet, 0, 13},
+    {XXSEND, notyet, 0, -1},
+    {XXSERVER, notyet, G_PROTO, -1},
+    {XXSET, notyet, 0, -1},
+    {XXPUSH, notyet, 0, -1},
+    {XXSHOW, notyet, 0, -1},
+    {XXSPACE, notyet, 0, -1},
+    {XXSTATISTICS, notyet, G_SUCCESS, -1},
+    {XXTAKE, dotakecmd, 0, -1},
+    {XXTRANSMIT, notyet, 0, -1},
+    {XXTYPE, notyet, 0, -1},
+    {XXWHO, notyet, 0, -1},
+    {XXDIAL, notyet, 0, -1},
+    {XXSCRIPT, notyet, 0, -1},
+    {XXCOMMENT, docomment, 0, -1},
+    {XXHANGUP, notyet, G_FTP, -1},
+    {XXTRANSLATE, h_doxlate, 0, -1},
+    {XXIF, h_doif, 0, -1},
+    {XXLABEL, dolabel, 0, -1},
+    {XXGOTO, dogotocmd, 0, -1},
+    {XXEND, doendcmd, 0, -1},
+    {XXSTOP, doendcmd, 0, -1},
+    {XXDO, domacro, 0, -1},
+    {XXPWD, notyet, 0, 19},
+    {XXASK, h_doask, 0, -1},
+    {XXASKQ, h_doask, 0, -1},
+    {XXASSIGN, h_dodef, 0, -1},
+    {XXREINPUT, notyet, 0, -1},
+    {XXINCREMENT, h_doincr, 0, -1},
+    {XXDECREMENT, h_doincr, 0, -1},
+    {XXELSE, h_doelse, 0, -1},
+    {XXWAIT, h_dopaus, 0, -1},
+    {XXVERSION, notyet, 0, -1},
+    {XXENABLE, notyet, 0, -1},
+    {XXWRITE, notyet, 0, -1},
+    {XXCLS, notyet, 0, -1},
+    {XXRETURN, doreturncmd, 0, -1},
+    {XXOPEN, notyet, 0, -1},
+    {XXREAD, h_doask, 0, -1},
+    {XXDECLARE, h_dodcl, 0, -1},
+    {XXFOR, h_dofor, 0, -1},
+    {XXWHILE, h_doif, 0, -1},
+    {XXXIF, h_doif, 0, -1},
+    {XXSUSPEND, notyet, 0, -1},
+    {XXE_PACKET, notyet, G_PROTO, -1},
+    {XXMSEND, notyet, G_FTP | G_XMODEM, -1},
+    {XXBUG, notyet, 0, -1},
+    {XXREDIAL, notyet, 0, -1},
+    {XXUGETARGS, h_dogta, 0, -1},
+    {XXUPUTARGS, h_dogta, 0, -1},
+    {XXGETOK, h_doask, G_SUCCESS, -1},
+    {XXTELNET, notyet, 0, -1},
+    {XXUASSIGN, h_dodef, 0, -1},
+    {XXUDEFINE, h_dodef, 0, -1},
+    {XXPING, notyet, 0, -1},
+    {XXINTRO, notyet, 0, -1},
+    {XXCHECK, notyet, G_SUCCESS, -1},
+    {XXMSLEEP, h_dopaus, 0, -1},
+    {XXNEWS, notyet, 0, -1},
+    {XXAPC, notyet, 0, -1},
+    {XXREDIRECT, notyet, 0, -1},
+    {XXWRITELN, notyet, 0, -1},
+    {XXMINPUT, notyet, 0, -1},
+    {XXRESEND, notyet, 0, -1},
+    {XXPSEND, notyet, 0, -1},
+    {XXGETC, h_doask, 0, -1},
+    {XXEVALUATE, notyet, 0, -1},
+    {XXFORWARD, dogotocmd, 0, -1},
+    {XXBEEP, notyet, 0, -1},
+    {XXMOVE, notyet, 0, -1},
+    {XXMMOVE, notyet, G_FTP | G_XMODEM, -1},
+    {XXREGET, notyet, 0, -1},
+    {XXLOOKUP, notyet, 0, -1},
+    {XXANSWER, notyet, 0, -1},
+    {XXPDIAL, notyet, 0, -1},
+    {XXASCII, notyet, G_FTP, -1},
+    {XXBINARY, notyet, G_FTP, -1},
+    {XXFTP, h_doxftp, 0, -1},
+    {XXMKDIR, notyet, 0, 22},
+    {XXRMDIR, notyet, 0, 23},
+    {XXTELOPT, notyet, 0, -1},
+    {XXRLOGIN, notyet, 0, -1},
+    {XXUNDEFINE, h_doundef, 0, -1},
+    {XXNOPUSH, notyet, 0, -1},
+    {XXADD, notyet, 0, -1},
+    {XXLOCAL, h_dolocal, G_SUCCESS, -1},
+    {XXTOLVEX, notyet, 0, -1},
+    {XXDATE, notyet, 0, -1},
+    {XXSWITCH, h_doswitch, 0, -1},
+    {XXUFORWARD, dogotocmd, 0, -1},
+    {XXSAVE, notyet, 0, -1},
+    {XXXECHO, doechocmd, 0, -1},
+    {XXRETRIEVE, notyet, 0, -1},
+    {XXEIGHTBIT, notyet, 0, -1},
+    {XXEDIT, notyet, 0, -1},
+    {XXCSEND, notyet, 0, -1},
+    {XXCRECEIVE, notyet, G_PROTO, -1},
+    {XXCQ, notyet, 0, -1},
+    {XXCGET, notyet, 0, -1},
+    {XXBROWSE, notyet, 0, -1},
+    {XXMGET, notyet, 0, -1},
+    {XXBACK, h_docd, G_SUCCESS, -1},
+    {XXWHERE, notyet, 0, -1},
+    {XXREDO, notyet, 0, -1},
+    {XXREMOVE, notyet, 0, -1},
+    {XXCHROOT, notyet, 0, -1},
+    {XXAUTHENTICATE, notyet, 0, -1},
+    {XXPIPE, notyet, 0, -1},
+    {XXSSH, notyet, 0, -1},
+    {XXTERMINAL, notyet, 0, -1},
+    {XXSTATUS, dostatus, 0, -1},
+    {XXCOPYRIGHT, notyet, 0, -1},
+    {XXASSERT, h_doif, 0, -1},
+    {XXSUCCEED, dostatus, 0, -1},
+    {XXFAIL, dostatus, 0, -1},
+    {XXLOGIN, notyet, G_FTP, -1},
+    {XXLOGOUT, notyet, G_FTP, -1},
+    {XXNOLOCAL, notyet, 0, -1},
+    {XXRCOPY, h_dormt, 0, -1},
+    {XXRCD, h_dormt, 0, -1},
+    {XXRDELETE, h_dormt, 0, -1},
+    {XXRDIRECTORY, h_dormt, 0, -1},
+    {XXRHELP, h_dormt, 0, -1},
+    {XXRHOST, h_dormt, 0, -1},
+    {XXRTOLVEX, h_dormt, 0, -1},
+    {XXRPRINT, h_dormt, 0, -1},
+    {XXRRENAME, h_dormt, 0, -1},
+    {XXRSET, h_dormt, 0, -1},
+    {XXRSPACE, h_dormt, 0, -1},
+    {XXRTYPE, h_dormt, 0, -1},
+    {XXRWHO, h_dormt, 0, -1},
+    {XXRPWD, h_dormt, 0, -1},
+    {XXRQUERY, h_dormt, 0, -1},
+    {XXRASSIGN, h_dormt, 0, -1},
+    {XXRMKDIR, h_dormt, 0, -1},
+    {XXRRMDIR, h_dormt, 0, -1},
+    {XXREXIT, h_dormt, 0, -1},
+    {XXMORE, notyet, 0, -1},
+    {XXZTVD, notyet, 0, -1},
+    {XXRESET, notyet, 0, -1},
+    {XXASSOCIATE, notyet, 0, -1},
+    {XXSHIFT, doshiftcmd, 0, -1},
+    {XXMANUAL, notyet, 0, -1},
+    {XXLS, notyet, 0, 3},
+    {XXSORT, h_dosort, 0, -1},
+    {XXPURGE, notyet, 0, -1},
+    {XXFAST, docontinue, 0, -1},
+    {XXCAUTIOUS, docontinue, 0, -1},
+    {XXROBUST, docontinue, 0, -1},
+    {XXBLOCK, domacro, 0, -1},
+    {XXSCREEN, notyet, 0, -1},
+    {XXLINEOUT, notyet, 0, -1},
+    {XXUINCREMENT, h_doincr, 0, -1},
+    {XXUDECREMENT, h_doincr, 0, -1},
+    {XXUEVALUATE, notyet, 0, -1},
+    {XXARRAY, notyet, 0, -1},
+    {XXHTTP, h_dohttp, 0, -1},
+    {XXFILE, notyet, 0, -1},
+    {XXFCLOSE, notyet, 0, -1},
+    {XXFFLUSH, notyet, 0, -1},
+    {XXFLIST, notyet, 0, -1},
+    {XXFOPEN, notyet, 0, -1},
+    {XXFREAD, notyet, 0, -1},
+    {XXFSEEK, notyet, 0, -1},
+    {XXFSTATUS, notyet, 0, -1},
+    {XXFWRITE, notyet, 0, -1},
+    {XXFREWIND, notyet, 0, -1},
+    {XXFCOUNT, notyet, 0, -1},
+    {XXEXEC, notyet, 0, -1},
+    {XXTRACE, notyet, 0, -1},
+    {XXTAPI, notyet, 0, -1},
+    {XXPTY, notyet, 0, -1},
+    {XXCHMOD, notyet, 0, -1},
+    {XXPROMPT, notyet, 0, -1},
+    {XXGREP, notyet, 0, -1},
+    {XXSEXP, dosexpcmd, 0, -1},
+    {XXUNDECLARE, h_dodcl, 0, -1},
+    {XXVOID, doechocmd, 0, -1},
+    {XXUUNDEFINE, h_doundef, 0, -1},
+    {XXHEAD, notyet, 0, -1},
+    {XXTAIL, notyet, 0, -1},
+    {XXDEBUG, notyet, 0, -1},
+    {XXLEARN, notyet, 0, -1},
+    {XXCDUP, h_docd, G_SUCCESS, 25},
+    {XXCAT, notyet, 0, -1},
+    {XXLCD, h_docd, G_SUCCESS, -1},
+    {XXLCDUP, h_docd, G_SUCCESS, -1},
+    {XXLPWD, notyet, 0, -1},
+    {XXLDELETE, notyet, 0, -1},
+    {XXLDIRECTORY, notyet, 0, -1},
+    {XXLRENAME, notyet, 0, -1},
+    {XXLMKDIR, notyet, 0, -1},
+    {XXLRMDIR, notyet, 0, -1},
+    {XXUSER, h_doftpusr, G_SUCCESS | G_FTPOPEN, -1},
+    {XXACCOUNT, h_doftpusr, G_SUCCESS | G_FTPOPEN, -1},
+    {XXORIENTATION, notyet, 0, -1},
+    {XXTCD, h_docd, G_SUCCESS, -1},
+    {XXSITE, h_doftpsite, G_SUCCESS | G_FTPOPEN, -1},
+    {XXPASSIVE, h_doftpsite, G_SUCCESS | G_FTPOPEN, -1},
+    {XXCONTINUE, docontinue, 0, -1},
+};
+
+// Server permissions of the service daemon: the word, whether guests are refused (1
+// after the bits, 2 before them), and the refusal.
+struct permgate {
+    int code;
+    int *perm;
+    int guests;
+    const char *msg;
+};
+const permgate permtab[] = {
+    {XXDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXASSIGN, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUASSIGN, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUNDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUUNDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXCOPY, &en_cpy, 0, "?Sorry, COPY is disabled\n"},
+    {XXCD, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
+    {XXCDUP, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
+    {XXBACK, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
+    {XXLCD, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
+    {XXLCDUP, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
+    {XXTCD, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
+    {XXDELETE, &en_del, 1, "?Sorry, DELETE is disabled\n"},
+    {XXLDELETE, &en_del, 1, "?Sorry, DELETE is disabled\n"},
+    {XXPURGE, &en_del, 1, "?Sorry, DELETE is disabled\n"},
+    {XXDIRECTORY, &en_dir, 0, "?Sorry, DIRECTORY is disabled\n"},
+    {XXLS, &en_dir, 0, "?Sorry, DIRECTORY is disabled\n"},
+    {XXLDIRECTORY, &en_dir, 0, "?Sorry, DIRECTORY is disabled\n"},
+    {XXPRINT, &en_pri, 2, "?Sorry, printing is disabled\n"},
+    {XXGET, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
+    {XXREGET, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
+    {XXRETRIEVE, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
+    {XXMGET, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
+    {XXRENAME, &en_ren, 1, "?Sorry, renaming of files is disabled\n"},
+    {XXLRENAME, &en_ren, 1, "?Sorry, renaming of files is disabled\n"},
+    {XXMAIL, &en_get, 0, "?Sorry, sending files is disabled\n"},
+    {XXSEND, &en_get, 0, "?Sorry, sending files is disabled\n"},
+    {XXRESEND, &en_get, 0, "?Sorry, sending files is disabled\n"},
+    {XXMOVE, &en_get, 0, "?Sorry, sending files is disabled\n"},
+    {XXCSEND, &en_get, 0, "?Sorry, sending files is disabled\n"},
+    {XXPUSH, &en_hos, 3, "?Sorry, host command access is disabled\n"},
+    {XXEXEC, &en_hos, 3, "?Sorry, host command access is disabled\n"},
+    {XXSPACE, &en_spa, 0, "?Sorry, SPACE command disabled\n"},
+    {XXTYPE, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
+    {XXMORE, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
+    {XXHEAD, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
+    {XXTAIL, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
+    {XXCAT, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
+    {XXWHO, &en_who, 0, "?Sorry, WHO command disabled\n"},
+    {XXMKDIR, &en_mkd, 0, "?Sorry, directory creation is disabled\n"},
+    {XXLMKDIR, &en_mkd, 0, "?Sorry, directory creation is disabled\n"},
+    {XXRMDIR, &en_rmd, 0, "?Sorry, directory removal is disabled\n"},
+    {XXLRMDIR, &en_rmd, 0, "?Sorry, directory removal is disabled\n"},
+};
+
+const cmdact *actrow[NCMDCODES];
+const permgate *permrow[NCMDCODES];
+// The gate flags of each code's rows.  All rows of one code carry the same gate flags (a
+// unit test checks it), so a command reached through a token has them too.
+int codeflags[NCMDCODES];
+
+void indextables() {
+    static bool done = false;
+    if (done) return;
+    for (const auto &a : acttab) actrow[a.code] = &a;
+    for (const auto &p : permtab) permrow[p.code] = &p;
+    for (int i = 0; i < ncmd; i++)
+        codeflags[cmdtab[i].value] |= cmdtab[i].flags & (KW_NOPUSH | KW_NOLOCAL | CM_HOST);
+    done = true;
+}
+
+// The service daemon's permission for a code; true when the command may run.  In the
+// service daemon this side counts as local only on a connection it did not accept.
+bool permitted(const permgate *g) {
+    if (!inserver || !g) return true;
+    if (g->guests == 3 && nopush) return false;   // PUSH and EXEC: no shell at all
+    if (g->guests == 2 && isguest) return false;
+    int bit = (local && !tcp_incoming) ? 1 : 2;
+    if (!(*g->perm & bit)) return false;
+    return !(g->guests == 1 && isguest);
+}
+
+// A command is routed to FTP while FTP is selected, or automatic with a connection open
+// (HANGUP only when not in local mode).
+bool ftprouted(int cx) {
+    if (ftpget == 1) return true;
+    return ftpget == 2 && ftpisopen() && (cx != XXHANGUP || !local);
+}
+
+// The refusal of a command that needs our own protocol while another one is selected.
+const char *protomsg(int cx) {
+    switch (cx) {
+    case XXFINISH: return "Sorry, FINISH only works with Tolvex protocol\n";
+    case XXREMOTE: return "Sorry, REMOTE commands only work with Tolvex protocol\n";
+    case XXSERVER: return "Sorry, SERVER only works with Tolvex protocol\n";
+    case XXE_PACKET: return "Sorry, E-PACKET only works with Tolvex protocol\n";
+    default: return "?Sorry, this command works only with Tolvex protocol\n";
+    }
+}
+
+// The FTP client's body of a routed command.
+int ftpbody(int cx) {
+    switch (cx) {
+    case XXBYE:
+    case XXFINISH: return ftpbye();
+    case XXHANGUP: return ftpbye();
+    case XXREMOTE: return doftprmt(0, 0);
+    case XXLOGIN: return doftpusr();
+    case XXLOGOUT: return doftpres();
+    case XXMSEND:
+    case XXMMOVE: return doftpput(cx, 0);
+    case XXASCII: return doftptyp(0);
+    case XXBINARY: return doftptyp(1);
+    default: return -1;
+    }
+}
+
+}  // namespace
+
 int docmd(int cx) {
     dodebug(DEB_NUM, "docmd entry, cx", "", cx);
+    indextables();
+    doconx = (cx == XXCONNECT || cx == XXTELNET || cx == XXRLOGIN || cx == XXPIPE ||
+              cx == XXZTVD || cx == XXPTY);
     if (cmdstats[0] == -1) std::memset(cmdstats, 0, sizeof cmdstats);
-    if (cx == -3) return 0;
-    if (cx == -4) {
-        if (msgflg) vxxprintf("\r\n");
-        doexit(0, xitsta);
+
+    if (cx < 0) {
+        switch (cx) {
+        case -3: return 0;
+        case -4:
+            if (msgflg) vxxprintf("\r\n");
+            doexit(0, xitsta);
+        case -2:
+        case -6:
+            // The first word is no command: take it as the name of a macro.
+            if (cx == -6) {
+                size_t n = std::strlen(cmdbuf);
+                if (n < static_cast<size_t>(CMDBL)) {
+                    cmdbuf[n] = '\r';
+                    cmdbuf[n + 1] = 0;
+                }
+            }
+            if (ifcmd && ifcmd[cmdlvl] == 2) ifcmd[cmdlvl] = 1;
+            repars = 1;
+            cmres();
+            cx = XXDO;
+            break;
+        default: return cx;
+        }
     }
-    if (cx < 0) return cx;
     if (cx < 256) cmdstats[cx]++;
-    if (cx == XXEXIT || cx == XXQUIT) doexit(0, xitsta);
-    return notyet(cx);
+
+    if (cx >= NCMDCODES || !actrow[cx]) return -2;
+    const cmdact &a = *actrow[cx];
+    const int flags = codeflags[cx];
+
+    if ((flags & KW_NOPUSH) && nopush) {
+        vxxprintf("?Access to system disabled\n");
+        return -9;
+    }
+    if ((flags & KW_NOLOCAL) && nolocal) {
+        vxxprintf("?Connections disabled\n");
+        return -9;
+    }
+    if ((a.gates & G_FTP) && ftprouted(cx)) return ftpbody(cx);
+    if ((a.gates & G_PROTO) && protocol != 0) {
+        vxxprintf("%s", protomsg(cx));
+        return -9;
+    }
+    if ((a.gates & G_XMODEM) && (protocol == 1 || protocol == 2)) {
+        vxxprintf("Sorry, you can only send one file at a time with XMODEM protocol\n");
+        return -9;
+    }
+    if ((a.gates & G_FTPOPEN) && !ftpisopen()) {
+        vxxprintf("?FTP connection is not open\n");
+        return -9;
+    }
+    if (a.rmtcode >= 0 && locus == 0) return dormt(a.rmtcode);
+    if (!permitted(permrow[cx])) {
+        vxxprintf("%s", permrow[cx]->msg);
+        return -9;
+    }
+    if (hostrefused(flags)) {
+        success = 0;
+        return 0;
+    }
+    int x = a.handler(cx);
+    if ((a.gates & G_SUCCESS) && x >= 0) success = x > 0;
+    return x;
 }

@@ -91,3 +91,13 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
     zclose(ZINFILE);
     return 1;
 }
+
+#include "commands/docmd.h"
+// Least behaviour until SET LOCUS is built: file commands act locally.
+int locus = 1;
+// Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
+int sexpecho = 2;
+// Least behaviour until the line settings are built: leaving is always all right.
+int hupok(int) { return 1; }
+// Least behaviour until REMOTE requests are built: refused.
+int dormt(int rcode) { return notyet(rcode); }

@@ -32,3 +32,9 @@ int readpass(const char *prompt, char *buf, int size);
 // Shows a text file on the console; 1 when shown, 0 when it cannot be, -2 for no name.
 int dotype(const char *path, int page, int used, int count, const char *pattern, int width,
            const char *prefix, int incs, int outcs, const char *outfile, int number);
+
+// Dispatcher: what it uses of parts of the command set not built yet.
+extern int locus;            // where file-management commands act: 1 local, 0 remote
+extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
+int hupok(int x);            // 1 when it is all right to leave a connection that may be open
+int dormt(int rcode);        // sends the REMOTE request of that REMOTE code

@@ -75,3 +75,8 @@ int sendbuf(int, int size) { tcp_sendbuf = size; return 1; }
 int recvbuf(int, int size) { tcp_recvbuf = size; return 1; }
 // Least behaviour until Telnet is built: the default newline modes.
 int tn_nlm = 2, tn_b_nlm = 0;
+
+#include "commands/docmd.h"
+// Least behaviour until TRANSLATE and HTTP are built: refused.
+int doxlate() { return notyet(XXTRANSLATE); }
+int dohttp() { return notyet(XXHTTP); }

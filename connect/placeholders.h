@@ -51,3 +51,6 @@ int recvbuf(int sock, int size);
 // Protocol engine: the Telnet newline modes that decide what follows a CR at the end of
 // a packet (0 raw, 1 CR NUL, 2 CR LF, 3 LF), for text and for binary mode.
 extern int tn_nlm, tn_b_nlm;
+// Dispatcher: TRANSLATE and HTTP.
+int doxlate();
+int dohttp();

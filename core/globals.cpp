@@ -230,3 +230,15 @@ int rttflg = 1;
 int mintime = 1, maxtime = 0;
 int srvtim = 0;
 int srvidl = 0;
+// Command dispatcher: server permissions.
+int en_asg = 3;
+int en_cpy = 3;
+int en_dir = 3;
+int en_get = 3;
+int en_pri = 3;
+int en_ren = 3;
+int en_rmd = 2;
+int en_sen = 3;
+int en_spa = 3;
+int en_typ = 3;
+int en_who = 3;

@@ -258,3 +258,16 @@ extern int rttflg;           // timeouts adapt to round-trip times (1)
 extern int mintime, maxtime; // bounds of an adapted timeout, 0 none (1, 0)
 extern int srvtim;           // server NAK interval, seconds (0 none)
 extern int srvidl;           // server idle timeout, seconds (0 none)
+// Command dispatcher: the server permissions its gates read (bit 1 allowed when this side
+// is local, bit 2 when it is remote).
+extern int en_asg;           // DEFINE, ASSIGN, UNDEFINE
+extern int en_cpy;           // COPY
+extern int en_dir;           // DIRECTORY
+extern int en_get;           // sending files (SEND, MAIL, RESEND, MOVE, CSEND)
+extern int en_pri;           // PRINT
+extern int en_ren;           // RENAME
+extern int en_rmd;           // RMDIR
+extern int en_sen;           // receiving files (GET, REGET, RETRIEVE, MGET)
+extern int en_spa;           // SPACE
+extern int en_typ;           // TYPE, MORE, HEAD, TAIL, CAT
+extern int en_who;           // WHO

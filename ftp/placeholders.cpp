@@ -9,3 +9,18 @@ int ftplogactive = 0;
 int ftplogprev = 0;
 // Least behaviour until the FTP client is built: no connection to close.
 int ftpbye() { return 0; }
+
+#include "commands/docmd.h"
+// Least behaviour until the FTP client is built: the own protocol, never connected, and
+// every FTP command refused.
+int ftpget = 0;
+int ftpisopen() { return 0; }
+int doxftp() { return notyet(XXFTP); }
+int doftprmt(int, int) { return notyet(XXREMOTE); }
+int doftpusr() { return notyet(XXUSER); }
+int doftpacct() { return notyet(XXACCOUNT); }
+int doftpres() { return notyet(XXLOGOUT); }
+int doftpput(int code, int) { return notyet(code); }
+int doftptyp(int type) { return notyet(type ? XXBINARY : XXASCII); }
+int doftpsite() { return notyet(XXSITE); }
+int dosetftppsv() { return notyet(XXPASSIVE); }

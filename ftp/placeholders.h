@@ -11,3 +11,16 @@ extern int ftplogactive;
 extern int ftplogprev;
 // Closes an open FTP connection (QUIT); called at exit.
 int ftpbye();
+
+// Dispatcher: FTP routing and the FTP client's commands.
+extern int ftpget;           // GET-PUT-REMOTE: 0 own protocol, 1 FTP, 2 FTP when connected
+int ftpisopen();             // 1 while an FTP connection is open
+int doxftp();                // FTP command
+int doftprmt(int code, int x);   // REMOTE routed to FTP
+int doftpusr();              // USER, LOGIN
+int doftpacct();             // ACCOUNT
+int doftpres();              // LOGOUT
+int doftpput(int code, int x);   // MSEND, MMOVE routed to FTP
+int doftptyp(int type);      // ASCII (0), BINARY (1)
+int doftpsite();             // SITE
+int dosetftppsv();           // PASSIVE

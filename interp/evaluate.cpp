@@ -1,13 +1,212 @@
-// The backslash evaluator (first form: built-in variables; the other escapes follow).
+// The backslash evaluator.
+//
+// One activation scans its source once, left to right, writing into the caller's buffer
+// through a cursor that keeps the text terminated after every stored character (so a
+// failed name evaluation still leaves the text evaluated so far).  Nothing is committed
+// to the caller's pointer and room until the activation succeeds.  Values that are
+// evaluated again (\%x, array elements, \%*) go to a nested activation on the same
+// output; every other value is copied as it stands.
+//
+// The name buffer of an activation is the row of `vnambufs` for its nesting level: the
+// nesting limit bounds the rows, and an activation only ever touches its own.
 #include "interp/evaluate.h"
 
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "interp/fields.h"
+#include "interp/macros.h"
 #include "interp/placeholders.h"
+#include "interp/variables.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 preprocessor_fn xxstring = zzstring;
 int ispattern = 0;
+
+namespace {
+
+int zzdepth = 0;                        // active activations
+char vnambufs[ZZ_MAXDEPTH][VNAML];      // one name buffer per nesting level
+
+int lower(int c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// The output of one activation.
+struct zzout {
+    char *p;
+    int room;
+    bool put(char c) {
+        if (room <= 0) return false;
+        *p++ = c;
+        *p = 0;
+        room--;
+        return true;
+    }
+    bool puts(const char *s) {
+        while (s && *s)
+            if (!put(*s++)) return false;
+        return true;
+    }
+    // A nested activation writing at the cursor; the cursor moves only when it succeeds.
+    bool nest(const std::string &src) {
+        char *q = p;
+        int r = room;
+        if (zzstring(src.c_str(), &q, &r) < 0) return false;
+        p = q;
+        room = r;
+        return true;
+    }
+};
+
+// Restores the nesting count whichever way the activation returns.
+struct depth_guard {
+    int saved;
+    explicit depth_guard(int d) : saved(d) {}
+    ~depth_guard() { zzdepth = saved; }
+};
+
+int zzfail(const char *why) {
+    dodebug(DEB_TEXT, "zzstring fail", why);
+    return -1;
+}
+
+// From just after an opening parenthesis to its matching closing one (inner pairs
+// counted); *end gets the character after it, or the end of the text.
+std::string parenthesised(const char *s, const char **end) {
+    int depth = 1;
+    const char *p = s;
+    for (; *p; p++) {
+        if (*p == '(') depth++;
+        else if (*p == ')' && --depth == 0) break;
+    }
+    std::string r(s, p - s);
+    *end = *p ? p + 1 : p;
+    return r;
+}
+
+// The name of \v(), \$(), \m(), \s() or \:() evaluated into buf (VNAML bytes).  A failed
+// evaluation leaves the text evaluated so far, which the scan goes on with.
+void evalname(const std::string &raw, char *buf) {
+    std::string kept = raw.substr(0, VNAML - 1);
+    char *q = buf;
+    int r = VNAML - 1;
+    buf[0] = 0;
+    zzstring(kept.c_str(), &q, &r);
+}
+
+// \s and \: bounds: a name ending in "]" is cut at each "[" searched from its right end
+// towards its second character; the leftmost cut decides start and length (-1 absent).
+// Returns true when a bracket was found.
+bool substrbounds(char *name, int *start, int *length) {
+    size_t n = std::strlen(name);
+    if (n < 2 || name[n - 1] != ']') return false;
+    bool found = false;
+    char *cut = name + n;
+    for (size_t i = n - 1; i >= 1; i--) {
+        if (name[i] != '[') continue;
+        std::string ref = "&_" + std::string(name + i, cut - (name + i));
+        name[i] = 0;
+        cut = name + i;
+        int lo = -1, hi = -1;
+        if (arraybounds(ref.c_str(), &lo, &hi) < 0) lo = hi = -1;
+        *start = lo;
+        *length = hi;
+        found = true;
+    }
+    return found;
+}
+
+bool putsubstr(zzout &o, const char *value, bool cut, int start, int length) {
+    if (!value) return true;
+    if (!cut) return o.puts(value);
+    int vlen = static_cast<int>(std::strlen(value));
+    if (start < 1) start = 1;
+    if (length == 0 || start > vlen) return true;
+    int from = start - 1;
+    int to = (length > 0 && from + length <= vlen) ? from + length : vlen;
+    for (int i = from; i < to; i++)
+        if (!o.put(value[i])) return false;
+    return true;
+}
+
+// \fname(args): name up to "(", arguments split at top-level commas (at most FNARGS, the
+// last taking any further commas), raw text between the parentheses.  *s moves past the
+// call.
+bool callfunction(zzout &o, const char **s, char *namebuf) {
+    const char *p = *s + 2;
+    const char *open = std::strchr(p, '(');
+    const char *nend = open ? open : p + std::strlen(p);
+    size_t nlen = std::min<size_t>(nend - p, VNAML - 1);
+    std::memcpy(namebuf, p, nlen);
+    namebuf[nlen] = 0;
+    std::vector<std::string> args;
+    std::string raw;
+    int count = -1;
+    if (!open) {
+        *s = nend;
+    } else {
+        const char *a = open + 1;
+        const char *q = a;
+        int braces = 0, parens = 1;
+        args.emplace_back();
+        for (; *q; q++) {
+            char c = *q;
+            if (c == '{') braces++;
+            else if (c == '}') braces--;
+            else if (braces <= 0) {
+                if (c == '(') parens++;
+                else if (c == ')' && --parens == 0) break;
+                else if (c == ',' && parens == 1 && args.size() < FNARGS) {
+                    args.emplace_back();
+                    continue;
+                }
+            }
+            args.back() += c;
+        }
+        raw.assign(a, q - a);
+        if (*q == ')') {
+            count = static_cast<int>(args.size());
+            *s = q + 1;
+        } else {
+            *s = q;
+        }
+    }
+    std::vector<char *> argv;
+    for (auto &x : args) argv.push_back(x.data());
+    argv.push_back(nullptr);
+    const char *result = fneval(namebuf, argv.data(), count, raw.c_str());
+    return o.puts(result);
+}
+
+// The value of \%c (c the character after the percent sign); NULL when never set.
+const char *pctvalue(unsigned char c) {
+    if (c >= '0' && c <= '9') return maclvl >= 0 ? m_arg[maclvl][c - '0'] : g_var[c];
+    return g_var[lower(c)];
+}
+
+// \&x[n]: the element, evaluated again; *s moves past the bracket that closes the first
+// "[".  false when the reference is rejected or the nested evaluation fails.
+bool arrayelement(zzout &o, const char **s) {
+    int letter = 0, sub = 0;
+    if (arraynam(*s, &letter, &sub) < 0) return false;
+    const char *b = std::strchr(*s, '[');
+    int depth = 0;
+    const char *q = b;
+    for (; q && *q; q++) {
+        if (*q == '[') depth++;
+        else if (*q == ']' && --depth == 0) break;
+    }
+    *s = (q && *q) ? q + 1 : *s + std::strlen(*s);
+    if (chkarray(letter, sub) < 0) return true;
+    int x = arrayatoi(letter);
+    if (x < 0 || !a_ptr[x] || sub > a_dim[x] || !a_ptr[x][sub]) return true;
+    return o.nest(a_ptr[x][sub]);
+}
+
+}  // namespace
 
 int zzstring(const char *src, char **out, int *room) {
     if (!out || !*out) return -1;
@@ -15,24 +214,108 @@ int zzstring(const char *src, char **out, int *room) {
         **out = 0;
         return -1;
     }
+    if (!*src) {
+        **out = 0;
+        return 0;
+    }
+    depth_guard guard(zzdepth);
+    if (zzdepth >= ZZ_MAXDEPTH) {
+        vxxprintf("?definition is circular or too deep\n");
+        return -1;
+    }
+    char *vnambuf = vnambufs[zzdepth];
+    zzdepth++;
     ispattern = 0;
-    std::string r;
-    for (const char *s = src; *s; s++) {
-        if (s[0] == '\\' && (s[1] | 0x20) == 'v' && s[2] == '(') {
-            const char *e = std::strchr(s + 3, ')');
-            if (e) {
-                const char *v = nvlook(std::string(s + 3, e - s - 3).c_str());
-                if (v) r += v;
-                s = e;
-                continue;
+
+    zzout o{*out, *room};
+    **out = 0;
+    const char *s = src;
+    while (*s) {
+        if (*s != '\\') {
+            if (!o.put(*s++)) return zzfail("room");
+            continue;
+        }
+        if (!s[1]) {   // a backslash at the very end stays
+            if (!o.put('\\')) return zzfail("room");
+            s++;
+            continue;
+        }
+        int x = lower(s[1]);
+        switch (x) {
+        case '%': {
+            unsigned char c = static_cast<unsigned char>(s[2]);
+            if (!c) {
+                s += 2;
+                break;
+            }
+            s += 3;
+            if (c > 127) break;
+            if (c == '*') {
+                if (!o.nest("\\fjoin(&_[],,1)")) return zzfail("\\%*");
+                break;
+            }
+            const char *v = pctvalue(c);
+            if (v && *v && !o.nest(v)) return zzfail("\\%");
+            break;
+        }
+        case '&':
+            if (!arrayelement(o, &s)) return zzfail("array");
+            break;
+        case 'v':
+        case '$':
+        case 'm':
+        case 's':
+        case ':': {
+            if (s[2] != '(') {   // \value stays \value
+                if (!o.put('\\')) return zzfail("room");
+                s++;
+                break;
+            }
+            const char *end = nullptr;
+            std::string raw = parenthesised(s + 3, &end);
+            s = end;
+            evalname(raw, vnambuf);
+            bool ok = true;
+            if (x == 'v') {
+                ok = o.puts(nvlook(vnambuf));
+            } else if (x == '$') {
+                ok = o.puts(std::getenv(vnambuf));
+            } else if (x == 'm') {
+                int i = mxlook(mactab, vnambuf, nmac);
+                if (i >= 0) ok = o.puts(mactab[i].definition);
+            } else {
+                int start = -1, length = -1;
+                bool cut = substrbounds(vnambuf, &start, &length);
+                const char *value = vnambuf;
+                if (x == 's') {
+                    int i = mxlook(mactab, vnambuf, nmac);
+                    value = i >= 0 ? mactab[i].definition : nullptr;
+                }
+                ok = putsubstr(o, value, cut, start, length);
+            }
+            if (!ok) return zzfail("room");
+            break;
+        }
+        case 'f':
+            if (!callfunction(o, &s, vnambuf)) return zzfail("room");
+            break;
+        default: {
+            const char *q = s;
+            int code = (std::isdigit(static_cast<unsigned char>(s[1])) || x == 'd' ||
+                        x == 'o' || x == 'x' || s[1] == '{')
+                           ? xxesc(&q)
+                           : -1;
+            if (code >= 0) {
+                if (!o.put(static_cast<char>(code))) return zzfail("room");
+                s = q;
+            } else {
+                if (!o.put(static_cast<char>(lower(s[1])))) return zzfail("room");
+                s += 2;
             }
         }
-        r += *s;
+        }
     }
-    int n = static_cast<int>(r.size());
-    if (n > *room) return -1;
-    std::memcpy(*out, r.c_str(), n + 1);
-    *out += n;
-    *room -= n;
+    *out = o.p;
+    *room = o.room;
     return 0;
 }

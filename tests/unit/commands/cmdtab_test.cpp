@@ -16,6 +16,19 @@ TEST(CmdTab, SortedUniqueAndEndRow) {
     }
 }
 
+// The dispatcher gates a command by its code, so a token or synonym must not differ from
+// the word in the shell, connection and host-command flags.
+TEST(CmdTab, RowsOfOneCodeAgreeOnGateFlags) {
+    const int gates = KW_NOPUSH | KW_NOLOCAL | CM_HOST;
+    int seen[NCMDCODES];
+    for (int &f : seen) f = -1;
+    for (int i = 0; i < ncmd; i++) {
+        int &f = seen[cmdtab[i].value];
+        if (f < 0) f = cmdtab[i].flags & gates;
+        EXPECT_EQ(cmdtab[i].flags & gates, f) << cmdtab[i].word;
+    }
+}
+
 TEST(CmdTab, LookupOfWordsAndAbbreviations) {
     struct { const char *word; int code; } cases[] = {
         {"fo", XXFOR},     {"co", XXCOPY},    {"c", XXCONNECT}, {"echo", XXECHO},

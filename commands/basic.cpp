@@ -1,0 +1,230 @@
+// The script commands that live beside the dispatcher: ECHO, XECHO, VOID, COMMENT, EXIT
+// and QUIT, TAKE, RETURN, END, POP, STOP, CONTINUE, FAST, CAUTIOUS, ROBUST, SHIFT,
+// STATUS, SUCCEED and FAIL.
+#include "commands/docmd.h"
+#include "commands/handlers.h"
+
+#include "commands/placeholders.h"
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "core/exit.h"
+#include "core/interrupts.h"
+#include "core/globals.h"
+#include "core/vxstring.h"
+#include "core/zname.h"
+#include "interp/cmdfiles.h"
+#include "interp/cmdloop.h"
+#include "interp/evaluate.h"
+#include "interp/fields.h"
+#include "interp/macros.h"
+#include "interp/placeholders.h"
+#include "protocol/placeholders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The rest of the command as text, one level of braces stripped; a missing text is
+// empty.  0, or the negative parse result.
+int textfield(const char *help, preprocessor_fn f, std::string &out) {
+    char *s = nullptr;
+    int x = cmtxt(help, "", &s, f);
+    if (x < 0) return x;
+    std::vector<char> b(s, s + std::strlen(s) + 1);
+    out = brstrip(b.data());
+    return 0;
+}
+
+// Starts the macro of that name for CONTINUE, FAST, CAUTIOUS and ROBUST.
+int runnamed(const char *name) {
+    int i = mlook(mactab, name, nmac);
+    if (i < 0) {
+        vxxprintf("?Macro \"%s\" not defined\n", name);
+        return -9;
+    }
+    success = dodo(i, nullptr, cmdstk[cmdlvl].flags) > 0;
+    return success;
+}
+
+}  // namespace
+
+void runtolevel(int level) {
+    while (maclvl > level && !intr_pending()) {
+        if (!parser(1)) break;   // the level is gone (or the loop was interrupted)
+        proto();
+    }
+}
+
+int doechocmd(int cx) {
+    std::string text;
+    const char *help = cx == XXVOID ? "Text" : "Text to be echoed";
+    int x = textfield(help, xxstring, text);
+    if (x < 0) return x;
+    if (cx == XXECHO) {
+        if (!(fndiags && !fnsuccess)) vxxprintf("%s\n", text.c_str());
+    } else if (cx == XXXECHO) {
+        vxxprintf("%s", text.c_str());
+        std::fflush(stdout);
+    }
+    success = 1;
+    return 1;
+}
+
+int docomment(int) {
+    char *s = nullptr;
+    int x = cmtxt("Text of comment line", "", &s, nullptr);
+    return x < 0 ? x : 0;
+}
+
+int doexitcmd(int) {
+    int status = 0;
+    int x = cmnum("exit status code", vxitoa(xitsta), 10, &status, xxstring);
+    if (x < 0) return x;
+    std::string msg;
+    if ((x = textfield("Optional EXIT message", xxstring, msg)) < 0) return x;
+    vxstrncpy(line, msg.c_str(), LINBUFSIZ);
+    if (!hupok(0)) {
+        success = 0;
+        return 0;
+    }
+    if (*line) vxxprintf("%s\n", line);
+    quitting = 1;
+    doexit(status, -1);
+}
+
+int dotakecmd(int) {
+    if (tlevel > MAXTAKE - 2) {
+        vxxprintf("?Take files nested too deeply\n");
+        return -9;
+    }
+    char path[1024] = "";
+    const char *sp = std::getenv("VX_SCRIPTS");
+    if (!sp || !*sp) sp = homepath();
+    vxstrncpy(path, sp ? sp : "", sizeof path);
+    char *s = nullptr;
+    int wild = 0;
+    int x = cmifip("Commands from file", "", &s, &wild, 0, path, xxstring);
+    if (x == -3) {
+        vxxprintf("?A file name is required\n");
+        return -9;
+    }
+    if (x < 0) return x;
+    if (wild) {
+        vxxprintf("?Wildcards not allowed in command file name\n");
+        return -9;
+    }
+    std::string name = s;
+    if (isdir(name.c_str())) {
+        vxxprintf("?Can't execute a directory - \"%s\"\n", name.c_str());
+        return -9;
+    }
+    if ((x = cmtxt("Optional arguments", "", &s, xxstring)) < 0) return x;
+    std::string args = s;
+    if (args.empty()) {
+        success = dotake(name.c_str()) > 0;
+        return success;
+    }
+    // With arguments the file runs inside a temporary macro, whose arguments they are.
+    std::vector<char> full(ZMAXPATH + 1);
+    if (!zfnqfp(name.c_str(), ZMAXPATH, full.data())) vxstrncpy(full.data(), name.c_str(), ZMAXPATH);
+    std::string mname = "_file[" + std::string(full.data()) + "](" + std::to_string(cmdlvl) + ")";
+    std::string def = "take " + std::string(full.data());
+    int row = addmac(mname.c_str(), def.c_str());
+    if (row < 0) {
+        success = 0;
+        return 0;
+    }
+    int level = maclvl;
+    if (dodo(row, args.c_str(), 0) > 0) runtolevel(level);
+    delmac(mname.c_str(), 1);
+    return success;
+}
+
+int doreturncmd(int) {
+    std::string value;
+    int x = textfield("Optional return value", nullptr, value);
+    if (x < 0) return x;
+    if (cmdlvl == 0) {
+        success = 1;
+        return 1;
+    }
+    switch (cmdstk[cmdlvl].source) {
+    case SRC_TAKE:
+        popclvl();
+        success = 1;
+        return 1;
+    case SRC_MACRO:
+    case SRC_PROMPT: return doreturn(value.c_str());
+    default: return -2;
+    }
+}
+
+void doend(int status) {
+    // END inside the body of XIF, FOR, WHILE or SWITCH ends the user's macro around it.
+    static const char *const bodies[] = {"_xif", "_for", "_whi", "_swi"};
+    while (maclvl > 0 && m_arg[maclvl][0] && cmdstk[cmdlvl].source == SRC_MACRO) {
+        const char *name = m_arg[maclvl][0];
+        bool body = false;
+        for (const char *b : bodies) body = body || !std::strncmp(name, b, 4);
+        if (!body) break;
+        dodebug(DEB_TEXT, "END popping", name);
+        dogta(XXUPUTARGS);
+        popclvl();
+        popclvl();
+    }
+    if (maclvl >= 0) makestr(&mrval[maclvl], vxitoa(status));
+    popclvl();
+}
+
+int doendcmd(int cx) {
+    int status = 0;
+    int x = cmnum("exit status code", "0", 10, &status, xxstring);
+    if (x < 0) return x;
+    std::string msg;
+    if ((x = textfield("Message to print", xxstring, msg)) < 0) return x;
+    if (!msg.empty()) vxxprintf("%s\n", msg.c_str());
+    if (cx == XXSTOP) dostop();
+    else doend(status);
+    success = status == 0;
+    return success;
+}
+
+int docontinue(int cx) {
+    int x = cmcfm();
+    if (x < 0) return x;
+    switch (cx) {
+    case XXFAST: return runnamed("fast");
+    case XXCAUTIOUS: return runnamed("cautious");
+    case XXROBUST: return runnamed("robust");
+    default: break;
+    }
+    if (xcmdsrc != 0) return runnamed("continue");
+    if (cmdlvl > 0) popclvl();   // a PROMPT level: the interrupted script goes on
+    success = 1;
+    return 1;
+}
+
+int doshiftcmd(int) {
+    int n = 1;
+    int x = cmnum("Number of arguments to shift", "1", 10, &n, xxstring);
+    if (x < 0) return x;
+    if ((x = cmcfm()) < 0) return x;
+    success = doshift(n);
+    return success;
+}
+
+int dostatus(int cx) {
+    int x = cmcfm();
+    if (x < 0) return x;
+    switch (cx) {
+    case XXSTATUS:
+        vxxprintf(" %s\n", success ? "SUCCESS" : "FAILURE");
+        return 0;
+    case XXSUCCEED: success = 1; return 1;
+    default: success = 0; return 0;
+    }
+}

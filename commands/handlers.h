@@ -1,0 +1,26 @@
+// The command handlers that live beside the dispatcher, by family.  Each takes the
+// command code, parses the rest of the command itself and returns an int with the
+// meanings of docmd (commands/docmd.h).
+#pragma once
+
+// commands/macro.cpp: DO, macro invocation by name, blocks, labels, GOTO, S-expressions.
+int domacro(int cx);         // DO (50), "{" (202), and unknown words
+int dolabel(int cx);         // ":" (46)
+int dogotocmd(int cx);       // GOTO (47), FORWARD (105), _FORWARD (129)
+int dosexpcmd(int cx);       // "(" (230)
+
+// commands/basic.cpp: printing, leaving, command files and the script-control words.
+int doechocmd(int cx);       // ECHO, XECHO, VOID
+int docomment(int cx);       // COMMENT, "#", ";"
+int doexitcmd(int cx);       // EXIT, QUIT
+int dotakecmd(int cx);       // TAKE
+int doreturncmd(int cx);     // RETURN
+int doendcmd(int cx);        // END, POP, STOP
+int docontinue(int cx);      // CONTINUE, FAST, CAUTIOUS, ROBUST
+int doshiftcmd(int cx);      // SHIFT
+int dostatus(int cx);        // STATUS, SUCCEED, FAIL
+void doend(int status);      // ends the current macro for END and POP
+
+// Runs the command loop until the macro level drops back to `level`, with the protocol
+// engine whenever the loop hands over a start state.
+void runtolevel(int level);

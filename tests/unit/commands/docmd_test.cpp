@@ -1,0 +1,200 @@
+// The dispatcher's shared gates: host-sent commands, server permissions, shell and
+// connection flags, protocol and FTP routing, the locus, counting, unknown codes.
+#include "commands/cmdtab.h"
+#include "commands/docmd.h"
+#include "commands/placeholders.h"
+#include "connect/placeholders.h"
+#include "core/globals.h"
+#include "ftp/placeholders.h"
+#include "interp/cmdloop.h"
+#include "interp/fields.h"
+#include "interp/lexer.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Standard output while it lives.
+class Capture {
+  public:
+    Capture() {
+        std::fflush(stdout);
+        file_ = std::tmpfile();
+        saved_ = dup(1);
+        dup2(fileno(file_), 1);
+    }
+    ~Capture() { text(); }
+    std::string text() {
+        if (saved_ < 0) return got_;
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) got_.append(buf, n);
+        std::fclose(file_);
+        return got_;
+    }
+
+  private:
+    std::FILE *file_ = nullptr;
+    int saved_ = -1;
+    std::string got_;
+};
+
+struct Outcome {
+    int rc;
+    std::string said;
+};
+
+// Parses the command word as the command loop does and dispatches it.
+Outcome dispatch(const std::string &text) {
+    cmini(0);
+    std::snprintf(cmdbuf, CMDBUFL, "%s\n", text.c_str());
+    cmres();
+    Capture out;
+    int x = cmkey2(cmdtab, ncmd, "Command", "", toktab, nullptr, 1);
+    if (x == -5) x = tokcode(chktok(toktab));
+    int rc = docmd(x);
+    std::string said = out.text();
+    std::erase(said, '\r');   // service mode writes Telnet line ends
+    return {rc, said};
+}
+
+class Dispatcher : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        cmdini();
+        saved_ = {apcactive, apcstatus, inserver, isguest, local, tcp_incoming, en_del, en_cwd,
+                  nopush, nolocal, locus, ftpget, protocol};
+    }
+    void TearDown() override {
+        apcactive = saved_[0];
+        apcstatus = saved_[1];
+        inserver = saved_[2];
+        isguest = saved_[3];
+        local = saved_[4];
+        tcp_incoming = saved_[5];
+        en_del = saved_[6];
+        en_cwd = saved_[7];
+        nopush = saved_[8];
+        nolocal = saved_[9];
+        locus = saved_[10];
+        ftpget = saved_[11];
+        protocol = saved_[12];
+        while (cmdlvl > 0) popclvl();
+    }
+    std::vector<int> saved_;
+};
+
+constexpr const char *kNotYet = "?Sorry, not implemented yet - ";
+
+TEST_F(Dispatcher, HostSentCommandsThatTouchFilesAreRefusedSilently) {
+    const char *refused[] = {"take /dev/null", "copy a b",  "delete x",   "push",
+                             "run ls",         "! ls",      "@ ls",       "mkdir x",
+                             "rmdir x",        "log debug", "chmod 644 x", "tolvex -h",
+                             "pipe ls",        "ssh host",  "save keymap", "fwrite 1 x",
+                             "output x",       "redirect ls", "< ls"};
+    for (int active : {1, 2}) {
+        apcactive = active;
+        apcstatus = 0;
+        for (const char *cmd : refused) {
+            success = 1;
+            Outcome o = dispatch(cmd);
+            EXPECT_EQ(o.rc, 0) << cmd;
+            EXPECT_EQ(success, 0) << cmd;
+            EXPECT_EQ(o.said, "") << cmd;
+        }
+    }
+    apcactive = 1;
+    Outcome echo = dispatch("echo still here");
+    EXPECT_EQ(echo.said, "still here\n");
+}
+
+TEST_F(Dispatcher, UncheckedApcLetsOnlyItsOwnLevelThrough) {
+    apcstatus = 2;
+    apcactive = 1;
+    int level = cmdlvl;
+    Outcome o = dispatch("take /dev/null");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_EQ(cmdlvl, level + 1);   // the file was pushed
+    apcactive = 2;                  // sent by an automatic download: never
+    success = 1;
+    EXPECT_EQ(dispatch("take /dev/null").rc, 0);
+    EXPECT_EQ(success, 0);
+}
+
+TEST_F(Dispatcher, ServerPermissions) {
+    inserver = 1;
+    local = 0;
+    en_del = 2;
+    isguest = 1;
+    Outcome del = dispatch("delete x");
+    EXPECT_EQ(del.rc, -9);
+    EXPECT_EQ(del.said, "?Sorry, DELETE is disabled\n");
+    Outcome dir = dispatch("directory");
+    EXPECT_EQ(dir.said.rfind(kNotYet, 0), 0u) << dir.said;   // allowed: reaches its handler
+    isguest = 0;
+    local = 1;
+    tcp_incoming = 0;
+    en_cwd = 2;   // allowed only when remote; this side made the connection
+    Outcome cd = dispatch("cd /");
+    EXPECT_EQ(cd.rc, -9);
+    EXPECT_EQ(cd.said, "?Sorry, changing directories is disabled\n");
+    tcp_incoming = 1;   // an accepted connection counts as remote
+    EXPECT_NE(dispatch("cd /").said, "?Sorry, changing directories is disabled\n");
+    tcp_incoming = 0;
+    // With the locus remote CD becomes a REMOTE request before the permission is asked;
+    // LCD always acts locally.
+    locus = 0;
+    EXPECT_EQ(dispatch("cd /tmp").said.rfind(kNotYet, 0), 0u);
+    EXPECT_EQ(dispatch("lcd /tmp").said, "?Sorry, changing directories is disabled\n");
+}
+
+TEST_F(Dispatcher, ShellAndConnectionFlags) {
+    nopush = 1;
+    Outcome push = dispatch("push");
+    EXPECT_EQ(push.rc, -9);
+    EXPECT_EQ(push.said, "?Access to system disabled\n");
+    EXPECT_EQ(dispatch("exec ls").said.rfind(kNotYet, 0), 0u);   // exec has no shell flag
+    nopush = 0;
+    nolocal = 1;
+    EXPECT_EQ(dispatch("telnet somehost").said, "?Connections disabled\n");
+    EXPECT_EQ(dispatch("c").said, "?Connections disabled\n");
+}
+
+TEST_F(Dispatcher, ProtocolAndFtpRouting) {
+    protocol = 1;
+    EXPECT_EQ(dispatch("finish extra words").said,
+              "Sorry, FINISH only works with Tolvex protocol\n");
+    EXPECT_EQ(dispatch("msend a b").said,
+              "Sorry, you can only send one file at a time with XMODEM protocol\n");
+    protocol = 0;
+    EXPECT_EQ(dispatch("user someone").said, "?FTP connection is not open\n");
+    ftpget = 1;   // FTP selected: BYE goes to the FTP client, which has nothing to close
+    Outcome bye = dispatch("bye");
+    EXPECT_EQ(bye.rc, 0);
+    EXPECT_EQ(bye.said, "");
+}
+
+TEST_F(Dispatcher, CountsAndUnknownCodes) {
+    cmdstats[0] = -1;
+    dispatch("echo x");
+    EXPECT_EQ(cmdstats[XXECHO], 1);
+    EXPECT_EQ(cmdstats[0], 0);
+    EXPECT_EQ(dispatch("options").rc, -2);          // a help topic only
+    EXPECT_EQ(docmd(-3), 0);
+    EXPECT_EQ(docmd(-9), -9);
+    EXPECT_EQ(docmd(16), -2);                       // a code without a command
+    dispatch("telnet x");
+    EXPECT_EQ(doconx, 1);
+    dispatch("echo y");
+    EXPECT_EQ(doconx, 0);
+}
+
+}  // namespace
