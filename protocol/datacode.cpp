@@ -1,8 +1,28 @@
-// Data-field coding (first cut: the interface; the coder follows).
+// Data-field coding: the encoders getpkt (general) and bgetpkt (binary fast path),
+// encstr, the decoders decode and bdecode, their sinks and sources, and the file CRC.
+//
+// The encoder keeps one byte of look-ahead (`t`) and the encoded form that did not fit
+// the previous field (`leftover`).  A field never exceeds maxdata() and never ends inside
+// a prefix sequence.  The decoder reads exactly rln characters of its field.
 #include "protocol/datacode.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "charsets/csets.h"
+#include "charsets/ucs.h"
+#include "core/console.h"
+#include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/tables.h"
+#include "core/zfile.h"
+#include "interp/placeholders.h"
+#include "protocol/packet.h"
 #include "protocol/pktbuf.h"
+#include "protocol/placeholders.h"
+
+// Of the Send-Init exchange: data characters a packet of the send length can carry.
+int maxdata();
 
 int first = 1;
 int memstr = 0;
@@ -15,20 +35,643 @@ long ccp = 0, ccu = 0, rptn = 0, offc = 0;
 int docrc = 0;
 long crc16 = 0;
 char *srvptr = nullptr;
-const unsigned char cal_a[256] = {};
 
-int getpkt(int, int) { return data ? 0 : -1; }
-int bgetpkt(int) { return data ? 0 : -1; }
-int encstr(const char *) { return -1; }
-int decode(const char *, sink_fn, int) { return 0; }
-int bdecode(const char *, sink_fn) { return 0; }
-void zdstuff(int) {}
-int putfil(char) { return 0; }
+namespace {
+
+// Calibration data: a fixed permutation of the 256 byte values.
+struct caltab {
+    unsigned char v[256];
+};
+constexpr caltab mkcal() {
+    caltab c{};
+    for (int i = 0; i < 256; i++) c.v[i] = static_cast<unsigned char>((i * 167 + 13) & 0xFF);
+    return c;
+}
+constexpr caltab cal = mkcal();
+
+}  // namespace
+
+#define C8(n) cal.v[n], cal.v[n + 1], cal.v[n + 2], cal.v[n + 3], cal.v[n + 4], cal.v[n + 5], \
+              cal.v[n + 6], cal.v[n + 7]
+#define C32(n) C8(n), C8(n + 8), C8(n + 16), C8(n + 24)
+const unsigned char cal_a[256] = {C32(0),   C32(32),  C32(64),  C32(96),
+                                  C32(128), C32(160), C32(192), C32(224)};
+#undef C32
+#undef C8
+
+namespace {
+
+constexpr int MAXUNIT = 32;      // longest encoded form of one byte, doubled, with a shift
+
+// Encoder state for the current source.
+int t = -1;                      // the look-ahead byte
+char leftover[MAXUNIT];          // encoded form that did not fit the last field
+int nleft = 0;
+int uflag = 0;                   // the transfer set is UCS-2 or UTF-8
+int xlpend = -1;                 // second byte of a two-byte send translation
+int xl_on = 0;                   // this source is translated
+int japan = 0;                   // read through the Japanese reader
+long cal_n = 0, cal_j = 0;       // calibration: bytes generated, index walk
+int cal_prev = -1;
+
+// Decoder state.
+const unsigned char *xdbuf = nullptr;
+int stuffed = -1;                // a byte pushed back by a translation
+
+bool textmode() { return !binary; }
+
+void countfile(int c) {
+    ffc++;
+    if (docrc && (what & 2)) dofilcrc(c);
+}
+
+// The next calibration byte, -1 when `calibrate` bytes have been made.
+int calbyte(bool binpath) {
+    if (cal_n >= calibrate) return -1;
+    int b;
+    if (cal_n == 0) {
+        cal_j = 0;
+        b = binpath ? 0 : cal_a[rand() & 255];
+    } else {
+        if (cal_j > 253 * cal_n) cal_j = cal_a[cal_n & 255];
+        b = cal_a[cal_j & 255];
+        cal_j += cal_n + 4;
+    }
+    if (b == cal_prev) b ^= 2;
+    cal_prev = b;
+    cal_n++;
+    ffc++;
+    return b;
+}
+
+// The next byte of the current source for getpkt, translated as that source asks.
+int srcbyte() {
+    if (xlpend >= 0) {
+        int c = xlpend;
+        xlpend = -1;
+        xlsink again;
+        return sx ? sx(c, &again) & 0xFF : c;
+    }
+    if (calibrate > 0) return calbyte(false);
+    if (japan) return zkanji(memstr ? kgetm : kgetf);
+    if (memstr) return kgetm();
+    if (funcstr) return funcptr ? funcptr() : -1;
+    if (xl_on && xlatype == XLATYPE_UNICODE) {
+        int target = cseqtab[tcharset] >= 0 ? cseqtab[tcharset] : fcharset;
+        return xgnbyte(target, fcharset, nullptr);
+    }
+    int c = sndarray ? agnbyte() : zgetbyte();
+    if (c < 0) return c;
+    countfile(c);
+    if (xl_on && xlatype == XLATYPE_BYTE && sx) {
+        xlsink push;
+        c = sx(c, &push) & 0xFF;
+        if (push.c >= 0) xlpend = push.c & 0xFF;
+    }
+    return c;
+}
+
+// The file buffer is the source (lslook can look into it).
+bool filesource() { return !calibrate && !memstr && !funcstr && !sndarray && !japan; }
+
+// The slot that holds `data`: how many characters a field may take there.
+int datacap() {
+    if (!s_pkt) return 0;
+    for (int j = 0; j < MAXWS; j++) {
+        const pktslot &p = s_pkt[j];
+        if (p.buf && data >= p.buf && data < p.buf + p.bufsize)
+            return static_cast<int>(p.buf + p.bufsize - data) - MAXUNIT - 8;
+    }
+    return 0;
+}
+
+// Appends the control-prefix part and the byte c (already shifted to 7 bits where
+// eighth-bit prefixing or locking shifts apply).
+void putctl(char *u, int &n, int c, bool ebqon) {
+    int a7 = c & 0x7F;
+    bool isctl = a7 < 32 || a7 == 127;
+    if (ctlp[c & 0xFF]) {
+        u[n++] = myctlq;
+        u[n++] = static_cast<char>(ctl(c));
+        if (isctl) ccp++;
+        return;
+    }
+    if (a7 == (myctlq & 0x7F) || (rptflg && a7 == (rptq & 0x7F)) ||
+        (ebqon && a7 == (ebq & 0x7F)))
+        u[n++] = myctlq;
+    else if (isctl)
+        ccu++;
+    u[n++] = static_cast<char>(c);
+}
+
+// One byte b in the general encoder's form, with a repeat count when rpt > 2.
+void encbyte(char *u, int &n, int b, int rpt) {
+    bool ebqon = ebqflg != 0;
+    int c = b & 0xFF;
+    const char *shiftch = nullptr;
+    bool single = false;
+    if (lscapu) {
+        if ((c & 0x80) && !lsstate) {
+            if (lslook(0x80) || !ebqon) {
+                shiftch = "N";
+                lsstate = 1;
+            } else {
+                single = true;
+            }
+        } else if (!(c & 0x80) && lsstate) {
+            if (lslook(0) || !ebqon) {
+                shiftch = "O";
+                lsstate = 0;
+            } else {
+                single = true;
+            }
+        }
+        c &= 0x7F;
+    } else if (ebqon && (c & 0x80)) {
+        single = true;
+        c &= 0x7F;
+    }
+    if (shiftch) {
+        u[n++] = myctlq;
+        u[n++] = *shiftch;
+    }
+    if (lscapu && (c == 14 || c == 15 || c == 16)) {
+        u[n++] = myctlq;
+        u[n++] = 'P';
+    }
+    if (rpt > 2) {
+        u[n++] = rptq;
+        u[n++] = static_cast<char>(tochar(rpt));
+        rptn += rpt;
+    }
+    if (single) u[n++] = ebq;
+    putctl(u, n, c, ebqon);
+}
+
+// The local line end in text mode: CR (with what the shift state needs) and then LF.
+void enceol(char *u, int &n) {
+    if (lscapu && lsstate) {
+        if (ebqflg) {
+            u[n++] = ebq;
+        } else {
+            u[n++] = myctlq;
+            u[n++] = 'O';
+            lsstate = 0;
+        }
+    }
+    if (ctlp[13]) {
+        u[n++] = myctlq;
+        u[n++] = 'M';
+        ccp++;
+    } else {
+        u[n++] = 13;
+        ccu++;
+    }
+    encbyte(u, n, 10, 1);
+}
+
+// A run of rpt copies of b (general encoder).
+int encrun(char *u, int b, int rpt) {
+    int n = 0;
+    if (textmode() && !uflag && feol && b == static_cast<unsigned char>(feol)) {
+        for (int i = 0; i < rpt; i++) enceol(u, n);
+    } else if (rpt == 2) {
+        encbyte(u, n, b, 1);
+        encbyte(u, n, b, 1);
+    } else {
+        encbyte(u, n, b, rpt);
+    }
+    return n;
+}
+
+// Starts the field with what the last one could not take.
+int takeleftover() {
+    memcpy(data, leftover, nleft);
+    int size = nleft;
+    nleft = 0;
+    data[size] = '\0';
+    return size;
+}
+
+// Adds one unit to the field, or moves it to leftover when the field would pass limit.
+// true when the field is full.
+bool addunit(int &size, const char *u, int n, int limit) {
+    if (size + n > limit && size > 0) {
+        memcpy(leftover, u, n);
+        nleft = n;
+        return true;
+    }
+    memcpy(data + size, u, n);
+    size += n;
+    return size >= limit;
+}
+
+// The shared loop of both encoders: the field from the look-ahead on.  next() reads the
+// following byte; encode(unit, byte, run length, field length) makes one run's unit.
+template <typename Next, typename Enc>
+int fillfield(int limit, bool runs, Next next, Enc encode) {
+    int size = takeleftover();
+    if (first == -1) return size;
+    char u[MAXUNIT * 4];
+    bool eolrun = textmode() && !uflag && feol;
+    for (;;) {
+        int b = t;
+        int rpt = 1;
+        int a;
+        while ((a = next()) >= 0 && runs && a == b && rpt < 94 &&
+               !(eolrun && b == static_cast<unsigned char>(feol)))
+            rpt++;
+        if (a == -3) {
+            // The pipe has nothing for now: b waits in the look-ahead for the next field.
+            t = b;
+            if (rpt > 1) addunit(size, u, encode(u, b, rpt - 1, size), limit);
+            data[size] = '\0';
+            return size > 0 ? size : -3;
+        }
+        int n = encode(u, b, rpt, size);
+        if (a < 0) {
+            if (a == -2) cxseen = 1;
+            first = -1;
+            addunit(size, u, n, limit);
+            data[size] = '\0';
+            return size;
+        }
+        t = a;
+        if (addunit(size, u, n, limit)) {
+            data[size] = '\0';
+            return size;
+        }
+    }
+}
+
+int fieldlimit() {
+    int limit = maxdata();
+    int cap = datacap();
+    if (cap > 0 && limit > cap) limit = cap;
+    return limit < 1 ? 1 : limit;
+}
+
+// First call for a source: the look-ahead byte; false when the source is already empty
+// (result in *res).
+bool startsource(bool binpath, int *res) {
+    uflag = (tcharset == TC_UCS2 || tcharset == TC_UTF8);
+    if (!memstr && !funcstr) ffc = 0;
+    nleft = 0;
+    xlpend = -1;
+    cal_n = 0;
+    cal_prev = -1;
+    int c;
+    if (binpath) {
+        c = calibrate > 0 ? calbyte(true) : srcbyte();
+    } else {
+        setxlatype(tcharset, fcharset);
+        japan = xl_on && tcharset == TC_EUC_JP && xlatype == XLATYPE_JAPANESE;
+        if (japan) zkanjf();
+        c = srcbyte();
+    }
+    if (c == -3) {
+        *res = -3;
+        return false;
+    }
+    if (c < 0) {
+        if (c == -2) cxseen = 1;
+        first = -1;
+        *res = 0;
+        return false;
+    }
+    t = c;
+    first = 0;
+    return true;
+}
+
+}  // namespace
+
+int getpkt(int, int xlate) {
+    if (!data) {
+        dodebug(DEB_LABEL, "SERIOUS ERROR: getpkt data == NULL");
+        return -1;
+    }
+    if (first == 1) {
+        xl_on = xlate && textmode();
+        int res;
+        if (!startsource(false, &res)) {
+            if (res == -3) return -3;
+            return takeleftover();
+        }
+    }
+    bool runs = rptflg && !uflag;
+    return fillfield(fieldlimit(), runs, srcbyte,
+                     [](char *u, int b, int rpt, int) { return encrun(u, b, rpt); });
+}
+
+namespace {
+
+// The binary encoder's form of a run: counts from 2, but a bare pair stays a pair unless
+// the field already ends in that byte.
+int binrun(char *u, int b, int rpt, int size) {
+    int n = 0;
+    char one[4];
+    int m = 0;
+    putctl(one, m, b, false);
+    if (rptflg && rpt >= 2) {
+        bool bare = (m == 1);
+        bool prevsame = size > 0 && static_cast<unsigned char>(data[size - 1]) == (b & 0xFF);
+        if (rpt == 2 && bare && !prevsame) {
+            u[n++] = one[0];
+            u[n++] = one[0];
+            return n;
+        }
+        u[n++] = rptq;
+        u[n++] = static_cast<char>(tochar(rpt));
+        rptn += rpt;
+    }
+    memcpy(u + n, one, m);
+    return n + m;
+}
+
+int binbyte() {
+    if (calibrate > 0) return calbyte(true);
+    if (funcstr) return funcptr ? funcptr() : -1;
+    int c = sndarray ? agnbyte() : zgetbyte();
+    if (c >= 0) countfile(c);
+    return c;
+}
+
+}  // namespace
+
+int bgetpkt(int bufmax) {
+    if (!binary || parity || memstr || ebqflg || lscapu) return getpkt(bufmax, !binary);
+    if (!data) {
+        dodebug(DEB_LABEL, "SERIOUS ERROR: bgetpkt data == NULL");
+        return -1;
+    }
+    if (first == 1) {
+        xl_on = 0;
+        japan = 0;
+        int res;
+        if (!startsource(true, &res)) {
+            if (res == -3) return -3;
+            return takeleftover();
+        }
+    }
+    return fillfield(fieldlimit(), rptflg != 0, binbyte, binrun);
+}
+
+int encstr(const char *s) {
+    if (!data) {
+        dodebug(DEB_LABEL, "SERIOUS ERROR: encstr data == NULL");
+        return -1;
+    }
+    int smemstr = memstr, sfuncstr = funcstr;
+    char *smemptr = memptr;
+    source_fn sfuncptr = funcptr;
+    long scal = calibrate;
+    memstr = 1;
+    funcstr = 0;
+    calibrate = 0;
+    memptr = const_cast<char *>(s ? s : "");
+    first = 1;
+    data[0] = '\0';
+    int n = getpkt(spsiz, 0);
+    bool rest = first != -1 || nleft > 0;
+    nleft = 0;
+    memstr = smemstr;
+    memptr = smemptr;
+    funcstr = sfuncstr;
+    funcptr = sfuncptr;
+    calibrate = scal;
+    first = 1;
+    return (rest || n < 0) ? -1 : n;
+}
+
+// ---- Sources and sinks ---------------------------------------------------------------
+
+int kgetf() {
+    if (funcstr) return funcptr ? funcptr() : -1;
+    int c = sndarray ? agnbyte() : zgetbyte();
+    if (c >= 0) countfile(c);
+    return c;
+}
+
+int kgetm() {
+    if (!memptr || !*memptr) return -1;
+    return static_cast<unsigned char>(*memptr++);
+}
+
+void dofilcrc(int c) {
+    unsigned crc = static_cast<unsigned>(crc16) & 0xFFFF;
+    unsigned b = static_cast<unsigned>(c) & 0xFF;
+    crc = crctb[(crc ^ b) & 15] ^ crcta[((crc >> 4) ^ (b >> 4)) & 15] ^ (crc >> 8);
+    crc16 = crc & 0xFFFF;
+}
+
+int lslook(int b) {
+    b &= 0x80;
+    if (!filesource()) return t < 0 || (t & 0x80) == b;
+    if (zincnt < 3 || !zinptr) return 1;
+    if (t >= 0 && (t & 0x80) != b) return 0;
+    for (int i = 0; i < 3; i++)
+        if ((static_cast<unsigned char>(zinptr[i]) & 0x80) != b) return 0;
+    return 1;
+}
+
+namespace {
+
+// A byte into the output-file buffer, counted and added to the CRC.
+int filebyte(char c) {
+    c = static_cast<char>(static_cast<unsigned char>(c) & fmask);
+    if (!zoutptr) return -1;
+    if (zputbyte(static_cast<unsigned char>(c)) < 0) return -1;
+    ffc++;
+    if (docrc) dofilcrc(static_cast<unsigned char>(c));
+    return 0;
+}
+
+}  // namespace
+
+// The output file goes through the same buffer as the decoder's fast path, so that bytes
+// written either way reach the file in order.
+int putfil(char c) {
+    if (!zoutptr) {
+        czseen = 1;
+        return -1;
+    }
+    if (zputbyte(static_cast<unsigned char>(c) & fmask) < 0) {
+        czseen = 1;
+        return -1;
+    }
+    return 0;
+}
+
 int zputfil(char c) { return putfil(c); }
-int puttrm(char) { return 0; }
-int putsrv(char) { return 0; }
-int kgetf() { return -1; }
-int kgetm() { return -1; }
-int pnbyte(char, sink_fn) { return 1; }
-void dofilcrc(int) {}
-int lslook(int) { return 0; }
+
+int puttrm(char c) {
+    if (query) {
+        if (qbufp < querybuf || qbufp >= querybuf + 1023) qbufp = querybuf + (qbufn < 1023 ? qbufn : 1023);
+        if (qbufp < querybuf + 1023) {
+            *qbufp++ = c;
+            *qbufp = '\0';
+            qbufn = static_cast<int>(qbufp - querybuf);
+        }
+        if (xcmdsrc) return 0;
+    }
+    if (quiet && rcdactive) return 0;
+    conoc(c);
+    return 0;
+}
+
+int putsrv(char c) {
+    if (!srvcmd || !srvptr || srvptr < srvcmd || srvptr >= srvcmd + srvcmdlen) return -1;
+    *srvptr++ = c;
+    *srvptr = '\0';
+    return 0;
+}
+
+int pnbyte(char c, sink_fn fn) {
+    int r;
+    if (fn == putfil)
+        r = zoutptr ? zputbyte(static_cast<unsigned char>(c)) : -1;
+    else if (fn)
+        r = fn(c);
+    else
+        r = conoc(c) < 0 ? -1 : 0;
+    if (r < 0) return r;
+    offc++;
+    if ((what & (2 | 128)) != (2 | 128)) ffc++;
+    if (docrc && fn != puttrm && fn != zputfil) dofilcrc(static_cast<unsigned char>(c));
+    return 1;
+}
+
+void zdstuff(int c) { stuffed = c & 0xFF; }
+
+// ---- Decoders ------------------------------------------------------------------------
+
+int decode(const char *buf, sink_fn fn, int xlate) {
+    if (fn == putfil && (cxseen || czseen || discard)) return 0;
+    if (!buf || rln <= 0) return 0;
+    bool text = textmode();
+    bool byxl = xlate && text && xlatype == XLATYPE_BYTE && rx;
+    bool viaucs = xlate && text && xlatype == XLATYPE_UNICODE && fn == putfil;
+    bool viajp = xlate && text && xlatype == XLATYPE_JAPANESE && tcharset == TC_EUC_JP &&
+                 fcharset != FC_EUC_JP && fn == putfil;
+    if (viajp && ffc == 0) xkanjf();
+    xdbuf = reinterpret_cast<const unsigned char *>(buf);
+    const unsigned char *end = xdbuf + rln;
+    stuffed = -1;
+    for (;;) {
+        int c, count = 1;
+        if (stuffed >= 0) {
+            c = stuffed;
+            stuffed = -1;
+        } else {
+            if (xdbuf >= end) break;
+            c = *xdbuf++;
+            if (rptflg && c == static_cast<unsigned char>(rptq)) {
+                if (xdbuf >= end) break;
+                if (*xdbuf >= 32 && *xdbuf < 127) {
+                    count = unchar(*xdbuf++);
+                    if (xdbuf >= end) break;
+                    c = *xdbuf++;
+                }
+            }
+            int b8 = 0;
+            if (ebqflg && c == static_cast<unsigned char>(ebq)) {
+                if (xdbuf >= end) break;
+                b8 = 0x80;
+                c = *xdbuf++;
+            }
+            bool prefixed = false;
+            if (c == static_cast<unsigned char>(ctlq)) {
+                if (xdbuf >= end) break;
+                c = *xdbuf++;
+                int a7 = c & 0x7F;
+                if (a7 >= 63 && a7 <= 95) {
+                    c = ctl(c);
+                    prefixed = true;
+                    ccp++;
+                }
+            }
+            int a7 = c & 0x7F;
+            if (!prefixed && (a7 < 32 || a7 == 127)) ccu++;
+            if (lscapu) {
+                c = a7 | ((lsstate ? 0x80 : 0) ^ b8);
+                if (lsquote || (lsstate && b8)) {
+                    lsquote = 0;   // taken literally
+                } else if (a7 == 16) {
+                    lsquote = 1;
+                    continue;
+                } else if (a7 == 14) {
+                    lsstate = 1;
+                    continue;
+                } else if (a7 == 15) {
+                    lsstate = 0;
+                    continue;
+                }
+            } else {
+                c |= b8;
+            }
+        }
+        if (text && tcharset != TC_UCS2 && feol) {
+            if (c == 13) continue;
+            if (c == 10) c = static_cast<unsigned char>(feol);
+        }
+        if (byxl) {
+            xlsink push;
+            c = rx(c, &push) & 0xFF;
+            if (push.c >= 0) zdstuff(push.c);
+        }
+        for (int i = 0; i < count; i++) {
+            int r;
+            if (fn == putfil && calibrate) {
+                ffc++;
+                continue;
+            }
+            if (viaucs)
+                r = xpnbyte(c, tcharset, fcharset, fn);
+            else if (viajp)
+                r = xkanji(c, filebyte);
+            else if (fn == putfil)
+                r = filebyte(static_cast<char>(c));
+            else
+                r = fn(static_cast<char>(c & fmask));
+            if (r < 0) return -1;
+        }
+    }
+    return 0;
+}
+
+int bdecode(const char *buf, sink_fn fn) {
+    if (!binary || parity || fn != putfil || ebqflg || lscapu) return decode(buf, fn, 1);
+    if (cxseen || czseen || discard) return 0;
+    if (!buf || rln <= 0) return 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(buf);
+    const unsigned char *end = p + rln;
+    unsigned cq = static_cast<unsigned char>(ctlq), rq = static_cast<unsigned char>(rptq);
+    while (p < end) {
+        int c = *p++, count = 1;
+        if (rptflg && c == static_cast<int>(rq)) {
+            if (p >= end) break;
+            if (*p >= 32 && *p < 127) {
+                count = unchar(*p++);
+                if (p >= end) break;
+                c = *p++;
+            }
+        }
+        if (c == static_cast<int>(cq)) {
+            if (p >= end) break;
+            c = *p++;
+            if ((c & 0x7F) >= 63 && (c & 0x7F) <= 95) c = ctl(c);
+        }
+        c &= fmask;
+        if (calibrate) {
+            ffc += count;
+            continue;
+        }
+        for (int i = 0; i < count; i++) {
+            if (zputbyte(c) < 0) return -1;
+            if (docrc) dofilcrc(c);
+        }
+        ffc += count;
+    }
+    return 0;
+}
