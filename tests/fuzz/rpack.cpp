@@ -68,10 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
             for (int s = 0; s < NSEQ; s++) freerpkt(s);
             continue;
         }
-        if (r >= 0 && rsn >= 0 && rsn < NSEQ && rseqtbl[rsn] >= 0) {
-            // A packet was filed: its data must lie inside its slot and be terminated.
-            const pktslot &p = r_pkt[rseqtbl[rsn]];
-            if (rdatap < p.buf || rdatap + rln >= p.buf + p.bufsize || rdatap[rln] != '\0')
+        // Every packet filed must lie inside its slot, terminated where its data ends.
+        for (int s = 0; s < NSEQ; s++) {
+            if (rseqtbl[s] < 0) continue;
+            const pktslot &p = r_pkt[rseqtbl[s]];
+            if (p.seq != s || p.pkt < p.buf || p.pktlen < 0 ||
+                p.pkt + p.pktlen >= p.buf + p.bufsize || p.pkt[p.pktlen] != '\0')
                 __builtin_trap();
         }
     }
