@@ -29,6 +29,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 FILE *tfile[MAXTAKE] = {};
 char *tfnam[MAXTAKE] = {};
@@ -47,6 +48,14 @@ namespace {
 
 int lpxlen = 0;             // buffer length of the last getnct call (debug log only)
 char *prevdir = nullptr;    // the directory before the last successful change
+
+// Nothing is left to read in f.
+bool ateof(FILE *f) {
+    int c = std::getc(f);
+    if (c == EOF) return true;
+    std::ungetc(c, f);
+    return false;
+}
 
 bool isterm(char c) { return c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isblank(char c) { return c == ' ' || c == '\t'; }
@@ -145,7 +154,10 @@ int getnct(char *s, int n, FILE *f, int flag) {
     for (;;) {
         int room = n - len;
         if (room < 2 || !std::fgets(lbuf, room, f)) {
-            if (room < 2 && !std::feof(f)) return -4;
+            if (room < 2 && !ateof(f)) {
+                vxxprintf("?Line too long, maximum length: %d.\n", n);
+                return -4;
+            }
             s[len] = 0;
             return -1;
         }
@@ -307,10 +319,14 @@ int doinit() {
             name = joinpath(home, tolvrc ? tolvrc : ".tolvrc");
         }
     }
+    std::string asked = name;   // what -y named, for the message
     if (name.empty() || zchki(name.c_str()) < 0) name = joinpath(home, ".mytolvrc");
     if (name.empty() || !zinroot(name.c_str())) return 0;
     if (!pushfirst(name.c_str())) {
-        if (rcflag) vxxprintf("?%s - %s\n", std::strerror(errno), name.c_str());
+        if (rcflag) {
+            int err = access(asked.c_str(), R_OK) < 0 ? errno : ENOENT;
+            vxxprintf("?%s - %s\n", std::strerror(err), asked.c_str());
+        }
         inidir[0] = 0;
         return 0;
     }

@@ -150,7 +150,7 @@ int defvariable(const char *name, int c, const char *def) {
     return 0;
 }
 
-int defelement(const char *name, const char *def) {
+int defelement(const char *name, const char *def, const char *shown) {
     int a = 0, n = 0;
     if (arraynam(name, &a, &n) < 0) return -1;
     int x = arrayatoi(a);
@@ -164,7 +164,7 @@ int defelement(const char *name, const char *def) {
     std::free(a_ptr[x][n]);
     a_ptr[x][n] = copy;
     if (x == 0 && n <= 9 && maclvl >= 0) setstr(&m_arg[maclvl][n], copy);
-    trace(name, copy);
+    trace(shown, copy);
     return 0;
 }
 
@@ -349,11 +349,12 @@ int isaa(const char *s) {
 
 int addmac(const char *name, const char *def) {
     if (!name || !*name || hookrefused(name)) return -1;
+    const char *orig = name;
     if (*name == '\\') name++;
     if (!*name || hookrefused(name)) return -1;
     if (!mactab && macini() < 0) return -1;
-    if (*name == '%') return defvariable(name, static_cast<unsigned char>(name[1]), def);
-    if (*name == '&') return defelement(name, def);
+    if (*name == '%') return defvariable(orig, static_cast<unsigned char>(name[1]), def);
+    if (*name == '&') return defelement(name, def, orig);
     return defmacro(name, def);
 }
 
@@ -374,14 +375,16 @@ int addmmac(const char *name, const char *const *lines) {
 int delmac(const char *name, int exact) {
     if (!name) return 0;
     if (hookrefused(name)) return -1;
+    const char *orig = name;
     if (*name == '\\') name++;
     if (hookrefused(name)) return -1;
     if (*name == '%') {
         int c = static_cast<unsigned char>(name[1]);
         if (!c) return 0;
-        if (c >= '0' && c <= '9') return defvariable(name, c, nullptr);
-        if (c < 33 || c > 127) return 0;
-        return defvariable(name, c, nullptr);
+        if (c < '0' || c > '9') {
+            if (c < 33 || c > 127) return 0;
+        }
+        return defvariable(orig, c, nullptr);
     }
     if (*name == '&') {
         int a = 0, n = 0;
@@ -395,7 +398,7 @@ int delmac(const char *name, int exact) {
             std::free(m_arg[maclvl][n]);
             m_arg[maclvl][n] = nullptr;
         }
-        trace(name, nullptr);
+        trace(orig, nullptr);
         return 0;
     }
     int x;

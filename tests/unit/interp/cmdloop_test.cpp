@@ -1,0 +1,154 @@
+#include "interp/cmdloop.h"
+
+#include "core/globals.h"
+#include "core/vxstring.h"
+#include "interp/cmdfiles.h"
+#include "interp/lexer.h"
+#include "interp/macros.h"
+#include "interptest.h"
+#include "parsetest.h"
+#include "ptydriver.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using parsetest::Capture;
+
+namespace {
+
+using CmdLoop = InterpTest;
+
+// The commands getncm reads out of a macro text, with their line ends.
+std::vector<std::string> macrocommands(const char *text) {
+    std::vector<std::string> got;
+    if (addmac("m", text) < 0 || dodo(mxlook(mactab, "m", nmac), nullptr, 0) != 1) return got;
+    int level = cmdlvl;
+    char buf[256];
+    while (cmdlvl == level && getncm(buf, 200) == 0) got.push_back(buf);
+    return got;
+}
+
+TEST_F(CmdLoop, MacroTextSplitsAtUnprotectedCommas) {
+    struct Case {
+        const char *text;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"a,,b", {"a\r", "", "b\r"}},
+        {"a,b,", {"a\r", "b\r"}},
+        {"f(x,y),{p,q},\"s,t\",u\\,v", {"f(x,y)\r", "{p,q}\r", "\"s,t\"\r", "u\\,v\r"}},
+        {"x),y", {"x)\r", "y\r"}},   // a closing parenthesis at depth 0 is not counted
+        {"echo \\{44},b", {"echo \\{44}\r", "b\r"}},
+        {"echo \\{,b}", {"echo \\{\r", "b}\r"}},   // a quoted brace does not group
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(macrocommands(c.text), c.want) << c.text;
+        EXPECT_EQ(cmdlvl, 0) << c.text;   // the used-up macro has been popped
+        dostop();
+    }
+}
+
+TEST_F(CmdLoop, MacroEchoShowsEachCommand) {
+    mecho = 1;
+    pflag = 1;
+    Capture out;
+    macrocommands("one,two");
+    mecho = 0;
+    EXPECT_EQ(out.text(), "one\ntwo\n");
+}
+
+TEST_F(CmdLoop, EndOfMacroText) {
+    EXPECT_EQ(iseom(nullptr), 1);
+    EXPECT_EQ(iseom(" ,\t,\r\n"), 1);
+    EXPECT_EQ(iseom(" , x"), 0);
+}
+
+TEST_F(CmdLoop, PushCopiesTheLevelBelowAndPopRestores) {
+    takerr[0] = 1;
+    merror[0] = 1;
+    count[0] = 7;
+    ifcmd[0] = 2;
+    iftest[0] = 1;
+    quiet = 0;
+    ASSERT_EQ(pushclvl(SRC_PROMPT, 0, CF_APC), 1);
+    EXPECT_EQ(takerr[1], 1);
+    EXPECT_EQ(merror[1], 1);
+    EXPECT_EQ(count[1], 7);
+    EXPECT_EQ(ifcmd[1], 0);
+    EXPECT_EQ(iftest[1], 0);
+    EXPECT_EQ(cmdstk[1].flags, CF_APC);
+    quiet = 1;   // set at the pushed level
+    makestr(&prstring[0], "Saved> ");
+    cmsetp("Inner> ");
+    EXPECT_EQ(popclvl(), 0);
+    EXPECT_EQ(quiet, 0);
+    EXPECT_EQ(std::string(cmgetp()), "Saved> ");
+    EXPECT_EQ(prstring[0], nullptr);
+    EXPECT_EQ(popclvl(), 0);   // harmless at the top
+    takerr[0] = merror[0] = count[0] = ifcmd[0] = iftest[0] = 0;
+    cmsetp(vxprompt);
+    while (cmdlvl < CMDSTKL - 1) ASSERT_GT(pushclvl(SRC_PROMPT, 0, 0), 0);
+    EXPECT_EQ(pushclvl(SRC_PROMPT, 0, 0), -1);
+    EXPECT_EQ(cmdlvl, CMDSTKL - 1);
+}
+
+TEST_F(CmdLoop, PrepopLeavesOnlyLevelsWithCommands) {
+    e2e::TempDir dir;
+    std::ofstream(dir.file("empty")) << "";
+    std::ofstream(dir.file("full")) << "echo x\n";
+    ASSERT_EQ(dotake(dir.file("full").c_str()), 1);
+    ASSERT_EQ(addmac("spent", " , ,"), 0);
+    ASSERT_EQ(dodo(0, nullptr, 0), 1);
+    ASSERT_EQ(dotake(dir.file("empty").c_str()), 1);
+    EXPECT_EQ(cmdlvl, 3);
+    EXPECT_EQ(prepop(), 1);
+    EXPECT_EQ(cmdstk[1].source, SRC_TAKE);
+    EXPECT_EQ(tlevel, 0);
+    EXPECT_EQ(maclvl, -1);
+}
+
+TEST_F(CmdLoop, StackDisplay) {
+    e2e::TempDir dir;
+    std::ofstream(dir.file("f")) << "one\ntwo\n";
+    ASSERT_EQ(dotake(dir.file("f").c_str()), 1);
+    char buf[64];
+    getnct(buf, 60, tfile[tlevel], 0);
+    getnct(buf, 60, tfile[tlevel], 0);
+    addmac("_while", "x");
+    addmac("user", "x");
+    addmac("_whi2", "x");
+    dodo(mxlook(mactab, "user", nmac), nullptr, 0);
+    dodo(mxlook(mactab, "_while", nmac), nullptr, 0);
+    dodo(mxlook(mactab, "_whi2", nmac), nullptr, 0);
+    pushclvl(SRC_PROMPT, 0, 0);
+    pushclvl(7, 0, 0);
+    Capture out;
+    shostack();
+    EXPECT_EQ(out.text(), "  6. ERROR : Command source unknown\n"
+                          "  5. Prompt:\n"
+                          "  4. Macro : WHILE\n"
+                          "  3. Macro : _while\n"
+                          "  2. Macro : user\n"
+                          "  1. File  : " + dir.file("f") + " (line 2)\n"
+                          "  0. Prompt: (top level)\n");
+}
+
+TEST_F(CmdLoop, StopUnwindsEverything) {
+    e2e::TempDir dir;
+    std::ofstream(dir.file("f")) << "x\n";
+    addmac("m", "a,b");
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(dotake(dir.file("f").c_str()), 1);
+        ASSERT_EQ(dodo(mxlook(mactab, "m", nmac), "arg", 0), 1);
+    }
+    addmac("\\%1", "changed");
+    EXPECT_EQ(dostop(), 0);
+    EXPECT_EQ(cmdlvl, 0);
+    EXPECT_EQ(tlevel, -1);
+    EXPECT_EQ(maclvl, -1);
+    EXPECT_EQ(xcmdsrc, 0);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(tfile[i], nullptr);
+    EXPECT_EQ(a_ptr[0], topxarg);
+}
+
+}  // namespace
