@@ -333,59 +333,65 @@ const cmdact acttab[] = {
     {XXCONTINUE, docontinue, 0, -1},
 };
 
-// Server permissions of the service daemon: the word, whether guests are refused (1
-// after the bits, 2 before them), and the refusal.
+// Server permissions of the service daemon: the word, what else refuses the command, and
+// the refusal.
+enum : int {
+    PG_BITS = 0,       // the permission bits alone
+    PG_GUESTS = 1,     // guests are refused even when the bits allow
+    PG_NOGUESTS = 2,   // guests are refused before the bits are looked at
+    PG_NOSHELL = 3,    // refused too while shell access is disabled
+};
 struct permgate {
     int code;
     int *perm;
-    int guests;
+    int also;          // PG_*
     const char *msg;
 };
 const permgate permtab[] = {
-    {XXDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
-    {XXASSIGN, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
-    {XXUASSIGN, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
-    {XXUDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
-    {XXUNDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
-    {XXUUNDEFINE, &en_asg, 0, "?Sorry, DEFINE/ASSIGN disabled\n"},
-    {XXCOPY, &en_cpy, 0, "?Sorry, COPY is disabled\n"},
-    {XXCD, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
-    {XXCDUP, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
-    {XXBACK, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
-    {XXLCD, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
-    {XXLCDUP, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
-    {XXTCD, &en_cwd, 0, "?Sorry, changing directories is disabled\n"},
-    {XXDELETE, &en_del, 1, "?Sorry, DELETE is disabled\n"},
-    {XXLDELETE, &en_del, 1, "?Sorry, DELETE is disabled\n"},
-    {XXPURGE, &en_del, 1, "?Sorry, DELETE is disabled\n"},
-    {XXDIRECTORY, &en_dir, 0, "?Sorry, DIRECTORY is disabled\n"},
-    {XXLS, &en_dir, 0, "?Sorry, DIRECTORY is disabled\n"},
-    {XXLDIRECTORY, &en_dir, 0, "?Sorry, DIRECTORY is disabled\n"},
-    {XXPRINT, &en_pri, 2, "?Sorry, printing is disabled\n"},
-    {XXGET, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
-    {XXREGET, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
-    {XXRETRIEVE, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
-    {XXMGET, &en_sen, 0, "?Sorry, reception of files is disabled\n"},
-    {XXRENAME, &en_ren, 1, "?Sorry, renaming of files is disabled\n"},
-    {XXLRENAME, &en_ren, 1, "?Sorry, renaming of files is disabled\n"},
-    {XXMAIL, &en_get, 0, "?Sorry, sending files is disabled\n"},
-    {XXSEND, &en_get, 0, "?Sorry, sending files is disabled\n"},
-    {XXRESEND, &en_get, 0, "?Sorry, sending files is disabled\n"},
-    {XXMOVE, &en_get, 0, "?Sorry, sending files is disabled\n"},
-    {XXCSEND, &en_get, 0, "?Sorry, sending files is disabled\n"},
-    {XXPUSH, &en_hos, 3, "?Sorry, host command access is disabled\n"},
-    {XXEXEC, &en_hos, 3, "?Sorry, host command access is disabled\n"},
-    {XXSPACE, &en_spa, 0, "?Sorry, SPACE command disabled\n"},
-    {XXTYPE, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
-    {XXMORE, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
-    {XXHEAD, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
-    {XXTAIL, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
-    {XXCAT, &en_typ, 0, "?Sorry, TYPE command disabled\n"},
-    {XXWHO, &en_who, 0, "?Sorry, WHO command disabled\n"},
-    {XXMKDIR, &en_mkd, 0, "?Sorry, directory creation is disabled\n"},
-    {XXLMKDIR, &en_mkd, 0, "?Sorry, directory creation is disabled\n"},
-    {XXRMDIR, &en_rmd, 0, "?Sorry, directory removal is disabled\n"},
-    {XXLRMDIR, &en_rmd, 0, "?Sorry, directory removal is disabled\n"},
+    {XXDEFINE, &en_asg, PG_BITS, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXASSIGN, &en_asg, PG_BITS, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUASSIGN, &en_asg, PG_BITS, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUDEFINE, &en_asg, PG_BITS, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUNDEFINE, &en_asg, PG_BITS, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXUUNDEFINE, &en_asg, PG_BITS, "?Sorry, DEFINE/ASSIGN disabled\n"},
+    {XXCOPY, &en_cpy, PG_BITS, "?Sorry, COPY is disabled\n"},
+    {XXCD, &en_cwd, PG_BITS, "?Sorry, changing directories is disabled\n"},
+    {XXCDUP, &en_cwd, PG_BITS, "?Sorry, changing directories is disabled\n"},
+    {XXBACK, &en_cwd, PG_BITS, "?Sorry, changing directories is disabled\n"},
+    {XXLCD, &en_cwd, PG_BITS, "?Sorry, changing directories is disabled\n"},
+    {XXLCDUP, &en_cwd, PG_BITS, "?Sorry, changing directories is disabled\n"},
+    {XXTCD, &en_cwd, PG_BITS, "?Sorry, changing directories is disabled\n"},
+    {XXDELETE, &en_del, PG_GUESTS, "?Sorry, DELETE is disabled\n"},
+    {XXLDELETE, &en_del, PG_GUESTS, "?Sorry, DELETE is disabled\n"},
+    {XXPURGE, &en_del, PG_GUESTS, "?Sorry, DELETE is disabled\n"},
+    {XXDIRECTORY, &en_dir, PG_BITS, "?Sorry, DIRECTORY is disabled\n"},
+    {XXLS, &en_dir, PG_BITS, "?Sorry, DIRECTORY is disabled\n"},
+    {XXLDIRECTORY, &en_dir, PG_BITS, "?Sorry, DIRECTORY is disabled\n"},
+    {XXPRINT, &en_pri, PG_NOGUESTS, "?Sorry, printing is disabled\n"},
+    {XXGET, &en_sen, PG_BITS, "?Sorry, reception of files is disabled\n"},
+    {XXREGET, &en_sen, PG_BITS, "?Sorry, reception of files is disabled\n"},
+    {XXRETRIEVE, &en_sen, PG_BITS, "?Sorry, reception of files is disabled\n"},
+    {XXMGET, &en_sen, PG_BITS, "?Sorry, reception of files is disabled\n"},
+    {XXRENAME, &en_ren, PG_GUESTS, "?Sorry, renaming of files is disabled\n"},
+    {XXLRENAME, &en_ren, PG_GUESTS, "?Sorry, renaming of files is disabled\n"},
+    {XXMAIL, &en_get, PG_BITS, "?Sorry, sending files is disabled\n"},
+    {XXSEND, &en_get, PG_BITS, "?Sorry, sending files is disabled\n"},
+    {XXRESEND, &en_get, PG_BITS, "?Sorry, sending files is disabled\n"},
+    {XXMOVE, &en_get, PG_BITS, "?Sorry, sending files is disabled\n"},
+    {XXCSEND, &en_get, PG_BITS, "?Sorry, sending files is disabled\n"},
+    {XXPUSH, &en_hos, PG_NOSHELL, "?Sorry, host command access is disabled\n"},
+    {XXEXEC, &en_hos, PG_NOSHELL, "?Sorry, host command access is disabled\n"},
+    {XXSPACE, &en_spa, PG_BITS, "?Sorry, SPACE command disabled\n"},
+    {XXTYPE, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
+    {XXMORE, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
+    {XXHEAD, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
+    {XXTAIL, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
+    {XXCAT, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
+    {XXWHO, &en_who, PG_BITS, "?Sorry, WHO command disabled\n"},
+    {XXMKDIR, &en_mkd, PG_BITS, "?Sorry, directory creation is disabled\n"},
+    {XXLMKDIR, &en_mkd, PG_BITS, "?Sorry, directory creation is disabled\n"},
+    {XXRMDIR, &en_rmd, PG_BITS, "?Sorry, directory removal is disabled\n"},
+    {XXLRMDIR, &en_rmd, PG_BITS, "?Sorry, directory removal is disabled\n"},
 };
 
 const cmdact *actrow[NCMDCODES];
@@ -408,11 +414,11 @@ void indextables() {
 // service daemon this side counts as local only on a connection it did not accept.
 bool permitted(const permgate *g) {
     if (!inserver || !g) return true;
-    if (g->guests == 3 && nopush) return false;   // PUSH and EXEC: no shell at all
-    if (g->guests == 2 && isguest) return false;
+    if (g->also == PG_NOSHELL && nopush) return false;
+    if (g->also == PG_NOGUESTS && isguest) return false;
     int bit = (local && !tcp_incoming) ? 1 : 2;
     if (!(*g->perm & bit)) return false;
-    return !(g->guests == 1 && isguest);
+    return !(g->also == PG_GUESTS && isguest);
 }
 
 // A command is routed to FTP while FTP is selected, or automatic with a connection open
@@ -437,7 +443,7 @@ const char *protomsg(int cx) {
 int ftpbody(int cx) {
     switch (cx) {
     case XXBYE:
-    case XXFINISH: return ftpbye();
+    case XXFINISH:
     case XXHANGUP: return ftpbye();
     case XXREMOTE: return doftprmt(0, 0);
     case XXLOGIN: return doftpusr();
