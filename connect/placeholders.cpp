@@ -7,6 +7,10 @@
 #include "core/vxstring.h"
 #include "core/globals.h"
 #include "core/tables.h"
+#include "core/console.h"
+#include "core/ttio.h"
+#include "core/ttline.h"
+#include <unistd.h>
 
 // Least behaviour until the connections subsystem is built: the canonical
 // name the resolver gives, or NULL.
@@ -80,3 +84,46 @@ int tn_nlm = 2, tn_b_nlm = 0;
 // Least behaviour until TRANSLATE and HTTP are built: refused.
 int doxlate() { return notyet(XXTRANSLATE); }
 int dohttp() { return notyet(XXHTTP); }
+
+// Least behaviour until the network layer is built: no network connection can be made.
+int netopen(const char *name, int *, int) {
+    vxxprintf("?Network connections are not available: %s\n", name ? name : "");
+    return -1;
+}
+// Least behaviour until the network layer is built: the descriptor is closed.
+int netclos() {
+    if (ttyfd < 0) return 0;
+    int x = close(ttyfd);
+    ttyfd = -1;
+    wasclosed = 1;
+    return x;
+}
+// Least behaviour until Telnet is built: the waiting bytes are read and dropped.
+int netflui() {
+    char buf[4096];
+    for (int n = ttchk(); n > 0 && ttyfd >= 0; n = ttchk())
+        if (ttxin(n < static_cast<int>(sizeof buf) - 1 ? n : static_cast<int>(sizeof buf) - 1, buf) <= 0)
+            break;
+    return 0;
+}
+// Least behaviour until Telnet is built: IAC BREAK on a Telnet connection, untraced.
+int netbreak() {
+    if (nettype != 1 || ttnproto != 1) return 0;
+    static const char brk[2] = {'\xff', '\xf3'};
+    return ttol(brk, 2) == 2 ? 1 : -1;
+}
+// Least behaviour until COM-PORT control is built: it is never in effect.
+int istncomport() { return 0; }
+int tnc_set_baud(long) { return -1; }
+int tnc_get_baud() { return -1; }
+int tnc_set_datasize(int) { return -1; }
+int tnc_set_stopsize(int) { return -1; }
+int tnc_set_parity(int) { return -1; }
+int tnc_set_dtr_state(int) { return -1; }
+int tngmdm() { return -2; }
+int tnsetflow(int) { return -1; }
+int tnsndb(int) { return -1; }
+// Least behaviour until Telnet is built: nothing is held, sent or negotiated.
+int tn_push() { return 1; }
+int tn_sopt(int, int) { return -1; }
+int tn_reset() { return 0; }

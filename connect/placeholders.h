@@ -23,6 +23,8 @@ struct telopt_state {
     int def_server_me_mode, def_server_u_mode;   // defaults in the server role
     int def_me_mode, def_u_mode;                 // defaults in the client role
     int me, u;                                   // in effect for this side, for the peer
+    int unanswered_will, unanswered_do, unanswered_wont, unanswered_dont;   // sent, not answered
+    int me_start, u_start;   // Tolvex option: our / the peer's file-transfer server runs
 };
 enum { TN_NG_RF = 0, TN_NG_AC = 1, TN_NG_RQ = 2, TN_NG_MU = 3 };   // refused .. required
 constexpr int TELOPT_START_TLS = 46;
@@ -54,3 +56,24 @@ extern int tn_nlm, tn_b_nlm;
 // Dispatcher: TRANSLATE and HTTP.
 int doxlate();
 int dohttp();
+
+// Line layer: what it calls of the network layer, Telnet and COM-PORT control.
+constexpr int TELOPT_LOGOUT = 18;
+constexpr int TELOPT_TOLVEX = 47;
+int netopen(const char *name, int *lcl, int nettype);   // 0 or more, -1 after a message
+int netclos();               // closes the network line; 0 when none was open
+int netflui();               // discards pending network input; 0
+int netbreak();              // Telnet BREAK: 1 sent, -1 write failure, 0 not Telnet
+int istncomport();           // 1 when COM-PORT control is in effect on the line
+int tnc_set_baud(long bps);  // COM-PORT requests: the value reported, negative on failure
+int tnc_get_baud();
+int tnc_set_datasize(int bits);
+int tnc_set_stopsize(int bits);
+int tnc_set_parity(int code);   // 1 none, 2 odd, 3 even, 4 mark, 5 space
+int tnc_set_dtr_state(int on);
+int tngmdm();                // COM-PORT modem bits; -1 not Telnet, -2 COM-PORT off
+int tnsetflow(int flow);     // 0, -1
+int tnsndb(int msec);        // BREAK over COM-PORT: 0, -1
+int tn_push();               // held Telnet data into the line's hold-back ring; 1
+int tn_sopt(int cmd, int opt);   // IAC cmd opt: 1 sent, 0 not sent, -1 not Telnet or failure
+int tn_reset();              // per-connection option state from the defaults; 0

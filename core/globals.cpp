@@ -242,3 +242,14 @@ int en_sen = 3;
 int en_spa = 3;
 int en_typ = 3;
 int en_who = 3;
+
+// Communication line.
+int duplex = 0;
+int stopbits = -1;
+int clsondisc = 0;
+int xfrcan = 1;
+int xfrchr = 3;
+int xfrnum = 3;
+int ignflag = 0;
+int dblflag = 0;
+short dblt[256] = {};

@@ -271,3 +271,15 @@ extern int en_sen;           // receiving files (GET, REGET, RETRIEVE, MGET)
 extern int en_spa;           // SPACE
 extern int en_typ;           // TYPE, MORE, HEAD, TAIL, CAT
 extern int en_who;           // WHO
+
+// Communication line (core/ttline.h, core/ttio.h): settings the line layer obeys that
+// the SET commands and the protocol engine also read or write.
+extern int duplex;           // CONNECT echo: 0 the peer echoes, 1 local echo
+extern int stopbits;         // 1 or 2 stop bits; other values leave the device's choice
+extern int clsondisc;        // close the line when the carrier drops
+extern int xfrcan;           // transfer cancellation from the line is on (1)
+extern int xfrchr;           // the cancellation character (3, Ctrl-C)
+extern int xfrnum;           // how many in a row cancel (3)
+extern int ignflag;          // drop received bytes whose dblt entry has bit 1
+extern int dblflag;          // send twice the bytes whose dblt entry has bit 2
+extern short dblt[256];      // bit 1 ignore on input, bit 2 double on output

@@ -1,14 +1,6 @@
 // Placeholders for parts of the system layer nobody is building yet.
 #include "core/placeholders.h"
 
-// Least behaviour until the line layer is built: no line is open.
-int ttchk() { return -2; }
-
-// Least behaviour until the line-modes module is built: no line to read.
-int ttgmdm() { return -1; }
-
-// Least behaviour until the line layer is built: a descriptor opened elsewhere
-// (descriptor 0 in service mode) read and written plainly, no lock, no echo queue.
 #include "core/interrupts.h"
 #include <cerrno>
 #include <poll.h>
@@ -22,59 +14,8 @@ int ttgmdm() { return -1; }
 #include <cstring>
 #include <string>
 #include <strings.h>
-int ttyfd = -1;
-int xlocal = 0;
-int haslock = 0;
-int wasclosed = 0;
+// Least behaviour until the connections subsystem is built: only the value kept.
 int whyclosed = 0;
-int ttpush = -1;
-int ttinctimo = 0;
-// Least behaviour until the line layer is built: one plain byte, timed by poll.
-int ttinc(int timo) {
-    ttinctimo = 0;
-    if (ttyfd < 0) return -2;
-    int r = intr_wait(ttyfd, POLLIN, timo > 0 ? timo * 1000 : -1);
-    if (r == 0 || r == -2) {
-        ttinctimo = r == 0;
-        return -1;
-    }
-    unsigned char c;
-    ssize_t n = r > 0 ? read(ttyfd, &c, 1) : -1;
-    return n == 1 ? c : -3;
-}
-// Least behaviour until the line layer is built: plain writes.
-int ttol(const char *s, int n) {
-    if (ttyfd < 0) return -3;
-    int done = 0;
-    while (done < n) {
-        ssize_t w = write(ttyfd, s + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR && !chkintr()) continue;
-        if (w <= 0) return -1;
-        done += static_cast<int>(w);
-    }
-    return n;
-}
-// Least behaviour until the line layer is built: one plain byte.
-int ttoc(char c) { return ttol(&c, 1) == 1 ? 0 : -1; }
-// Least behaviour until the line layer is built: close the descriptor.
-int ttclos(int) {
-    if (ttyfd >= 0) {
-        close(ttyfd);
-        ttyfd = -1;
-        wasclosed = 1;
-    }
-    return 0;
-}
-// Least behaviour until the line layer is built: FIONREAD on the descriptor.
-int in_chk(int which, int fd) {
-    if (which == 1 && fd < 0) return -2;
-    int n = 0;
-    if (ioctl(which == 0 ? 0 : fd, FIONREAD, &n) < 0) return which == 1 ? -2 : 0;
-    return n;
-}
-// Least behaviour until the line layer is built: no local-echo queue.
-void le_init() {}
-int le_getchar(char *) { return 0; }
 // Least behaviour until the service login is built: nobody logs in.
 int x_logged = 0;
 int zvlogout() { return 0; }
@@ -179,20 +120,6 @@ void ztvlogin() {
 
 // Least behaviour until the service login is built: syslog opens on first use.
 void zsyslog() {}
-
-// Least behaviour until the line layer is built: descriptor 0 ("0") can be the line;
-// nothing else can be opened.
-int ttopen(const char *name, int *lcl, int, int) {
-    if (name && std::strcmp(name, "0") == 0) {
-        ttyfd = 0;
-        if (lcl) *lcl = 0;
-        return 0;
-    }
-    return -1;
-}
-
-// Least behaviour until the line layer is built: the speed is unknown.
-long ttgspd() { return -1; }
 
 // Least behaviour until the session database is built: no slot is taken.
 int dbinit() { return 0; }

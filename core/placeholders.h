@@ -3,30 +3,14 @@
 // Append-only: add lines, never remove others'.
 #pragma once
 
-// Bytes waiting on the communication line; -2 when no line is open or it is lost.
-int ttchk();
-
-// Modem-signal bits of the line (1 CTS, 2 DSR, 4 CD, 8 RI, 16 DTR, 32 RTS);
-// -2 when the line has none, -1 on failure or with no line.
-int ttgmdm();
+// The communication line is built: its interface is in these headers.
+#include "core/ttio.h"
+#include "core/ttline.h"
 
 // Console, exit and interrupts: what they use of the line, the service login,
 // the session database and the transfer display.
 #include <cstdio>
-extern int ttyfd;            // the line's descriptor, -1 none
-extern int xlocal;           // the line is in local mode
-extern int haslock;          // this process holds the line's lock file
-extern int wasclosed;        // the line has been closed
 extern int whyclosed;        // why the connection closed (the "on_close" argument)
-extern int ttpush;           // one pushed-back line byte, -1 none
-extern int ttinctimo;        // the last timed ttinc timed out
-int ttinc(int timo);         // one byte; -1 timeout, -2 no line, -3 connection lost
-int ttoc(char c);            // 0, or -1
-int ttol(const char *s, int n);   // n, -1 failure, -3 no line
-int ttclos(int foo);         // closes the line; 0
-int in_chk(int which, int fd);    // bytes waiting: which 0 the console, 1 the line
-void le_init();              // the line's local-echo queue
-int le_getchar(char *c);     // 1 with a byte of that queue, 0 when it is empty
 extern int x_logged;         // a service user is logged in
 int zvlogout();              // logs the service user out
 extern int ztvdbopen;        // the session database is open with a slot of ours
@@ -63,9 +47,6 @@ void dourl();
 void ztvlogin();       // returns when a user is logged in or the mode needs no login
 void zsyslog();        // opens the system log
 
-// Communication line.
-int ttopen(const char *name, int *lcl, int modem, int timo);  // 0 open, negative reason
-long ttgspd();         // bits per second, -1 unknown
 
 // Service session database.
 int dbinit();

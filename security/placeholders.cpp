@@ -30,3 +30,15 @@ int vx_auth_init(const char *, const char *, const char *, int) { return 0; }
 
 // Least behaviour until SSL/TLS is built: peer certificates are not verified.
 int ssl_verify_flag = 0;
+
+// Least behaviour until Telnet encryption is built: it is never on, nothing to do.
+void vx_tn_decrypt(char *, int) {}
+// Least behaviour until SSL/TLS is built: no tracing asked.
+int ssl_debug_flag = 0;
+// Least behaviour until Kerberos rlogin is built: no such stream exists, every call fails.
+int krb5_des_read(int, char *, int, int) { return -1; }
+int krb5_des_write(int, const char *, int, int) { return -1; }
+int krb5_des_avail() { return 0; }
+int krb5_u2u_read(int, char *, int) { return -1; }
+int krb5_u2u_write(int, const char *, int) { return -1; }
+int krb5_u2u_avail() { return 0; }

@@ -1,0 +1,615 @@
+// Line input and output: the read buffer, the hold-back ring, one-byte and
+// block reads, the packet reader ttinl, flushing, push-back and the writers.
+//
+// Invariants:
+// - Every read of the system waits first through intr_wait (or the SSL
+//   layer's own buffer), so a signal never leaves a read blocked: a pending
+//   interrupt or timeout ends the read with its result and stays set for the
+//   guard (core/interrupts.h).  Timed reads keep an absolute deadline instead
+//   of an alarm.
+// - mybuf[my_item + 1 .. my_item + my_count] are the bytes not yet taken.
+// - The ring le_buf holds at most LE_RING - 1 bytes (full when the free index
+//   is one behind the take index).
+#include "core/ttio.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "connect/placeholders.h"
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "core/exit.h"
+#include "core/interrupts.h"
+#include "core/timers.h"
+#include "core/ttline.h"
+#include "core/ttlocal.h"
+#include "security/placeholders.h"
+
+int parchk(const unsigned char *s, int start, int n);   // the packet layer's parity sensing
+
+int my_count = 0;
+int my_item = -1;
+int ttpush = -1;
+int csave = -1;
+int ttinctimo = 0;
+
+namespace {
+
+unsigned char mybuf[TTBUFSIZ];
+char le_buf[LE_RING];
+int le_start = 0, le_end = 0, le_data = 0;
+
+constexpr int IAC = 255;
+constexpr int WRITE_TRIES = 5;
+constexpr int TTOC_SECS = 15;
+
+// Results of taking a byte besides the byte itself.
+constexpr int GB_LOST = -3;      // connection lost or read failed
+constexpr int GB_TIMEOUT = -10;  // the caller's own time ran out
+constexpr int GB_INTR = -11;     // an interrupt, or an enclosing timeout, is pending
+
+SSL *active_ssl() {
+    if (ssl_active_flag && ssl_con) return ssl_con;
+    if (tls_active_flag && tls_con) return tls_con;
+    return nullptr;
+}
+
+// Telnet applies to the line: a local TCP connection speaking Telnet, or the
+// program acting as a Telnet server for its console.
+bool tn_applies() {
+    if (xlocal)
+        return tt_network() && nettype == 1 &&
+               (ttnproto == 1 || ttnproto == 7 || ttnproto == 12 || ttnproto == 13);
+    return sstelnet != 0;
+}
+
+long long now_ms() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Waits until the line can be read: 1, or GB_TIMEOUT, GB_INTR, GB_LOST.
+// deadline 0: no limit.
+int waitline(long long deadline) {
+    SSL *s = active_ssl();
+    if (s && SSL_pending(s) > 0) return 1;
+    int ms = -1;
+    if (deadline) {
+        long long left = deadline - now_ms();
+        ms = left > 0 ? static_cast<int>(left) : 0;
+    }
+    int r = intr_wait(ttyfd, POLLIN, ms);
+    if (r > 0) return 1;
+    if (r == 0) return GB_TIMEOUT;
+    if (r == -2) return GB_INTR;
+    return GB_LOST;
+}
+
+// Refills mybuf: the count, GB_LOST, or a wait result.
+int myfillbuf(long long deadline) {
+    for (;;) {
+        int w = waitline(deadline);
+        if (w < 0) return w;
+        if (SSL *s = active_ssl()) {
+            int n = SSL_read(s, mybuf, TTBUFSIZ);
+            switch (SSL_get_error(s, n)) {
+            case SSL_ERROR_NONE:
+                if (n > 0) return n;
+                msleep(50);
+                continue;
+            case SSL_ERROR_WANT_READ:
+            case SSL_ERROR_WANT_WRITE:
+                continue;   // a partial record: wait for the rest
+            case SSL_ERROR_SYSCALL:
+                if (n != 0) return GB_LOST;
+                [[fallthrough]];
+            default:
+                ttclos(0);
+                return GB_LOST;
+            }
+        }
+        if (ttnproto == 17 || ttnproto == 18) {
+            int n = ttnproto == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
+                                   : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
+            return n < 0 ? GB_LOST : n;
+        }
+        ssize_t n = read(ttyfd, mybuf, TTBUFSIZ);
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) {
+            if (chkintr()) return GB_INTR;
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) continue;
+        return GB_LOST;
+    }
+}
+
+// Takes the next byte of the buffer, refilling it when it is empty.
+int mygetbuf(long long deadline) {
+    if (ttyfd < 0) return GB_LOST;
+    if (my_count > 0) {
+        my_count--;
+        return mybuf[++my_item];
+    }
+    int n = myfillbuf(deadline);
+    if (n > 0) {
+        my_item = 0;
+        my_count = n - 1;
+        return mybuf[0];
+    }
+    my_count = 0;
+    my_item = -1;
+    if (n == GB_LOST && ttyfd >= 0 && errno != EINTR) {
+        if (tt_tcp()) {
+            dodebug(DEB_NUM, "mygetbuf TCP error", nullptr, errno);
+            ttclos(0);
+        } else if (xlocal && tt_serial()) {
+            dodebug(DEB_NUM, "mygetbuf SERIAL error", nullptr, errno);
+            ttclos(0);
+        }
+    }
+    return n;
+}
+
+int decrypt(int c) {
+    if (c >= 0 && vx_tn_decrypting()) {
+        char b = static_cast<char>(c);
+        vx_tn_decrypt(&b, 1);
+        c = static_cast<unsigned char>(b);
+    }
+    return c;
+}
+
+// The packet reader's Telnet hand-off for an IAC: 255 for a data byte 255,
+// 0 when the command was consumed, negative to end the read.
+int tt_tnopt(int c) {
+    if (!tn_applies()) return 0;
+    int x = tn_doop(c, duplex, ttinc);
+    switch (x) {
+    case 1: duplex = 1; return 0;
+    case 2: duplex = 0; return 0;
+    case 3: return IAC;
+    case 4: {
+        const telopt_state &z = telopt_states[TELOPT_TOLVEX];
+        if (server && ((!inserver && z.u_start) || !z.me_start)) return -2;
+        return 0;
+    }
+    case 6:
+        if (inserver && !local) doexit(0, 0);
+        ttclos(0);
+        return -2;
+    case -2: case -3:
+        ttclos(0);
+        return -3;
+    case -1:
+        return -3;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+// ---- The hold-back ring ---------------------------------------------------------------
+
+void le_init() {
+    le_start = le_end = 0;
+    le_data = 0;
+}
+
+void le_clean() { le_init(); }
+
+int le_inbuf() {
+    int n = le_end - le_start;
+    return n < 0 ? n + LE_RING : n;
+}
+
+int le_putchar(char c) {
+    if ((le_end + 1) % LE_RING == le_start) {
+        dodebug(DEB_LABEL, "le_putchar buffer is full");
+        return -1;
+    }
+    le_buf[le_end] = c;
+    le_end = (le_end + 1) % LE_RING;
+    le_data = 1;
+    return 0;
+}
+
+int le_puts(const char *s, int n) {
+    int r = 0;
+    for (int i = 0; s && i < n; i++) r = le_putchar(s[i]);
+    return r;
+}
+
+int le_putstr(const char *s) {
+    int r = 0;
+    for (; s && *s && r == 0; s++) r = le_putchar(*s);
+    return r;
+}
+
+int le_getchar(char *c) {
+    if (le_start == le_end) {
+        le_data = 0;
+        return 0;
+    }
+    *c = le_buf[le_start];
+    le_start = (le_start + 1) % LE_RING;
+    if (le_start == le_end) le_data = 0;
+    return 1;
+}
+
+// ---- Counting ------------------------------------------------------------------------------
+
+int in_chk(int which, int fd) {
+    if (which == 0) {
+        int n = 0;
+        return ioctl(fd, FIONREAD, &n) < 0 ? 0 : n;
+    }
+    int held = (ttpush >= 0 ? 1 : 0) + le_inbuf();
+    if (held > 0) return held;
+    if (ttyfd < 0) return -2;
+    if (xlocal && ttcarr && (tt_serial() || istncomport())) {
+        errno = 0;
+        int x = ttgmdm();
+        int e = errno;
+        // A device without modem signals (a pseudo-terminal, say) has no
+        // carrier to lose: its bytes are counted as on any other line.
+        bool nosignals = x < 0 && (e == ENOTTY || e == EINVAL);
+        if (x < 0 && !nosignals) {
+            if (gotsigs && (e == EIO || e == ENXIO)) {
+                if (clsondisc) ttclos(0);
+                return -2;
+            }
+            return 0;
+        }
+        if (x >= 0 && !(x & BM_DCD)) {
+            dodebug(DEB_LABEL, "in_chk carrier lost");
+            if (clsondisc) ttclos(0);
+            return -2;
+        }
+    }
+    if (SSL *s = active_ssl()) {
+        int n = SSL_pending(s);
+        if (n < 0) {
+            ttclos(0);
+            return -1;
+        }
+        n += my_count;
+        if (n > 0) return n;
+    }
+    if (ttnproto == 17) return krb5_des_avail() + my_count;
+    int n = 0;
+    if (ioctl(ttyfd, FIONREAD, &n) < 0) n = 0;
+    n += my_count;
+    return n < 0 ? 0 : n;
+}
+
+int ttchk() { return in_chk(1, ttyfd); }
+
+int ttpeek() {
+    int held = (ttpush >= 0 ? 1 : 0) + le_inbuf();
+    return held > 0 ? held : my_count;
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+int ttinc(int timo) {
+    ttinctimo = 0;
+    if (ttyfd < 0) return -2;
+    if (ttpush >= 0) {
+        int c = ttpush;
+        ttpush = -1;
+        return c;
+    }
+    char ch;
+    if (le_getchar(&ch) > 0) return static_cast<unsigned char>(ch);
+    int c;
+    if (timo > 0 && my_count <= 0) {
+        c = mygetbuf(now_ms() + timo * 1000LL);
+        if (c == GB_TIMEOUT || c == GB_INTR) {
+            ttinctimo = c == GB_TIMEOUT;
+            return -1;
+        }
+        if (c < 0) return -4;
+    } else {
+        c = mygetbuf(0);
+        if (c == GB_INTR || c == GB_TIMEOUT) return -1;
+        if (c < 0) {
+            if (ttpty && ttyfd >= 0) ttclos(0);
+            return c;
+        }
+    }
+    c = decrypt(c);
+    return tn_applies() ? (c & 0xff) : (c & ttpmsk);
+}
+
+int ttxin(int n, char *buf) {
+    if (!buf || n < 0) return -1;
+    int i = 0;
+    bool held = false;
+    if (ttpush >= 0 && i < n) {
+        buf[i++] = static_cast<char>(ttpush);
+        ttpush = -1;
+        held = true;
+    }
+    char ch;
+    while (i < n && le_getchar(&ch) > 0) {
+        buf[i++] = ch;
+        held = true;
+    }
+    bool stream = active_ssl() || ttnproto == 17;
+    while (i < n) {
+        if ((held || stream) && my_count <= 0 && ttchk() <= 0) break;
+        int c = mygetbuf(0);
+        if (c < 0) {
+            buf[i] = '\0';
+            return c == GB_LOST ? -1 : i;
+        }
+        buf[i++] = static_cast<char>(decrypt(c) & ttpmsk);
+    }
+    buf[i] = '\0';
+    return i;
+}
+
+int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) {
+    (void)eol;   // a packet ends at its announced length, not at the end character
+    if (ttyfd < 0) return -3;
+    if (!dest || max < 2) return -1;
+    dest[0] = '\0';
+    long long deadline = timo > 0 ? now_ms() + timo * 1000LL : 0;
+    ttpmsk = ttprty ? 127 : 255;
+    int smask = (ttprty || needpchk) ? 127 : 255;
+    const bool telnet = tn_applies();
+    int stored = 0;
+    int pktlen = -1;
+    int ccn = 0;   // cancellation characters in a row
+    bool complete = false;
+    while (stored < max - 1) {
+        int c;
+        bool saved = csave >= 0;
+        if (saved) {
+            c = csave;
+            csave = -1;
+        } else {
+            c = mygetbuf(deadline);
+        }
+        if (c < 0) {
+            if (c == GB_TIMEOUT) {
+                dodebug(DEB_LABEL, "ttinl timout");
+                return -1;
+            }
+            if (c == GB_INTR) return sig_int_pending ? -2 : -1;
+            if (ttyfd >= 0) ttclos(0);
+            wasclosed = 1;
+            return -3;
+        }
+        if (!saved) c = decrypt(c);
+        if (c == IAC && telnet) {
+            int x = tt_tnopt(c);
+            if (x < 0) return x;
+            if (x != IAC) continue;
+        }
+        if (ignflag && (dblt[c] & 1)) continue;
+        if (!xlocal && xfrcan) {
+            if ((c & ttpmsk) == xfrchr) {
+                if (++ccn >= xfrnum) {
+                    if (xfrchr > 31) vxxprintf("Canceled...\r\n");
+                    else vxxprintf("^%c...\r\n", xfrchr + 64);
+                    return -2;
+                }
+            } else {
+                ccn = 0;
+            }
+        }
+        if (stored == 0 && (c & smask) != (start & smask)) continue;
+        dest[stored++] = static_cast<unsigned char>(c & ttpmsk);
+        if (stored == 2) {
+            int x = (dest[1] & 127) - 32;
+            if (x > 1) pktlen = x;
+        } else if (stored == 3) {
+            if (((dest[2] & smask) - 32) > 63) {
+                dodebug(DEB_LABEL, "ttinl bad seq");
+                return -1;
+            }
+        } else if (stored == 6 && ((dest[1] & 127) - 32) == 0) {
+            pktlen = ((dest[4] & 127) - 32) * 95 + ((dest[5] & 127) - 32) + 5;
+        }
+        if (pktlen >= 0 && stored >= pktlen + 2) {
+            // With handshaking the peer's turnaround character must follow.
+            if (!turn || (stored > pktlen + 2 && (dest[stored - 1] & 127) == (turn & 127))) {
+                complete = true;
+                break;
+            }
+        }
+    }
+    if (!complete) {
+        // A full buffer without a complete packet is a bad packet, never a length.
+        dodebug(DEB_NUM, "ttinl buffer full", nullptr, stored);
+        return -1;
+    }
+    dest[stored] = '\0';
+    if (needpchk && !ttprty) {
+        int p = parchk(dest, start, stored);
+        if (p > 0) {
+            dodebug(DEB_CHAR, "ttinl senses parity", nullptr, p);
+            ttprty = p;
+            ttpmsk = 127;
+            for (int i = 0; i < stored; i++) dest[i] &= 127;
+        }
+        needpchk = 0;
+    }
+    return stored;
+}
+
+int ttflui() {
+    ttpush = -1;
+    le_clean();
+    if (ttyfd < 0) return -1;
+    csave = -1;
+    if (tn_applies()) {
+        while (my_count > 0 && ttyfd >= 0) {
+            my_count--;
+            int c = decrypt(mybuf[++my_item]);
+            if (c == IAC) tt_tnopt(c);
+        }
+    }
+    my_count = 0;
+    my_item = -1;
+    if (ttyfd < 0) return 0;
+    if (tt_network()) return netflui();
+    if (tcflush(ttyfd, TCIFLUSH) < 0) {
+        // A pipe has no input queue to flush: what is waiting is read and dropped.
+        int n = 0;
+        while (ioctl(ttyfd, FIONREAD, &n) == 0 && n > 0)
+            if (read(ttyfd, mybuf, n < TTBUFSIZ ? static_cast<size_t>(n) : TTBUFSIZ) <= 0) break;
+    }
+    return 0;
+}
+
+int ttpushback(const char *buf, int n) {
+    if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTBUFSIZ) return -1;
+    std::memmove(mybuf + n, mybuf + my_item + 1, static_cast<size_t>(my_count));
+    std::memcpy(mybuf, buf, static_cast<size_t>(n));
+    my_count += n;
+    my_item = -1;
+    return 0;
+}
+
+// ---- Writing ----------------------------------------------------------------------------
+
+namespace {
+
+// Grows the shared encryption scratch buffer to hold n bytes.
+bool growxpacket(int n) {
+    if (n <= nxpacket) return true;
+    int size = n > 10240 ? n : 10240;
+    char *p = static_cast<char *>(std::realloc(xpacket, static_cast<size_t>(size)));
+    if (!p) return false;
+    xpacket = p;
+    nxpacket = size;
+    return true;
+}
+
+// SSL_write of all n bytes: n, -1, or -3 after closing the line.
+int ssl_writeall(SSL *s, const char *buf, int n) {
+    int done = 0;
+    while (done < n) {
+        int w = SSL_write(s, buf + done, n - done);
+        switch (SSL_get_error(s, w)) {
+        case SSL_ERROR_NONE:
+            done += w;
+            break;
+        case SSL_ERROR_WANT_READ:
+        case SSL_ERROR_WANT_WRITE:
+            if (intr_pending()) return -1;
+            break;
+        case SSL_ERROR_SYSCALL:
+            if (w != 0) return -1;
+            [[fallthrough]];
+        default:
+            ttclos(0);
+            return -3;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+int ttol(const char *buf, int n) {
+    if (ttyfd < 0) return -3;
+    if (!buf || n < 0) return -1;
+    std::vector<char> doubled;
+    if (dblflag) {
+        doubled.reserve(2 * static_cast<size_t>(n) + 1);
+        for (int i = 0; i < n; i++) {
+            doubled.push_back(buf[i]);
+            if (dblt[static_cast<unsigned char>(buf[i])] & 2) doubled.push_back(buf[i]);
+        }
+        buf = doubled.data();
+        n = static_cast<int>(doubled.size());
+    }
+    bool encrypting = vx_tn_encrypting() != 0;
+    if (encrypting) {
+        if (!growxpacket(n)) {
+            vxxfprintf(stderr, "ttol malloc failure\n");
+            return -1;
+        }
+        std::memcpy(xpacket, buf, static_cast<size_t>(n));
+        vx_tn_encrypt(xpacket, n);
+        buf = xpacket;
+    }
+    if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
+    if (ttnproto == 17) return krb5_des_write(ttyfd, buf, n, 0);
+    if (ttnproto == 18) return krb5_u2u_write(ttyfd, buf, n);
+    int fd = tt_wfd();
+    int done = 0;
+    for (int tries = 1; done < n;) {
+        dodebug(DEB_NUM, "ttol try", nullptr, tries);
+        ssize_t w = write(fd, buf + done, static_cast<size_t>(n - done));
+        if (w >= 0) {
+            done += static_cast<int>(w);
+            if (done >= n) break;
+        } else if (errno == EINTR) {
+            if (chkintr()) return -1;
+            continue;
+        } else if (errno != EAGAIN) {
+            dodebug(DEB_NUM, "ttol write errno", nullptr, errno);
+            if (tt_tcp()) {
+                ttclos(0);
+                return -3;
+            }
+            return -1;
+        }
+        // Encrypted bytes cannot be encrypted again, so they must all go out.
+        if (!encrypting && ++tries > WRITE_TRIES) return -1;
+        msleep(10);
+    }
+    return n;
+}
+
+int ttoc(char c) {
+    if (ttyfd < 0) return -1;
+    if (vx_tn_encrypting()) vx_tn_encrypt(&c, 1);
+    if (SSL *s = active_ssl()) {
+        int w = SSL_write(s, &c, 1);
+        switch (SSL_get_error(s, w)) {
+        case SSL_ERROR_NONE: return w == 1 ? 0 : -1;
+        case SSL_ERROR_WANT_READ:
+        case SSL_ERROR_WANT_WRITE:
+        case SSL_ERROR_SYSCALL: return -1;
+        default: ttclos(0); return -1;
+        }
+    }
+    if (ttnproto == 17) return krb5_des_write(ttyfd, &c, 1, 0) == 1 ? 0 : -1;
+    if (ttnproto == 18) return krb5_u2u_write(ttyfd, &c, 1) == 1 ? 0 : -1;
+    int fd = tt_wfd();
+    long long deadline = now_ms() + TTOC_SECS * 1000LL;
+    for (;;) {
+        long long left = deadline - now_ms();
+        int r = intr_wait(fd, POLLOUT, left > 0 ? static_cast<int>(left) : 0);
+        if (r > 0) {
+            ssize_t w = write(fd, &c, 1);
+            if (w == 1) return 0;
+            if (w < 0 && (errno == EAGAIN || (errno == EINTR && !chkintr()))) continue;
+            return -1;
+        }
+        if (r == 0 && tt_serial() && ttflow == 1) {
+            // Output stopped by the peer's XOFF resumes only after our own
+            // stop: TCOON alone undoes nothing but a TCOOFF.
+            tcflow(ttyfd, TCOOFF);
+            tcflow(ttyfd, TCOON);
+        }
+        return -1;
+    }
+}

@@ -1,0 +1,61 @@
+// Line input and output: every byte read from or written to the line.
+//
+// Reads go through one TTBUFSIZ-byte buffer of our own, whatever the line is
+// (serial device, pipe, pseudo-terminal, socket, SSL/TLS session, encrypted
+// rlogin); in front of it sit one pushed-back byte (`ttpush`) and the ring
+// `le_buf` of bytes held back during Telnet negotiation waits (at most
+// LE_RING - 1 bytes).  Telnet commands are handed to tn_doop where Telnet
+// applies; input is decrypted and output encrypted when Telnet ENCRYPT is on.
+//
+// Results: one-byte reads -1 timeout, -2 no line, -3 connection lost (the line
+// is then closed); the packet reader ttinl the packet's length, -1 timeout or
+// bad packet, -2 cancelled, -3 connection lost; writes the count, -1 failure,
+// -3 no line or connection lost.  A pending interrupt (core/interrupts.h)
+// ends a read with its timeout or cancel result at once and stays set for the
+// guard.
+#pragma once
+
+#include "core/globals.h"
+
+constexpr int TTBUFSIZ = 32768;   // the read buffer
+constexpr int LE_RING = 4096;     // the hold-back ring
+
+extern int my_count;         // bytes in the read buffer not yet taken
+extern int my_item;          // index of the byte last taken, -1 before the first
+extern int ttpush;           // one pushed-back byte, -1 none
+extern int csave;            // a byte the packet reader read ahead, -1 none
+extern int ttinctimo;        // the last timed ttinc timed out
+
+// The settings the reader and writer obey (xfrcan, xfrchr, xfrnum, ignflag,
+// dblflag, dblt, clsondisc, duplex) are in core/globals.h.
+
+// ---- Counting and reading --------------------------------------------------------
+
+int in_chk(int which, int fd);   // bytes waiting: which 0 the console (fd), 1 the line
+int ttchk();                     // bytes waiting; -2 no line or connection lost, -1 SSL error
+int ttinc(int timo);             // one byte (0-255); timo seconds, 0 no limit
+int ttxin(int n, char *buf);     // up to n bytes, NUL after them (buf holds n + 1)
+// One packet of the file-transfer protocol into dest (room for max bytes):
+// skips to the start character, takes the length from the header (extended
+// lengths too), stops at length + 2 bytes (or, with turn not 0, at the
+// turnaround character after that).  The length, -1 timeout, bad sequence
+// number or a full buffer without a complete packet, -2 cancelled, -3 lost.
+int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn);
+int ttflui();                    // discards pending input; 0, -1 no line
+int ttpeek();                    // bytes held without reading the system
+int ttpushback(const char *buf, int n);   // n (1..TTBUFSIZ) bytes read next; 0, -1
+
+// ---- Writing -----------------------------------------------------------------------
+
+int ttol(const char *buf, int n);   // n (after doubling, the doubled length), -1, -3
+int ttoc(char c);                   // one byte under a 15-second limit; 0, -1
+
+// ---- The hold-back ring ----------------------------------------------------------------
+
+void le_init();
+void le_clean();
+int le_putchar(char c);                  // 0, -1 full
+int le_puts(const char *s, int n);       // the last le_putchar result
+int le_putstr(const char *s);            // stops at the first failure
+int le_getchar(char *c);                 // 1 with a byte, 0 empty
+int le_inbuf();                          // bytes held

@@ -1,0 +1,180 @@
+// Line input and output through a pipe line: one-byte and block reads, the
+// hold-back ring, push-back, flushing, and the writers' doubling and retries.
+#include <fcntl.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "ttline_fixture.h"
+
+namespace {
+
+using LineIO = PipeLine;
+
+std::string readn(int n, int timo = 2) {
+    std::string s;
+    for (int i = 0; i < n; i++) {
+        int c = ttinc(timo);
+        if (c < 0) break;
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+TEST_F(LineIO, OneByteReadsAndTheirTimeout) {
+    feed("ab");
+    EXPECT_EQ(ttinc(1), 'a');
+    EXPECT_EQ(ttchk(), 1) << "the byte still in the buffer";
+    EXPECT_EQ(ttinc(0), 'b');
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ttinc(1), -1);
+    EXPECT_EQ(ttinctimo, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_EQ(sig_alrm_pending, 0) << "a timed read leaves no alarm behind";
+    sig_int_pending = 1;
+    EXPECT_EQ(ttinc(0), -1) << "a pending interrupt ends an untimed read";
+    EXPECT_EQ(ttinctimo, 0);
+}
+
+TEST_F(LineIO, ParityMaskAppliesToReads) {
+    ttpmsk = 127;
+    feed("\xc1");
+    EXPECT_EQ(ttinc(1), 'A');
+}
+
+TEST_F(LineIO, PushedBackAndHeldBytesComeFirst) {
+    feed("123456");
+    EXPECT_EQ(ttinc(1), '1');   // five bytes left unread in the buffer
+    ASSERT_EQ(ttpushback("abcdefghij", 10), 0);
+    EXPECT_EQ(ttpeek(), 15);
+    EXPECT_EQ(readn(15), "abcdefghij23456");
+    EXPECT_EQ(ttpushback("x", 0), -1);
+    EXPECT_EQ(ttpushback(std::string(TTBUFSIZ + 1, 'x').c_str(), TTBUFSIZ + 1), -1);
+
+    ASSERT_EQ(le_putstr("held"), 0);
+    ttpush = 'P';
+    feed("line");
+    EXPECT_EQ(ttchk(), 5) << "pushed-back byte and ring are counted first";
+    char buf[16];
+    EXPECT_EQ(ttxin(9, buf), 9);
+    EXPECT_STREQ(buf, "Pheldline");
+}
+
+TEST_F(LineIO, RingHoldsOneLessThanItsSize) {
+    le_init();
+    int put = 0;
+    while (le_putchar(static_cast<char>('a' + put % 26)) == 0) put++;
+    EXPECT_EQ(put, LE_RING - 1);
+    EXPECT_EQ(le_inbuf(), LE_RING - 1);
+    char c;
+    ASSERT_EQ(le_getchar(&c), 1);
+    EXPECT_EQ(c, 'a');
+    EXPECT_EQ(le_putchar('z'), 0) << "a freed slot can be used again";
+    le_clean();
+    EXPECT_EQ(le_getchar(&c), 0);
+}
+
+TEST_F(LineIO, FlushDiscardsEverythingPending) {
+    feed("buffered");
+    EXPECT_EQ(ttinc(1), 'b');
+    le_putstr("ring");
+    ttpush = 'p';
+    feed("in the pipe");
+    ASSERT_EQ(ttflui(), 0);
+    EXPECT_EQ(ttpeek(), 0);
+    feed("Z");
+    EXPECT_EQ(ttinc(1), 'Z');
+}
+
+// The writers, on a pipe line whose far end the test reads.
+class LineOut : public ::testing::Test {
+  protected:
+    int rd = -1, wr = -1;
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        rd = p[0];
+        wr = p[1];
+        int lcl = 1;
+        ASSERT_EQ(ttopen(std::to_string(wr).c_str(), &lcl, 0, 0), 0);
+        dblflag = 0;
+        for (short &d : dblt) d = 0;
+    }
+    void TearDown() override {
+        ttclos(0);
+        close(rd);
+        close(wr);
+        dblflag = 0;
+    }
+    std::string drain() {
+        std::string s;
+        char buf[4096];
+        pollfd p{rd, POLLIN, 0};
+        while (poll(&p, 1, 100) > 0) {
+            ssize_t n = read(rd, buf, sizeof buf);
+            if (n <= 0) break;
+            s.append(buf, static_cast<size_t>(n));
+        }
+        return s;
+    }
+};
+
+TEST_F(LineOut, DoublingKeepsEmbeddedNuls) {
+    const char data[] = {'a', '\0', 'b', '\x10', 'c'};
+    EXPECT_EQ(ttol(data, 5), 5);
+    EXPECT_EQ(drain(), std::string(data, 5));
+    dblflag = 1;
+    dblt[0] = 2;
+    dblt['\x10'] = 2;
+    EXPECT_EQ(ttol(data, 5), 7) << "the doubled length";
+    EXPECT_EQ(drain(), std::string("a\0\0b\x10\x10" "c", 7));
+    EXPECT_EQ(ttoc('q'), 0);
+    EXPECT_EQ(drain(), "q");
+}
+
+TEST_F(LineOut, PartialWritesAreRetriedThenGiveUp) {
+    ASSERT_GE(fcntl(wr, F_SETPIPE_SZ, 4096), 4096);
+    int cap = fcntl(wr, F_GETPIPE_SZ);
+    ASSERT_EQ(fcntl(wr, F_SETFL, O_NONBLOCK), 0);
+    // A reader that keeps up: two pipefuls go out within the tries.
+    std::string got;
+    std::atomic<size_t> total{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        char buf[65536];
+        while (!stop) {
+            ssize_t n = read(rd, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<size_t>(n)), total += static_cast<size_t>(n);
+        }
+    });
+    std::string big(static_cast<size_t>(2 * cap), 'x');
+    for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(ttol(big.data(), static_cast<int>(big.size())), static_cast<int>(big.size()));
+    for (int i = 0; i < 2000 && total < big.size(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    ttoc('!');   // wakes the reader
+    reader.join();
+    EXPECT_EQ(got.substr(0, big.size()), big);
+    drain();
+    // Nobody reads: five tries, then failure.
+    std::string huge(static_cast<size_t>(8 * cap), 'y');
+    EXPECT_EQ(ttol(huge.data(), static_cast<int>(huge.size())), -1);
+}
+
+TEST(LineNone, NoLineResults) {
+    ASSERT_EQ(ttyfd, -1);
+    unsigned char buf[8];
+    EXPECT_EQ(ttinc(0), -2);
+    EXPECT_EQ(ttchk(), -2);
+    EXPECT_EQ(ttinl(buf, 8, 0, 13, 1, 0), -3);
+    EXPECT_EQ(ttol("x", 1), -3);
+    EXPECT_EQ(ttoc('x'), -1);
+    EXPECT_EQ(ttflui(), -1);
+}
+
+}  // namespace
