@@ -20,9 +20,7 @@
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/placeholders.h"
-
-// Of the Send-Init exchange: data characters a packet of the send length can carry.
-int maxdata();
+#include "protocol/sinit.h"
 
 int first = 1;
 int memstr = 0;
@@ -538,7 +536,7 @@ int pnbyte(char c, sink_fn fn) {
     if (r < 0) return r;
     offc++;
     if ((what & (2 | 128)) != (2 | 128)) ffc++;
-    if (docrc && fn != puttrm && fn != zputfil) dofilcrc(static_cast<unsigned char>(c));
+    if (docrc && !xflg) dofilcrc(static_cast<unsigned char>(c));   // not for a text reply
     return 1;
 }
 

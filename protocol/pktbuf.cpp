@@ -17,9 +17,7 @@
 #include "core/tables.h"
 #include "core/zfile.h"
 #include "protocol/packet.h"
-
-// Of the Send-Init exchange: the packet length that lets the slots fit the buffer.
-int adjpkl(int len, int slots, int bufsize);
+#include "protocol/sinit.h"
 
 pktslot *s_pkt = nullptr, *r_pkt = nullptr;
 int sbufuse[MAXWS], rbufuse[MAXWS];
