@@ -94,8 +94,10 @@ void dumpbufs(const char *title, pktslot *tab, const int *use, int num) {
         } else if (!*p.pkt) {
             out += "[(empty string)]\n";
         } else {
-            int n = p.pktlen > 0 ? p.pktlen : static_cast<int>(strnlen(p.pkt, p.bufsize));
-            std::string txt = tab == s_pkt ? pktmask(p.pkt, n) : std::string(p.pkt, n);
+            int room = p.bufsize - static_cast<int>(p.pkt - p.buf);
+            int n = p.pktlen > 0 ? p.pktlen : static_cast<int>(strnlen(p.pkt, room));
+            // Send slots hold whole packets, receive slots their data fields.
+            std::string txt = tab == s_pkt ? pktmask(p.pkt, n) : datamask(p.type, p.pkt, n);
             out += "[" + txt.substr(0, 72) + (txt.size() > 72 ? "..." : "") + "]\n";
         }
     }

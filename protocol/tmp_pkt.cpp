@@ -3,4 +3,3 @@
 
 __attribute__((weak)) int ttinl(unsigned char *, int, int, int, int, int) { return -3; }
 __attribute__((weak)) int ttprty = 0;
-__attribute__((weak)) int needpchk = 1;

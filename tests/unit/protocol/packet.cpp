@@ -294,8 +294,9 @@ TEST_F(PacketTest, NoisyInputNeverBreaksTheReader) {
 
 TEST_F(PacketTest, PacketLogMasksALoginPassword) {
     e2e::TempDir dir;
-    std::string log = dir.file("packet.log");
+    std::string log = dir.file("packet.log"), dlog = dir.file("debug.log");
     ASSERT_GT(pktopn(log.c_str(), 0), 0);
+    ASSERT_GT(debopn(dlog.c_str(), 0), 0);   // spack and window() dump the slots here
     // Generic login as encoded: I, user "joe" (its length 3 is "#", so quoted), password
     // "s#cret" (its "#" quoted too), account "acct".
     std::string field = "I##joe&s##cret$acct";
@@ -303,7 +304,17 @@ TEST_F(PacketTest, PacketLogMasksALoginPassword) {
     sndtyp = 'Y';
     feed(peerpkt(1, 'G', 3, field));
     EXPECT_EQ(rpack(), 'G');
+    dumprbuf();
     freerpkt(3);
+    zclose(ZDEBUGLOG);
+    deblog = 0;
+    std::ifstream din(dlog);
+    std::stringstream dss;
+    dss << din.rdbuf();
+    EXPECT_NE(dss.str().find("SEND BUFFERS:"), std::string::npos);
+    EXPECT_NE(dss.str().find("RECEIVE BUFFERS:"), std::string::npos);
+    EXPECT_EQ(dss.str().find("cret"), std::string::npos) << dss.str();
+    EXPECT_NE(dss.str().find("joe&*******$acct"), std::string::npos) << dss.str();
     feed("\x01#");
     EXPECT_EQ(rpack(), 'Q');
     zclose(ZPACKETLOG);
