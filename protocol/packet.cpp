@@ -15,14 +15,12 @@
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/conutil.h"
+#include "core/ttio.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "connect/placeholders.h"
 #include "protocol/pktbuf.h"
-
-// The line layer's packet reader and the parity it sensed.
-int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn);
-extern int ttprty;
 
 int spktl = 0, rpktl = 0;
 int spackets = 0, rpackets = 0;

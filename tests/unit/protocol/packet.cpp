@@ -264,6 +264,28 @@ TEST_F(PacketTest, EchoesDuplicatesAndTimeouts) {
     EXPECT_EQ(rpack(), -1);
 }
 
+TEST_F(PacketTest, LineReaderSkipsNoiseAroundPackets) {
+    rpack_reader = nullptr;   // the real line read, on the socketpair
+    bctu = bctl = 3;
+    rcvtimo = 10;
+    std::string a = peerpkt(3, 'D', 1, "first"), b = peerpkt(3, 'D', 2, std::string(500, 'b'));
+    std::string noise = "\x7F junk \x1B[0m";
+    std::string all = noise + a + "\r" + noise + b + "\r";
+    ASSERT_EQ(write(far, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    EXPECT_EQ(rpack(), 'D');
+    EXPECT_EQ(std::string(rdatap), "first");
+    EXPECT_EQ(rpack(), 'D');
+    EXPECT_EQ(rln, 500);
+    // A damaged packet on the line: rejected, and the next one still read.
+    std::string bad = a;
+    bad[6] ^= 0x01;
+    all = bad + peerpkt(3, 'D', 3, "third");
+    ASSERT_EQ(write(far, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    EXPECT_EQ(rpack(), 'Q');
+    EXPECT_EQ(rpack(), 'D');
+    EXPECT_EQ(rsn, 3);
+}
+
 TEST_F(PacketTest, CapturedSendInitIsTakenFirst) {
     std::string s = peerpkt(1, 'S', 0, "~* @-#Y1");
     memcpy(ksbuf, s.data(), s.size());
