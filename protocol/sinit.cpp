@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -15,6 +16,8 @@
 #include "core/tables.h"
 #include "core/timers.h"
 #include "core/translog.h"
+#include "core/ttio.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "protocol/datacode.h"
@@ -26,10 +29,6 @@
 #include "protocol/xferfile.h"
 #include "protocol/window.h"
 
-// Of the line layer and the connections.
-int ttflui();
-int istncomport();
-extern int ttprty;           // parity the line layer sensed or was given
 
 int lastspmax = 90;
 char rq = 0;

@@ -16,6 +16,8 @@
 #include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/translog.h"
+#include "core/ttio.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
@@ -26,11 +28,6 @@
 #include "protocol/xferfile.h"
 #include "protocol/sinit.h"
 
-// Of the line layer.
-int ttflui();
-int ttchk();
-long ttgspd();
-int ttol(const char *s, int n);
 
 int numerrs = 0;
 int timeouts = 0;
