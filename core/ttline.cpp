@@ -357,25 +357,23 @@ void close_pipes() {
     ttpipe = 0;
 }
 
+// Shuts down and frees an active SSL or TLS session.
+void ssl_end(SSL *&con, int &active, const char *which) {
+    if (!active || !con) return;
+    if (ssl_debug_flag) vxxprintf("calling SSL_shutdown(%s)\n", which);
+    SSL_shutdown(con);
+    SSL_free(con);
+    con = nullptr;
+    active = 0;
+}
+
 // Service mode: Telnet is wound down and an SSL/TLS session shut down.
 void close_service() {
     tn_push();
     if (tn_sopt(253, TELOPT_LOGOUT) > 0) telopt_states[TELOPT_LOGOUT].unanswered_do = 1;
     tn_reset();
-    if (ssl_active_flag && ssl_con) {
-        if (ssl_debug_flag) vxxprintf("calling SSL_shutdown(ssl)\n");
-        SSL_shutdown(ssl_con);
-        SSL_free(ssl_con);
-        ssl_con = nullptr;
-        ssl_active_flag = 0;
-    }
-    if (tls_active_flag && tls_con) {
-        if (ssl_debug_flag) vxxprintf("calling SSL_shutdown(tls)\n");
-        SSL_shutdown(tls_con);
-        SSL_free(tls_con);
-        tls_con = nullptr;
-        tls_active_flag = 0;
-    }
+    ssl_end(ssl_con, ssl_active_flag, "ssl");
+    ssl_end(tls_con, tls_active_flag, "tls");
 }
 
 // A serial device: hang up, reset and close in stages, each cut off after

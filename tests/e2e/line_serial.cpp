@@ -237,6 +237,33 @@ TEST_F(SerialLine, OneByteWriteHeldByXoffGivesUpAndResumes) {
     EXPECT_EQ(pair.receive(1), "y");
 }
 
+// The controlling terminal as the line: remote mode on descriptor 0, no lock.
+TEST(ConsoleLine, ControllingTerminalIsTheRemoteLine) {
+    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(grantpt(m), 0);
+    ASSERT_EQ(unlockpt(m), 0);
+    std::string slave = ptsname(m);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int s = open(slave.c_str(), O_RDWR);   // becomes the controlling terminal
+        if (s < 0) _exit(10);
+        dup2(s, 0);
+        dup2(s, 1);
+        int lcl = -1;
+        if (ttopen("/dev/tty", &lcl, 0, 0) != 0) _exit(11);
+        if (lcl != 0 || xlocal != 0) _exit(12);
+        if (ttyfd != 0) _exit(13);
+        if (haslock) _exit(14);
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(child, &st, 0);
+    close(m);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+}
+
 TEST_F(SerialLine, NotATerminalIsRefused) {
     std::string out;
     out = captured([&] {
