@@ -127,3 +127,7 @@ int tnsndb(int) { return -1; }
 int tn_push() { return 1; }
 int tn_sopt(int, int) { return -1; }
 int tn_reset() { return 0; }
+// Least behaviour until Telnet is built: there is no Telnet connection to negotiate on.
+int tn_wait(const char *) { return 0; }
+int tn_sztv(int) { return 0; }
+int ztv_wait(int, int) { return 1; }

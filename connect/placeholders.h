@@ -25,6 +25,7 @@ struct telopt_state {
     int me, u;                                   // in effect for this side, for the peer
     int unanswered_will, unanswered_do, unanswered_wont, unanswered_dont;   // sent, not answered
     int me_start, u_start;   // Tolvex option: our / the peer's file-transfer server runs
+    int me_mode, u_mode;                         // negotiation mode for each side
 };
 enum { TN_NG_RF = 0, TN_NG_AC = 1, TN_NG_RQ = 2, TN_NG_MU = 3 };   // refused .. required
 constexpr int TELOPT_START_TLS = 46;
@@ -77,3 +78,10 @@ int tnsndb(int msec);        // BREAK over COM-PORT: 0, -1
 int tn_push();               // held Telnet data into the line's hold-back ring; 1
 int tn_sopt(int cmd, int opt);   // IAC cmd opt: 1 sent, 0 not sent, -1 not Telnet or failure
 int tn_reset();              // per-connection option state from the defaults; 0
+// Protocol driver: Telnet requests around a transfer (Telnet commands and the Tolvex
+// option's subnegotiation).
+constexpr int TN_WILL = 251, TN_WONT = 252, TN_DO = 253, TN_DONT = 254;
+constexpr int ZTV_START = 0, ZTV_STOP = 1;
+int tn_wait(const char *label);     // 0 when every request was answered
+int tn_sztv(int code);              // the Tolvex option's subnegotiation; 0 when not Telnet
+int ztv_wait(int type, int flag);   // 1 when the peer's server is as asked

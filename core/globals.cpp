@@ -253,3 +253,14 @@ int xfrnum = 3;
 int ignflag = 0;
 int dblflag = 0;
 short dblt[256] = {};
+// Protocol state machine and driver.
+int x_login = 0;
+int en_fin = 3;
+int en_bye = 2;
+int en_mai = 3;
+char *snd_move = nullptr;
+char *snd_rename = nullptr;
+int cdtimo = 0;
+int tcpsrfd = -1;
+int srvdis = 1;
+int tnlm = 0;

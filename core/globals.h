@@ -283,3 +283,14 @@ extern int xfrnum;           // how many in a row cancel (3)
 extern int ignflag;          // drop received bytes whose dblt entry has bit 1
 extern int dblflag;          // send twice the bytes whose dblt entry has bit 2
 extern short dblt[256];      // bit 1 ignore on input, bit 2 double on output
+// Protocol state machine and driver: settings they read that no other module owns yet.
+extern int x_login;          // a REMOTE LOGIN is required before other server commands
+extern int en_fin;           // FINISH permission (3)
+extern int en_bye;           // BYE permission (2)
+extern int en_mai;           // MAIL permission (3)
+extern char *snd_move;       // SEND /MOVE-TO directory, NULL none
+extern char *snd_rename;     // SEND /RENAME-TO template, NULL none
+extern int cdtimo;           // carrier wait when the line opens, seconds (0 none)
+extern int tcpsrfd;          // the listening socket of an accepted connection, -1 none
+extern int srvdis;           // show the transfer display in server mode (1)
+extern int tnlm;             // SET TERMINAL NEWLINE-MODE: CR is followed by LF (0)

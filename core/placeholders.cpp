@@ -128,3 +128,10 @@ int dbinit() { return 0; }
 int slotdir(const char *, const char *) { return -1; }
 // Least behaviour until the transfer display is built: no key is ever taken.
 int chkint() { return 0; }
+
+// Least behaviour until the transfer display is built: the error goes to the display.
+void ermsg(const char *text) { vxscreen(SCR_ERROR, 0, 0, text); }
+// Least behaviour until the transfer display is built: no key help.
+void intmsg(long) {}
+// Least behaviour until the session database is built: it is never open.
+int slotstate(int, const char *, const char *, const char *) { return -1; }

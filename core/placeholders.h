@@ -62,3 +62,14 @@ constexpr int SCR_ERROR = 9;      // an error text
 constexpr int SCRST_ERROR = 4;    // status: error, with text
 constexpr int SCRST_MESSAGE = 7;  // status: message, with text
 int chkint();                     // 0, or -1 when the user asked to stop the transaction
+
+// Protocol state machine and driver: the rest of the transfer display's codes, its
+// error report and key help, and the session database's state record.
+constexpr int SCR_FILENAME = 1, SCR_ASNAME = 2, SCR_FILESIZE = 3, SCR_XHEADER = 4;
+constexpr int SCR_DONE = 8, SCR_WARN = 10, SCR_TEXT = 11, SCR_NEWLINE = 12;
+constexpr int SCR_ENDLINE = 13, SCR_NUMBER = 14, SCR_CWD = 16;
+constexpr int SCRST_OK = 0, SCRST_DISCARDED = 1, SCRST_INTERRUPTED = 2, SCRST_SKIPPED = 3;
+constexpr int SCRST_REFUSED = 5, SCRST_INCOMPLETE = 6, SCRST_SIMULATED = 8;
+void ermsg(const char *text);     // reports a protocol error
+void intmsg(long n);              // the help line of the transfer-time keys
+int slotstate(int st, const char *t1, const char *t2, const char *t3);   // -1 not open

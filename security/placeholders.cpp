@@ -42,3 +42,6 @@ int krb5_des_avail() { return 0; }
 int krb5_u2u_read(int, char *, int) { return -1; }
 int krb5_u2u_write(int, const char *, int) { return -1; }
 int krb5_u2u_avail() { return 0; }
+// Least behaviour until Telnet encryption is built: nothing is ever encrypted.
+void vx_tn_enc_stop() {}
+void vx_tn_enc_start() {}

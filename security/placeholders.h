@@ -42,3 +42,6 @@ int krb5_des_avail();        // decrypted bytes waiting
 int krb5_u2u_read(int fd, char *buf, int size);
 int krb5_u2u_write(int fd, const char *buf, int n);
 int krb5_u2u_avail();
+// Protocol driver: Telnet encryption suspended during a transfer.
+void vx_tn_enc_stop();
+void vx_tn_enc_start();

@@ -85,6 +85,14 @@ TEST(Personality, ServiceDaemonRunsNoCommandBeforeALogin) {
 
 TEST(Personality, SshSubsystemNeverReachesThePrompt) {
     PtyProcess p({build_path("tolvex-sshsub"), "-Y"});
+    // It serves on its terminal until a client's FINISH (packet 0, type G, data "F",
+    // block check of type 1) ends it.
+    ASSERT_TRUE(p.expect("TOLVEX READY TO SERVE...", 10000)) << p.output();
+    std::string pkt = "$ GF";
+    int sum = 0;
+    for (unsigned char c : pkt) sum += c;
+    pkt += static_cast<char>(((sum + ((sum & 192) / 64)) & 63) + 32);
+    p.send("\001" + pkt + "\r");
     EXPECT_EQ(p.wait_exit(10000), 0);
     EXPECT_EQ(p.output().find(kHelpLine), std::string::npos) << p.output();
     EXPECT_EQ(p.output().find("Tolvex>"), std::string::npos) << p.output();
