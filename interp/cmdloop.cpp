@@ -27,6 +27,7 @@
 #include "interp/variables.h"
 #include "protocol/placeholders.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -151,6 +152,7 @@ int runcommand(int mode) {
                     cmres();
                     prompt(xxstring);
                     vxxprintf("%s", rest.c_str());
+                    std::fflush(stdout);
                     continue;
                 }
             }

@@ -1,6 +1,7 @@
 #include "interp/cmdloop.h"
 
 #include "core/globals.h"
+#include "core/interrupts.h"
 #include "core/vxstring.h"
 #include "interp/cmdfiles.h"
 #include "interp/lexer.h"
@@ -149,6 +150,88 @@ TEST_F(CmdLoop, StopUnwindsEverything) {
     EXPECT_EQ(xcmdsrc, 0);
     for (int i = 0; i < 3; i++) EXPECT_EQ(tfile[i], nullptr);
     EXPECT_EQ(a_ptr[0], topxarg);
+}
+
+// Runs a command file to its end with the loop, as start-up does; the output.
+class Loop : public InterpTest {
+  protected:
+    void SetUp() override {
+        InterpTest::SetUp();
+        defbuiltinmacros();
+    }
+    e2e::TempDir dir;
+    std::string file(const std::string &text) {
+        std::ofstream(dir.file("s.tv")) << text;
+        return dir.file("s.tv");
+    }
+    std::string run(const std::string &text) {
+        Capture out;
+        EXPECT_EQ(dotake(file(text).c_str()), 1);
+        while (tlevel > -1) parser(1);
+        return out.text();
+    }
+    std::string stack(int line) const {
+        return "Command stack:\n  1. File  : " + dir.file("s.tv") + " (line " +
+               std::to_string(line) + ")\n  0. Prompt: (top level)\n";
+    }
+};
+
+TEST_F(Loop, TakeErrorEndsTheFileAtTheFirstFailure) {
+    EXPECT_EQ(run("echo a\nnosuchword\necho b\n"),
+              "a\n?Not a command or macro name: \"nosuchword\"\n" + stack(2) + "b\n");
+    takerr[0] = 1;
+    EXPECT_EQ(run("echo a\nnosuchword\necho b\n"),
+              "a\n?Not a command or macro name: \"nosuchword\"\n" + stack(2) +
+                  "Command file terminated by error.\n");
+    takerr[0] = 0;
+    EXPECT_EQ(cmdlvl, 0);
+}
+
+TEST_F(Loop, MacroErrorEndsTheMacro) {
+    merror[0] = 1;
+    std::string out = run("define m {echo in, nosuchword, echo skipped}\ndo m\necho after\n");
+    merror[0] = 0;
+    EXPECT_EQ(out, "in\n?Not a command or macro name: \"nosuchword\"\n"
+                   "Command stack:\n  2. Macro : m\n  1. File  : " + dir.file("s.tv") +
+                   " (line 2)\n  0. Prompt: (top level)\n"
+                   "Command error: macro terminated.\nafter\n");
+}
+
+TEST_F(Loop, RunToEndReturnsWhenItsLevelReturns) {
+    ASSERT_EQ(dotake(file("echo not yet\n").c_str()), 1);
+    addmac("m", "echo in, return 7, echo not reached");
+    ASSERT_EQ(dodo(mxlook(mactab, "m", nmac), nullptr, 0), 1);
+    Capture out;
+    EXPECT_EQ(parser(1), 0);
+    EXPECT_EQ(out.text(), "in\n");
+    EXPECT_EQ(cmdlvl, 1);   // the file below has not been read
+    EXPECT_STREQ(mrval[0], "7");
+}
+
+TEST_F(Loop, HooksAndNestingThroughTheLoop) {
+    std::string out = run("define r do r\ndo r\necho level \\v(cmdlevel)\n");
+    EXPECT_EQ(out.find("Macros nested too deeply\n"), 0u) << out;
+    EXPECT_NE(out.find("level 1\n"), std::string::npos) << out;
+    EXPECT_EQ(maclvl, -1);
+}
+
+TEST_F(Loop, InterruptStopsTheLoopAndFixcmdRunsOnCtrlcOnce) {
+    ASSERT_EQ(dotake(file("echo one\necho two\n").c_str()), 1);
+    addmac("on_ctrlc", "echo caught \\v(cmdlevel)");
+    sig_int_pending = 1;
+    EXPECT_EQ(parser(1), 0);   // nothing read: the guard reports the interrupt
+    sig_int_pending = 0;
+    EXPECT_EQ(cmdlvl, 1);
+    Capture out;
+    fixcmd();
+    EXPECT_EQ(out.text(), "caught 2\n");
+    EXPECT_EQ(cmdlvl, 0);
+    EXPECT_EQ(tlevel, -1);
+    EXPECT_EQ(success, 0);
+    EXPECT_EQ(mxlook(mactab, "on_ctrlc", nmac), -1);
+    Capture again;
+    fixcmd();
+    EXPECT_EQ(again.text(), "");
 }
 
 }  // namespace

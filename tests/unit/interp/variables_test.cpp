@@ -153,4 +153,21 @@ TEST_F(Variables, AssignableNames) {
     EXPECT_NE(a_ptr[2], nullptr);   // a name check hides no array
 }
 
+TEST_F(Variables, NumericValuesAndIncrements) {
+    int v = -1;
+    EXPECT_EQ(incvar("\\%i", 1, 1), 0);   // undefined counts as 0
+    EXPECT_EQ(value("\\%i"), "1");
+    EXPECT_EQ(incvar("\\%i", 5, 0), 0);
+    EXPECT_EQ(value("\\%i"), "-4");
+    addmac("\\%w", "word");
+    EXPECT_EQ(incvar("\\%w", 1, 1), -1);
+    EXPECT_EQ(value("\\%w"), "word");
+    addmac("\\%e", "2*3");
+    EXPECT_EQ(varval("\\%e", &v), 0);
+    EXPECT_EQ(v, 6);
+    addmac("\\%m", "2147483647");
+    EXPECT_EQ(incvar("\\%m", 1, 1), 0);   // wraps like the expression evaluator
+    EXPECT_EQ(value("\\%m"), "-2147483648");
+}
+
 }  // namespace
