@@ -11,6 +11,7 @@
 #include "commands/cmdtab.h"
 #include "core/exit.h"
 #include "core/globals.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "interp/cmdfiles.h"
@@ -23,8 +24,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-
-int *ttspdlist();   // the line layer's speeds: a count, then the speeds
 
 char *line = nullptr, *tmpbuf = nullptr;
 char *inpbuf = nullptr, *inpbp = nullptr;

@@ -25,8 +25,14 @@
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "interp/variables.h"
+#include "protocol/packet.h"
 #include "protocol/placeholders.h"
+#include "protocol/sinit.h"
+#include "protocol/statemachine.h"
+#include "protocol/window.h"
+#include "protocol/xferfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -104,6 +110,7 @@ int runcommand(int mode) {
     for (;;) {
         recursive = 0;
         xfiletype = -1;
+        addlist = 0;
         on_recall = 1;
         cmres();
         havetoken = 0;
@@ -164,6 +171,111 @@ int runcommand(int mode) {
         if (x == -1) continue;
         return x;
     }
+}
+
+constexpr const char *BANNER = "\n*************************\n";
+constexpr const char *ROBUST = " . As a last resort, give a ROBUST command and try again.\n";
+
+void hintsline(bool two) {
+    vxxprintf("\nHINTS... If the preceding error message%s not explain the failure:\n",
+              two ? "s do" : " does");
+}
+
+void hintsend(int oserr) {
+    vxxprintf("%s", BANNER);
+    vxxprintf("SEND-class command failed.\n");
+    vxxprintf(" Packets sent: %d\n", spackets);
+    vxxprintf(" Retransmissions: %d\n", retrans);
+    vxxprintf(" Timeouts: %d\n", timeouts);
+    vxxprintf(" Damaged packets: %d\n", crunched);
+    int msgs = 0;
+    if (epktrcvd) {
+        vxxprintf(" Transfer canceled by receiver.\n");
+        vxxprintf(" Receiver's message: \"%s\"\n", epktmsg);
+        msgs++;
+    } else if (*epktmsg) {
+        vxxprintf(" Fatal Tolvex Protocol Error: %s\n", epktmsg);
+        msgs++;
+    }
+    if (local && !network && carrier) ttgmdm();
+    if (oserr) {
+        vxxprintf(" Most recent local OS error: \"%s\"\n", std::strerror(oserr));
+        msgs++;
+    }
+    hintsline(msgs >= 2);
+    if (!local && rpackets > 0) {
+        if (flow) vxxprintf(" . Give me a SET FLOW NONE command and try again.\n");
+        else vxxprintf(" . Give me a SET FLOW XON/XOFF command and try again.\n");
+    }
+    if (local && rpackets > 0) {
+        vxxprintf(" . Try changing the remote Tolvex's FLOW-CONTROL setting.\n");
+        if (!network && mdmtyp > 0 && spackets < 3 * crunched)
+            vxxprintf(" . Try placing a new call to get a cleaner connection.\n");
+    }
+    if (local && rpackets == 0) vxxprintf(" . Did you start a Tolvex receiver on the far end?\n");
+    if (spackets < 3 * timeouts) vxxprintf(" . Adjust the timeout method (see HELP SET SEND).\n");
+    if (spackets < 3 * retrans) vxxprintf(" . Increase the retry limit (see HELP SET RETRY).\n");
+    if (prefixing != 0 && rpackets > 2) vxxprintf(" . Try it again with SET PREFIXING ALL.\n");
+    if (streamed) vxxprintf(" . Try it again with SET STREAMING OFF.\n");
+    else if (reliable) vxxprintf(" . Try it again with SET RELIABLE OFF.\n");
+    if (clearrq > 0 && prefixing == 3) vxxprintf(" . Try it again with SET CLEAR-CHANNEL OFF.\n");
+    if (parity == 0) vxxprintf(" . Try it again with SET PARITY SPACE.\n");
+    vxxprintf("%s", ROBUST);
+    vxxprintf("Also:\n");
+    vxxprintf(" . Be sure the source file has read permission.\n");
+    vxxprintf(" . Be sure the target directory has write permission.\n");
+    vxxprintf("(Use SET HINTS OFF to suppress hints.)\n");
+    vxxprintf("*************************\n\n");
+}
+
+void hintget(int oserr) {
+    bool get = topcmd == XXGET || topcmd == XXREGET || topcmd == XXRETRIEVE ||
+               topcmd == XXMGET || topcmd == XXCGET;
+    vxxprintf("%s", BANNER);
+    vxxprintf("RECEIVE- or GET-class command failed.\n");
+    vxxprintf(" Packets received: %d\n", rpackets);
+    vxxprintf(" Damaged packets: %d\n", crunched);
+    vxxprintf(" Timeouts: %d\n", timeouts);
+    if (rpackets > 0) vxxprintf(" Packet length: %d\n", urpsiz);
+    if (epktrcvd) {
+        vxxprintf(" Transfer canceled by sender.\n");
+        vxxprintf(" Sender's message: \"%s\"\n", epktmsg);
+    }
+    if (oserr) vxxprintf(" Most recent local error: \"%s\"\n", std::strerror(oserr));
+    hintsline(epktrcvd != 0);
+    if (local && get) vxxprintf(" . Did you start a Tolvex SERVER on the far end?\n");
+    if (local && rpackets > 0)
+        vxxprintf(" . Choose a different FLOW-CONTROL setting and try again.\n");
+    else if (local && !get)
+        vxxprintf(" . Did you start a Tolvex SENDer on the far end?\n");
+    if (!local && get) vxxprintf(" . Is the other Tolvex in (or does it have) SERVER mode?\n");
+    if (rpackets > 0) {
+        if (urpsiz > 90) vxxprintf(" . Try smaller packets (SET RECEIVE PACKET-LENGTH).\n");
+        if (wslotr > 1 && !streamed) vxxprintf(" . Try a smaller window size (SET WINDOW).\n");
+    }
+    if (!local && rpackets > 0) {
+        if (flow) vxxprintf(" . Give me a SET FLOW NONE command and try again.\n");
+        else vxxprintf(" . Give me a SET FLOW XON/XOFF command and try again.\n");
+    }
+    if (streamed) vxxprintf(" . Try it again with SET STREAMING OFF.\n");
+    else if (reliable && local) vxxprintf(" . Try it again with SET RELIABLE OFF.\n");
+    else if (parity == 0) vxxprintf(" . Try it again with SET PARITY SPACE.\n");
+    vxxprintf("%s", ROBUST);
+    vxxprintf("Also:\n");
+    vxxprintf(" . Be sure the target directory has write permission.\n");
+    const char *peer = get ? "server" : "sender";
+    vxxprintf(" . Try telling the %s to SET PREFIXING ALL.\n", peer);
+    vxxprintf(" . Try giving a ROBUST command to the %s.\n", peer);
+    vxxprintf("(Use SET HINTS OFF to suppress hints.)\n");
+    vxxprintf("*************************\n\n");
+}
+
+// After a failed transfer at the prompt, what to try next.
+void showhints() {
+    if (success || !hints || intr_pending() || fatalio || xcmdsrc != 0) return;
+    int oserr = errno;
+    if (sndcmd) hintsend(oserr);
+    else if (getcmd) hintget(oserr);
 }
 
 }  // namespace
@@ -387,6 +499,10 @@ void shostack() {
 int parser(int mode) {
     debok = 1;
     if (cmdsrc() == 0) concb(static_cast<char>(escape));
+    if (f_tmpdir) {
+        zchdir(savdir);
+        f_tmpdir = 0;
+    }
     const int inlevel = cmdlvl;
     ftreset();
     sstate = 0;
@@ -399,6 +515,7 @@ int parser(int mode) {
                 vxxprintf("?Connection broken (carrier signal lost)\n");
         }
     }
+    showhints();
     getcmd = sndcmd = 0;
     interrupted = 0;
 
@@ -407,6 +524,11 @@ int parser(int mode) {
         if (intr_pending()) return 0;
         what = 32;
         rcdactive = 0;
+        if (autopath) {
+            fnrpath = 4;
+            autopath = 0;
+        }
+        remfile = remappd = rempipe = 0;
         askflag = 0;
         diractive = 0;
         cdactive = 0;

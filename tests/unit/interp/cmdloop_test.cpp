@@ -2,6 +2,8 @@
 
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "protocol/packet.h"
+#include "protocol/window.h"
 #include "core/vxstring.h"
 #include "interp/cmdfiles.h"
 #include "interp/lexer.h"
@@ -10,6 +12,8 @@
 #include "parsetest.h"
 #include "ptydriver.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -232,6 +236,54 @@ TEST_F(Loop, InterruptStopsTheLoopAndFixcmdRunsOnCtrlcOnce) {
     Capture again;
     fixcmd();
     EXPECT_EQ(again.text(), "");
+}
+
+TEST_F(Loop, TransferHintsOnlyAfterAFailureAtThePrompt) {
+    struct Saved {
+        int local_ = local, network_ = network, parity_ = parity, reliable_ = reliable;
+        int prefixing_ = prefixing;
+        ~Saved() {
+            local = local_, network = network_, parity = parity_, reliable = reliable_;
+            prefixing = prefixing_;
+            spackets = rpackets = retrans = timeouts = crunched = epktrcvd = 0;
+            epktmsg[0] = 0;
+        }
+    } saved;
+    auto attempt = [](int source) {
+        addmac("m", "echo next");
+        dodo(mxlook(mactab, "m", nmac), nullptr, 0);
+        xcmdsrc = source;   // where the failed command came from
+        success = 0;
+        sndcmd = 1;
+        errno = 0;
+        Capture out;
+        parser(1);
+        return out.text();
+    };
+    local = 1;
+    network = 1;
+    parity = 0;
+    reliable = 0;
+    prefixing = 1;
+    spackets = 10;
+    rpackets = 0;
+    timeouts = 4;
+    retrans = 1;
+    std::snprintf(epktmsg, 100, "%s", "disk full");
+    EXPECT_EQ(attempt(0),
+              "\n*************************\nSEND-class command failed.\n Packets sent: 10\n"
+              " Retransmissions: 1\n Timeouts: 4\n Damaged packets: 0\n"
+              " Fatal Tolvex Protocol Error: disk full\n"
+              "\nHINTS... If the preceding error message does not explain the failure:\n"
+              " . Did you start a Tolvex receiver on the far end?\n"
+              " . Adjust the timeout method (see HELP SET SEND).\n"
+              " . Try it again with SET PARITY SPACE.\n"
+              " . As a last resort, give a ROBUST command and try again.\nAlso:\n"
+              " . Be sure the source file has read permission.\n"
+              " . Be sure the target directory has write permission.\n"
+              "(Use SET HINTS OFF to suppress hints.)\n*************************\n\nnext\n");
+    EXPECT_EQ(sndcmd, 0);
+    EXPECT_EQ(attempt(SRC_MACRO), "next\n");
 }
 
 }  // namespace
