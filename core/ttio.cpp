@@ -63,6 +63,11 @@ SSL *active_ssl() {
     return nullptr;
 }
 
+// The encrypted Kerberos stream on the line (17 rlogin, 18 user-to-user), or 0.
+int krbproto() {
+    return tt_network() && (ttnproto == 17 || ttnproto == 18) ? ttnproto : 0;
+}
+
 // Telnet applies to the line: a local TCP connection speaking Telnet, or the
 // program acting as a Telnet server for its console.
 bool tn_applies() {
@@ -118,8 +123,8 @@ int myfillbuf(long long deadline) {
                 return GB_LOST;
             }
         }
-        if (ttnproto == 17 || ttnproto == 18) {
-            int n = ttnproto == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
+        if (int k = krbproto()) {
+            int n = k == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
                                    : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
             return n < 0 ? GB_LOST : n;
         }
@@ -287,7 +292,7 @@ int in_chk(int which, int fd) {
         n += my_count;
         if (n > 0) return n;
     }
-    if (ttnproto == 17) return krb5_des_avail() + my_count;
+    if (krbproto() == 17) return krb5_des_avail() + my_count;
     int n = 0;
     if (ioctl(ttyfd, FIONREAD, &n) < 0) n = 0;
     n += my_count;
@@ -347,7 +352,7 @@ int ttxin(int n, char *buf) {
         buf[i++] = ch;
         held = true;
     }
-    bool stream = active_ssl() || ttnproto == 17;
+    bool stream = active_ssl() || krbproto() == 17;
     while (i < n) {
         if ((held || stream) && my_count <= 0 && ttchk() <= 0) break;
         int c = mygetbuf(0);
@@ -550,8 +555,8 @@ int ttol(const char *buf, int n) {
         buf = xpacket;
     }
     if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
-    if (ttnproto == 17) return krb5_des_write(ttyfd, buf, n, 0);
-    if (ttnproto == 18) return krb5_u2u_write(ttyfd, buf, n);
+    if (krbproto() == 17) return krb5_des_write(ttyfd, buf, n, 0);
+    if (krbproto() == 18) return krb5_u2u_write(ttyfd, buf, n);
     int fd = tt_wfd();
     int done = 0;
     for (int tries = 1; done < n;) {
@@ -591,8 +596,8 @@ int ttoc(char c) {
         default: ttclos(0); return -1;
         }
     }
-    if (ttnproto == 17) return krb5_des_write(ttyfd, &c, 1, 0) == 1 ? 0 : -1;
-    if (ttnproto == 18) return krb5_u2u_write(ttyfd, &c, 1) == 1 ? 0 : -1;
+    if (krbproto() == 17) return krb5_des_write(ttyfd, &c, 1, 0) == 1 ? 0 : -1;
+    if (krbproto() == 18) return krb5_u2u_write(ttyfd, &c, 1) == 1 ? 0 : -1;
     int fd = tt_wfd();
     long long deadline = now_ms() + TTOC_SECS * 1000LL;
     for (;;) {

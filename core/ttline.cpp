@@ -157,7 +157,7 @@ bool privstat(const char *path, struct stat *st, bool follow) {
 
 int privunlink(const char *path) {
     priv_on();
-    int r = std::remove(path);
+    int r = unlink(path);
     int e = errno;
     priv_off();
     errno = e;

@@ -44,7 +44,7 @@ extern int haslock;          // this process holds the lock file flfnam
 extern char flfnam[129];     // full path of the lock file
 extern char lock2[128];      // secondary lock of a device given as a link; "" none
 extern char lockpid[16];     // pid, as text, of the holder when an open was refused
-extern char *DIRCMD;         // directory-listing command ("ls -l ")
+extern char *DIRCMD;         // directory-listing command; NULL: "ls -l "
 
 // Modes (ttmodes.cpp).
 extern int ttflow;           // flow control last applied; -9 none yet

@@ -297,7 +297,7 @@ int ttruncmd(const char *command) {
     }
     // The command would write clear text into the protected stream.
     if (ssl_active_flag || tls_active_flag || vx_tn_encrypting() || vx_tn_decrypting() ||
-        ttnproto == 17) {
+        (tt_network() && ttnproto == 17)) {
         vxxprintf("?Sorry, REDIRECT is not available on an encrypted connection\n");
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "core/ttline.h"
 #include "core/ttpty.h"
 #include "core/zfile.h"
+#include "security/placeholders.h"
 #include "line_pair.h"
 
 namespace {
@@ -172,6 +173,13 @@ TEST_F(Redirect, RefusedWithoutALineOrShell) {
     nopush = 1;
     EXPECT_EQ(ttruncmd("true"), 0);
     nopush = 0;
+    // The command's clear text must not go into a protected stream.
+    pexitstat = 7;
+    tls_active_flag = 1;
+    out = captured([] { EXPECT_EQ(ttruncmd("printf leak"), 0); });
+    tls_active_flag = 0;
+    EXPECT_EQ(out, "?Sorry, REDIRECT is not available on an encrypted connection\n");
+    EXPECT_EQ(pexitstat, 7) << "no command was run";
 }
 
 }  // namespace
