@@ -1,5 +1,8 @@
 // Commands as the line: a shell command on pipes, a command on a
 // pseudo-terminal, and REDIRECT of a command onto an open line.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstring>
 
 #include "core/console.h"
@@ -119,6 +122,24 @@ TEST_F(CommandLine, PseudoTerminalIsTheCommandsTerminal) {
     ttimoff();
     EXPECT_EQ(c, -3);
     EXPECT_EQ(ttyfd, -1) << "a read error on a pseudo-terminal closes the line";
+}
+
+TEST_F(CommandLine, NoFreePseudoTerminal) {
+    pid_t child = fork();
+    if (child == 0) {
+        // No descriptor left to open a master with.
+        int top = dup(0);
+        struct rlimit rl {static_cast<rlim_t>(top), static_cast<rlim_t>(top)};
+        close(top);
+        int hold = open("/dev/null", O_RDONLY);   // fills the last free slot
+        if (hold < 0 || setrlimit(RLIMIT_NOFILE, &rl) < 0) _exit(10);
+        int lcl = 1;
+        int x = ttopen("/bin/true", &lcl, NET_PTY, 0);
+        _exit(x == -1 && ttyfd == -1 && ttpty == 0 ? 0 : 1);
+    }
+    int st = 0;
+    waitpid(child, &st, 0);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
 }
 
 TEST_F(CommandLine, PtyAllocationGivesTheSlaveName) {

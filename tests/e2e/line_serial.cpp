@@ -76,6 +76,9 @@ TEST_F(SerialLine, OpensUnderLockAndCarriesDataBothWays) {
     // The same name again is the open line; another name closes it first.
     int lcl = 1;
     EXPECT_EQ(ttopen(pair.a().c_str(), &lcl, 0, 0), 0);
+    EXPECT_EQ(haslock, 1);
+    EXPECT_EQ(ttopen("exec cat", &lcl, NET_CMD, 0), 0);
+    EXPECT_EQ(haslock, 0) << "the serial line was closed first";
     ttclos(0);
     EXPECT_EQ(ttyfd, -1);
     EXPECT_EQ(wasclosed, 1);
