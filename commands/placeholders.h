@@ -23,10 +23,7 @@ void learncmd(const char *text);
 // Least behaviour until the FILE commands are built: the file fields' refusal code.
 extern int z_error;
 
-// Prompted line readers of the user queries: an echoed line (readtext) and a hidden one
-// (readpass), each into buf (at most size - 1 characters, always terminated); 0.
-int readtext(const char *prompt, char *buf, int size);
-int readpass(const char *prompt, char *buf, int size);
+#include "commands/prompted.h"   // readtext, readpass: built
 
 // Start-up: the banner file and directory messages.
 // Shows a text file on the console; 1 when shown, 0 when it cannot be, -2 for no name.

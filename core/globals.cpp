@@ -264,3 +264,17 @@ int cdtimo = 0;
 int tcpsrfd = -1;
 int srvdis = 1;
 int tnlm = 0;
+
+// Script interpreter: variable commands, conditions and waits.
+int asktimer = 0;
+int asktimedout = 0;
+char *readbuf = nullptr;
+int readblock = 4096;
+int readsize = 0;
+int ooflag = 0;
+int vx_alarm = 0;
+char alrm_date[24] = "";
+char alrm_time[24] = "";
+int sleepcan = 1;
+int kbchar = 0;
+int waitinterval = 1;

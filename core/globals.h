@@ -294,3 +294,18 @@ extern int cdtimo;           // carrier wait when the line opens, seconds (0 non
 extern int tcpsrfd;          // the listening socket of an accepted connection, -1 none
 extern int srvdis;           // show the transfer display in server mode (1)
 extern int tnlm;             // SET TERMINAL NEWLINE-MODE: CR is followed by LF (0)
+
+// Script interpreter: settings and state of the variable commands, conditions and waits
+// (SET ASK-TIMER, SET FLAG, SET ALARM, SET SLEEP CANCELLATION, OPEN READ read or set them).
+extern int asktimer;         // ASK-family time limit in seconds, 0 none
+extern int asktimedout;      // the last ASK, ASKQ, GETC or GETOK timed out (IF ASKTIMEOUT)
+extern char *readbuf;        // READ's line buffer, readblock + 1 bytes (NULL until allocated)
+extern int readblock;        // its size (4096)
+extern int readsize;         // length of the last line READ read
+extern int ooflag;           // SET FLAG, tested by IF FLAG
+extern int vx_alarm;         // SET ALARM is in force
+extern char alrm_date[24];   // its date "yyyymmdd", "" none
+extern char alrm_time[24];   // its second of the day "%05ld", "" none
+extern int sleepcan;         // SET SLEEP CANCELLATION: a keystroke ends PAUSE and WAIT (1)
+extern int kbchar;           // the key that cancelled the last wait, 0 none
+extern int waitinterval;     // seconds between the checks of WAIT (1)

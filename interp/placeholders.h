@@ -11,8 +11,9 @@
 extern int unkmacro;         // "on_unknown_command" is running
 #include "interp/evaluate.h"   // xxstring, zzstring
 
-// Least behaviour until conditions are built: the reference forms, by their text alone.
-int chkvar(const char *text);
+#include "interp/conditions.h"   // chkvar, doif, doelse: built
+#include "interp/varcmds.h"      // dodef, doask, doincr, doundef: built
+#include "interp/waits.h"        // dopaus: built
 
 void initfloat();                   // floating-point state of the S-expressions
 
@@ -27,18 +28,11 @@ extern char vvbuf[1025];     // result of the last built-in variable
 extern char fnval[10240];    // result of the last built-in function
 
 // Dispatcher: the interpreter's command handlers not built yet, and S-expressions.
-int doif(int cx);            // IF, WHILE, XIF, ASSERT
 int dofor();
 int doswitch();
-int doelse();
-int doincr(int cx);          // INCREMENT, DECREMENT and their underscore forms
-int doundef(int cx);         // UNDEFINE, _UNDEFINE
-int doask(int cx);           // ASK, ASKQ, READ, GETC, GETOK
-int dopaus(int cx);          // PAUSE, WAIT, MSLEEP
 int dosort();
 int dodcl(int cx);           // DECLARE, UNDECLARE
 int dogoto(const char *label, int cx);   // GOTO, FORWARD, _FORWARD
-int dodef(int cx);           // DEFINE, ASSIGN and their underscore forms
 const char *dosexp(const char *text);    // the value of an S-expression, NULL none
 extern int sexprc;           // 0 good, negative invalid expression, positive error reported
 extern int sexppv;           // truth value of a predicate expression, -1 none

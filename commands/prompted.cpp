@@ -1,0 +1,2 @@
+// Prompted text and password input.
+#include "commands/prompted.h"

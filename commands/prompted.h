@@ -1,0 +1,9 @@
+// Prompted text and password input: one line from the keyboard under the caller's prompt,
+// with the parser's line editing, into the caller's buffer (cut to size - 1 characters,
+// always terminated).  readpass echoes nothing and keeps the line out of every log and of
+// command recall.  Both restore the prompt in force and give 0; an empty text when the
+// input ended or was interrupted before a line was read.
+#pragma once
+
+int readtext(const char *prompt, char *buf, int size);
+int readpass(const char *prompt, char *buf, int size);   // prompt NULL: none

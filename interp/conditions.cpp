@@ -1,0 +1,86 @@
+// Conditions, IF, XIF, WHILE, ASSERT and ELSE.
+#include "interp/conditions.h"
+
+#include <iterator>
+
+namespace {
+// Condition codes (the values of iftab's rows).
+enum : int {
+    XXIFCO = 0, XXIFER = 3, XXIFEX = 2, XXIFSU = 4, XXIFNO = 5, XXIFDE = 6, XXIFEQ = 7,
+    XXIFAE = 8, XXIFLT = 9, XXIFGT = 10, XXIFLL = 11, XXIFLG = 12, XXIFBG = 14, XXIFNU = 15,
+    XXIFFG = 16, XXIFDI = 17, XXIFNE = 18, XXIFRO = 19, XXIFAL = 20, XXIFSD = 21,
+    XXIFTR = 22, XXIFNT = 23, XXIFEM = 25, XXIFOP = 26, XXIFLE = 27, XXIFGE = 28,
+    XXIFTA = 30, XXIFMA = 31, XXIFFL = 32, XXIFAB = 33, XXIFAV = 34, XXIFAT = 35,
+    XXIFRD = 36, XXIFWR = 37, XXIFAND = 38, XXIFOR = 39, XXIFLP = 40, XXIFRP = 41,
+    XXIFNEQ = 42, XXIFQU = 43, XXIFTV = 44, XXIFQE = 45, XXIFDX = 46, XXIFWI = 47,
+    XXIFLO = 48, XXIFCM = 49, XXIFFP = 50, XXIFZD = 51, XXIFKB = 52, XXIFBANG = 53,
+    XXIFVE = 54, XXIFDC = 55, XXIFGU = 56,
+};
+}  // namespace
+
+const keyword_entry iftab[] = {
+    {"!", XXIFNO, 0},
+    {"!=", XXIFNEQ, 0},
+    {"&&", XXIFAND, 0},
+    {"(", XXIFLP, 0},
+    {")", XXIFRP, 0},
+    {"<", XXIFLT, 0},
+    {"<=", XXIFLE, 0},
+    {"=", XXIFAE, 0},
+    {"==", XXIFAE, KW_INVISIBLE},
+    {">", XXIFGT, 0},
+    {">=", XXIFGE, 0},
+    {"absolute", XXIFAB, 0},
+    {"alarm", XXIFAL, 0},
+    {"and", XXIFAND, 0},
+    {"asktimeout", XXIFAT, 0},
+    {"available", XXIFAV, 0},
+    {"background", XXIFBG, 0},
+    {"command", XXIFCM, 0},
+    {"count", XXIFCO, 0},
+    {"dcl", XXIFDC, KW_INVISIBLE},
+    {"declared", XXIFDC, 0},
+    {"defined", XXIFDE, 0},
+    {"directory", XXIFDI, 0},
+    {"dovrex", XXIFDX, KW_INVISIBLE},
+    {"emulation", XXIFEM, 0},
+    {"equal", XXIFEQ, 0},
+    {"error", XXIFER, KW_INVISIBLE},
+    {"exist", XXIFEX, 0},
+    {"failure", XXIFER, 0},
+    {"false", XXIFNT, 0},
+    {"flag", XXIFFL, 0},
+    {"float", XXIFFP, 0},
+    {"foreground", XXIFFG, 0},
+    {"gui", XXIFGU, KW_INVISIBLE},
+    {"integer", XXIFNU, KW_INVISIBLE},
+    {"kbhit", XXIFKB, 0},
+    {"lgt", XXIFLG, 0},
+    {"llt", XXIFLL, 0},
+    {"local", XXIFLO, 0},
+    {"match", XXIFMA, 0},
+    {"newer", XXIFNE, 0},
+    {"not", XXIFNO, 0},
+    {"numeric", XXIFNU, 0},
+    {"ok", XXIFSU, KW_INVISIBLE},
+    {"open", XXIFOP, 0},
+    {"or", XXIFOR, 0},
+    {"quenda", XXIFQE, 0},
+    {"quiet", XXIFQU, 0},
+    {"readable", XXIFRD, 0},
+    {"remote-only", XXIFRO, 0},
+    {"started-from-dialer", XXIFSD, KW_INVISIBLE},
+    {"success", XXIFSU, 0},
+    {"tapi", XXIFTA, 0},
+    {"tolvbang", XXIFBANG, 0},
+    {"tolvex", XXIFTV, 0},
+    {"true", XXIFTR, 0},
+    {"version", XXIFVE, 0},
+    {"wild", XXIFWI, 0},
+    {"writeable", XXIFWR, 0},
+    {"ztvd", XXIFZD, 0},
+    {"||", XXIFOR, 0},
+};
+const int nif = static_cast<int>(std::size(iftab));
+
+int boolexp(int) { return -2; }

@@ -1,0 +1,16 @@
+// The variable commands: DEFINE, ASSIGN and their underscore forms with the "." shorthand,
+// ASK, ASKQ, GETC, GETOK and READ, INCREMENT and DECREMENT, UNDEFINE.  Every value goes
+// in and out through addmac and delmac (interp/macros.h).  Each handler parses the rest
+// of its command and returns as the dispatcher expects (commands/docmd.h).
+#pragma once
+
+#include "interp/keywords.h"
+
+int dodef(int cx);           // DEFINE, ASSIGN, _DEFINE, _ASSIGN and "."
+int doask(int cx);           // ASK, ASKQ, GETC, GETOK, READ
+int doincr(int cx);          // INCREMENT, DECREMENT and their underscore forms
+int doundef(int cx);         // UNDEFINE, _UNDEFINE
+
+// Operators of the "." form: "::=" 2 (evaluate, then compute), ":=" 1, "=" 0.
+extern const keyword_entry asgtab[];
+extern const int nasg;
