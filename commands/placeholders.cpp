@@ -101,3 +101,23 @@ int sexpecho = 2;
 int hupok(int) { return 1; }
 // Least behaviour until REMOTE requests are built: refused.
 int dormt(int rcode) { return notyet(rcode); }
+
+#include <cstring>
+#include <string>
+#include "core/vxstring.h"
+// Least behaviour until REMOTE is built: the request as the server reads it.
+int setgen(char type, const char *arg1, const char *arg2, const char *arg3) {
+    static char genbuf[9024];
+    std::string req(1, type);
+    for (const char *a : {arg1, arg2, arg3}) {
+        size_t n = a ? std::strlen(a) : 0;
+        if (n == 0) continue;
+        if (n > 94) return 'E';
+        req += static_cast<char>(n + 32);
+        req += a;
+    }
+    if (req.size() >= sizeof genbuf) return 'E';
+    vxstrncpy(genbuf, req.c_str(), sizeof genbuf);
+    cmarg = genbuf;
+    return 'g';
+}

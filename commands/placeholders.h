@@ -35,3 +35,8 @@ extern int locus;            // where file-management commands act: 1 local, 0 r
 extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
 int dormt(int rcode);        // sends the REMOTE request of that REMOTE code
+
+// Command-line options: the generic server request of -f.  Builds the request letter and
+// each non-empty field (a length character, then the text) into its own buffer, points
+// cmarg at it and returns the start letter 'g', or 'E' when the fields do not fit.
+int setgen(char type, const char *arg1, const char *arg2, const char *arg3);

@@ -131,3 +131,39 @@ int tn_reset() { return 0; }
 int tn_wait(const char *) { return 0; }
 int tn_sztv(int) { return 0; }
 int ztv_wait(int, int) { return 1; }
+
+// Least behaviour until network directories are built: none exist, a lookup finds nothing.
+int nnetdir = 0;
+int nhcount = 0;
+char *nh_p[NHMAX] = {};
+char *nh_p2[NHMAX] = {};
+char *nh_px[4][NHMAX] = {};
+int lunet(const char *) { return nhcount = 0; }
+// Least behaviour until the network layer is built: TCP/IP is the one network type.
+const keyword_entry netcmd[] = {{"tcp/ip", 1, 0}};
+const int nnets = 1;
+// Least behaviour until the dialer is built: no modem, or the user-defined type, whose
+// index becomes the modem type.
+const keyword_entry mdmtab[] = {{"none", 0, 0}, {"user-defined", 1, 0}};
+const int nmdm = 2;
+int dialudt = 1;
+int usermdm = 0;
+void initmdm(int x) { mdmtyp = x; }
+// Least behaviour until the HTTP client is built: no connection can be made.
+int http_open(const char *, const char *, int, char *rdns, int rdnslen) {
+    if (rdns && rdnslen > 0) *rdns = '\0';
+    return -1;
+}
+int http_get(const char *, char **, const char *, const char *, char, const char *, const char *,
+             int) {
+    return -1;
+}
+int http_head(const char *, char **, const char *, const char *, char, const char *,
+              const char *, int) {
+    return -1;
+}
+int http_put(const char *, char **, const char *, const char *, const char *, char, const char *,
+             const char *, const char *, int) {
+    return -1;
+}
+int http_close() { return 0; }

@@ -85,3 +85,29 @@ constexpr int ZTV_START = 0, ZTV_STOP = 1;
 int tn_wait(const char *label);     // 0 when every request was answered
 int tn_sztv(int code);              // the Tolvex option's subnegotiation; 0 when not Telnet
 int ztv_wait(int type, int flag);   // 1 when the peer's server is as asked
+
+// Command-line options: network directories, network and modem types, the HTTP client.
+#include "interp/keywords.h"
+constexpr int NHMAX = 64;           // entries one directory lookup can return
+extern int nnetdir;                 // network-directory files in use
+extern int nhcount;                 // entries found by the last lunet
+extern char *nh_p[NHMAX];           // per entry: its address
+extern char *nh_p2[NHMAX];          // per entry: its network-type name
+extern char *nh_px[4][NHMAX];       // per entry: its extra fields, [0] the port
+int lunet(const char *name);        // entries found (nhcount), negative on a lookup error
+extern const keyword_entry netcmd[];   // network types: the value is the type's number
+extern const int nnets;
+extern const keyword_entry mdmtab[];   // modem types: the value is the modem index
+extern const int nmdm;
+extern int dialudt;                 // index of the user-defined modem type
+extern int usermdm;                 // base type of the user-defined type, 0 none
+void initmdm(int x);                // makes modem type x current
+int http_open(const char *host, const char *svc, int ssl, char *rdns, int rdnslen);
+int http_get(const char *agent, char **hdrlist, const char *user, const char *pwd, char array,
+             const char *local, const char *remote, int stdio);
+int http_head(const char *agent, char **hdrlist, const char *user, const char *pwd, char array,
+              const char *local, const char *remote, int stdio);
+int http_put(const char *agent, char **hdrlist, const char *mime, const char *user,
+             const char *pwd, char array, const char *local, const char *remote,
+             const char *dest, int stdio);
+int http_close();                   // 0 on success

@@ -37,7 +37,8 @@ int pmsg(const char *text);
 int fatal2(const char *arg, const char *msg);
 int clerr(const char *text);
 
-// SIGINT while the command line is processed: ends the program with status 1.
+// SIGINT while the command line is processed: only recorded (sig_int_pending); cmdlin
+// sees it when the step it interrupted returns and ends the program with status 1.
 void cl_int(int sig);
 
 // Per-letter option help (NULL: none) and the action-option marks, indexed by letter.

@@ -135,3 +135,42 @@ void ermsg(const char *text) { vxscreen(SCR_ERROR, 0, 0, text); }
 void intmsg(long) {}
 // Least behaviour until the session database is built: it is never open.
 int slotstate(int, const char *, const char *, const char *) { return -1; }
+
+// Least behaviour until the Telnet personality's options are built: help, the debug log,
+// the values of k, l and T taken off the line (so that no value is taken for the host);
+// the other letters are accepted without effect.
+#include "core/cmdlin.h"
+#include "core/debuglog.h"
+int dotnarg(char) {
+    const char *arg = *xargv;
+    for (const char *p = arg + 1; *p; p++) {
+        switch (*p) {
+        case 'h': usage(); doexit(0, -1);
+        case 'd':
+            if (!deblog) debopn("debug.log", 0);
+            break;
+        case '-':
+        case '+': return clerr("Extended options not configured");
+        case 'k':
+        case 'l':
+        case 'T':
+            if (p[1]) return clerr("invalid argument bundling");
+            if (xargc < 2 || xargv[1][0] == '-')
+                return clerr(*p == 'k' ? "missing realm"
+                             : *p == 'l' ? "missing username"
+                                         : "missing cert=, key=, crlfile=, crldir=, or cipher=");
+            xargv++;
+            xargc--;
+            return 0;
+        case '8': case 'a': case 'D': case 'E': case 'f': case 'K': case 'L': case 'x': break;
+        default:
+            fatal2(arg, "invalid command-line option, type \"telnet -h\" for help");
+            return -1;
+        }
+    }
+    return 0;
+}
+// Least behaviour until the extended options are built: no help texts.
+void inixopthlp() {}
+// Least behaviour until the FTP client is built: a host cannot be reached.
+int xx_ftp(const char *host, const char *) { return host && *host ? -1 : 0; }

@@ -47,7 +47,6 @@ void dourl();
 void ztvlogin();       // returns when a user is logged in or the mode needs no login
 void zsyslog();        // opens the system log
 
-
 // Service session database.
 int dbinit();
 
@@ -73,3 +72,9 @@ constexpr int SCRST_REFUSED = 5, SCRST_INCOMPLETE = 6, SCRST_SIMULATED = 8;
 void ermsg(const char *text);     // reports a protocol error
 void intmsg(long n);              // the help line of the transfer-time keys
 int slotstate(int st, const char *t1, const char *t2, const char *t3);   // -1 not open
+
+// Command-line options: what they use of the Telnet personality's options, the extended
+// options' help and the FTP personality's connection.
+int dotnarg(char x);         // the letters of the Telnet personality's argument at xargv
+void inixopthlp();           // the extended-option help tables
+int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed

@@ -24,3 +24,10 @@ int doftpput(int code, int) { return notyet(code); }
 int doftptyp(int type) { return notyet(type ? XXBINARY : XXASCII); }
 int doftpsite() { return notyet(XXSITE); }
 int dosetftppsv() { return notyet(XXPASSIVE); }
+
+// Least behaviour until the FTP client is built: no host, no options acted on.
+char *ftp_host = nullptr;
+int ftp_cmdlin = 0;
+char *ftp_logname = nullptr;
+int ftp_action = 0;
+int doftparg(char) { return 0; }

@@ -24,3 +24,10 @@ int doftpput(int code, int x);   // MSEND, MMOVE routed to FTP
 int doftptyp(int type);      // ASCII (0), BINARY (1)
 int doftpsite();             // SITE
 int dosetftppsv();           // PASSIVE
+
+// Command-line options: the FTP personality's settings and options.
+extern char *ftp_host;       // the FTP host, NULL when no FTP connection is open
+extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to transfer
+extern char *ftp_logname;    // the FTP login name, NULL none
+extern int ftp_action;       // the command line's FTP action letter, 0 none
+int doftparg(char c);        // one FTP personality option ('U' the URL); negative on error

@@ -45,3 +45,8 @@ int krb5_u2u_avail() { return 0; }
 // Least behaviour until Telnet encryption is built: nothing is ever encrypted.
 void vx_tn_enc_stop() {}
 void vx_tn_enc_start() {}
+
+// Least behaviour until SSL/TLS is built: the settings are only stored.
+char *ssl_rsa_cert_file = nullptr;
+char *ssl_rsa_key_file = nullptr;
+int ssl_certsok_flag = 0;

@@ -45,3 +45,8 @@ int krb5_u2u_avail();
 // Protocol driver: Telnet encryption suspended during a transfer.
 void vx_tn_enc_stop();
 void vx_tn_enc_start();
+
+// Command-line options: the certificate and key settings they set.
+extern char *ssl_rsa_cert_file;   // client certificate file, NULL none
+extern char *ssl_rsa_key_file;    // client private key file, NULL none
+extern int ssl_certsok_flag;      // accept every certificate

@@ -215,9 +215,9 @@ TEST(Prescan, FatalErrorsExitWithStatusOne) {
 }
 
 TEST(Prescan, GoodArgumentsReachThePrompt) {
-    const std::string name256(256, 'u');
+    const std::string name63(63, 'u');   // the option parser takes at most 63
     std::vector<std::vector<std::string>> cases = {
-        {"-Y", "-M", name256},          // the longest user name
+        {"-Y", "-M", name63},           // the longest user name
         {"-Y", "-y", "nosuchinit"},     // the name is taken, not checked here
         {"-Y", "--", "-y"},             // "--" ends the scan
         {"-Y", "=", "-M"},              // so does an argument beginning with "="
