@@ -330,7 +330,7 @@ int doinit() {
         inidir[0] = 0;
         return 0;
     }
-    makestr(&tolvrc, name.c_str());
+    vxstrncpy(tolvrc, name.c_str(), TOLVRCL + 1);
     size_t slash = name.rfind('/');
     std::string dir = slash == std::string::npos ? name : name.substr(0, slash + 1);
     vxstrncpy(inidir, dir.c_str(), sizeof inidir);

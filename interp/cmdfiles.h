@@ -20,6 +20,8 @@ extern int techo;                 // SET TAKE ECHO
 extern int cdactive;              // CD is parsing its argument
 extern int cwdf;                  // the last directory change changed it
 extern char inidir[TOLVRCL + 2];  // directory of the init file that was opened, or ""
+// `tolvrc` (core/globals.h) is a buffer of TOLVRCL + 1 bytes: cmdini's, or start-up's
+// when start-up set it first; it is written in place, never replaced.
 extern char *anonfile;            // init file of anonymous service users, NULL none
 extern char *ztvdconf;            // the service configuration file
 extern char *vxcdpath;            // SET CD PATH, NULL none

@@ -169,7 +169,10 @@ void cmdini() {
     takerr = allocate<int>(CMDSTKL, "cmdini: no memory for takerr");
     merror = allocate<int>(CMDSTKL, "cmdini: no memory for merror");
     xquiet = allocate<int>(CMDSTKL, "cmdini: no memory for xquiet");
-    if (!tolvrc && makestr(&tolvrc, ".tolvrc") < 0) fatal("cmdini: no memory for tolvrc");
+    if (!tolvrc) {
+        tolvrc = allocate<char>(TOLVRCL + 1, "cmdini: no memory for tolvrc");
+        vxstrncpy(tolvrc, ".tolvrc", TOLVRCL + 1);
+    }
     apcbuf = allocate<char>(INPBUFSIZ, "cmdini: no memory for apcbuf");
     line = allocate<char>(LINBUFSIZ, "cmdini: no memory for line");
     tmpbuf = allocate<char>(LINBUFSIZ, "cmdini: no memory for tmpbuf");

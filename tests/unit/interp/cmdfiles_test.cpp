@@ -8,6 +8,7 @@
 #include "interptest.h"
 #include "parsetest.h"
 #include "ptydriver.h"
+#include "security/placeholders.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -153,18 +154,18 @@ class InitFile : public CmdFiles {
         unsetenv("UTOLVEX.INI");
         unsetenv("UTOLVEX_INI");
         noinit = rcflag = 0;
-        makestr(&tolvrc, ".tolvrc");
+        vxstrncpy(tolvrc, ".tolvrc", TOLVRCL + 1);
     }
     void TearDown() override {
         setenv("HOME", saved_home_.c_str(), 1);
         unsetenv("UTOLVEX.INI");
         unsetenv("UTOLVEX_INI");
         rcflag = 0;
-        makestr(&tolvrc, ".tolvrc");
+        vxstrncpy(tolvrc, ".tolvrc", TOLVRCL + 1);
         CmdFiles::TearDown();
     }
     std::string pushed() {
-        if (!rcflag) makestr(&tolvrc, ".tolvrc");
+        if (!rcflag) vxstrncpy(tolvrc, ".tolvrc", TOLVRCL + 1);
         doinit();
         std::string got = tlevel == 0 ? tfnam[0] : "";
         dostop();
@@ -191,7 +192,7 @@ TEST_F(InitFile, SearchOrder) {
     setenv("UTOLVEX.INI", dir.file("absent").c_str(), 1);
     EXPECT_EQ(pushed(), my);   // an unreadable choice falls back to .mytolvrc
     rcflag = 1;
-    makestr(&tolvrc, rc.c_str());
+    vxstrncpy(tolvrc, rc.c_str(), TOLVRCL + 1);
     EXPECT_EQ(pushed(), rc);   // -y wins over the environment
     noinit = 1;
     EXPECT_EQ(pushed(), "");
@@ -203,7 +204,7 @@ TEST_F(InitFile, MissingFileFromTheOptionIsReported) {
     setenv("HOME", dir.path().c_str(), 1);
     rcflag = 1;
     std::string missing = dir.file("nothere");
-    makestr(&tolvrc, missing.c_str());
+    vxstrncpy(tolvrc, missing.c_str(), TOLVRCL + 1);
     Capture out;
     EXPECT_EQ(pushed(), "");
     EXPECT_EQ(out.text(), "?No such file or directory - " + missing + "\n");
@@ -220,6 +221,26 @@ TEST_F(InitFile, LongHomeIsBounded) {
     std::string longname(TOLVRCL + 10, 'x');
     setenv("UTOLVEX_INI", longname.c_str(), 1);
     EXPECT_EQ(pushed(), "");
+}
+
+TEST_F(CmdFiles, ServiceConfigurationFileIsTheFirstLevel) {
+    std::string conf = write("ztvd.conf", "set something\n");
+    char *saved = ztvdconf;
+    ztvdconf = conf.data();
+    ssl_verify_flag = 1;
+    EXPECT_EQ(doztvdinit(), 1);
+    EXPECT_EQ(ssl_verify_flag, 0);   // only the file itself may turn the checks on
+    EXPECT_EQ(cmdlvl, 1);
+    EXPECT_EQ(cmdstk[1].source, SRC_TAKE);
+    EXPECT_EQ(std::string(tfnam[0]), conf);
+    dostop();
+    std::string missing = dir.file("none.conf");
+    ztvdconf = missing.data();
+    Capture out;
+    EXPECT_EQ(doztvdinit(), 0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(cmdlvl, 0);
+    ztvdconf = saved;
 }
 
 TEST_F(CmdFiles, CdBackAndCdup) {
