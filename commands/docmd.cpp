@@ -87,6 +87,7 @@ int h_dosort(int) { return dosort(); }
 int h_dodcl(int cx) { return dodcl(cx); }
 int h_dogta(int cx) { return dogta(cx); }
 int h_dolocal(int) { return dolocal(); }
+int h_doprompt(int) { return doprompt(); }
 int h_doxlate(int) { return doxlate(); }
 int h_dohttp(int) { return dohttp(); }
 int h_doxftp(int) { return doxftp(); }
@@ -165,7 +166,7 @@ const cmdact acttab[] = {
     {XXWAIT, h_dopaus, 0, -1},
     {XXVERSION, notyet, 0, -1},
     {XXENABLE, notyet, 0, -1},
-    {XXWRITE, notyet, 0, -1},
+    {XXWRITE, dowrite, 0, -1},
     {XXCLS, notyet, 0, -1},
     {XXRETURN, doreturncmd, 0, -1},
     {XXOPEN, notyet, 0, -1},
@@ -190,14 +191,14 @@ const cmdact acttab[] = {
     {XXCHECK, notyet, G_SUCCESS, -1},
     {XXMSLEEP, h_dopaus, 0, -1},
     {XXNEWS, notyet, 0, -1},
-    {XXAPC, notyet, 0, -1},
+    {XXAPC, doapc, 0, -1},
     {XXREDIRECT, notyet, 0, -1},
-    {XXWRITELN, notyet, 0, -1},
+    {XXWRITELN, dowrite, 0, -1},
     {XXMINPUT, notyet, 0, -1},
     {XXRESEND, notyet, 0, -1},
     {XXPSEND, notyet, 0, -1},
     {XXGETC, h_doask, 0, -1},
-    {XXEVALUATE, notyet, 0, -1},
+    {XXEVALUATE, doeval, 0, -1},
     {XXFORWARD, dogotocmd, 0, -1},
     {XXBEEP, notyet, 0, -1},
     {XXMOVE, notyet, 0, -1},
@@ -217,8 +218,8 @@ const cmdact acttab[] = {
     {XXNOPUSH, notyet, 0, -1},
     {XXADD, notyet, 0, -1},
     {XXLOCAL, h_dolocal, G_SUCCESS, -1},
-    {XXTOLVEX, notyet, 0, -1},
-    {XXDATE, notyet, 0, -1},
+    {XXTOLVEX, docmdline, 0, -1},
+    {XXDATE, dodate, 0, -1},
     {XXSWITCH, h_doswitch, 0, -1},
     {XXUFORWARD, dogotocmd, 0, -1},
     {XXSAVE, notyet, 0, -1},
@@ -285,8 +286,8 @@ const cmdact acttab[] = {
     {XXLINEOUT, notyet, 0, -1},
     {XXUINCREMENT, h_doincr, 0, -1},
     {XXUDECREMENT, h_doincr, 0, -1},
-    {XXUEVALUATE, notyet, 0, -1},
-    {XXARRAY, notyet, 0, -1},
+    {XXUEVALUATE, doeval, 0, -1},
+    {XXARRAY, doarraycmd, 0, -1},
     {XXHTTP, h_dohttp, 0, -1},
     {XXFILE, notyet, 0, -1},
     {XXFCLOSE, notyet, 0, -1},
@@ -304,7 +305,7 @@ const cmdact acttab[] = {
     {XXTAPI, notyet, 0, -1},
     {XXPTY, notyet, 0, -1},
     {XXCHMOD, notyet, 0, -1},
-    {XXPROMPT, notyet, 0, -1},
+    {XXPROMPT, h_doprompt, 0, -1},
     {XXGREP, notyet, 0, -1},
     {XXSEXP, dosexpcmd, 0, -1},
     {XXUNDECLARE, h_dodcl, 0, -1},

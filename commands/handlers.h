@@ -21,6 +21,16 @@ int doshiftcmd(int cx);      // SHIFT
 int dostatus(int cx);        // STATUS, SUCCEED, FAIL
 void doend(int status);      // ends the current macro for END and POP
 
+// commands/script.cpp: writing, evaluating, the recursive prompt, arrays, dates, APC and
+// the command-line command.
+int dowrite(int cx);         // WRITE (65), WRITELN (97)
+int doeval(int cx);          // EVALUATE (104), _EVALUATE (207)
+int doprompt();              // PROMPT (227)
+int doarraycmd(int cx);      // ARRAY (208)
+int dodate(int cx);          // DATE (127)
+int doapc(int cx);           // APC (95)
+int docmdline(int cx);       // the command-line command (126)
+
 // Runs the command loop until the macro level drops back to `level`, with the protocol
 // engine whenever the loop hands over a start state.
 void runtolevel(int level);

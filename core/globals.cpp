@@ -278,3 +278,7 @@ char alrm_time[24] = "";
 int sleepcan = 1;
 int kbchar = 0;
 int waitinterval = 1;
+
+// Script commands.
+char evalbuf[32] = "";
+int oldeval = 0;

@@ -309,3 +309,7 @@ extern char alrm_time[24];   // its second of the day "%05ld", "" none
 extern int sleepcan;         // SET SLEEP CANCELLATION: a keystroke ends PAUSE and WAIT (1)
 extern int kbchar;           // the key that cancelled the last wait, 0 none
 extern int waitinterval;     // seconds between the checks of WAIT (1)
+
+// Script commands (commands/script.cpp).
+extern char evalbuf[32];     // text of the last EVALUATE result, at most 31 characters
+extern int oldeval;          // EVALUATE prints its value instead of assigning it (0)

@@ -237,20 +237,11 @@ const char *fneval(const char *name, char **argp, int argn, const char *rawtext)
 // Least behaviour until conditions, loops, variable commands, waits, arrays and GOTO are
 // built: each command is refused.
 int doif(int cx) { return notyet(cx); }
-int dofor() { return notyet(XXFOR); }
-int doswitch() { return notyet(XXSWITCH); }
 int doelse() { return notyet(XXELSE); }
 int doincr(int cx) { return notyet(cx); }
 int doundef(int cx) { return notyet(cx); }
 int doask(int cx) { return notyet(cx); }
 int dopaus(int cx) { return notyet(cx); }
-int dosort() { return notyet(XXSORT); }
-int dodcl(int cx) { return notyet(cx); }
-int dogoto(const char *, int cx) {
-    vxxprintf("?Sorry, not implemented yet - \"%s\"\n", cmdbuf);
-    (void)cx;
-    return -9;
-}
 
 // Least behaviour until the variable commands are built: DEFINE and ASSIGN of a macro,
 // \%x variable or array element (no "." form, no "::=").

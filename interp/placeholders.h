@@ -10,6 +10,8 @@
 
 extern int unkmacro;         // "on_unknown_command" is running
 #include "interp/evaluate.h"   // xxstring, zzstring
+#include "interp/loops.h"        // dofor, doswitch, dogoto: built
+#include "interp/arraycmds.h"    // dodcl, dosort and the ARRAY operations: built
 
 #include "interp/conditions.h"   // chkvar, doif, doelse: built
 #include "interp/varcmds.h"      // dodef, doask, doincr, doundef: built
@@ -28,11 +30,6 @@ extern char vvbuf[1025];     // result of the last built-in variable
 extern char fnval[10240];    // result of the last built-in function
 
 // Dispatcher: the interpreter's command handlers not built yet, and S-expressions.
-int dofor();
-int doswitch();
-int dosort();
-int dodcl(int cx);           // DECLARE, UNDECLARE
-int dogoto(const char *label, int cx);   // GOTO, FORWARD, _FORWARD
 const char *dosexp(const char *text);    // the value of an S-expression, NULL none
 extern int sexprc;           // 0 good, negative invalid expression, positive error reported
 extern int sexppv;           // truth value of a predicate expression, -1 none
