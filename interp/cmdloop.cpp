@@ -9,6 +9,7 @@
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
+#include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -498,6 +499,12 @@ void shostack() {
 
 int parser(int mode) {
     debok = 1;
+    if (inserver && ztvdbopen) slotstate(what, "COMMAND PROMPT", "", "");
+    // This side serves Telnet (for stopping our option's transfer server below).
+    const bool tnserver =
+        (!local && sstelnet) ||
+        (local && network && nettype == 1 &&
+         (ttnproto == 1 || ttnproto == 7 || ttnproto == 12 || ttnproto == 13));
     if (cmdsrc() == 0) concb(static_cast<char>(escape));
     if (f_tmpdir) {
         zchdir(savdir);
@@ -524,6 +531,10 @@ int parser(int mode) {
         if (intr_pending()) return 0;
         what = 32;
         rcdactive = 0;
+        const telopt_state &ztv = telopt_states[TELOPT_TOLVEX];
+        if (((local && cmdsrc() == 0 && tnserver) || (!local && !cmdadl)) && ztv.me &&
+            ztv.me_start)
+            tn_sztv(ZTV_STOP);
         if (autopath) {
             fnrpath = 4;
             autopath = 0;
