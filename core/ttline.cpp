@@ -404,6 +404,15 @@ void close_serial() {
     }
 }
 
+// The line is gone: nothing open, nothing left in the read buffer.
+void forget_line() {
+    ttyfd = -1;
+    netconn = 0;
+    wasclosed = 1;
+    my_count = 0;
+    my_item = -1;
+}
+
 }  // namespace
 
 int tt_wfd() { return ttpipe ? fdout : ttyfd; }
@@ -417,7 +426,7 @@ const char *ttglckdir() { return LOCKDIR; }
 int ttopen(const char *name, int *lcl, int modem, int timo) {
     int dummy = -1;
     if (!lcl) lcl = &dummy;
-    if (!name) return -1;
+    if (!name || !*name) return -1;
     lockpid[0] = '\0';
     ttpmsk = 255;
     if (ttyfd > -1) {
@@ -518,11 +527,7 @@ int ttclos(int) {
         // forgets it (in service mode it stays the console until the end).
         if (inserver) return 0;
         ttfdflg = 0;
-        ttyfd = -1;
-        netconn = 0;
-        wasclosed = 1;
-        my_count = 0;
-        my_item = -1;
+        forget_line();
         return 0;
     }
     dodebug(DEB_TEXTNUM, "ttclos", ttnmsv, ttyfd);
@@ -537,11 +542,7 @@ int ttclos(int) {
     } else {
         close_serial();
     }
-    ttyfd = -1;
-    netconn = 0;
-    wasclosed = 1;
-    my_count = 0;
-    my_item = -1;
+    forget_line();
     return 0;
 }
 
