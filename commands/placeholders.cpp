@@ -121,3 +121,7 @@ int setgen(char type, const char *arg1, const char *arg2, const char *arg3) {
     cmarg = genbuf;
     return 'g';
 }
+
+// Least behaviour until ADD SEND-LIST is built: the send list is empty.
+sendlist_node *filehead = nullptr;
+sendlist_node *filenext = nullptr;

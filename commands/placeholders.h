@@ -40,3 +40,13 @@ int dormt(int rcode);        // sends the REMOTE request of that REMOTE code
 // each non-empty field (a length character, then the text) into its own buffer, points
 // cmarg at it and returns the start letter 'g', or 'E' when the fields do not fit.
 int setgen(char type, const char *arg1, const char *arg2, const char *arg3);
+
+// The send list of ADD SEND-LIST, read by the file sender: one node per entry.
+struct sendlist_node {
+    char *name;                // file specification (may be a wildcard)
+    int type;                  // transfer mode, copied into binary
+    char *as;                  // as-name, NULL none
+    sendlist_node *next;
+};
+extern sendlist_node *filehead;   // the list, NULL while empty
+extern sendlist_node *filenext;   // the next node to send

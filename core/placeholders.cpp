@@ -174,3 +174,6 @@ int dotnarg(char) {
 void inixopthlp() {}
 // Least behaviour until the FTP client is built: a host cannot be reached.
 int xx_ftp(const char *host, const char *) { return host && *host ? -1 : 0; }
+
+// Least behaviour until the transfer display is built: the rate it shows is kept.
+long cps = 0, oldcps = 0;

@@ -78,3 +78,5 @@ int slotstate(int st, const char *t1, const char *t2, const char *t3);   // -1 n
 int dotnarg(char x);         // the letters of the Telnet personality's argument at xargv
 void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
+
+extern long cps, oldcps;          // rate shown for the current file, and at its last update

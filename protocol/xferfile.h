@@ -83,3 +83,9 @@ int openprnt(const char *options);
 
 // The shell-quoted form of one argument: 'text', a quote written as '\''.
 std::string shquote(const char *s);
+
+// Evaluates a command or name template (a send or receive filter, a rename-to template)
+// through the backslash evaluator, every \v(filename) replaced by name itself, shell-quoted
+// when quote is set, so that the name is never evaluated.  The result goes to out (size
+// characters and a NUL); false when it does not fit.
+bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int size);
