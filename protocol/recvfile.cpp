@@ -186,7 +186,8 @@ int rcvfil(char *n) {
         vxstrncpy(name, "CALIBRATE", sizeof name);
         usergiven = true;
     }
-    if (!name[0]) vxstrncpy(name, "NONAME", sizeof name);
+    bool noname = !name[0];   // stored as NONAME whatever the name conversion
+    if (noname) vxstrncpy(name, "NONAME", sizeof name);
     makestr(&prrfspec, name);
 
     if ((adl_ask && apcactive == 2) || (clcmds && haveurl)) {
@@ -232,7 +233,7 @@ int rcvfil(char *n) {
 
     vxstrncpy(ofilnam, name, sizeof ofilnam);
     int paths = usergiven ? fnrpath : peerpaths();
-    if (usergiven) vxstrncpy(ofn1, name, sizeof ofn1);
+    if (usergiven || noname) vxstrncpy(ofn1, name, sizeof ofn1);
     else nzrtol(name, ofn1, fncnv, paths, sizeof ofn1);
 
     if (rcvfilter && *rcvfilter) {
