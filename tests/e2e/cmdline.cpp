@@ -97,10 +97,13 @@ TEST(CmdlineErrors, TerminalRefusals) {
 }
 
 // An action ends the program when it is done, unless -S asks for the prompt.  Whether the
-// transfer can run here does not matter; a transfer still waiting is interrupted.
+// transfer can run here does not matter; a transfer still waiting is cancelled with the
+// three Ctrl-C characters that end a packet read in remote mode.
+void cancel_transfer(PtyProcess &p) { p.send("\x03\x03\x03"); }
+
 void finish_action(PtyProcess &p, const std::string &wanted, int ms) {
     if (!p.expect(wanted, ms)) {
-        p.interrupt();
+        cancel_transfer(p);
         EXPECT_TRUE(p.expect(wanted, 60000)) << p.output();
     }
 }
@@ -119,7 +122,7 @@ TEST(CmdlineActions, EndTheProgramOrStay) {
     for (const Args &args : {Args{"-Y", "-s", a}, Args{"-Y", "-s", a, "=", "word"}}) {
         PtyProcess p(with("tolvex", args));
         if (p.wait_exit(3000) == -1) {
-            p.interrupt();
+            cancel_transfer(p);
             EXPECT_NE(p.wait_exit(60000), -1);
         }
         EXPECT_FALSE(has(p.output(), "Tolvex>")) << args.back() << ": " << p.output();
