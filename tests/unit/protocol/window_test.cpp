@@ -2,7 +2,9 @@
 // (NAKs, resends, re-ACKs, Error packets) for losses, duplicates and reorderings; the
 // retry limits; the adaptive timeout against its worked figures.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -259,6 +261,39 @@ TEST(AdaptiveTimeout, TimeoutForTheLine) {
     network = 1;
     EXPECT_EQ(chktimo(3, 0), 3);
     network = 0;
+    EXPECT_EQ(chktimo(3, 0), 3) << "no line: the speed is unknown";
+
+    // On a line of known speed the timeout must cover the longest packet.
+    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(m, 0);
+    ASSERT_EQ(grantpt(m), 0);
+    ASSERT_EQ(unlockpt(m), 0);
+    int sl = open(ptsname(m), O_RDWR | O_NOCTTY);
+    ASSERT_GE(sl, 0);
+    struct row {
+        speed_t speed;
+        int timo, want;
+    } rows[] = {
+        // 960 characters a second and 4095-character packets: at least 4 + 2 seconds.
+        {B9600, 1, 6}, {B9600, 4, 6}, {B9600, 5, 5},
+        // 30 a second: 136 seconds and a tenth more.
+        {B300, 8, 149},
+    };
+    spmax = 90;
+    urpsiz = 4095;
+    ttyfd = sl;
+    for (const row &r : rows) {
+        termios t{};
+        ASSERT_EQ(tcgetattr(sl, &t), 0);
+        cfsetospeed(&t, r.speed);
+        cfsetispeed(&t, r.speed);
+        ASSERT_EQ(tcsetattr(sl, TCSANOW, &t), 0);
+        EXPECT_EQ(chktimo(r.timo, 0), r.want) << r.timo;
+    }
+    EXPECT_EQ(chktimo(1, 1), 1) << "a timeout the user set stands";
+    ttyfd = -1;
+    close(sl);
+    close(m);
 }
 
 TEST_F(Window, NakLimitIsMaxtryPlusOne) {
@@ -498,6 +533,28 @@ TEST_F(Window, StartLettersAndNextNumbers) {
     EXPECT_EQ(pktnum, 63);
     EXPECT_EQ(nxtpkt(), -2);
     EXPECT_EQ(pktnum, 63);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Window, SendWithNothingToSendTellsTheClient) {
+    static char missing[] = "/nonexistent/negot-test-file";
+    static char *list[] = {missing, nullptr};
+    char **scmlist = cmlist;
+    int snfils = nfils;
+    cmlist = list;
+    nfils = 1;
+    server = 1;
+    ASSERT_EQ(tinit(1), 0);
+    EXPECT_EQ(sinit(), 0);
+    EXPECT_STREQ(epktmsg, "File not found");
+    std::vector<seen> w = wire();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].type, 'E');
+    cmlist = scmlist;
+    nfils = snfils;
 }
 
 }  // namespace
