@@ -499,6 +499,10 @@ void rinit(const char *d) {
 int sipkt(char type) {
     ttflui();
     if (!sendipkts && type == 'I') {
+        // As if acknowledged, but with no parameters: the last packet read says nothing.
+        static char none[1] = "";
+        rdatap = none;
+        rln = 0;
         sstate = 'Y';
         return 0;
     }

@@ -467,8 +467,11 @@ void errpkt(const char *msg) {
     dotlog(DEB_TEXT, "Protocol Error:", msg, 0);
     vxscreen(SCR_ERROR, 0, 0, msg);
 
-    if (sseqtbl[pktnum] < 0) getsbuf(pktnum);
-    int len = data ? encstr(msg) : -1;
+    // Encode into the slot of pktnum itself, never over another slot's stored packet.
+    pktslot *slot = sslot(pktnum);
+    bool room = slot ? true : getsbuf(pktnum) >= 0;
+    if (slot) data = slot->buf + PKTHDR;
+    int len = room && data ? encstr(msg) : -1;
     int sent;
     if (len >= 0) {
         sent = spack('E', pktnum, len, data);

@@ -427,8 +427,10 @@ TEST_F(Negotiation, SizeRules) {
 TEST_F(Negotiation, IPacketsCanBeSkipped) {
     sendipkts = 0;
     sstate = 0;
+    rln = 40;
     EXPECT_EQ(sipkt('I'), 0);
     EXPECT_EQ(sstate, 'Y');
+    EXPECT_EQ(rln, 0) << "no acknowledgement data to take parameters from";
     sstate = 0;
     sendipkts = 1;
 }
