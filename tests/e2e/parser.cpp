@@ -12,7 +12,11 @@ namespace {
 class Parser : public ::testing::Test {
   protected:
     void SetUp() override {
-        p_ = std::make_unique<PtyProcess>(std::vector<std::string>{build_path("parsedemo")});
+        for (const char *f : {"alpha1.txt", "alpha2.txt", "beta.txt", "with blank.txt"})
+            dir_.write(f, "x\n");
+        RunOptions opt;
+        opt.cwd = dir_.path();
+        p_ = std::make_unique<PtyProcess>(std::vector<std::string>{build_path("parsedemo")}, opt);
         ASSERT_TRUE(p_->started());
         ASSERT_TRUE(p_->expect("Demo> ", 10000));
     }
@@ -25,6 +29,7 @@ class Parser : public ::testing::Test {
         p_->send(keys + "\r");
         return p_->expect(result, 10000) && p_->expect("Demo> ", 10000);
     }
+    TempDir dir_;
     std::unique_ptr<PtyProcess> p_;
 };
 
@@ -84,6 +89,39 @@ TEST_F(Parser, ContinuationAndComments) {
     EXPECT_TRUE(line("pick 12", "pick=[12]"));
     EXPECT_TRUE(line("pick neither", "?Not a number or valid keyword: \"neither\""));
     EXPECT_TRUE(line("number 5 6", "?Not confirmed - 6"));
+}
+
+TEST_F(Parser, BraceBlockIsOneCommand) {
+    p_->send("echo {\r");
+    p_->send("inner\r");
+    p_->send("\r");   // an empty line inside the block is ignored
+    EXPECT_TRUE(line("}", "text=[{ inner,}]"));
+}
+
+TEST_F(Parser, FileNames) {
+    p_->send("file al\x1b");   // two names share "alpha": extended, and a beep
+    EXPECT_TRUE(p_->expect("pha", 10000));
+    EXPECT_TRUE(p_->expect("\x07", 10000));
+    p_->send("?");
+    EXPECT_TRUE(p_->expect(", one of the following:", 10000));
+    EXPECT_TRUE(p_->expect("alpha1.txt", 10000));
+    EXPECT_TRUE(p_->expect("alpha2.txt", 10000));
+    EXPECT_TRUE(p_->expect("Demo> file alpha", 10000));
+    EXPECT_TRUE(line("*", "file=[alpha*] several=[1]"));
+    p_->send("file be\x1b");   // unique: the whole name and a blank
+    EXPECT_TRUE(p_->expect("ta.txt ", 10000));
+    EXPECT_TRUE(line("", "file=[beta.txt] several=[0]"));
+    p_->send("file wi\x1b");   // a name with a blank is completed in quotes
+    EXPECT_TRUE(p_->expect("\"with blank.txt\" ", 10000));
+    EXPECT_TRUE(line("", "file=[with blank.txt] several=[0]"));
+    p_->send("file {wi\x1b");   // or in braces when the user began with one
+    EXPECT_TRUE(p_->expect("{with blank.txt} ", 10000));
+    EXPECT_TRUE(line("", "file=[with blank.txt] several=[0]"));
+    EXPECT_TRUE(line("file nomatch*", "?No files match - nomatch*"));
+    // A chain's first alternative fails on "?": the next one shows its help.
+    p_->send("copy /zz?");
+    EXPECT_TRUE(p_->expect(" Output file", 10000));
+    p_->send("\x15");
 }
 
 TEST_F(Parser, CommandTooLong) {

@@ -1,3 +1,4 @@
+#include "core/globals.h"
 #include "interp/fields.h"
 #include "interp/placeholders.h"
 #include "interp/recall.h"
@@ -255,6 +256,28 @@ TEST(Fields, NumericEscapes) {
     }
     EXPECT_EQ(unhex('f'), 15);
     EXPECT_EQ(unhex('G'), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A pending interrupt ends the field at once, silently; the guard reports it.
+TEST(Fields, InterruptEndsTheField) {
+    parsetest::Stdin in("never read\n");
+    cmini(0);
+    sig_int_pending = 1;
+    char *s;
+    Capture out;
+    EXPECT_EQ(cmfld("", "", &s, nullptr), -9);
+    EXPECT_EQ(cmtxt("", "", &s, nullptr), -9);
+    int v;
+    EXPECT_EQ(cmnum("", "", 10, &v, nullptr), -9);
+    sig_int_pending = 0;
+    EXPECT_EQ(out.text(), "");
+    cmini(0);
+    EXPECT_EQ(cmfld("", "", &s, nullptr), 0);   // the typed text is still there afterwards
+    EXPECT_STREQ(s, "never");
 }
 
 }  // namespace
