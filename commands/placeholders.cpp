@@ -38,49 +38,6 @@ void learncmd(const char *) {}
 // Least behaviour until the FILE commands are built.
 int z_error = 0;
 
-// Reads the rest of a line under a temporary prompt; the interrupted prompt comes back.
-static int readline_prompted(const char *prompt_text, char *buf, int size, int echo) {
-    if (buf && size > 0) buf[0] = 0;
-    on_recall = 0;
-    cmsavp(psave, sizeof psave);
-    cmsetp(prompt_text ? prompt_text : "");
-    concb(0);
-    for (int x = 0;;) {
-        if (x != -1) {   // an edit of the typed text parses it again
-            cmini(echo);
-            if (pflag) prompt(nullptr);
-        }
-        cmres();
-        char *s = nullptr;
-        x = cmtxt("", "", &s, nullptr);
-        if (x >= 0) {
-            if (buf && size > 0) vxstrncpy(buf, s, size);
-            break;
-        }
-        if (x == -4 || x == -10 || intr_pending()) break;
-    }
-    cmsetp(psave);
-    return 0;
-}
-
-// Least behaviour until the command set's readers are built.
-int readtext(const char *prompt_text, char *buf, int size) {
-    return readline_prompted(prompt_text, buf, size, 1);
-}
-
-// Least behaviour until the command set's readers are built.
-int readpass(const char *prompt_text, char *buf, int size) {
-    int savok = debok, savsys = vxxsyslog;
-    debok = 0;
-    vxxsyslog = 0;
-    readline_prompted(prompt_text, buf, size, 0);
-    vxxprintf("\r\n");
-    cmini(1);
-    debok = savok;
-    vxxsyslog = savsys;
-    return 0;
-}
-
 // Least behaviour until TYPE is built: the whole file as it stands, without paging.
 int dotype(const char *path, int, int, int, const char *, int, const char *, int, int,
            const char *, int) {

@@ -12,25 +12,6 @@
 #include <iterator>
 #include <string>
 
-// Least behaviour until conditions are built.
-int chkvar(const char *s) {
-    if (!s) return 0;
-    for (; *s; s++) {
-        if (*s != '\\') continue;
-        char c = static_cast<char>(s[1] | 0x20);
-        if (s[1] == '\\') return 1;
-        if (s[1] == '%' && s[2]) return 1;
-        if (s[1] == '&' && s[2] && s[3] == '[' && std::strchr(s + 4, ']')) return 1;
-        if ((s[1] == '$' || c == 'm' || c == 'v') && s[2] == '(' && std::strchr(s + 3, ')'))
-            return 1;
-        if (c == 'f') {
-            const char *p = std::strchr(s + 2, '(');
-            if (p && p > s + 2 && std::strchr(p, ')')) return 1;
-        }
-    }
-    return 0;
-}
-
 // Least behaviour until S-expressions are built: nothing to set up.
 void initfloat() {}
 
@@ -233,76 +214,6 @@ const char *fneval(const char *name, char **argp, int argn, const char *rawtext)
     return fnval;
 }
 
-// ---- The interpreter's command handlers not built yet ----
-// Least behaviour until conditions, loops, variable commands, waits, arrays and GOTO are
-// built: each command is refused.
-int doif(int cx) { return notyet(cx); }
-int doelse() { return notyet(XXELSE); }
-int doincr(int cx) { return notyet(cx); }
-int doundef(int cx) { return notyet(cx); }
-int doask(int cx) { return notyet(cx); }
-int dopaus(int cx) { return notyet(cx); }
-
-// Least behaviour until the variable commands are built: DEFINE and ASSIGN of a macro,
-// \%x variable or array element (no "." form, no "::=").
-int dodef(int cx) {
-    const bool underscore = cx == XXUDEFINE || cx == XXUASSIGN;
-    const bool assign = cx == XXASSIGN || cx == XXUASSIGN;
-    char *s = nullptr;
-    int x = cmfld("Macro or variable name", "", &s, underscore ? xxstring : nullptr);
-    if (x == -3) {
-        vxxprintf("?Variable name required\n");
-        return -9;
-    }
-    if (x < 0) return x;
-    if (std::strlen(s) > 4096) {
-        vxxprintf("?Name too long: \"%s\"\n", s);
-        return -9;
-    }
-    std::string name = s;
-    const char *n = name.c_str() + (name[0] == '\\');
-    int kind = 0, letter = 0, sub = 0;
-    if (*n == '%' || *n == '&') {
-        kind = parsevar(name.c_str(), &letter, &sub);
-        if (kind < 0) return kind;
-        if (kind != 1 && kind != 2) return -2;
-    }
-    const char *help = kind == 1   ? "Definition of variable"
-                       : kind == 2 ? "Definition of array element"
-                                   : "Definition of macro";
-    x = cmtxt(help, "", &s, nullptr);
-    if (x < 0 && x != -3) return x;
-    std::string def = s ? s : "";
-    if (kind == 2 && (letter == '@' || letter == '`')) {
-        vxxprintf("?Argument vector array is read-only\n");
-        return -9;
-    }
-    if (kind != 2) {
-        std::vector<char> b(def.begin(), def.end());
-        b.push_back(0);
-        def = brstrip(b.data());
-    }
-    if (def.empty()) {
-        delmac(name.c_str(), 1);
-        success = 1;
-        return 1;
-    }
-    if (assign) {
-        std::vector<char> buf(32773);
-        char *p = buf.data();
-        int room = 32772;
-        if (zzstring(def.c_str(), &p, &room) < 0) buf[0] = 0;
-        def = buf.data();
-    }
-    if (addmac(name.c_str(), def.c_str()) < 0) {
-        vxxprintf("?%s failed\n", assign ? "ASSIGN" : "DEFINE");
-        success = 0;
-        return 0;
-    }
-    if (!underscore) success = 1;
-    return 1;
-}
-
 // Least behaviour until S-expressions are built: an expression that is a single number
 // has that value; anything else is refused.
 int sexprc = 0;
@@ -322,3 +233,10 @@ const char *dosexp(const char *text) {
     sexprc = 1;
     return nullptr;
 }
+
+// Least behaviour until the built-in variables and functions are built: the names that
+// nvlook and fneval know.
+const keyword_entry *vartab = plc_vartab;
+const int nvar = static_cast<int>(std::size(plc_vartab));
+const keyword_entry *fnctab = plc_fnctab;
+const int nfnc = static_cast<int>(std::size(plc_fnctab));

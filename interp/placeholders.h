@@ -33,3 +33,10 @@ extern char fnval[10240];    // result of the last built-in function
 const char *dosexp(const char *text);    // the value of an S-expression, NULL none
 extern int sexprc;           // 0 good, negative invalid expression, positive error reported
 extern int sexppv;           // truth value of a predicate expression, -1 none
+
+// Conditions (IF DEFINED): the built-in variables and functions known so far, as keyword
+// tables of nvar and nfnc rows.
+extern const keyword_entry *vartab;
+extern const int nvar;
+extern const keyword_entry *fnctab;
+extern const int nfnc;

@@ -50,3 +50,10 @@ void vx_tn_enc_start() {}
 char *ssl_rsa_cert_file = nullptr;
 char *ssl_rsa_key_file = nullptr;
 int ssl_certsok_flag = 0;
+// Least behaviour until the security subsystem is built: the support it will provide.
+int vx_krb4_is_installed() { return 0; }
+int vx_krb5_is_installed() { return 1; }
+int vx_ntlm_is_installed() { return 0; }
+int vx_srp_is_installed() { return 0; }
+int vx_crypt_is_installed() { return 1; }
+int vx_ssh_is_installed() { return 0; }

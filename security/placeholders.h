@@ -50,3 +50,10 @@ void vx_tn_enc_start();
 extern char *ssl_rsa_cert_file;   // client certificate file, NULL none
 extern char *ssl_rsa_key_file;    // client private key file, NULL none
 extern int ssl_certsok_flag;      // accept every certificate
+// Conditions (IF AVAILABLE): which kinds of security support are present.
+int vx_krb4_is_installed();       // 0
+int vx_krb5_is_installed();       // 1
+int vx_ntlm_is_installed();       // 0
+int vx_srp_is_installed();        // 0
+int vx_crypt_is_installed();      // 1: Telnet encryption
+int vx_ssh_is_installed();        // 0
