@@ -98,8 +98,9 @@ int doclean(int final) {
     zclose(ZINFILE);
     bool receiving = chkfn(ZOFILE) > 0;
     zclose(ZOFILE);
-    // An incompletely received file is discarded when so configured.
-    if (receiving && keep == 0 && filnam[0]) zdelet(filnam);
+    // An incompletely received file is discarded when so configured (an appended one
+    // only loses what this transfer added).
+    if (receiving && keep == 0 && filnam[0]) dropinc(filnam);
     zclose(ZSYSFN);
     zclose(ZMISCFILE);
 

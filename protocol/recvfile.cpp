@@ -232,7 +232,7 @@ int rcvfil(char *n) {
     }
 
     vxstrncpy(ofilnam, name, sizeof ofilnam);
-    int paths = usergiven ? fnrpath : peerpaths();
+    int paths = usergiven ? (fnrpath == 4 ? 0 : fnrpath) : peerpaths();
     if (usergiven || noname) vxstrncpy(ofn1, name, sizeof ofn1);
     else nzrtol(name, ofn1, fncnv, paths, sizeof ofn1);
 

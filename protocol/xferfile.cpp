@@ -350,6 +350,7 @@ int canned(const char *d) {
 int clsif() {
     fcps();
     int x = 0;
+    if (i_isopen && !memstr && !sndarray && !calibrate && chkfn(ZINFILE) < 1) i_isopen = 0;
     if (i_isopen) {
         if (memstr || sndarray) {
             memstr = 0;
@@ -381,16 +382,14 @@ int clsif() {
     return x;
 }
 
-// Removes what an incomplete transfer wrote.  A file that had data before keeps exactly
-// that data; a new one is deleted.
-static void dropincomplete() {
-    if (!o_name[0]) return;
-    if (o_origlen >= 0) {
-        if (truncate(o_name, o_origlen) < 0)
-            dodebug(DEB_TEXT, "clsof: truncate failed", o_name);
-    } else {
-        zdelet(o_name);
+int dropinc(const char *name) {
+    if (!name || !*name) return -1;
+    if (o_name[0] && o_origlen >= 0 && !std::strcmp(name, o_name)) {
+        int x = truncate(o_name, o_origlen);
+        if (x < 0) dodebug(DEB_TEXT, "dropinc: truncate failed", o_name);
+        return x;
     }
+    return zdelet(name);
 }
 
 int clsof(int incomplete) {
@@ -401,6 +400,8 @@ int clsof(int incomplete) {
     }
     int x = 0;
     bool calib = calibrate && dest == 3;
+    // A channel closed behind our back (the interrupt trap) has nothing left to close.
+    if (o_isopen && !calib && chkfn(ZOFILE) < 1) o_isopen = 0;
     if (o_isopen && !calib) {
         x = zclose(ZOFILE);
         if (x < 0) {
@@ -414,7 +415,7 @@ int clsof(int incomplete) {
         if (incomplete && !calib) {
             bool del = keep == 0 || (keep == 2 && !binary);
             if (del && !pipesend && !stdouf && dest == 0) {
-                dropincomplete();
+                dropinc(o_name);
                 if (transfer) dotlog(DEB_TEXT, " incomplete: discarded", "", 0);
                 if (!errpkt_seen()) {
                     vxscreen(SCR_ST, SCRST_DISCARDED, 0, "");

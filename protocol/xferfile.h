@@ -62,6 +62,10 @@ int vxopenx();                   // a calibration run's output (nowhere): 1
 int clsif();
 int clsof(int incomplete);
 
+// Removes an incompletely received file: one that was opened for append or resend is cut
+// back to the length it had, any other is deleted.  The zdelet or truncate result.
+int dropinc(const char *name);
+
 // 1 when the ACK data asks to cancel the file (X) or the batch (Z).
 int canned(const char *ackdata);
 

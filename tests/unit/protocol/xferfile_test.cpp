@@ -92,11 +92,35 @@ TEST_F(XferFileTest, InterruptedAppendOrResendKeepsTheOldData) {
         ASSERT_EQ(receive("log", "new part", 1, c.disp, 100), 1);
         EXPECT_EQ(slurp("log"), c.after) << "keep " << c.keep << " action " << c.action;
     }
+    // The exit path drops only what the transfer added.
+    spit("log", "old\n");
+    fncact = 3;
+    attrs at;
+    vxstrncpy(filnam, "log", sizeof filnam);
+    ASSERT_EQ(opena("log", &at.a), 1);
+    zsout(ZOFILE, "partial");
+    zclose(ZOFILE);
+    dropinc(filnam);
+    EXPECT_EQ(slurp("log"), "old\n");
+    o_isopen = 0;
+
     // Complete appends keep both.
     spit("log", "old\n");
     fncact = 3;
     ASSERT_EQ(receive("log", "more", 0), 1);
     EXPECT_EQ(slurp("log"), "old\nmore");
+}
+
+// A file whose channel the interrupt trap closed is left as the trap left it.
+TEST_F(XferFileTest, CloseAfterTheTrapClosedTheChannel) {
+    fncact = 1;
+    keep = 0;
+    attrs at;
+    ASSERT_EQ(opena("trapped", &at.a), 1);
+    zclose(ZOFILE);
+    clsof(1);
+    EXPECT_TRUE(exists("trapped"));
+    EXPECT_EQ(o_isopen, 0);
 }
 
 TEST_F(XferFileTest, ResendOfACompleteFileIsSkipped) {
