@@ -155,8 +155,12 @@ static int tryentry(const char *name) {
     int nprefix = search ? ngetpath + 1 : 1;
     for (int k = 0; k < nprefix; k++) {
         bool last = k == nprefix - 1;
-        std::string cand = (search && !last) ? std::string(getpath[k] ? getpath[k] : "") + name
-                                             : std::string(name);
+        std::string cand = name;
+        if (search && !last) {
+            std::string pre = getpath[k] ? getpath[k] : "";
+            if (!pre.empty() && pre.back() != '/') pre += '/';
+            cand = pre + name;
+        }
         fromgetpath = search && !last;
         bool plain = !iswild(cand.c_str()) && !recursive && cand != ".";
         if (plain || zchki(cand.c_str()) >= 0) {
@@ -369,20 +373,6 @@ static int encodename(const char *name) {
     }
 }
 
-static void logsendmode() {
-    if (binary) {
-        dotlog(DEB_TEXT, " mode: binary", "", 0);
-        return;
-    }
-    dotlog(DEB_TEXT, " mode: text", "", 0);
-    if (xfrxla && tcharset != TC_TRANSPARENT) {
-        dotlog(DEB_TEXT, " xfer character set", tcsinfo[tcharset].name, 0);
-        dotlog(DEB_TEXT, " file character set", fcsinfo[fcharset].name, 0);
-    } else {
-        dotlog(DEB_TEXT, " character set", "transparent", 0);
-    }
-}
-
 int sfile(int x) {
     if (sndfilter && *sndfilter && !x) pipesend = 1;
     bool notafile = calibrate || sndarray || pipesend || x;
@@ -450,7 +440,7 @@ int sfile(int x) {
         if (!notafile) makestr(&psfspec, shown);
         dotlog(DEB_TEXT, "Sending", shown, 0);
         dotlog(DEB_TEXT, " as", name, 0);
-        logsendmode();
+        logxmode(true);
     }
     filcnt++;
     intmsg(filcnt);

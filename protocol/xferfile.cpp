@@ -185,17 +185,20 @@ static fileinfo makefcb() {
     return f;
 }
 
-static void logmode() {
+void logxmode(bool sending) {
     if (binary) {
         dotlog(DEB_TEXT, " mode: binary", "", 0);
+        return;
+    }
+    dotlog(DEB_TEXT, " mode: text", "", 0);
+    if (!xfrxla || tcharset == TC_TRANSPARENT) {
+        dotlog(DEB_TEXT, sending ? " character set" : " character-set:", "transparent", 0);
+    } else if (sending) {
+        dotlog(DEB_TEXT, " xfer character set", tcsinfo[tcharset].name, 0);
+        dotlog(DEB_TEXT, " file character set", fcsinfo[fcharset].name, 0);
     } else {
-        dotlog(DEB_TEXT, " mode: text", "", 0);
-        if (xfrxla && tcharset != TC_TRANSPARENT) {
-            dotlog(DEB_TEXT, " file character-set:", fcsinfo[fcharset].name, 0);
-            dotlog(DEB_TEXT, " xfer character-set:", tcsinfo[tcharset].name, 0);
-        } else {
-            dotlog(DEB_TEXT, " character-set:", "transparent", 0);
-        }
+        dotlog(DEB_TEXT, " file character-set:", fcsinfo[fcharset].name, 0);
+        dotlog(DEB_TEXT, " xfer character-set:", tcsinfo[tcharset].name, 0);
     }
 }
 
@@ -229,7 +232,7 @@ int opena(const char *name, fileattr *zz) {
         fnfp_info *fi = zfnqfp(name, sizeof full, full);
         keepname(&prfspec, fi ? full : name);
         dotlog(DEB_TEXT, " local name:", prfspec, 0);
-        logmode();
+        logxmode(false);
         vxscreen(SCR_FILESIZE, 0, fsize, "");
     } else {
         seterr(&rf_err, errno ? vx_errstr() : "");

@@ -69,6 +69,9 @@ int dropinc(const char *name);
 // 1 when the ACK data asks to cancel the file (X) or the batch (Z).
 int canned(const char *ackdata);
 
+// The transaction-log lines of the transfer mode and character sets of the file.
+void logxmode(bool sending);
+
 void fcps();                     // rate of the file just ended
 void fstats();                   // adds the file to the transaction, logs its size
 void tstats();                   // rate of the transaction, verbose log summary

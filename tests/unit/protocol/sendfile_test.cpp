@@ -36,7 +36,7 @@ class SendTest : public XferTest {
         filepeek = 0;
     }
 
-    void files(std::initializer_list<const char *> l) {
+    void files(const std::vector<const char *> &l) {
         names.assign(l.begin(), l.end());
         list.clear();
         for (auto &n : names) list.push_back(n.data());
@@ -86,13 +86,7 @@ TEST_F(SendTest, FileListExpansion) {
         {{"sub"}, "0", -2},
     };
     for (auto &c : cases) {
-        names.assign(c.list.begin(), c.list.end());
-        list.clear();
-        for (auto &n : names) list.push_back(n.data());
-        list.push_back(nullptr);
-        cmlist = list.data();
-        nfils = static_cast<int>(names.size());
-        fnlist();
+        files(c.list);
         EXPECT_EQ(walk(), c.names) << c.list[0];
         if (c.error) {
             EXPECT_EQ(gnferror, c.error) << c.list[0];
@@ -111,6 +105,30 @@ TEST_F(SendTest, FileListExpansion) {
     EXPECT_EQ(walk(), "0");
     EXPECT_EQ(gnferror, -6);
     sndsmaller = -1;
+}
+
+TEST_F(SendTest, ServerSearchesTheGetPathFirst) {
+    mkdir("d1", 0755);
+    mkdir("d2", 0755);
+    spit("d2/f", "in d2");
+    spit("f", "here");
+    spit("g", "only here");
+    char p1[] = "d1", p2[] = "d2/";
+    getpath[0] = p1;
+    getpath[1] = p2;
+    ngetpath = 2;
+    server = 1;
+    files({"f", "g", "/nowhere/h"});
+    ASSERT_EQ(gnfile(), 1);
+    EXPECT_STREQ(filnam, "d2/f");
+    EXPECT_EQ(fromgetpath, 1);
+    ASSERT_EQ(gnfile(), 1);
+    EXPECT_STREQ(filnam, "g");
+    EXPECT_EQ(fromgetpath, 0);
+    EXPECT_EQ(gnfile(), 0);
+    EXPECT_EQ(gnferror, -1);
+    ngetpath = 0;
+    getpath[0] = getpath[1] = nullptr;
 }
 
 TEST_F(SendTest, StandardInputAndPipes) {
