@@ -491,6 +491,10 @@ int boolexp(int cx) {
     bool needcond = true;   // a condition, a negation or "(" comes next
     bool prefix = true;     // only negations so far
     for (;;) {
+        if (static_cast<int>(bv.size()) > BOOLVALL) {
+            vxxprintf("?Boolean expression too long\n");
+            return -9;
+        }
         fdb kw, num;
         cmfdbi(&num, FDB_NUMBER, ITEMHELP, "", "", 10, 0, xxstring, nullptr, nullptr);
         cmfdbi(&kw, FDB_KEYWORD, ITEMHELP, "", "", nif, 0, xxstring, iftab, &num);
@@ -537,12 +541,7 @@ int boolexp(int cx) {
             needcond = false;
             prefix = false;
         }
-        if (static_cast<int>(bv.size()) > BOOLVALL) {
-            vxxprintf("?Boolean expression too long\n");
-            return -9;
-        }
         if (depth == 0) break;
-        ifc = -1;
     }
     const char *v = evalx(bv.c_str());
     dodebug(DEB_TEXT, "boolexp", bv.c_str(), ifargs);
@@ -666,7 +665,8 @@ int doxif(int cond) {
     p = skipblanks(p);
     if (!*p) {
         if (!cond) object.clear();
-        ifcmd[cmdlvl] = 1;
+        // The object command is used up here, so an ELSE may come next and only next.
+        ifcmd[cmdlvl] = 2;
     } else if (!cond) {
         if (strncasecmp(p, "else", 4)) return -2;
         std::string other = skipblanks(p + 4);
@@ -737,13 +737,15 @@ int doif(int cx) {
     }
     if (cx == XXWHILE) return dowhile(from);
     if (cx == XXXIF || *skipblanks(np ? np : "") == '{') return doxif(x);
-    ifcmd[cmdlvl] = 1;
     iftest[cmdlvl] = x != 0;
     if (!x) {
+        // The ignored object command is used up here: an ELSE may come next and only next.
+        ifcmd[cmdlvl] = 2;
         char *s = nullptr;
         int y = cmtxt("command to be ignored", "", &s, nullptr);
         return y < 0 && y != -3 ? y : 0;
     }
+    ifcmd[cmdlvl] = 1;   // the object command comes next, then perhaps an ELSE
     std::string object = restofline();
     if (atprompt()) return typeafresh(object);
     pushcmd((object + "\r").c_str());
@@ -762,6 +764,7 @@ int doelse() {
     }
     std::string object = restofline();
     if (atprompt()) return typeafresh(object);
-    pushqcmd((object + "\r").c_str());
+    // As it stands: a braced list runs as a block, which evaluates it once when it runs.
+    pushcmd((object + "\r").c_str());
     return 0;
 }

@@ -1,0 +1,138 @@
+// The variable commands as scripts use them: DEFINE, ASSIGN, the "." forms, the underscore
+// forms, INCREMENT, DECREMENT, UNDEFINE and the ASK family answered on standard input.
+#include "script_run.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using e2e::ScriptRun;
+
+namespace {
+
+struct Case {
+    const char *script;
+    const char *output;
+};
+
+// Each case runs alone; "status" shows the success the command before it left.
+const Case definitions[] = {
+    // DEFINE keeps the text for later evaluation; ASSIGN stores the value now.
+    {"define \\%b one\ndefine \\%a \\%b\nassign \\%c \\%b\ndefine \\%b two\necho \\%a \\%c\n",
+     "two one\n"},
+    {".x = 5\necho [\\m(x)]\n", "[5]\n"},
+    {"define \\%b 4\n.\\%a := \\%b+1\necho [\\%a]\n", "[4+1]\n"},
+    {".n ::= 2*3\necho [\\m(n)]\n", "[6]\n"},
+    {"define \\%b 7\n.\\%a ::= \\%b * (1 + 2)\necho [\\%a]\n", "[21]\n"},
+    {". spaced = { a b }\necho [\\m(spaced)]\n", "[ a b ]\n"},
+    {".a_name_longer_than_any_keyword_buffer = ok\necho "
+     "\\m(a_name_longer_than_any_keyword_buffer)\n",
+     "ok\n"},
+    // An empty definition removes the name and succeeds.
+    {"define \\%a x\nfail\ndefine \\%a\nstatus\necho [\\%a]\n", " SUCCESS\n[]\n"},
+    // The underscore forms compute the name and leave success alone.
+    {"define \\%n ab\nfail\n_define x\\%n 1\nstatus\n_assign y\\%n \\m(xab)2\necho \\m(yab)\n",
+     " FAILURE\n12\n"},
+    {"define n 1\nincrement n\nincrement n 10\ndecrement n 3\necho \\m(n)\n"
+     "_decrement n\necho \\m(n)\n",
+     "9\n8\n"},
+};
+
+TEST(ScriptVars, DefinitionsAndAssignments) {
+    for (const Case &c : definitions) {
+        ScriptRun s;
+        auto r = s.run(c.script);
+        EXPECT_EQ(r.status, 0) << c.script;
+        EXPECT_EQ(r.output, c.output) << c.script;
+    }
+}
+
+TEST(ScriptVars, AFailedAssignmentKeepsTheOldValue) {
+    ScriptRun s;
+    auto r = s.run(".n ::= 6\n"
+                   ".n ::= 2*\n"
+                   "status\n"
+                   "echo n=\\m(n)\n"
+                   ".n ::= \\%u\n"
+                   "status\n"
+                   "echo n=\\m(n)\n");
+    EXPECT_EQ(r.output, s.failed("?Invalid expression - \"2*\"", 2) + " FAILURE\nn=6\n" +
+                            s.failed("?Invalid expression - \"\"", 5) + " FAILURE\nn=6\n");
+}
+
+TEST(ScriptVars, RefusedNamesAndValues) {
+    ScriptRun s;
+    auto r = s.run("define\n"
+                   "define \\%ab x\n"
+                   "define \\&@[1] x\n"
+                   "define \\&q[1] x\n"
+                   "increment\n"
+                   "define w word\n"
+                   "increment w\n"
+                   "status\n");
+    EXPECT_EQ(r.output,
+              s.failed("?Variable name required", 1) +
+                  s.failed("?Only one character after '%' in variable name, please", 2) +
+                  s.failed("?Argument vector array is read-only", 3) +
+                  s.failed("?Array not declared or subscript out of range", 4) +
+                  s.failed("?Variable name required", 5) +
+                  "?Variable w not defined or not numeric\n FAILURE\n");
+}
+
+TEST(ScriptVars, UndefineByNameAndPattern) {
+    ScriptRun s;
+    auto r = s.run("define on_a 1\ndefine on_b 2\ndefine other 3\ndefine \\%a x\n"
+                   "undefine /simulate on_*\n"
+                   "undefine /matching /simulate on_*\n"
+                   "status\n"
+                   "echo [\\m(on_a)]\n"
+                   "undefine /matching /list on_*\n"
+                   "echo [\\m(on_a)] [\\m(on_b)] [\\m(other)]\n"
+                   "undefine /matching \\%*\n"
+                   "echo [\\%a]\n"
+                   "undefine /list other nosuch\n"
+                   "status\n"
+                   "undefine /matching \\&a[1]\n"
+                   "undefine /list:x y\n");
+    EXPECT_EQ(r.output,
+              " on_* (SELECTED)\nundefined: 0, errors: 0\n"
+              " on_a (SELECTED)\n on_b (SELECTED)\nundefined: 0, errors: 0\n SUCCESS\n[1]\n"
+              " on_a (OK)\n on_b (OK)\nundefined: 2, errors: 0\n[] [] [3]\n[]\n"
+              " other (OK)\n nosuch (FAILED)\nundefined: 1, errors: 1\n FAILURE\n"
+              "?UNDEFINE /MATCH can't be used with arrays.\n(Type HELP ARRAY to see other "
+              "methods.)\n" +
+                  s.failed("?This switch does not take an argument", 16));
+}
+
+TEST(ScriptVars, AskFamilyOnStandardInput) {
+    ScriptRun s;
+    auto r = s.run("ask \\%a {Name: }\n"
+                   "echo [\\%a]\n"
+                   "askq \\%b Secret:\n"
+                   "echo [\\%b]\n"
+                   "define \\%c old\n"
+                   "ask \\%c empty answer\n"
+                   "status\n"
+                   "echo [\\%c]\n"
+                   "getok {Sure? }\n"
+                   "status\n"
+                   "getok again\n"
+                   "status\n"
+                   "ask /timeout \\%d x\n"
+                   "ask /quiet:1 \\%d x\n",
+                   "Joe Smith\nhush\n\n\nyes\nno\n");
+    // Without a terminal nothing is prompted; the program echoes the answers itself,
+    // except the hidden one.
+    EXPECT_EQ(r.output, "Joe Smith\n[Joe Smith]\n\r\n[hush]\n\n SUCCESS\n[]\n\n"
+                        "Please respond Yes or No\nyes\n SUCCESS\nno\n FAILURE\n" +
+                            s.failed("?This switch requires an argument", 13) +
+                            s.failed("?This switch does not take an argument", 14));
+}
+
+TEST(ScriptVars, AskEndsTheProgramAtEndOfInput) {
+    ScriptRun s;
+    auto r = s.run("ask \\%a x\necho not reached\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("not reached"), std::string::npos);
+}
+
+}  // namespace
