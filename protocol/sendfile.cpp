@@ -61,6 +61,7 @@ static int gnf_idx = 0;              // next entry of cmlist
 static bool gnf_fromlist = false;    // the expansion being handed out came from a list entry
 static bool gnf_pipedone = false;    // the pipe's one pseudo-file was handed out
 static bool gnf_listopen = false;    // the list file is open on ZMISCFILE
+static bool gnf_spec = false;        // cmarg is a file specification still to expand
 static char *onelist[2];             // cmlist for a send of standard input
 
 // ---- The file list ----------------------------------------------------------------------
@@ -84,6 +85,7 @@ void fnlist() {
     gnf_idx = 0;
     gnf_fromlist = false;
     gnf_pipedone = false;
+    gnf_spec = sndsrc == -1;
     if (addlist) filenext = filehead;
 }
 
@@ -246,6 +248,12 @@ int gnfile() {
         gnf_idx = 1;
         vxstrncpy(filnam, cmlist[0], sizeof filnam);
         return 1;
+    }
+    if (gnf_spec) {
+        // One specification in cmarg (nfils -1): expanded here, never a stale list.
+        gnf_spec = false;
+        int r = tryentry(cmarg ? cmarg : "");
+        if (r != 2) return r == 1 || r == -5 ? r : 0;
     }
     bool ftprecurse = (what & 130) == 130 && recursive;
     for (;;) {

@@ -145,6 +145,21 @@ TEST_F(SendTest, StandardInputAndPipes) {
     EXPECT_EQ(walk(), "named 0");
     EXPECT_STREQ(cmarg2, "");
 
+    // One specification in cmarg, as the SEND command leaves a pattern.
+    spit("p1", "1");
+    spit("p2", "2");
+    char spec[] = "p*";
+    cmarg = spec;
+    nfils = -1;
+    fnlist();
+    EXPECT_EQ(walk(), "p1 p2 0");
+    nfils = -1;
+    fnlist();
+    char none[] = "q*";
+    cmarg = none;
+    EXPECT_EQ(walk(), "0");
+    EXPECT_EQ(gnferror, -1);
+
     char cmd[] = "ls -l";
     cmarg = cmd;
     pipesend = 1;
