@@ -136,3 +136,39 @@ TEST(ScriptVars, AskEndsTheProgramAtEndOfInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptVars, AskFamilyOnATerminal) {
+    e2e::TempDir d;
+    d.write("main.tv", "ask /timeout:1 \\%a {Name? }\n"
+                       "if asktimeout echo [timed out]\n"
+                       "getc \\%c {Key: }\n"
+                       "echo [\\%c]\n"
+                       "getok /timeout:1 {Ok? }\n"
+                       "status\n"
+                       "ask \\%a { Name with blanks:  }\n"
+                       "echo [\\%a]\n"
+                       "if asktimeout echo no\n"
+                       "exit\n");
+    e2e::RunOptions o;
+    o.cwd = d.path();
+    e2e::PtyProcess p({e2e::build_path(), "-Y", "+", d.file("main.tv")}, o);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.expect("Name? ", 10000));
+    EXPECT_TRUE(p.expect("?Timed out\r\n", 10000));
+    EXPECT_TRUE(p.expect("[timed out]"));
+    ASSERT_TRUE(p.expect("Key: "));
+    p.send("k");
+    EXPECT_TRUE(p.expect("[k]"));
+    ASSERT_TRUE(p.expect("Ok? "));
+    EXPECT_TRUE(p.expect("?Timed out, assuming \"No\"\r\n", 10000));
+    EXPECT_TRUE(p.expect(" FAILURE"));
+    ASSERT_TRUE(p.expect(" Name with blanks:  "));
+    p.sendline("Ann");
+    EXPECT_TRUE(p.expect("[Ann]"));
+    EXPECT_EQ(p.wait_exit(10000), 0);
+    EXPECT_EQ(p.output().find("no\r\n"), std::string::npos) << p.output();
+}
+
+}  // namespace
