@@ -16,6 +16,7 @@
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
+#include "interp/loops.h"
 #include "interp/macros.h"
 #include "interp/placeholders.h"
 #include "protocol/placeholders.h"
@@ -128,7 +129,9 @@ int dotakecmd(int) {
         success = dotake(name.c_str()) > 0;
         return success;
     }
-    // With arguments the file runs inside a temporary macro, whose arguments they are.
+    // With arguments the file runs above a temporary macro level that holds them.  The
+    // level's text only names the file: the name already parsed is opened directly, so
+    // a path holding commas, braces or backslashes is never read as commands.
     std::vector<char> full(ZMAXPATH + 1);
     if (!zfnqfp(name.c_str(), ZMAXPATH, full.data())) vxstrncpy(full.data(), name.c_str(), ZMAXPATH);
     std::string mname = "_file[" + std::string(full.data()) + "](" + std::to_string(cmdlvl) + ")";
@@ -139,7 +142,20 @@ int dotakecmd(int) {
         return 0;
     }
     int level = maclvl;
-    if (dodo(row, args.c_str(), 0) > 0) runtolevel(level);
+    if (dodo(row, args.c_str(), 0) > 0) {
+        macp[maclvl] = macx[maclvl] + std::strlen(macx[maclvl]);
+        if (dotake(full.data()) > 0) {
+            runtolevel(level);
+            // The loop stops when the file is gone; the used-up argument level goes too.
+            if (maclvl > level && cmdstk[cmdlvl].source == SRC_MACRO && iseom(macp[maclvl]))
+                popclvl();
+        } else {
+            popclvl();
+            success = 0;
+        }
+    } else {
+        success = 0;
+    }
     delmac(mname.c_str(), 1);
     return success;
 }
@@ -165,13 +181,8 @@ int doreturncmd(int) {
 
 void doend(int status) {
     // END inside the body of XIF, FOR, WHILE or SWITCH ends the user's macro around it.
-    static const char *const bodies[] = {"_xif", "_for", "_whi", "_swi"};
-    while (maclvl > 0 && m_arg[maclvl][0] && cmdstk[cmdlvl].source == SRC_MACRO) {
-        const char *name = m_arg[maclvl][0];
-        bool body = false;
-        for (const char *b : bodies) body = body || !std::strncmp(name, b, 4);
-        if (!body) break;
-        dodebug(DEB_TEXT, "END popping", name);
+    while (inconstruct()) {
+        dodebug(DEB_TEXT, "END popping", macroname(maclvl));
         dogta(XXUPUTARGS);
         popclvl();
         popclvl();

@@ -82,3 +82,6 @@ int setgen(char type, const char *arg1, const char *arg2, const char *arg3) {
 // Least behaviour until ADD SEND-LIST is built: the send list is empty.
 sendlist_node *filehead = nullptr;
 sendlist_node *filenext = nullptr;
+
+// Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
+int showarray() { return notyet(XXARRAY); }

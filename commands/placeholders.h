@@ -50,3 +50,6 @@ struct sendlist_node {
 };
 extern sendlist_node *filehead;   // the list, NULL while empty
 extern sendlist_node *filenext;   // the next node to send
+
+// Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
+int showarray();

@@ -1,12 +1,267 @@
 // The script commands beside the dispatcher that are not in commands/basic.cpp: WRITE
 // and WRITELN, EVALUATE, PROMPT, ARRAY, DATE, APC and the command-line command.
+//
+// `writab` and `arraytab` are the destination and operation tables of WRITE and ARRAY.
 #include "commands/docmd.h"
 #include "commands/handlers.h"
 
-int dowrite(int cx) { return notyet(cx); }
-int doeval(int cx) { return notyet(cx); }
-int doprompt() { return notyet(XXPROMPT); }
-int doarraycmd(int cx) { return notyet(cx); }
-int dodate(int cx) { return notyet(cx); }
-int doapc(int cx) { return notyet(cx); }
-int docmdline(int cx) { return notyet(cx); }
+#include "commands/placeholders.h"
+#include "connect/placeholders.h"
+#include "core/cmdlin.h"
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "core/globals.h"
+#include "core/vxstring.h"
+#include "core/zfile.h"
+#include "interp/arraycmds.h"
+#include "interp/cmdloop.h"
+#include "interp/evaluate.h"
+#include "interp/expr.h"
+#include "interp/fields.h"
+#include "interp/lexer.h"
+#include "interp/macros.h"
+#include "interp/placeholders.h"
+#include "interp/variables.h"
+#include "protocol/placeholders.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// WRITE destinations: the file channel, or one of the two console streams.
+enum { WR_SCREEN = 4, WR_FILE = 6, WR_ERROR = 7 };
+const keyword_entry writab[] = {
+    {"append-file", WR_FILE, KW_INVISIBLE},
+    {"debug-log", ZDEBUGLOG - 4, 0},
+    {"error", WR_ERROR, 0},
+    {"file", WR_FILE, 0},
+    {"packet-log", ZPACKETLOG - 5, 0},
+    {"screen", WR_SCREEN, 0},
+    {"session-log", ZSESSLOG - 5, 0},
+    {"sys$output", WR_SCREEN, KW_INVISIBLE},
+    {"t", 3, KW_INVISIBLE | KW_ABBREV},
+    {"tr", 3, KW_INVISIBLE | KW_ABBREV},
+    {"tra", 3, KW_INVISIBLE | KW_ABBREV},
+    {"tran", 3, KW_INVISIBLE | KW_ABBREV},
+    {"trans", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transa", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transac", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transact", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transacti", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transactio", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transaction", 3, KW_INVISIBLE | KW_ABBREV},
+    {"transaction-log", 3, 0},
+    {"transactions", 3, KW_INVISIBLE},
+};
+// The file channel of each destination value 0..3, 6.
+int writechannel(int v) {
+    switch (v) {
+    case 0: return ZDEBUGLOG;
+    case 1: return ZPACKETLOG;
+    case 2: return ZSESSLOG;
+    case 3: return ZTRANSLOG;
+    default: return ZWRITEFILE;
+    }
+}
+
+const keyword_entry arraytab[] = {
+    {"clear", AR_CLEAR, 0},     {"copy", AR_COPY, 0},       {"dcl", AR_DCL, KW_INVISIBLE},
+    {"declare", AR_DCL, 0},     {"destroy", AR_DESTROY, KW_INVISIBLE},
+    {"equate", AR_LINK, KW_INVISIBLE},                      {"link", AR_LINK, 0},
+    {"resize", AR_RESIZE, 0},   {"set", AR_SET, 0},         {"show", AR_SHOW, 0},
+    {"sort", AR_SORT, 0},       {"undeclare", AR_DESTROY, 0},
+};
+
+// The rest of the command as text, evaluated, one level of braces stripped.  0, or the
+// negative parse result.
+int evaltext(const char *help, std::string &out) {
+    char *s = nullptr;
+    int x = cmtxt(help, "", &s, xxstring);
+    if (x < 0 && x != -3) return x;
+    std::string t = x == -3 || !s ? "" : s;
+    out = brstrip(t.data());
+    return 0;
+}
+
+}  // namespace
+
+const keyword_entry *const writetab = writab;   // for the table-order test
+const int nwrite = static_cast<int>(std::size(writab));
+const keyword_entry *const arraycmdtab = arraytab;
+const int narraycmd = static_cast<int>(std::size(arraytab));
+
+int dowrite(int cx) {
+    int x = cmkey(writab, nwrite, "to file or log", "", xxstring);
+    if (x == -3) {
+        vxxprintf("?Write to what?\n");
+        return -3;
+    }
+    if (x < 0) return x;
+    const int dest = x;
+    std::string text;
+    if ((x = evaltext("text", text)) < 0) return x;
+    const bool ln = cx == XXWRITELN;
+    if (dest == WR_SCREEN || dest == WR_ERROR) {
+        if (dest == WR_SCREEN) vxxprintf("%s%s", text.c_str(), ln ? "\n" : "");
+        else vxxfprintf(stderr, "%s%s", text.c_str(), ln ? "\n" : "");
+        std::string label = std::string(ln ? "WRITELN " : "WRITE ") +
+                            (dest == WR_SCREEN ? "SCREEN" : "ERROR");
+        dodebug(DEB_TEXT, label.c_str(), text.c_str());
+        success = 1;
+        return 1;
+    }
+    const int n = writechannel(dest);
+    if (chkfn(n) < 1) {
+        vxxprintf("?File or log not open\n");
+        success = 0;
+        return 0;
+    }
+    int r = ln ? zsoutl(n, text.c_str()) : zsout(n, text.c_str());
+    if (r < 0) vxxprintf("?Write error\n");
+    success = r >= 0;
+    return success;
+}
+
+int doeval(int cx) {
+    std::string name;
+    int x;
+    if (!oldeval) {
+        char *s = nullptr;
+        x = cmfld("Variable name", "", &s, cx == XXUEVALUATE ? xxstring : nullptr);
+        if (x == -3) {
+            vxxprintf("?Variable name required\n");
+            return -9;
+        }
+        if (x < 0) return x;
+        name.assign(s, std::min<size_t>(std::strlen(s), 4095));
+        if (name.size() > 1 && name[0] == '\\' && (name[1] == '%' || name[1] == '&'))
+            name.erase(0, 1);
+        if (name[0] == '%' || name[0] == '&') {
+            int letter = 0, sub = 0;
+            x = parsevar(name.c_str(), &letter, &sub);
+            if (x != 1 && x != 2) return x < 0 ? x : -2;
+        }
+    }
+    std::string expr;
+    if ((x = evaltext("Integer arithmetic expression", expr)) < 0) return x;
+    const char *v = evala(expr.c_str());
+    std::string value = v ? v : "";
+    vxstrncpy(evalbuf, value.c_str(), sizeof evalbuf);
+    if (oldeval) {
+        if (!value.empty()) vxxprintf("%s\n", value.c_str());
+        success = !value.empty();
+        return success;
+    }
+    // No value means the expression was not valid: the variable keeps its old value.
+    success = !value.empty() && addmac(name.c_str(), value.c_str()) >= 0;
+    return success;
+}
+
+int doprompt() {
+    std::string msg;
+    char *s = nullptr;
+    int x = cmtxt("Optional message", "", &s, xxstring);
+    if (x < 0 && x != -3) return x;
+    msg = x == -3 || !s ? "" : s;
+    dodebug(DEB_NUM, "Prompt cmdlvl", "", cmdlvl);
+    const int level = cmdlvl + 1;
+    if (level > CMDSTKL - 1) {
+        vxxprintf("?Command stack overflow: %d\n", level);
+        return -9;
+    }
+    const int below = cmdlvl;
+    pushclvl(SRC_PROMPT, 0, cmdstk[below].flags);
+    if (tra_cmd) vxxprintf("[%d] +P: \"(prompt)\"\n", cmdlvl);
+    concb(static_cast<char>(escape));
+    if (!quiet) vxxprintf("(Recursive command prompt: Resume script with CONTINUE, STOP to stop...)\n");
+    if (!msg.empty()) {
+        makestr(&prstring[below], cmgetp());
+        cmsetp(msg.c_str());
+    }
+    success = 1;
+    return 1;
+}
+
+int doarraycmd(int) {
+    int x = cmkey(arraytab, narraycmd, "Array operation", "", xxstring);
+    if (x < 0) return x;
+    switch (x) {
+    case AR_DCL: return dodcl(XXDECLARE);
+    case AR_COPY: return copyarray();
+    case AR_RESIZE: return rszarray();
+    case AR_SORT: return dosort();
+    case AR_CLEAR:
+    case AR_SET: return clrarray(x);
+    case AR_DESTROY: return unarray();
+    case AR_SHOW: return showarray();
+    case AR_LINK: return linkarray();
+    default:
+        vxxprintf("?Sorry, not implemented yet - \"%s\"\n", cmdbuf);
+        return -9;
+    }
+}
+
+int dodate(int) {
+    std::string text;
+    int x = evaltext("date and/or time, or carriage return for current", text);
+    if (x < 0) return x;
+    const char *d = cmcvtdate(text.c_str(), 1);
+    if (d) {
+        vxxprintf("%s\n", d);
+        success = 1;
+    } else {
+        vxxprintf("?%s\n", cmdatemsg && *cmdatemsg ? cmdatemsg : "Date conversion error");
+        success = 0;
+    }
+    return success;
+}
+
+int doapc(int) {
+    std::string text;
+    int x = evaltext("Application Program Command text", text);
+    if (x < 0) return x;
+    if (local) {
+        int n = std::snprintf(tmpbuf, LINBUFSIZ - 1, "\033_%s\033\\", text.c_str());
+        if (n < 0 || n >= LINBUFSIZ - 1) {
+            vxxprintf("?Too long\n");
+            return -9;
+        }
+        success = dooutput(tmpbuf, XXOUTPUT);
+        return success;
+    }
+    vxxprintf("%c_%s%c\\", 27, text.c_str(), 27);
+    std::fflush(stdout);
+    success = 1;
+    return 1;
+}
+
+int docmdline(int) {
+    std::string text;
+    char *s = nullptr;
+    int x = cmtxt("tolvex command-line arguments, -h for help", "", &s, xxstring);
+    if (x < 0 && x != -3) return x;
+    text = x == -3 || !s ? "" : s;
+    // The words stay here after the options are read: some options keep pointers to
+    // their values.
+    static std::vector<char> buf;
+    static char *words[65];
+    std::string all = "tolvex " + text;
+    buf.assign(all.begin(), all.end());
+    buf.push_back(0);
+    int n = xwords(buf.data(), 64, words, 0);
+    xargc = n > 63 ? 63 : n;
+    xargv = &words[1];
+    sstate = static_cast<char>(cmdlin());
+    dodebug(DEB_NUM, "TOLVEX sstate", "", sstate);
+    if (sstate) {
+        justone = 1;
+        proto();
+        return success;
+    }
+    success = 1;
+    return 1;
+}

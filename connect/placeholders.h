@@ -111,3 +111,7 @@ int http_put(const char *agent, char **hdrlist, const char *mime, const char *us
              const char *pwd, char array, const char *local, const char *remote,
              const char *dest, int stdio);
 int http_close();                   // 0 on success
+
+// Script commands: APC in local mode.  Least behaviour until OUTPUT is built: the text is
+// written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
+int dooutput(const char *text, int cx);

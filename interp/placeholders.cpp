@@ -240,3 +240,33 @@ const keyword_entry *vartab = plc_vartab;
 const int nvar = static_cast<int>(std::size(plc_vartab));
 const keyword_entry *fnctab = plc_fnctab;
 const int nfnc = static_cast<int>(std::size(plc_fnctab));
+
+// ---- Dates: the least behaviour until the date converter is built ----
+#include <ctime>
+char *cmdatemsg = nullptr;
+const char *cmcvtdate(const char *text, int mode) {
+    static char buf[64];
+    std::string t = text ? text : "";
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.empty()) {
+        std::time_t now = std::time(nullptr);
+        std::strftime(buf, sizeof buf, "%Y%m%d %H:%M:%S", std::localtime(&now));
+        return buf;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    int n = std::sscanf(t.c_str(), "%4d%2d%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    bool ok = t.size() >= 8 && t.find_first_not_of("0123456789") >= 8 && (n == 3 || n == 5 || n == 6);
+    if (ok && (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+               mi > 59 || s < 0 || s > 59))
+        ok = false;
+    if (!ok) {
+        makestr(&cmdatemsg, "Invalid date or time");
+        return nullptr;
+    }
+    if (n == 3 && mode == 0) std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, mo, d);
+    else std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    makestr(&cmdatemsg, nullptr);
+    return buf;
+}

@@ -40,3 +40,9 @@ extern const keyword_entry *vartab;
 extern const int nvar;
 extern const keyword_entry *fnctab;
 extern const int nfnc;
+
+// Dates: least behaviour until the date converter is built.  The standard form
+// "yyyymmdd hh:mm:ss" of an empty text (now), of a date "yyyymmdd" (with "00:00:00" in
+// mode 1) or of a text already in that form; else NULL with the reason in cmdatemsg.
+const char *cmcvtdate(const char *text, int mode);
+extern char *cmdatemsg;      // heap text, NULL until a conversion failed
