@@ -174,7 +174,7 @@ int doreturncmd(int) {
         success = 1;
         return 1;
     case SRC_MACRO:
-    case SRC_PROMPT: return doreturn(value.c_str());
+    case SRC_PROMPT: return doretlevel(value.c_str());
     default: return -2;
     }
 }

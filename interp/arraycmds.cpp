@@ -60,6 +60,20 @@ int arrayname(const char *help, preprocessor_fn f, std::string &name) {
     return 0;
 }
 
+// The array index of a reference with its bounds; a name that is no reference as typed
+// is evaluated (a backslash before "&" dropped, so \&\%x[] names the array \%x holds)
+// and tried again.  -1 when neither is an array reference.
+int evalbounds(const std::string &name, int &lo, int &hi) {
+    int a = arraybounds(name.c_str(), &lo, &hi);
+    if (a >= 0) return a;
+    std::string t = name;
+    if (t.size() > 1 && t[0] == '\\' && t[1] == '&') t.erase(0, 1);
+    char buf[64];
+    char *p = buf;
+    int room = 63;
+    return zzstring(t.c_str(), &p, &room) == 0 ? arraybounds(buf, &lo, &hi) : -1;
+}
+
 // The array index of a reference with its bounds, or -9 after "?Bad array reference".
 int boundsof(const std::string &name, int &lo, int &hi) {
     int x = arraybounds(name.c_str(), &lo, &hi);
@@ -127,18 +141,10 @@ int dodcl(int cx) {
     int x = arrayname("Array name", nullptr, name);
     if (x < 0) return x;
     int lo = -1, hi = -1;
-    int a = arraybounds(name.c_str(), &lo, &hi);
+    int a = evalbounds(name, lo, hi);
     if (a < 0) {
-        std::string t = name;
-        if (t.size() > 1 && t[0] == '\\' && t[1] == '&') t.erase(0, 1);
-        char buf[64];
-        char *p = buf;
-        int room = 63;
-        if (zzstring(t.c_str(), &p, &room) == 0) a = arraybounds(buf, &lo, &hi);
-        if (a < 0) {
-            vxxprintf("?Bad array name - \"%s\"\n", name.c_str());
-            return -9;
-        }
+        vxxprintf("?Bad array name - \"%s\"\n", name.c_str());
+        return -9;
     }
     if (hi >= 0) {
         vxxprintf("?Segment notation not allowed in array declarations\n");
@@ -348,13 +354,16 @@ int linkarray() {
     std::string newname, oldname;
     int x = arrayname("Array name not currently in use", nullptr, newname);
     if (x < 0) return x;
-    if ((x = arrayname("Name of existing array", xxstring, oldname)) < 0) return x;
+    if ((x = arrayname("Name of existing array", nullptr, oldname)) < 0) return x;
     if ((x = cmcfm()) < 0) return x;
     int nlo = -1, nhi = -1, olo = -1, ohi = -1;
     int n = boundsof(newname, nlo, nhi);
     if (n < 0) return n;
-    int o = boundsof(oldname, olo, ohi);
-    if (o < 0) return o;
+    int o = evalbounds(oldname, olo, ohi);
+    if (o < 0) {
+        vxxprintf("?Bad array reference - \"%s\"\n", oldname.c_str());
+        return -9;
+    }
     if (a_ptr[n]) {
         vxxprintf("?Array already exists: \\&%c[]\n", arrayitoa(n));
         return -9;

@@ -224,6 +224,33 @@ int inconstruct() {
     return 0;
 }
 
+int doretlevel(const char *value) {
+    if (cmdlvl < 1) {
+        vxxprintf("\n?Can't return from level %d\n", maclvl);
+        success = 0;
+        return 0;
+    }
+    std::vector<char> buf(LINBUFSIZ - 1);
+    char *p = buf.data();
+    int room = LINBUFSIZ - 2;
+    std::string v = zzstring(value ? value : "", &p, &room) == 0 ? buf.data() : (value ? value : "");
+    while (inconstruct()) {
+        dogta(XXUPUTARGS);
+        popclvl();
+        popclvl();
+    }
+    const bool macro = cmdstk[cmdlvl].source == SRC_MACRO && maclvl >= 0;
+    if (tra_asg) {
+        const char *who = macro ? macroname(maclvl) : "";
+        if (v.empty()) vxxprintf("<<< %s: (null)\n", who);
+        else vxxprintf("<<< %s: \"%s\"\n", who, v.c_str());
+    }
+    if (macro) makestr(&mrval[maclvl], v.empty() ? nullptr : v.c_str());
+    popclvl();
+    success = 1;
+    return 1;
+}
+
 int dofor() {
     char *s = nullptr;
     bool paren = false, closed = false;
