@@ -124,7 +124,7 @@ const cmdact acttab[] = {
     {XXGET, notyet, 0, -1},
     {XXHELP, notyet, 0, -1},
     {XXINPUT, notyet, 0, -1},
-    {XXLOG, notyet, 0, -1},
+    {XXLOG, dologcmd, 0, -1},
     {XXMAIL, notyet, 0, -1},
     {XXOUTPUT, notyet, 0, -1},
     {XXPAUSE, h_dopaus, 0, -1},

@@ -85,26 +85,6 @@ struct peerstr {
     int num(int i, int dflt) const { return fld(i) < 0 ? dflt : unchar(fld(i)); }
 };
 
-// The negotiated values, for the debug log.
-void sdebug() {
-    if (!deblog) return;
-    dodebug(DEB_NUM, "spar spsiz", "", spsiz);
-    dodebug(DEB_NUM, "spar spmax", "", spmax);
-    dodebug(DEB_NUM, "spar timint", "", timint);
-    dodebug(DEB_NUM, "spar npad", "", npad);
-    dodebug(DEB_NUM, "spar seol", "", seol);
-    dodebug(DEB_CHAR, "spar ctlq", std::string(1, ctlq).c_str(), 0);
-    dodebug(DEB_NUM, "spar ebqflg", "", ebqflg);
-    dodebug(DEB_NUM, "spar bctr", "", bctr);
-    dodebug(DEB_NUM, "spar rptflg", "", rptflg);
-    dodebug(DEB_NUM, "spar wslotn", "", wslotn);
-    dodebug(DEB_NUM, "spar lpcapu", "", lpcapu);
-    dodebug(DEB_NUM, "spar swcapu", "", swcapu);
-    dodebug(DEB_NUM, "spar atcapu", "", atcapu);
-    dodebug(DEB_NUM, "spar streamok", "", streamok);
-    dodebug(DEB_TEXT, "spar whoareu", whoareu, 0);
-}
-
 }  // namespace
 
 int maxdata() {
@@ -130,6 +110,7 @@ char *rpar() {
     auto put = [&](int c) { dada[i++] = static_cast<char>(c); };
     auto done = [&]() {
         dada[i] = '\0';
+        rdebu(dada, i);
         return dada;
     };
 
@@ -385,7 +366,7 @@ int spar(const char *d) {
             for (int b : {3, 14, 15, 17, 19, 24, 25, 141, 145, 147}) ctlp[b] = 1;
         }
     }
-    sdebug();
+    sdebu(rln);
     numerrs = 0;
     return 0;
 }
