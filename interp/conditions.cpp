@@ -170,8 +170,18 @@ const keyword_entry availtab[] = {
     {"tls", AV_SSL, 0},
 };
 
-// A field read as typed, then evaluated, with one level of braces stripped.  0; -3 when
-// nothing was typed (after printing `missing`, when given, and giving -9).
+// The text evaluated, with one level of braces stripped; false when evaluation fails.
+bool evaluated(const std::string &raw, std::string &out) {
+    std::vector<char> buf(LINBUFSIZ);
+    char *p = buf.data();
+    int room = LINBUFSIZ - 1;
+    if (zzstring(raw.c_str(), &p, &room) < 0) return false;
+    out = brstrip(buf.data());
+    return true;
+}
+
+// A field read as typed, then evaluated.  0; -3 when nothing was typed (after printing
+// `missing`, when given, and giving -9).
 int getfield(const char *help, std::string &out, const char *missing = nullptr) {
     char *s = nullptr;
     int x = cmfld(help, "", &s, nullptr);
@@ -180,13 +190,7 @@ int getfield(const char *help, std::string &out, const char *missing = nullptr) 
         return -9;
     }
     if (x < 0) return x;
-    std::string raw = s;
-    std::vector<char> buf(LINBUFSIZ);
-    char *p = buf.data();
-    int room = LINBUFSIZ - 1;
-    if (zzstring(raw.c_str(), &p, &room) < 0) return -2;
-    out = brstrip(buf.data());
-    return 0;
+    return evaluated(s, out) ? 0 : -2;
 }
 
 constexpr const char *FILEREQ = "?File or directory name required\n";
@@ -333,13 +337,9 @@ int directory() {
         return -9;
     }
     if (x < 0) return x;
-    std::string raw = s;
+    std::string raw = s, name;
     if (isdir(raw.c_str())) return 1;
-    std::vector<char> buf(LINBUFSIZ);
-    char *p = buf.data();
-    int room = LINBUFSIZ - 1;
-    if (zzstring(raw.c_str(), &p, &room) < 0) return 0;
-    return isdir(brstrip(buf.data())) ? 1 : 0;
+    return evaluated(raw, name) && isdir(name.c_str()) ? 1 : 0;
 }
 
 int newer() {
@@ -589,12 +589,12 @@ bool atprompt() { return xcmdsrc == SRC_PROMPT; }
 // keyboard).  -1 asks the command loop to parse the buffer as a new command.
 int typeafresh(const std::string &object) {
     cmini(vxxech);
-    vxxprintf("\n");
-    if (pflag) prompt(xxstring);
-    if (!object.empty()) {
-        vxxprintf("%s\n", object.c_str());
-        vxstrncpy(cmdbuf, (object + "\r").c_str(), CMDBL + 1);
+    if (pflag) {
+        vxxprintf("\n");
+        prompt(xxstring);
+        if (!object.empty()) vxxprintf("%s\n", object.c_str());
     }
+    if (!object.empty()) vxstrncpy(cmdbuf, (object + "\r").c_str(), CMDBL + 1);
     cmres();
     return -1;
 }
