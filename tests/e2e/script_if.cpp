@@ -155,6 +155,39 @@ TEST(ScriptIf, ElseXifAndAssert) {
                             "evaluated when run: 1\n FAILURE\n SUCCESS\nobject\n SUCCESS\n");
 }
 
+TEST(ScriptIf, WhileLoops) {
+    ScriptRun s;
+    auto r = s.run("define \\%i 0\n"
+                   "while < \\%i 3 { echo i=\\%i, increment \\%i }\n"
+                   "echo after \\%i\n"
+                   "define \\%i 0\n"
+                   "while true { incr \\%i, if > \\%i 4 break, if = \\%i 2 continue, echo w=\\%i }\n"
+                   "define \\%n 0\n"
+                   "while < \\%n 2 { incr \\%n, define \\%m 0, "
+                   "while ( < \\%m 2 && < \\%n 3 ) { echo n=\\%n m=\\%m, incr \\%m } }\n"
+                   "while false { echo never }\n"
+                   "while true\n"
+                   "while true { echo unbalanced\n"
+                   // A deleted control macro comes back; the other macros stay as they are.
+                   "define fast my own\n"
+                   "undefine _while\n"
+                   "while < \\%n 3 { echo again, incr \\%n }\n"
+                   "echo \\m(fast)\n");
+    EXPECT_EQ(r.output, "i=0\ni=1\ni=2\nafter 3\nw=1\nw=3\nw=4\n"
+                        "n=1 m=0\nn=1 m=1\nn=2 m=0\nn=2 m=1\n" +
+                            s.failed("?Invalid: while true { echo unbalanced", 10) +
+                            "again\nmy own\n");
+}
+
+TEST(ScriptIf, WhileTakesAConditionOfAnyLength) {
+    ScriptRun s;
+    std::string cond = "( = 1 1";
+    while (cond.size() < 600) cond += " and = 1 1";
+    cond += " )";
+    auto r = s.run("while " + cond + " { echo long condition, break }\necho reached\n");
+    EXPECT_EQ(r.output, "long condition\nreached\n");
+}
+
 TEST(ScriptIf, TypedAtThePrompt) {
     e2e::TempDir d;
     e2e::RunOptions o;

@@ -32,6 +32,8 @@ const Case definitions[] = {
     // The underscore forms compute the name and leave success alone.
     {"define \\%n ab\nfail\n_define x\\%n 1\nstatus\n_assign y\\%n \\m(xab)2\necho \\m(yab)\n",
      " FAILURE\n12\n"},
+    {"declare \\&a[3]\ndefine \\&a[2] { braces kept }\necho [\\&a[2]]\n",
+     "[{ braces kept }]\n"},
     {"define n 1\nincrement n\nincrement n 10\ndecrement n 3\necho \\m(n)\n"
      "_decrement n\necho \\m(n)\n",
      "9\n8\n"},
