@@ -30,6 +30,11 @@ int doarraycmd(int cx);      // ARRAY (208)
 int dodate(int cx);          // DATE (127)
 int doapc(int cx);           // APC (95)
 int docmdline(int cx);       // the command-line command (126)
+struct keyword_entry;
+extern const keyword_entry writab[];    // WRITE destinations, sorted
+extern const int nwritab;
+extern const keyword_entry arraytab[];  // ARRAY operations, sorted
+extern const int narraytab;
 
 // Runs the command loop until the macro level drops back to `level`, with the protocol
 // engine whenever the loop hands over a start state.

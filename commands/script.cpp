@@ -30,51 +30,57 @@
 #include <string>
 #include <vector>
 
-namespace {
+// WRITE destinations: the logs (0..3) and the write file are file channels, the other
+// two the console streams.
+enum { WR_DEBUG = 0, WR_PACKET = 1, WR_SESSION = 2, WR_TRANS = 3, WR_SCREEN = 4, WR_FILE = 6,
+       WR_ERROR = 7 };
 
-// WRITE destinations: the file channel, or one of the two console streams.
-enum { WR_SCREEN = 4, WR_FILE = 6, WR_ERROR = 7 };
-const keyword_entry writab[] = {
+extern const keyword_entry writab[] = {
     {"append-file", WR_FILE, KW_INVISIBLE},
-    {"debug-log", ZDEBUGLOG - 4, 0},
+    {"debug-log", WR_DEBUG, 0},
     {"error", WR_ERROR, 0},
     {"file", WR_FILE, 0},
-    {"packet-log", ZPACKETLOG - 5, 0},
+    {"packet-log", WR_PACKET, 0},
     {"screen", WR_SCREEN, 0},
-    {"session-log", ZSESSLOG - 5, 0},
+    {"session-log", WR_SESSION, 0},
     {"sys$output", WR_SCREEN, KW_INVISIBLE},
-    {"t", 3, KW_INVISIBLE | KW_ABBREV},
-    {"tr", 3, KW_INVISIBLE | KW_ABBREV},
-    {"tra", 3, KW_INVISIBLE | KW_ABBREV},
-    {"tran", 3, KW_INVISIBLE | KW_ABBREV},
-    {"trans", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transa", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transac", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transact", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transacti", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transactio", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transaction", 3, KW_INVISIBLE | KW_ABBREV},
-    {"transaction-log", 3, 0},
-    {"transactions", 3, KW_INVISIBLE},
+    {"t", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"tr", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"tra", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"tran", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"trans", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transa", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transac", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transact", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transacti", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transactio", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transaction", WR_TRANS, KW_INVISIBLE | KW_ABBREV},
+    {"transaction-log", WR_TRANS, 0},
+    {"transactions", WR_TRANS, KW_INVISIBLE},
 };
-// The file channel of each destination value 0..3, 6.
-int writechannel(int v) {
-    switch (v) {
-    case 0: return ZDEBUGLOG;
-    case 1: return ZPACKETLOG;
-    case 2: return ZSESSLOG;
-    case 3: return ZTRANSLOG;
-    default: return ZWRITEFILE;
-    }
-}
+extern const int nwritab = static_cast<int>(std::size(writab));
 
-const keyword_entry arraytab[] = {
+extern const keyword_entry arraytab[] = {
     {"clear", AR_CLEAR, 0},     {"copy", AR_COPY, 0},       {"dcl", AR_DCL, KW_INVISIBLE},
     {"declare", AR_DCL, 0},     {"destroy", AR_DESTROY, KW_INVISIBLE},
     {"equate", AR_LINK, KW_INVISIBLE},                      {"link", AR_LINK, 0},
     {"resize", AR_RESIZE, 0},   {"set", AR_SET, 0},         {"show", AR_SHOW, 0},
     {"sort", AR_SORT, 0},       {"undeclare", AR_DESTROY, 0},
 };
+extern const int narraytab = static_cast<int>(std::size(arraytab));
+
+namespace {
+
+// The file channel of a log or write-file destination.
+int writechannel(int v) {
+    switch (v) {
+    case WR_DEBUG: return ZDEBUGLOG;
+    case WR_PACKET: return ZPACKETLOG;
+    case WR_SESSION: return ZSESSLOG;
+    case WR_TRANS: return ZTRANSLOG;
+    default: return ZWRITEFILE;
+    }
+}
 
 // The rest of the command as text, evaluated, one level of braces stripped.  0, or the
 // negative parse result.
@@ -89,13 +95,8 @@ int evaltext(const char *help, std::string &out) {
 
 }  // namespace
 
-const keyword_entry *const writetab = writab;   // for the table-order test
-const int nwrite = static_cast<int>(std::size(writab));
-const keyword_entry *const arraycmdtab = arraytab;
-const int narraycmd = static_cast<int>(std::size(arraytab));
-
 int dowrite(int cx) {
-    int x = cmkey(writab, nwrite, "to file or log", "", xxstring);
+    int x = cmkey(writab, nwritab, "to file or log", "", xxstring);
     if (x == -3) {
         vxxprintf("?Write to what?\n");
         return -3;
@@ -187,7 +188,7 @@ int doprompt() {
 }
 
 int doarraycmd(int) {
-    int x = cmkey(arraytab, narraycmd, "Array operation", "", xxstring);
+    int x = cmkey(arraytab, narraytab, "Array operation", "", xxstring);
     if (x < 0) return x;
     switch (x) {
     case AR_DCL: return dodcl(XXDECLARE);

@@ -34,11 +34,6 @@ constexpr int ARRAYMAXDIM = static_cast<int>(INT_MAX / sizeof(char *)) - 1;
 constexpr int MAXINITVALS = 6552;   // initial values DECLARE reads for \&x[]
 
 enum { SRT_CASE = 0, SRT_KEY = 1, SRT_REVERSE = 2, SRT_RANGE = 3, SRT_NUMERIC = 4 };
-const keyword_entry srtswtab[] = {
-    {"/case", SRT_CASE, KW_ARG},      {"/key", SRT_KEY, KW_ARG},
-    {"/numeric", SRT_NUMERIC, 0},     {"/range", SRT_RANGE, KW_ARG},
-    {"/reverse", SRT_REVERSE, 0},
-};
 const keyword_entry srtcasetab[] = {{"off", 0, 0}, {"on", 1, 0}};
 
 // The name of element i of array x, as addmac takes it.
@@ -135,6 +130,13 @@ int digitsof(const std::string &part, int &out) {
 }
 
 }  // namespace
+
+extern const keyword_entry srtswtab[] = {
+    {"/case", SRT_CASE, KW_ARG},      {"/key", SRT_KEY, KW_ARG},
+    {"/numeric", SRT_NUMERIC, 0},     {"/range", SRT_RANGE, KW_ARG},
+    {"/reverse", SRT_REVERSE, 0},
+};
+extern const int nsrtsw = static_cast<int>(std::size(srtswtab));
 
 int dodcl(int cx) {
     std::string name;
@@ -404,8 +406,7 @@ int linkarray() {
 int dosort() {
     int cs = -1, key = 1, reverse = 0, numeric = 0, rlo = -1, rhi = -1;
     fdb sw, fl;
-    cmfdbi(&sw, FDB_KEYWORD, "Array name or switch", "", "", static_cast<int>(std::size(srtswtab)),
-           4, nullptr, srtswtab, &fl);
+    cmfdbi(&sw, FDB_KEYWORD, "Array name or switch", "", "", nsrtsw, 4, nullptr, srtswtab, &fl);
     cmfdbi(&fl, FDB_FIELD, "Array name", "", "", 0, 0, nullptr, nullptr, nullptr);
     std::string name;
     for (;;) {

@@ -12,6 +12,10 @@ enum : int {
     AR_SHOW = 7, AR_SET = 8, AR_LINK = 9,
 };
 
+struct keyword_entry;
+extern const keyword_entry srtswtab[];   // the switches of SORT, sorted
+extern const int nsrtsw;
+
 int dodcl(int cx);           // DECLARE (71) or UNDECLARE (231)
 int copyarray();             // ARRAY COPY
 int rszarray();              // ARRAY RESIZE

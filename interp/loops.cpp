@@ -106,6 +106,14 @@ int fornumber(const std::string &text, int &value, bool quiet) {
     return 0;
 }
 
+// The next field already in the command buffer is a braced command list, which must not
+// be evaluated as a candidate number.
+bool bracedahead() {
+    const char *p = cmpeek();
+    while (p && (*p == ' ' || *p == '\t')) p++;
+    return p && *p == '{';
+}
+
 // Strips a ")" that closes the parenthesized form from the end of a field; true when it
 // was there.
 bool closeparen(std::string &field) {
@@ -289,7 +297,7 @@ int dofor() {
     step = from < to ? 1 : -1;
     std::string command;
     bool havecmd = false;
-    if (paren && !closed) {
+    if (paren && !closed && !bracedahead()) {
         x = cmfld("increment", "", &s, xxstring);
         if (x < 0 && x != -3) return x;
         std::string v = x == -3 ? "" : s;
@@ -300,7 +308,7 @@ int dofor() {
             closed = closeparen(v);
         }
         if (!v.empty() && fornumber(v, step, true) < 0) return -2;
-    } else if (!paren) {
+    } else if (!paren && !bracedahead()) {
         // The increment is optional: a field that is no number begins the command list.
         fdb num, txt;
         cmfdbi(&num, FDB_NUMBER, "increment", "", "", 10, 0, xxstring, nullptr, &txt);
