@@ -1,6 +1,6 @@
 // Debug and session logs: each record kind line by line, the header, time
-// stamps, hex dumps, masking, control characters, and the session log's
-// dropped characters, stamps and write failure.
+// stamps, hex dumps, masking, control characters, the Send-Init parameter
+// dumps, and the session log's dropped characters, stamps and write failure.
 #include "core/debuglog.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include "core/startup.h"
 #include "core/translog.h"
 #include "core/zfile.h"
+#include "protocol/packet.h"
+#include "protocol/sinit.h"
 #include "ptydriver.h"
 
 namespace {
@@ -173,6 +175,61 @@ TEST_F(DebugLog, PasswordsAreMasked) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0], "login[I\"joe&******#acct]");
     EXPECT_EQ(r[1].find(secret), std::string::npos);
+}
+
+TEST_F(DebugLog, SendInitParameterDumps) {
+    spsiz = 1000, timint = 7, npad = 2, padch = 0, seol = 13, ctlq = '#', ebq = '&';
+    ebqflg = 1, bctr = 3, rptq = '~', rptflg = 1, lscapu = 0, atcapu = 1, lpcapu = 1;
+    swcapu = 0, wslotn = 4, whatru = 40;
+    char peer[] = "~* @-#Y3~^>J)0___";
+    rdatap = peer;
+    sdebu(17);
+    rtimo = 8, mypadn = 0, mypadc = 0, eol = 13, sq = 'Y', ebqflg = 0, swcapu = 1;
+    wslotr = 30, rpsiz = 4094;
+    rdebu("~/ @-#Y3~*", 10);
+    rdebu("~/ @-#", 6);   // too short for the repeat prefix and the capabilities
+    auto r = records();
+    const std::vector<std::string> spar = {
+        "spar: data[~* @-#Y3~^>J)0___]=17", " spsiz =1000", " timint=7", " npad  =2",
+        " padch =0", " seol  =13", " ctlq  =35", " ebq   =38", " ebqflg=1", " bctr  =3",
+        " rptq  =126", " rptflg=1", " lscapu=0", " atcapu=1", " lpcapu=1", " swcapu=0",
+        " wslotn=4", " whatru=40"};
+    auto rpar = [](const char *data, int n, long rptq, long bits) {
+        return std::vector<std::string>{
+            std::string("rpar: data[") + data + "]=" + std::to_string(n), " rpsiz =94",
+            " rtimo =8", " mypadn=0", " mypadc=0", " eol   =13", " ctlq  =35", " sq    =89",
+            " ebq   =38", " ebqflg=0", " bctr  =3", " rptq  =" + std::to_string(rptq),
+            " rptflg=1", " capas =9", " bits  =" + std::to_string(bits), " lscapu=0",
+            " atcapu=1", " lpcapu=1", " swcapu=1", " wslotr=30", " rpsiz(extended)=4094"};
+    };
+    std::vector<std::string> want = spar;
+    for (const auto &v : {rpar("~/ @-#Y3~*", 10, 126, 42), rpar("~/ @-#", 6, -1, -1)})
+        want.insert(want.end(), v.begin(), v.end());
+    ASSERT_EQ(r.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(r[i], want[i]) << "line " << i;
+}
+
+TEST_F(DebugLog, SendInitExchangeDumpsBothStrings) {
+    char peer[] = "~* @-#Y3~^>J)0___";
+    rdatap = peer;
+    rln = 17;
+    spar(peer);
+    long negotiated = spsiz;
+    std::string ours = rpar();
+    deblog = 0;   // no dump once the log is off
+    rpar();
+    sdebu(17);
+    auto r = records();
+    auto at = [&r](const std::string &line) { return std::find(r.begin(), r.end(), line); };
+    auto s = at("spar: data[~* @-#Y3~^>J)0___]=17");
+    ASSERT_NE(s, r.end());
+    EXPECT_EQ(*(s + 1), " spsiz =" + std::to_string(negotiated));
+    auto p = at("rpar: data[" + ours + "]=" + std::to_string(ours.size()));
+    ASSERT_NE(p, r.end());
+    EXPECT_EQ(r.back(), " rpsiz(extended)=" + std::to_string(rpsiz));
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const std::string &l) {
+                  return l.rfind("rpar: ", 0) == 0 || l.rfind("spar: ", 0) == 0;
+              }), 2);
 }
 
 TEST_F(DebugLog, CloseWritesTheLastRecord) {
