@@ -58,11 +58,17 @@ TEST(ScriptCmds, Evaluate) {
 TEST(ScriptCmds, TakeWithArgumentsOnAnAwkwardPath) {
     ScriptRun s;
     ASSERT_EQ(mkdir(s.dir.file("we,ird{x}").c_str(), 0700), 0);
-    s.dir.write("we,ird{x}/s\\q.tv", "echo in [\\%1] [\\%2] argc=\\v(argc) level \\v(cmdlevel)\n");
+    const char *show = "echo in [\\%1] [\\%2] argc=\\v(argc) level \\v(cmdlevel)\n";
+    s.dir.write("we,ird{x}/s\\q.tv", show);
+    s.dir.write("plain.tv", show);
     auto r = s.run("take we,ird\\\\{x\\\\}/s\\\\\\\\q.tv one {two three}\n"
                    "echo back \\v(cmdlevel) [\\%1]\n"
-                   "take we,ird\\\\{x\\\\}/s\\\\\\\\q.tv\n");
-    EXPECT_EQ(r.output, "in [one] [two three] argc=3 level 3\nback 1 []\nin [] [] argc=1 level 2\n");
+                   "take we,ird\\\\{x\\\\}/s\\\\\\\\q.tv\n"
+                   "define mymac take plain.tv\n"
+                   "mymac p q\n");
+    // Without arguments the file sees those of the level that called it.
+    EXPECT_EQ(r.output, "in [one] [two three] argc=3 level 3\nback 1 []\nin [] [] argc=1 level 2\n"
+                        "in [p] [q] argc=3 level 3\n");
 }
 
 TEST(ScriptCmds, StopStatusDateAndApc) {
@@ -103,6 +109,24 @@ TEST(ScriptCmds, PromptAndContinue) {
     p.sendline("continue");
     EXPECT_TRUE(p.expect("resumed at 1", 10000)) << p.output();
     ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+// The command stack holds levels 0..183: the PROMPT that would push level 184 is refused
+// and changes nothing.
+TEST(ScriptCmds, PromptAtTheTopOfTheStack) {
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    std::string keys;
+    for (int i = 0; i < 184; i++) keys += "prompt\r";
+    p.send(keys);
+    ASSERT_TRUE(p.expect("?Command stack overflow: 184", 20000)) << p.pending();
+    p.sendline("echo at \\v(cmdlevel)");
+    EXPECT_TRUE(p.expect("at 183", 10000));
+    p.sendline("stop");
+    p.sendline("echo at \\v(cmdlevel)");
+    EXPECT_TRUE(p.expect("at 0", 10000));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }
