@@ -244,8 +244,8 @@ int doundef(int cx) {
     for (;;) {
         fdb sw, fl;
         cmfdbi(&fl, FDB_FIELD, "Macro or variable name", "", "", 0, 0, f, nullptr, nullptr);
-        cmfdbi(&sw, FDB_KEYWORD, "Variable name or switch", "", "", static_cast<int>(std::size(undefswi)),
-               4, nullptr, undefswi, &fl);
+        cmfdbi(&sw, FDB_KEYWORD, "Variable name or switch", "", "",
+               static_cast<int>(std::size(undefswi)), 4, nullptr, undefswi, &fl);
         x = cmfdb(&sw);
         if (x < 0) return namefail(x);
         if (cmresult.fcode == FDB_FIELD) break;

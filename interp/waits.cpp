@@ -86,8 +86,8 @@ struct waitfor {
 int waitwhat(waitfor &w) {
     fdb kw, cfm;
     cmfdbi(&cfm, FDB_CONFIRM, "", "", "", 0, 0, nullptr, nullptr, nullptr);
-    cmfdbi(&kw, FDB_KEYWORD, "modem signal(s) or file event", "", "", static_cast<int>(std::size(waittab)), 0,
-           xxstring, waittab, &cfm);
+    cmfdbi(&kw, FDB_KEYWORD, "modem signal(s) or file event", "", "",
+           static_cast<int>(std::size(waittab)), 0, xxstring, waittab, &cfm);
     int x = cmfdb(&kw);
     if (x < 0) return x;
     if (cmresult.fcode == FDB_CONFIRM) return 0;

@@ -143,8 +143,9 @@ TEST(ScriptIf, ElseXifAndAssert) {
                    "status\n"
                    "assert true\n"
                    "status\n"
+                   // IF leaves success as it was.
                    "fail\n"
-                   "if true echo object\n"
+                   "if false echo object\n"
                    "status\n");
     EXPECT_EQ(r.output, "else after comment\nyes\nbetween\n?ELSE doesn't follow IF\n" +
                             s.failed("?Invalid: else echo no", 8) +
@@ -152,7 +153,7 @@ TEST(ScriptIf, ElseXifAndAssert) {
                             s.failed("?Invalid: xif false { echo no } otherwise", 15) +
                             s.failed("?Invalid: xif false { echo no } else { x } extra", 16) +
                             s.failed("?Invalid: xif true { echo unbalanced", 17) +
-                            "evaluated when run: 1\n FAILURE\n SUCCESS\nobject\n SUCCESS\n");
+                            "evaluated when run: 1\n FAILURE\n SUCCESS\n FAILURE\n");
 }
 
 TEST(ScriptIf, WhileLoops) {
@@ -161,7 +162,8 @@ TEST(ScriptIf, WhileLoops) {
                    "while < \\%i 3 { echo i=\\%i, increment \\%i }\n"
                    "echo after \\%i\n"
                    "define \\%i 0\n"
-                   "while true { incr \\%i, if > \\%i 4 break, if = \\%i 2 continue, echo w=\\%i }\n"
+                   "while true { incr \\%i, if > \\%i 4 break, if = \\%i 2 continue,"
+                   " echo w=\\%i }\n"
                    "define \\%n 0\n"
                    "while < \\%n 2 { incr \\%n, define \\%m 0, "
                    "while ( < \\%m 2 && < \\%n 3 ) { echo n=\\%n m=\\%m, incr \\%m } }\n"
