@@ -145,10 +145,6 @@ static char gclose() { return (cmfldflgs & 1) ? ')' : '}'; }
 int setatm(const char *cp, int mode) {
     if (!cp) cp = "";
     std::size_t len = std::strlen(cp);
-    if (len >= static_cast<std::size_t>(ATMBL) + 1) {
-        vxxprintf("?Command buffer overflow\n");
-        return -1;
-    }
     if (cp == atmbuf) {
         std::memcpy(atybuf, atmbuf, len + 1);
         cp = atybuf;
@@ -174,6 +170,13 @@ int setatm(const char *cp, int mode) {
                     break;
             }
             if (mode == 2 && (c == '=' || c == ':')) break;
+        }
+        // Only the word itself must fit: cp may point into a long command line.
+        if (n >= ATMBL) {
+            atmbuf[0] = 0;
+            cc = 0;
+            vxxprintf("?Command buffer overflow\n");
+            return -1;
         }
         atmbuf[n++] = c;
     }

@@ -120,6 +120,21 @@ TEST(Fields, CommandTooLong) {
               true);
 }
 
+// A short word ahead of a long rest of line is fine; only a word longer than an atom fails.
+TEST(Fields, LongLinesAndLongWords) {
+    std::string mid(9000, 'y');
+    command("short " + mid + " " + mid + " end\n");
+    char *s;
+    EXPECT_EQ(cmfld("", "", &s, nullptr), 0);
+    EXPECT_STREQ(s, "short");
+    EXPECT_EQ(cmfld("", "", &s, nullptr), 0);
+    EXPECT_EQ(std::string(s), mid);
+    command(std::string(ATMBL + 10, 'z') + "\n");
+    Capture out;
+    EXPECT_EQ(cmfld("", "", &s, nullptr), -9);
+    EXPECT_NE(out.text().find("?Command buffer overflow"), std::string::npos);
+}
+
 enum { ALPHA = 1, BETA, BETTER, HELPTOPIC, SW_TYPE = 10, SW_QUIET };
 const keyword_entry kw[] = {
     {"alpha", ALPHA, 0}, {"beta", BETA, 0}, {"better", BETTER, KW_NORECALL},
