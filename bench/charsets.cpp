@@ -1,8 +1,9 @@
 // Converts a 64 MiB Latin-1 file to UTF-8 and back through the per-byte
 // paths the program uses (b_to_u, then u_to_b on a conversion stream), and
 // has iconv do the same conversion in the same run.  Prints both as file
-// bytes per second (MB = 10^6 bytes), reading and writing the files
-// included, by elapsed and by processor time.
+// bytes per second (MB = 10^6 bytes) for the whole round trip, reading and
+// writing the files included, by elapsed and by processor time: the best
+// round and the median one.  Removing the last round's files is not timed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -99,7 +100,6 @@ template <typename F>
 bool stream(const std::string &from, const std::string &to, F conv) {
     constexpr size_t BLOCK = 32768;
     static unsigned char in[BLOCK], out[3 * BLOCK + 4];
-    unlink(to.c_str());
     int fi = open(from.c_str(), O_RDONLY), fo = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     bool ok = fi >= 0 && fo >= 0;
     for (ssize_t n; ok && (n = read(fi, in, BLOCK)) > 0;) {
@@ -149,8 +149,6 @@ int run(const std::vector<const char *> &argv) {
 }
 
 bool peer(const std::string &in, const std::string &mid, const std::string &out) {
-    unlink(mid.c_str());
-    unlink(out.c_str());
     return run({"iconv", "-f", "ISO-8859-1", "-t", "UTF-8", "-o", mid.c_str(), in.c_str(), nullptr}) == 0 &&
            run({"iconv", "-f", "UTF-8", "-t", "ISO-8859-1", "-o", out.c_str(), mid.c_str(), nullptr}) == 0;
 }
@@ -172,29 +170,38 @@ int main() {
     }
     double mb = FILESIZE / 1e6;
 
+    constexpr int ROUNDS = 7;
     struct contender {
         const char *name;
         int who;
         bool (*run)(const std::string &, const std::string &, const std::string &);
-        timing best{1e9, 1e9};
+        std::vector<timing> t;
         bool ok = true;
-    } cs[] = {{"tolvex (b_to_u, u_to_b)", RUSAGE_SELF, ours}, {"iconv", RUSAGE_CHILDREN, peer}};
-    for (int round = 0; round < 5; round++)
+    } cs[] = {{"tolvex (b_to_u, u_to_b)", RUSAGE_SELF, ours, {}}, {"iconv", RUSAGE_CHILDREN, peer, {}}};
+    for (int round = 0; round < ROUNDS; round++)
         for (contender &c : cs) {
+            unlink(mid.c_str());
+            unlink(out.c_str());
             timing t = measure(c.who, [&] { return c.run(in, mid, out); });
             c.ok = c.ok && t.wall >= 0 && read_file(out) == text;
-            if (t.wall >= 0) {
-                c.best.wall = std::min(c.best.wall, t.wall);
-                c.best.cpu = std::min(c.best.cpu, t.cpu);
-            }
+            if (t.wall >= 0) c.t.push_back(t);
         }
-    std::printf("Latin-1 -> UTF-8 -> Latin-1 of a %zu MiB file, files read and written, best of 5\n", FILESIZE >> 20);
-    std::printf("  %-24s %12s %12s\n", "", "MB/s (wall)", "MB/s (cpu)");
-    for (const contender &c : cs) {
-        if (!c.ok || c.best.wall >= 1e9)
+    std::printf("Latin-1 -> UTF-8 -> Latin-1 of a %zu MiB file, files read and written, %d rounds\n",
+                FILESIZE >> 20, ROUNDS);
+    std::printf("  %-24s %12s %12s %12s %12s\n", "MB/s", "best wall", "best cpu", "median wall", "median cpu");
+    for (contender &c : cs) {
+        if (!c.ok || c.t.empty()) {
             std::printf("  %-24s failed or did not round-trip exactly\n", c.name);
-        else
-            std::printf("  %-24s %12.1f %12.1f\n", c.name, mb / c.best.wall, mb / std::max(c.best.cpu, 1e-6));
+            continue;
+        }
+        auto rate = [&](auto field, bool median) {
+            std::vector<double> v;
+            for (const timing &t : c.t) v.push_back(t.*field);
+            std::sort(v.begin(), v.end());
+            return mb / std::max(median ? v[v.size() / 2] : v.front(), 1e-6);
+        };
+        std::printf("  %-24s %12.1f %12.1f %12.1f %12.1f\n", c.name, rate(&timing::wall, false),
+                    rate(&timing::cpu, false), rate(&timing::wall, true), rate(&timing::cpu, true));
     }
 
     unlink(in.c_str());

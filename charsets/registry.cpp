@@ -641,6 +641,7 @@ void initxlate(int csin, int csout) {
         dodebug(DEB_NUM, "initxlate bad csout", nullptr, csout);
         return;
     }
+    utf8_reset(utf8_conv);        // a new conversion never completes the last one's character
     // Two UCS-2 sides still convert, for the byte order.
     if (csin == csout && csin != FC_UCS2) {
         xlatype = XLATYPE_NONE;

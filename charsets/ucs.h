@@ -171,12 +171,16 @@ int tx_cpsub(int c);
 // conversion, a CONNECT or TRANSMIT session).  A module with a stream of
 // its own may keep its own utf8_state.
 //
-// u_to_b and b_to_u are defined inline below: they run once per byte of
-// every converted text, and answer from tables of the results xfu and xuf
-// gave before (those functions are pure).
+// utf8_to_ucs2, u_to_b and b_to_u are defined inline below: they run once
+// per byte of every converted text.  b_to_u and u_to_b answer from a table
+// per selected set, built whole the first time they meet an xfu or xuf
+// they have no table for (the conversion functions are pure), so the
+// selected set may be changed at any time, also by storing xfu or xuf.
 struct utf8_state {
     int utfcount = 0;             // >0 continuation bytes expected, <0 skipping a rejected sequence
     int utflen = 0;               // continuation bytes of the sequence being assembled
+    // The value being assembled while utfcount > 0, and the character just
+    // delivered by utf8_to_ucs2 (u_to_b does not keep it there).
     unsigned short ucs2return = 0;
 };
 extern utf8_state utf8_xfer;      // file transfer byte pipes
@@ -188,7 +192,7 @@ void utf8_reset(utf8_state &st);
 // Feeds one byte.  0: a character is complete and *ucs2 points at it;
 // >0: that many bytes are still expected; <0: malformed, use U+FFFD.
 // Overlong forms, surrogates and values beyond U+FFFF complete as U+FFFD.
-int utf8_to_ucs2(utf8_state &st, int c, unsigned short **ucs2);
+inline int utf8_to_ucs2(utf8_state &st, int c, unsigned short **ucs2);
 
 // Encodes the low 16 bits of c; *utf8 points at a static buffer of the
 // bytes followed by a NUL, valid until the next call.  Returns 1 to 3.
@@ -234,30 +238,92 @@ unsigned short un_to_sj(unsigned short u);  // UCS-2 to Shift-JIS; 0xFFFD unmapp
 // ---------------------------------------------------------------------------
 // Inline definitions of the per-byte UTF-8 calls.
 namespace utf8_detail {
-// The results b_to_u and u_to_b gave before, while xfu (with the size
-// class) and xuf stay the functions they were computed with.  The keys
-// start as functions no caller selects, so a NULL xfu or xuf never matches.
-struct utf8_bytes {
-    unsigned char b[4];           // the encoding and its NUL
-    int n;                        // 0: not known yet
+// The per-byte tables of the selected sets.  A table answers only while
+// its key is the function currently selected; the keys start as functions
+// no caller selects, so a NULL xfu or xuf never matches.
+struct b2u_table {
+    to_ucs2_fn fn;
+    struct {
+        unsigned char b[4];       // the encoding and its NUL
+        int n;                    // its length
+    } e[256];
 };
-extern to_ucs2_fn b2u_fn;
-extern bool b2u_small;
-extern utf8_bytes b2u_tab[256];
-extern from_ucs2_fn u2b_fn;
-extern short u2b_tab[256];        // u_to_b of U+0000-U+00FF, -1 not known yet
+extern b2u_table b2u_tab[2];      // [1] sets of 128 codes or fewer, [0] larger sets
+struct u2b_table {
+    from_ucs2_fn fn;
+    unsigned char b[0x800];       // u_to_b of U+0000-U+07FF, the one- and two-byte forms
+    unsigned char bad;            // u_to_b of U+FFFD
+};
+extern u2b_table u2b_tab;
+// The smallest value a sequence of n continuation bytes may carry.
+inline constexpr unsigned minvalue[6] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
 int b_to_u_slow(int c, char *buf, int buflen, int setsize);
 int u_to_b_slow(utf8_state &st, int c);
 }  // namespace utf8_detail
 
+inline int utf8_to_ucs2(utf8_state &st, int c, unsigned short **ucs2) {
+    c &= 0xFF;
+    *ucs2 = &st.ucs2return;
+    if (c < 0x80) [[likely]] {      // ASCII; an unfinished sequence is dropped
+        st.ucs2return = static_cast<unsigned short>(c);
+        st.utfcount = 0;
+        return 0;
+    }
+    if (c < 0xC0) {                 // continuation byte
+        if (st.utfcount <= 0) {     // stray, or inside a rejected sequence
+            st.ucs2return = 0xFFFD;
+            return st.utfcount;
+        }
+        if (st.ucs2return <= 0x3FF)
+            st.ucs2return = static_cast<unsigned short>((st.ucs2return << 6) | (c & 0x3F));
+        else
+            st.ucs2return = 0xFFFD; // too long for 16 bits
+        if (--st.utfcount > 0) return st.utfcount;
+        unsigned v = st.ucs2return;
+        if (st.utflen > 2 || v < utf8_detail::minvalue[st.utflen] || (v >= 0xD800 && v <= 0xDFFF))
+            st.ucs2return = 0xFFFD;
+        return 0;
+    }
+    if (c >= 0xFE) {
+        st.ucs2return = 0xFFFD;
+        st.utfcount = 0;
+        return 0;
+    }
+    int k = c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : c < 0xFC ? 4 : 5;
+    st.ucs2return = static_cast<unsigned short>(c & (0x3F >> k));
+    st.utflen = k;
+    if (st.utfcount > 0) {          // the previous sequence is unfinished: reject this one
+        st.utfcount = -k;
+        return -k;
+    }
+    st.utfcount = k;
+    return k;
+}
+
+// ASCII and the two-byte forms are answered here, without a data-dependent
+// result sign, so a caller's loop stays cheap; everything else, and the
+// first byte after another xuf is selected, goes through the full decoder.
+// The state is left as utf8_to_ucs2 would leave it (ucs2return aside).
 inline int u_to_b(utf8_state &st, int c) {
     using namespace utf8_detail;
     c &= 0xFF;
-    if (c < 0x80 && xuf == u2b_fn) [[likely]] {
-        int b = u2b_tab[c];
-        if (b >= 0) [[likely]] {
-            st.utfcount = 0;        // as the decoder would; its value is not read back
-            return b;
+    if (xuf == u2b_tab.fn) [[likely]] {
+        if (c < 0x80) [[likely]] {
+            st.utfcount = 0;        // an unfinished sequence is dropped
+            return u2b_tab.b[c];
+        }
+        if (c < 0xC0) {
+            // The last byte of a two-byte form: its lead left 5 bits in ucs2return.
+            if (st.utfcount == 1 && st.utflen == 1) {
+                st.utfcount = 0;
+                unsigned v = (st.ucs2return << 6) | (c & 0x3F);
+                return v >= 0x80 ? u2b_tab.b[v] : u2b_tab.bad;   // below 0x80: overlong
+            }
+        } else if (c < 0xE0 && st.utfcount <= 0) {
+            st.ucs2return = static_cast<unsigned short>(c & 0x1F);
+            st.utflen = 1;
+            st.utfcount = 1;
+            return -1;
         }
     }
     return u_to_b_slow(st, c);
@@ -265,13 +331,12 @@ inline int u_to_b(utf8_state &st, int c) {
 
 inline int b_to_u(int c, char *buf, int buflen, int setsize) {
     using namespace utf8_detail;
-    c &= 0xFF;
-    if (buflen > 3 && xfu == b2u_fn && (setsize <= 128) == b2u_small && !deblog) [[likely]] {
-        const utf8_bytes &e = b2u_tab[c];
-        if (e.n) [[likely]] {
-            std::memcpy(buf, e.b, 4);   // the bytes and the NUL in one copy (buflen > 3)
-            return e.n;
-        }
+    const b2u_table &t = b2u_tab[setsize <= 128];
+    // Whenever the debug log is open the slow path runs, for its records.
+    if (!deblog && xfu == t.fn && buflen > 3) [[likely]] {
+        const auto &e = t.e[c & 0xFF];
+        std::memcpy(buf, e.b, 4);   // the bytes and the NUL in one copy
+        return e.n;
     }
     return b_to_u_slow(c, buf, buflen, setsize);
 }

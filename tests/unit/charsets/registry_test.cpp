@@ -4,6 +4,7 @@
 
 #include "charsets/cyrillic.h"
 #include "charsets/latin.h"
+#include "charsets/ucs.h"
 #include "core/globals.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +375,20 @@ TEST(Registry, InitxlateChoosesLocalConversion) {
     EXPECT_EQ(xlatype, XLATYPE_UNICODE);
     EXPECT_EQ(xfu, nullptr);
     EXPECT_EQ(xuf, nullptr);
+}
+
+// A conversion left in the middle of a character does not hand its lead
+// byte to the next one.
+TEST(Registry, InitxlateStartsTheConversionStreamAfresh) {
+    initxlate(FC_UTF8, FC_LATIN1_ISO);
+    EXPECT_EQ(u_to_b(utf8_conv, 0xC3), -1);
+    initxlate(FC_UTF8, FC_LATIN1_ISO);
+    EXPECT_EQ(u_to_b(utf8_conv, 0xA9), '?');    // a stray byte, not the rest of U+00E9
+    EXPECT_EQ(u_to_b(utf8_conv, 0xC3), -1);
+    EXPECT_EQ(u_to_b(utf8_conv, 0xA9), 0xE9);
+    EXPECT_EQ(u_to_b(utf8_conv, 0xE2), -1);
+    initxlate(FC_UTF8, FC_UTF8);                // nothing to convert: still a fresh stream
+    EXPECT_EQ(utf8_conv.utfcount, 0);
 }
 
 TEST(Registry, RemoteTerminalSet) {

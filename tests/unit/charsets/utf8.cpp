@@ -2,11 +2,13 @@
 // that join them with the byte sets.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
+#include "core/debuglog.h"
 #include "ucs_fixtures.h"
 
 namespace {
@@ -161,10 +163,20 @@ TEST(Utf8, UtfToByteSet) {
 }
 
 namespace {
-int calls = 0;
-int counting_latin1(int c) {
-    calls++;
-    return iso_8859_1_u(c);
+// An xfu that maps every byte to U+00E9 and records whether it was ever
+// asked about a byte below 0x80.
+bool asked_low = false;
+int all_e_acute(int c) {
+    if (c < 0x80) asked_low = true;
+    return 0xE9;
+}
+
+// The UTF-8 that b_to_u must give byte c: the encoder's bytes for the
+// set's character (a 256-code set's lower half being ASCII).
+std::string want_b2u(int c, int setsize) {
+    unsigned char *p;
+    int n = ucs2_to_utf8(setsize <= 128 || c >= 0x80 ? xfu(c) : c, &p);
+    return std::string(reinterpret_cast<char *>(p), n);
 }
 }  // namespace
 
@@ -174,20 +186,91 @@ TEST(Utf8, ByteSetToUtf) {
     xfu = nullptr;
     EXPECT_EQ(b_to_u(0x41, buf, sizeof buf, 256), -1);
 
-    xfu = counting_latin1;
-    calls = 0;
-    EXPECT_EQ(b_to_u(0x41, buf, sizeof buf, 256), 1);   // lower half of a 256-code set
+    // A 256-code set's lower half is ASCII whatever xfu says; a 128-code
+    // set converts every byte, also through the same function.
+    xfu = all_e_acute;
+    asked_low = false;
+    EXPECT_EQ(b_to_u(0x41, buf, sizeof buf, 256), 1);
     EXPECT_STREQ(buf, "A");
-    EXPECT_EQ(calls, 0);
     EXPECT_EQ(b_to_u(0xE9, buf, sizeof buf, 256), 2);
     EXPECT_STREQ(buf, "\xC3\xA9");
-    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(asked_low);
+    EXPECT_EQ(b_to_u(0x41, buf, sizeof buf, 128), 2);
+    EXPECT_STREQ(buf, "\xC3\xA9");
+    EXPECT_EQ(b_to_u(0x41, buf, sizeof buf, 256), 1);
 
-    xfu = german_u;                                     // a 128-code set converts every byte
+    xfu = german_u;
     EXPECT_EQ(b_to_u(0x5B, buf, sizeof buf, 128), 2);
     EXPECT_STREQ(buf, "\xC3\x84");
 
     xfu = cp1252_u;                                     // too small a buffer keeps what fits
     EXPECT_EQ(b_to_u(0x80, buf, 3, 256), 2);
     EXPECT_STREQ(buf, "\xE2\x82");
+    EXPECT_EQ(b_to_u(0x80, buf, 1, 256), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+// Every byte of every set, switching sets between calls and with the debug
+// log open (which takes the path that records each encoding), gives the
+// encoder's bytes for the set's character.
+TEST(Utf8, ByteSetToUtfFollowsTheSelectedSet) {
+    conv_guard g;
+    int saved_deblog = deblog, saved_debok = debok;
+    debok = 0;                                          // nothing is written
+    for (int round = 0; round < 2; round++) {
+        deblog = round;
+        for (int fcs = 0; fcs < NFCS; fcs++) {
+            if (!xl_fcu[fcs]) continue;
+            xfu = xl_fcu[fcs];
+            for (int c = 0; c < 256; c++) {
+                char buf[8];
+                int n = b_to_u(c, buf, sizeof buf, fcsinfo[fcs].size);
+                ASSERT_EQ(std::string(buf, n), want_b2u(c, fcsinfo[fcs].size)) << fcs << " " << c;
+                ASSERT_EQ(buf[n], 0);
+            }
+        }
+    }
+    deblog = saved_deblog;
+    debok = saved_debok;
+}
+
+namespace {
+// What u_to_b must answer, from the full decoder and xuf.
+int want_u2b(utf8_state &st, int c) {
+    unsigned short *p;
+    int r = utf8_to_ucs2(st, c, &p);
+    if (r > 0) return -1;
+    int u = r < 0 ? 0xFFFD : *p;
+    if (u == 0x2028 || u == 0x2029) return -2;
+    int b = xuf(u);
+    return b < 0 ? '?' : (b & 0xFF);
+}
+}  // namespace
+
+// A long stream of well-formed and broken UTF-8, through sets whose
+// characters take one, two and three bytes, with the set changed along the
+// way: u_to_b answers as the full decoder does and leaves the same state.
+TEST(Utf8, UtfToByteSetAgreesWithTheDecoder) {
+    conv_guard g;
+    static const int pieces[][4] = {
+        {0x41}, {0x0A}, {0xC3, 0xA9}, {0xC2, 0x80}, {0xC3, 0xBF}, {0xD0, 0x96}, {0xCE, 0xA9},
+        {0xD7, 0x90}, {0xDF, 0xBF}, {0xE2, 0x82, 0xAC}, {0xE2, 0x80, 0xA8}, {0xE2, 0x80, 0xA9},
+        {0xC0, 0x80}, {0xC1, 0xBF}, {0xED, 0xA0, 0x80}, {0xF0, 0x90, 0x80, 0x80}, {0x80},
+        {0xBF}, {0xC3}, {0xE2, 0x82}, {0xFE}, {0xFF}, {0xF8, 0x88}, {0xFC}};
+    static const from_ucs2_fn sets[] = {tx_ident, tx_koi8r, tx_cp1252, tx_8859_7, tx_usascii, tx_cp862};
+    utf8_state st, ref;
+    unsigned x = 1;
+    for (int i = 0; i < 200000; i++) {
+        if (i % 5000 == 0) xuf = sets[(i / 5000) % std::size(sets)];
+        x = x * 1103515245u + 12345u;
+        const int *piece = pieces[(x >> 16) % std::size(pieces)];
+        for (int k = 0; k < 4 && (k == 0 || piece[k]); k++) {
+            ASSERT_EQ(u_to_b(st, piece[k]), want_u2b(ref, piece[k])) << "byte " << i << "." << k;
+            ASSERT_EQ(st.utfcount, ref.utfcount);
+            if (st.utfcount > 0) {
+                ASSERT_EQ(st.utflen, ref.utflen);
+                ASSERT_EQ(st.ucs2return, ref.ucs2return);
+            }
+        }
+    }
 }
