@@ -70,8 +70,8 @@ std::vector<unsigned char> read_file(const std::string &path) {
     return data;
 }
 
-// Latin-1 prose: words of several European languages, about one letter in
-// twenty accented, with punctuation and line ends.
+// Latin-1 prose: words of several European languages, with punctuation and
+// line ends; about one byte in seven is accented, more than most prose has.
 std::vector<unsigned char> make_text() {
     static const char *const words[] = {
         "le", "caf\xE9", "na\xEFve", "\xE0", "r\xE9sum\xE9", "fran\xE7" "ais", "\xE9t\xE9", "o\xF9",
@@ -112,19 +112,19 @@ bool stream(const std::string &from, const std::string &to, F conv) {
 }
 
 bool ours(const std::string &in, const std::string &mid, const std::string &out) {
-    xfu = iso_8859_1_u;
+    initxlate(FC_LATIN1_ISO, FC_UTF8);      // as TRANSLATE selects the conversion
     bool ok = stream(in, mid, [](const unsigned char *s, size_t n, unsigned char *d) {
+        const int size = fcsinfo[FC_LATIN1_ISO].size;
         size_t k = 0;
         for (size_t i = 0; i < n; i++) {
             char buf[8];
-            int m = b_to_u(s[i], buf, sizeof buf, 256);
+            int m = b_to_u(s[i], buf, sizeof buf, size);
             std::memcpy(d + k, buf, 4);   // at most three bytes and the NUL
             k += static_cast<size_t>(m);
         }
         return k;
     });
-    xuf = tx_ident;
-    utf8_reset(utf8_conv);
+    initxlate(FC_UTF8, FC_LATIN1_ISO);      // this also starts utf8_conv afresh
     ok = ok && stream(mid, out, [](const unsigned char *s, size_t n, unsigned char *d) {
         size_t k = 0;
         for (size_t i = 0; i < n; i++) {
@@ -186,8 +186,10 @@ int main() {
             c.ok = c.ok && t.wall >= 0 && read_file(out) == text;
             if (t.wall >= 0) c.t.push_back(t);
         }
-    std::printf("Latin-1 -> UTF-8 -> Latin-1 of a %zu MiB file, files read and written, %d rounds\n",
-                FILESIZE >> 20, ROUNDS);
+    size_t accented = static_cast<size_t>(std::count_if(text.begin(), text.end(), [](unsigned char c) { return c >= 0x80; }));
+    std::printf("Latin-1 -> UTF-8 -> Latin-1 of a %zu MiB file (%.1f%% of its bytes above 0x7F), files read\n"
+                "and written, %d rounds\n",
+                FILESIZE >> 20, 100.0 * accented / FILESIZE, ROUNDS);
     std::printf("  %-24s %12s %12s %12s %12s\n", "MB/s", "best wall", "best cpu", "median wall", "median cpu");
     for (contender &c : cs) {
         if (!c.ok || c.t.empty()) {

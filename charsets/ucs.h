@@ -173,9 +173,9 @@ int tx_cpsub(int c);
 //
 // utf8_to_ucs2, u_to_b and b_to_u are defined inline below: they run once
 // per byte of every converted text.  b_to_u and u_to_b answer from a table
-// per selected set, built whole the first time they meet an xfu or xuf
-// they have no table for (the conversion functions are pure), so the
-// selected set may be changed at any time, also by storing xfu or xuf.
+// per selected set, built whole the first time they meet an xfu (with its
+// set size) or xuf they have no table for; the conversion functions are
+// pure, so the set may be changed at any time, also by storing xfu or xuf.
 struct utf8_state {
     int utfcount = 0;             // >0 continuation bytes expected, <0 skipping a rejected sequence
     int utflen = 0;               // continuation bytes of the sequence being assembled
@@ -243,12 +243,13 @@ namespace utf8_detail {
 // no caller selects, so a NULL xfu or xuf never matches.
 struct b2u_table {
     to_ucs2_fn fn;
+    int setsize;                  // the size it was built for
     struct {
         unsigned char b[4];       // the encoding and its NUL
         int n;                    // its length
     } e[256];
 };
-extern b2u_table b2u_tab[2];      // [1] sets of 128 codes or fewer, [0] larger sets
+extern b2u_table b2u_tab;
 struct u2b_table {
     from_ucs2_fn fn;
     unsigned char b[0x800];       // u_to_b of U+0000-U+07FF, the one- and two-byte forms
@@ -331,10 +332,9 @@ inline int u_to_b(utf8_state &st, int c) {
 
 inline int b_to_u(int c, char *buf, int buflen, int setsize) {
     using namespace utf8_detail;
-    const b2u_table &t = b2u_tab[setsize <= 128];
     // Whenever the debug log is open the slow path runs, for its records.
-    if (!deblog && xfu == t.fn && buflen > 3) [[likely]] {
-        const auto &e = t.e[c & 0xFF];
+    if (!deblog && xfu == b2u_tab.fn && setsize == b2u_tab.setsize && buflen > 3) [[likely]] {
+        const auto &e = b2u_tab.e[c & 0xFF];
         std::memcpy(buf, e.b, 4);   // the bytes and the NUL in one copy
         return e.n;
     }

@@ -28,7 +28,7 @@ int no_u2b(int) { return -1; }
 }  // namespace
 
 namespace utf8_detail {
-b2u_table b2u_tab[2] = {{no_b2u, {}}, {no_b2u, {}}};
+b2u_table b2u_tab = {no_b2u, 0, {}};
 u2b_table u2b_tab = {no_u2b, {}, 0};
 }  // namespace utf8_detail
 
@@ -112,10 +112,11 @@ int utf8_detail::b_to_u_slow(int c, char *buf, int buflen, int setsize) {
     if (buflen < 1) return 0;
     c &= 0xFF;
     bool small = setsize <= 128;
-    b2u_table &t = b2u_tab[small];
-    if (t.fn != xfu) {
+    b2u_table &t = b2u_tab;
+    if (t.fn != xfu || t.setsize != setsize) {
         for (int i = 0; i < 256; i++) t.e[i].n = encode(b_to_u_value(i, small), t.e[i].b);
         t.fn = xfu;
+        t.setsize = setsize;
     }
     unsigned char *p;
     int n = deblog ? ucs2_to_utf8(b_to_u_value(c, small), &p) : (p = t.e[c].b, t.e[c].n);
