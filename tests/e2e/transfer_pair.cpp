@@ -1,0 +1,256 @@
+// Two instances of the program moving files over a line, as users run them from the
+// command line: -s sends, -r receives, -x serves, -g gets, -f finishes, -a gives an
+// as-name; the line is an inherited descriptor (a socketpair), a pseudo-terminal pair
+// (-l DEVICE -b SPEED), or standard input and output of the SSH-subsystem personality.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "transfer_link.h"
+
+using namespace tlink;
+
+namespace {
+
+enum class Link { Socket, Pty };
+
+// One transfer between a sender side and a receiver side over a fresh link.
+struct Transfer {
+    int sender_status = -1, receiver_status = -1;
+    std::string sender_log, receiver_log;
+};
+
+Transfer transfer(Link link, Side &from, const std::vector<std::string> &send_args, Side &to,
+                  const std::vector<std::string> &recv_args) {
+    Transfer t;
+    std::vector<std::string> a{build_path(), "-Y"}, b{build_path(), "-Y"};
+    SockPair sp;
+    PtyPair pty;
+    int la = -1, lb = -1;
+    if (link == Link::Socket) {
+        a.insert(a.end(), {"-l", "3"});
+        b.insert(b.end(), {"-l", "3"});
+        la = sp.fd[0];
+        lb = sp.fd[1];
+    } else {
+        EXPECT_TRUE(pty.start());
+        a.insert(a.end(), {"-l", pty.a, "-b", "115200"});
+        b.insert(b.end(), {"-l", pty.b, "-b", "115200"});
+    }
+    a.insert(a.end(), send_args.begin(), send_args.end());
+    b.insert(b.end(), recv_args.begin(), recv_args.end());
+    Proc r = spawn(b, to.dir.path(), to.home.path(), to.nextlog(), lb);
+    Proc s = spawn(a, from.dir.path(), from.home.path(), from.nextlog(), la);
+    t.sender_status = finish(s);
+    t.receiver_status = finish(r);
+    t.sender_log = slurp(s.log);
+    t.receiver_log = slurp(r.log);
+    return t;
+}
+
+// The group of files a side sends: text and binary, empty, several megabytes.
+std::vector<std::string> make_group(Side &s, const std::string &prefix, unsigned seed) {
+    std::vector<std::pair<std::string, std::string>> files = {
+        {prefix + "notes.txt", text_lines(200000, seed)},
+        {prefix + "table.bin", random_bytes(150000, seed + 1)},
+        {prefix + "empty.txt", ""},
+        {prefix + "empty.bin", ""},
+        {prefix + "large.bin", random_bytes(5 << 20, seed + 2)},
+        {prefix + "large.txt", text_lines(3 << 20, seed + 3)},
+    };
+    std::vector<std::string> names;
+    for (auto &f : files) {
+        spit(s.path(f.first), f.second);
+        names.push_back(f.first);
+    }
+    return names;
+}
+
+void expect_same(const Side &from, const Side &to, const std::vector<std::string> &names) {
+    for (const auto &n : names) {
+        ASSERT_TRUE(exists(to.path(n))) << n;
+        EXPECT_TRUE(slurp(from.path(n)) == slurp(to.path(n))) << n << " differs";
+    }
+}
+
+class TransferOver : public ::testing::TestWithParam<Link> {};
+
+TEST_P(TransferOver, GroupsOfFilesBothWays) {
+    Side a, b;
+    std::vector<std::string> there = make_group(a, "a_", 1);
+    std::vector<std::string> args{"-s"};
+    args.insert(args.end(), there.begin(), there.end());
+    Transfer t = transfer(GetParam(), a, args, b, {"-r"});
+    EXPECT_EQ(t.sender_status, 0) << t.sender_log;
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    expect_same(a, b, there);
+
+    std::vector<std::string> back = make_group(b, "b_", 7);
+    args = {"-s"};
+    args.insert(args.end(), back.begin(), back.end());
+    t = transfer(GetParam(), b, args, a, {"-r"});
+    EXPECT_EQ(t.sender_status, 0) << t.sender_log;
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    expect_same(b, a, back);
+}
+
+TEST_P(TransferOver, OneFileWithAsNames) {
+    Side a, b;
+    spit(a.path("data.bin"), random_bytes(70000, 3));
+    Transfer t = transfer(GetParam(), a, {"-a", "sent-as.bin", "-s", "data.bin"}, b, {"-r"});
+    EXPECT_EQ(t.sender_status, 0) << t.sender_log;
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    EXPECT_TRUE(slurp(b.path("sent-as.bin")) == slurp(a.path("data.bin")));
+
+    t = transfer(GetParam(), a, {"-s", "data.bin"}, b, {"-a", "kept-as.bin", "-r"});
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    EXPECT_TRUE(slurp(b.path("kept-as.bin")) == slurp(a.path("data.bin")));
+    EXPECT_FALSE(exists(b.path("data.bin")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TransferOver, ::testing::Values(Link::Socket, Link::Pty),
+                         [](const auto &info) {
+                             return info.param == Link::Socket ? "Socketpair" : "PtyPair";
+                         });
+
+// Between two systems of the same kind names go as they are, but a path never leads the
+// file out of the receiving directory: the path part of a name is dropped.
+TEST(TransferNames, LiteralButNeverOutsideTheDirectory) {
+    Side a, b;
+    mkdir(a.path("up").c_str(), 0755);
+    mkdir(a.path("up/here").c_str(), 0755);
+    spit(a.path("my file.tar.GZ"), "one\n");
+    spit(a.path("up/parent.txt"), "two\n");
+    Transfer t = transfer(Link::Socket, a, {"-s", "my file.tar.GZ", "up/parent.txt"}, b, {"-r"});
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    EXPECT_EQ(slurp(b.path("my file.tar.GZ")), "one\n");
+    EXPECT_EQ(slurp(b.path("parent.txt")), "two\n");
+    EXPECT_FALSE(exists(b.path("up")));
+
+    // Run from a/up/here, "../parent.txt" names a file above the sender's directory.
+    std::remove(b.path("parent.txt").c_str());
+    Proc r, s;
+    {
+        SockPair sp;
+        r = spawn({build_path(), "-Y", "-l", "3", "-r"}, b.dir.path(), b.home.path(),
+                  b.nextlog(), sp.fd[1]);
+        s = spawn({build_path(), "-Y", "-l", "3", "-s", "../parent.txt"}, a.path("up/here"),
+                  a.home.path(), a.nextlog(), sp.fd[0]);
+    }
+    EXPECT_EQ(finish(s), 0) << slurp(s.log);
+    EXPECT_EQ(finish(r), 0) << slurp(r.log);
+    EXPECT_EQ(slurp(b.path("parent.txt")), "two\n");
+    EXPECT_FALSE(exists(b.dir.path() + "/../parent.txt"));
+}
+
+// An existing file is backed up by default and overwritten with -w.
+TEST(TransferCollisions, BackupByDefaultOverwriteWithW) {
+    Side a, b;
+    spit(a.path("same.bin"), random_bytes(30000, 11));
+    spit(b.path("same.bin"), "old contents\n");
+    Transfer t = transfer(Link::Socket, a, {"-s", "same.bin"}, b, {"-r"});
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    EXPECT_TRUE(slurp(b.path("same.bin")) == slurp(a.path("same.bin")));
+    EXPECT_EQ(slurp(b.path("same.bin.~1~")), "old contents\n");
+
+    spit(b.path("same.bin"), "older still\n");
+    t = transfer(Link::Socket, a, {"-s", "same.bin"}, b, {"-w", "-r"});
+    EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+    EXPECT_TRUE(slurp(b.path("same.bin")) == slurp(a.path("same.bin")));
+    EXPECT_FALSE(exists(b.path("same.bin.~2~")));
+}
+
+// A sender that dies in the middle of a file: with the default INCOMPLETE setting the
+// receiver keeps what it got of a binary file (a true prefix) and deletes a text file.
+TEST(TransferInterrupted, PartialFileKeptInBinaryDeletedInText) {
+    struct Case {
+        const char *mode;
+        bool kept;
+    } cases[] = {{"-i", true}, {"-T", false}};
+    for (const Case &c : cases) {
+        Side a, b;
+        std::string bytes = c.kept ? random_bytes(1 << 20, 5) : text_lines(1 << 20, 5);
+        int in[2];
+        ASSERT_EQ(pipe(in), 0);
+        SockPair sp;
+        Proc r = spawn({build_path(), "-Y", "-l", "3", "-r"}, b.dir.path(), b.home.path(),
+                       b.nextlog(), sp.fd[1]);
+        Proc s;
+        {
+            // The sender reads standard input: the pipe, and descriptor 3 the line.
+            pid_t pid = fork();
+            if (pid == 0) {
+                dup2(in[0], 0);
+                int log = open(a.nextlog().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(log, 1);
+                dup2(log, 2);
+                dup2(sp.fd[0], 3);
+                for (int fd = 4; fd < 1024; fd++) close(fd);
+                if (chdir(a.dir.path().c_str()) != 0) _exit(126);
+                setenv("HOME", a.home.path().c_str(), 1);
+                execl(build_path().c_str(), build_path().c_str(), "-Y", "-l", "3", c.mode,
+                      "-a", "partial", "-s", "-", static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            s.pid = pid;
+        }
+        sp.close();   // the line is the two programs' alone: a death shows as a hang-up
+        close(in[0]);
+        ASSERT_EQ(write(in[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        // Wait until the receiver has written part of it, then the sender dies.
+        for (int i = 0; i < 3000 && fsize(b.path("partial")) < (64 << 10); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(fsize(b.path("partial")), 64 << 10) << c.mode;
+        kill(s.pid, SIGKILL);
+        finish(s);
+        close(in[1]);
+        EXPECT_NE(finish(r), 0) << c.mode;
+        if (c.kept) {
+            std::string got = slurp(b.path("partial"));
+            EXPECT_GT(got.size(), 0u);
+            EXPECT_LT(got.size(), bytes.size());
+            EXPECT_TRUE(bytes.compare(0, got.size(), got) == 0) << "not a prefix";
+        } else {
+            EXPECT_FALSE(exists(b.path("partial"))) << c.mode;
+        }
+    }
+}
+
+// A client talks to a server in turn: sends a file, gets one back, and finishes it.
+void client_session(Side &client, Side &srv, int line, Proc &server_proc) {
+    spit(client.path("up.bin"), random_bytes(400000, 21));
+    spit(srv.path("down.txt"), text_lines(300000, 22));
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> av{build_path(), "-Y", "-l", "3"};
+        av.insert(av.end(), args.begin(), args.end());
+        Proc p = spawn(av, client.dir.path(), client.home.path(), client.nextlog(), line);
+        int st = finish(p);
+        EXPECT_EQ(st, 0) << args[0] << ": " << slurp(p.log);
+        return st;
+    };
+    run({"-s", "up.bin"});
+    EXPECT_TRUE(slurp(srv.path("up.bin")) == slurp(client.path("up.bin")));
+    run({"-g", "down.txt"});
+    EXPECT_TRUE(slurp(client.path("down.txt")) == slurp(srv.path("down.txt")));
+    run({"-f"});
+    EXPECT_EQ(finish(server_proc, 30000), 0) << slurp(server_proc.log);
+}
+
+TEST(TransferServer, DashXServesSendGetAndFinish) {
+    Side client, srv;
+    SockPair sp;
+    Proc server = spawn({build_path(), "-Y", "-l", "3", "-x"}, srv.dir.path(), srv.home.path(),
+                        srv.nextlog(), sp.fd[1]);
+    client_session(client, srv, sp.fd[0], server);
+}
+
+// The SSH-subsystem personality serves on its standard input and output.
+TEST(TransferServer, SshSubsystemServesOnStandardInputAndOutput) {
+    Side client, srv;
+    SockPair sp;
+    Proc server = spawn({build_path("tolvex-sshsub")}, srv.dir.path(), srv.home.path(),
+                        srv.nextlog(), -1, sp.fd[1]);
+    client_session(client, srv, sp.fd[0], server);
+}
+
+}  // namespace
