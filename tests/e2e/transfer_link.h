@@ -33,28 +33,26 @@ struct Proc {
     int status = -1;
 };
 
-// Starts argv in cwd with HOME set to home; its output (both streams) goes to log.  line
-// becomes descriptor 3 when not -1; stdio, when not -1, becomes its standard input and
-// output (the log then takes only standard error).
+// Starts argv in cwd with HOME set to home; its output (both streams) goes to log.  The
+// descriptors in lines become 3, 4, ... in the program; stdio, when not -1, becomes its
+// standard input and output (the log then takes only standard error).
 inline Proc spawn(const std::vector<std::string> &argv, const std::string &cwd,
-                  const std::string &home, const std::string &log, int line = -1,
+                  const std::string &home, const std::string &log, std::vector<int> lines,
                   int stdio = -1) {
     Proc p;
     p.log = log;
     pid_t pid = fork();
     if (pid == 0) {
+        for (int &fd : lines) fd = fcntl(fd, F_DUPFD, 200);   // out of the way of 3, 4...
+        if (stdio >= 0) stdio = fcntl(stdio, F_DUPFD, 200);
         int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
-        if (stdio >= 0) {
-            dup2(stdio, 0);
-            dup2(stdio, 1);
-        } else {
-            dup2(in, 0);
-            dup2(out, 1);
-        }
+        dup2(stdio >= 0 ? stdio : in, 0);
+        dup2(stdio >= 0 ? stdio : out, 1);
         dup2(out, 2);
-        if (line >= 0) dup2(line, 3);
-        for (int fd = line >= 0 ? 4 : 3; fd < 1024; fd++) close(fd);
+        int next = 3;
+        for (int fd : lines) dup2(fd, next++);
+        for (int fd = next; fd < 1024; fd++) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         setenv("HOME", home.c_str(), 1);
         std::vector<char *> av;
@@ -65,6 +63,13 @@ inline Proc spawn(const std::vector<std::string> &argv, const std::string &cwd,
     }
     p.pid = pid;
     return p;
+}
+inline Proc spawn(const std::vector<std::string> &argv, const std::string &cwd,
+                  const std::string &home, const std::string &log, int line = -1,
+                  int stdio = -1) {
+    std::vector<int> lines;
+    if (line >= 0) lines.push_back(line);
+    return spawn(argv, cwd, home, log, lines, stdio);
 }
 
 // Waits for the program to end: its exit status (128 + signal when killed), -1 when it
