@@ -154,9 +154,13 @@ struct PtyPair {
     TempDir dir;
     Proc socat;
     std::string a, b;
+    // The devices are locked by their names: each pair gets names of its own, so that
+    // tests running side by side never share a lock.
     bool start() {
-        a = dir.file("ttyA");
-        b = dir.file("ttyB");
+        static int count = 0;
+        std::string tag = std::to_string(getpid()) + "x" + std::to_string(++count);
+        a = dir.file("ttyA" + tag);
+        b = dir.file("ttyB" + tag);
         socat = spawn({"/usr/bin/socat", "PTY,link=" + a + ",raw,echo=0",
                        "PTY,link=" + b + ",raw,echo=0"},
                       dir.path(), dir.path(), dir.file("socat.log"));
