@@ -9,7 +9,11 @@
 #
 # Settings are the fastest a user would choose: long packets (-e 9024) on both links,
 # 31 window slots on the pseudo-terminals, streaming (-I, a reliable line) on the
-# socketpair; sz/rz in binary mode.
+# socketpair; sz/rz in binary mode.  Ours runs as it does between a remote host and a
+# local terminal program: the sender in remote mode on the line as its standard input and
+# output (-l 0), with no delay before sending (-D 0), the receiver in local mode on the
+# line's other end.  (A local sender first types the receive command for a remote shell
+# and gives it 400 ms to start.)
 #
 # Printed per run: wall seconds, MB/s (MiB of the file per wall second), CPU seconds
 # (user + system of both ends), the speed ratio to sz/rz and to cat, and the ratio of
@@ -46,12 +50,12 @@ open(sys.argv[1], "wb").write(out[:limit])
 ' "$work/src/text.txt" "$mib"
 
 # The harness: runs a receiver, then a sender, joined by a link and prints
-# "wall cpu status": wall time from the sender's start until it has ended and the file is
-# all there; CPU of both ends (not of socat).
-# KIND sock: a socketpair; each end is descriptor 3 and, for commands without -l,
-# standard input and output.
-# KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device,
-# which is also standard input and output of commands without -l.
+# "wall cpu status": wall time from the sender's start until the file is all there and
+# one of the two has ended (a side that lingers after that, for a closing handshake or
+# a pause before giving the line back, is not timed); CPU of both ends (not of socat).
+# KIND sock: a socketpair; each end is descriptor 3 and, unless the command takes its
+# line as -l 3 or -l LINK, standard input and output.
+# KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device.
 cat > "$work/pair.py" <<'PY'
 import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
 kind, sender, receiver, name = sys.argv[1:5]
@@ -89,25 +93,26 @@ for (cmd, cwd), fd, link in zip(jobs, ends, links):
         time.sleep(0.5)
         start = time.time()
     os.dup2(fd, 3)
-    io = subprocess.DEVNULL if " -l " in cmd else fd   # ours: the line only, no console
+    io = subprocess.DEVNULL if (" -l 3" in cmd or " -l LINK" in cmd) else fd
     procs.append(subprocess.Popen(shlex.split(cmd.replace("LINK", link)), cwd=cwd, env=env,
                                   stdin=io, stdout=io, stderr=subprocess.DEVNULL,
                                   pass_fds=(3,)))
     os.close(3)
     if kind == "sock": os.close(fd)
-# Done when the sender has ended and the receiver holds the whole file (a receiver
-# that lingers for a closing handshake after that is not timed).
 rcv, snd = procs
 while True:
-    size = os.path.getsize(got) if os.path.exists(got) else -1
-    if snd.poll() is not None and (size == want or rcv.poll() is not None): break
+    done = [p.poll() is not None for p in procs]
+    if all(done) or (any(done) and os.path.exists(got) and os.path.getsize(got) == want):
+        break
     time.sleep(0.001)
 wall = time.time() - start
-try:
-    rcv.wait(timeout=60)
-except subprocess.TimeoutExpired:
-    rcv.kill(); rcv.wait()
-status = snd.returncode | rcv.returncode
+status = 0
+for p in procs:
+    try:
+        p.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill(); p.wait()
+    status |= p.returncode
 ru = resource.getrusage(resource.RUSAGE_CHILDREN)
 if socat:
     for fd in ends: os.close(fd)
@@ -125,11 +130,12 @@ run() {   # run WHO LINK FILE "SENDER" "RECEIVER"
 
 for file in random.bin text.txt; do
     n=$(wc -c < "$work/src/$file")
-    run ours pty $file "$prog -Y -q -e 9024 -v 31 -l LINK -b 115200 -s $file" \
+    run ours pty $file "$prog -Y -q -D 0 -e 9024 -v 31 -l 0 -s $file" \
         "$prog -Y -q -e 9024 -v 31 -l LINK -b 115200 -r"
     run lrzsz pty $file "sz -q -b $file" "rz -q -b -y"
     run cat pty $file "cat $file" "sh -c 'head -c $n > $file'"
-    run ours sock $file "$prog -Y -q -I -e 9024 -l 3 -s $file" "$prog -Y -q -I -e 9024 -l 3 -r"
+    run ours sock $file "$prog -Y -q -D 0 -I -e 9024 -l 0 -s $file" \
+        "$prog -Y -q -I -e 9024 -l 3 -r"
     run lrzsz sock $file "sz -q -b $file" "rz -q -b -y"
     run cat sock $file "cat $file" "sh -c 'head -c $n > $file'"
 done

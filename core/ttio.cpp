@@ -375,11 +375,33 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     ttpmsk = ttprty ? 127 : 255;
     int smask = (ttprty || needpchk) ? 127 : 255;
     const bool telnet = tn_applies();
+    // The body of a packet whose header has been read can come out of the read buffer
+    // in one piece when no byte of it needs a look of its own.
+    const bool bulk = !telnet && !vx_tn_decrypting() && !ignflag && ttpmsk == 255 && !turn;
+    const bool watchcan = !xlocal && xfrcan;
     int stored = 0;
     int pktlen = -1;
     int ccn = 0;   // cancellation characters in a row
     bool complete = false;
     while (stored < max - 1) {
+        if (bulk && pktlen >= 0 && stored >= 6 && csave < 0 && my_count > 0) {
+            int want = pktlen + 2 - stored;
+            if (want > max - 1 - stored) want = max - 1 - stored;
+            if (want > my_count) want = my_count;
+            const unsigned char *from = mybuf + my_item + 1;
+            if (want > 0 && !(watchcan && std::memchr(from, xfrchr, want))) {
+                std::memcpy(dest + stored, from, static_cast<size_t>(want));
+                my_item += want;
+                my_count -= want;
+                stored += want;
+                ccn = 0;
+                if (stored >= pktlen + 2) {
+                    complete = true;
+                    break;
+                }
+                continue;
+            }
+        }
         int c;
         bool saved = csave >= 0;
         if (saved) {

@@ -397,6 +397,131 @@ int binbyte() {
 
 }  // namespace
 
+namespace {
+
+// The binary encoder for a file source, byte for byte the same fields as
+// fillfield(limit, rptflg, binbyte, binrun) but without a call per byte: each byte's
+// encoded form comes from a table made for the field.
+struct bincode {
+    unsigned char len;   // 1 or 2
+    char c[2];
+    signed char stat;    // +1 counts in ccp (prefixed control), -1 in ccu (bare control)
+};
+
+// binrun's unit for rpt copies of b, from b's table entry.
+int binunit(char *u, const bincode &e, int b, int rpt, int size, bool runs) {
+    if (e.stat > 0) ccp++;
+    else if (e.stat < 0) ccu++;
+    int n = 0;
+    if (runs && rpt >= 2) {
+        bool prevsame = size > 0 && static_cast<unsigned char>(data[size - 1]) == b;
+        if (rpt == 2 && e.len == 1 && !prevsame) {
+            u[0] = u[1] = e.c[0];
+            return 2;
+        }
+        u[n++] = rptq;
+        u[n++] = static_cast<char>(tochar(rpt));
+        rptn += rpt;
+    }
+    u[n++] = e.c[0];
+    if (e.len > 1) u[n++] = e.c[1];
+    return n;
+}
+
+int fastfill(int limit) {
+    int size = takeleftover();
+    if (first == -1) return size;
+    bincode tab[256];
+    for (int b = 0; b < 256; b++) {
+        char one[4];
+        int m = 0;
+        long p0 = ccp, u0 = ccu;
+        putctl(one, m, b, false);
+        tab[b].len = static_cast<unsigned char>(m);
+        tab[b].c[0] = one[0];
+        tab[b].c[1] = m > 1 ? one[1] : 0;
+        tab[b].stat = static_cast<signed char>(ccp != p0 ? 1 : ccu != u0 ? -1 : 0);
+        ccp = p0;
+        ccu = u0;
+    }
+    const bool runs = rptflg != 0;
+    const bool crc = docrc && (what & 2);
+    char *d = data;
+    for (;;) {
+        int b = t, rpt = 1, a;
+        if (!crc && zincnt > 0 && size + 4 <= limit) {
+            // While the buffer holds bytes and the field has room, bytes that do not
+            // repeat are encoded here, with the counters kept in locals (the field is
+            // written through a char pointer, which would make every global reloaded).
+            const unsigned char *in = reinterpret_cast<const unsigned char *>(zinptr);
+            const unsigned char *stop = in + zincnt;
+            long p = 0, u = 0;
+            int sz = size;
+            const int room = limit - 4;
+            while (in < stop && sz <= room) {
+                int next = *in;
+                if (runs && next == b) break;
+                in++;
+                const bincode &e = tab[b];
+                p += e.stat > 0;
+                u += e.stat < 0;
+                d[sz] = e.c[0];
+                d[sz + 1] = e.c[1];
+                sz += e.len;
+                b = next;
+            }
+            long taken = in - reinterpret_cast<const unsigned char *>(zinptr);
+            zinptr += taken;
+            zincnt -= static_cast<int>(taken);
+            ffc += taken;
+            ccp += p;
+            ccu += u;
+            size = sz;
+            t = b;
+        }
+        for (;;) {
+            a = zgetbyte();
+            if (a < 0) break;
+            ffc++;
+            if (crc) dofilcrc(a);
+            if (!runs || a != b || rpt >= 94) break;
+            rpt++;
+        }
+        char u[4];
+        if (a == -3) {
+            // The pipe has nothing for now: b waits in the look-ahead for the next field.
+            t = b;
+            if (rpt > 1) addunit(size, u, binunit(u, tab[b], b, rpt - 1, size, runs), limit);
+            d[size] = '\0';
+            return size > 0 ? size : -3;
+        }
+        int n = binunit(u, tab[b], b, rpt, size, runs);
+        bool full;
+        if (size + n > limit && size > 0) {
+            std::memcpy(leftover, u, static_cast<size_t>(n));
+            nleft = n;
+            full = true;
+        } else {
+            for (int i = 0; i < n; i++) d[size + i] = u[i];
+            size += n;
+            full = size >= limit;
+        }
+        if (a < 0) {
+            if (a == -2) cxseen = 1;
+            first = -1;
+            d[size] = '\0';
+            return size;
+        }
+        t = a;
+        if (full) {
+            d[size] = '\0';
+            return size;
+        }
+    }
+}
+
+}  // namespace
+
 int bgetpkt(int bufmax) {
     if (!binary || parity || memstr || ebqflg || lscapu) return getpkt(bufmax, !binary);
     if (!data) {
@@ -412,6 +537,7 @@ int bgetpkt(int bufmax) {
             return takeleftover();
         }
     }
+    if (!calibrate && !funcstr && !sndarray) return fastfill(fieldlimit());
     return fillfield(fieldlimit(), rptflg != 0, binbyte, binrun);
 }
 
@@ -645,7 +771,26 @@ int bdecode(const char *buf, sink_fn fn) {
     const auto *p = reinterpret_cast<const unsigned char *>(buf);
     const unsigned char *end = p + rln;
     unsigned cq = static_cast<unsigned char>(ctlq), rq = static_cast<unsigned char>(rptq);
+    const bool plainrun = !calibrate && fmask == 255;
     while (p < end) {
+        if (plainrun) {
+            // Bytes that stand for themselves go to the file buffer in one piece.
+            const unsigned char *q = p;
+            while (q < end && *q != cq && !(rptflg && *q == rq)) q++;
+            while (p < q) {
+                int room = zobufsize - zoutcnt;
+                int k = static_cast<int>(q - p) < room ? static_cast<int>(q - p) : room;
+                std::memcpy(zoutptr, p, static_cast<size_t>(k));
+                if (docrc)
+                    for (int i = 0; i < k; i++) dofilcrc(p[i]);
+                zoutptr += k;
+                zoutcnt += k;
+                ffc += k;
+                p += k;
+                if (zoutcnt >= zobufsize && zoutdump() < 0) return -1;
+            }
+            if (p >= end) break;
+        }
         int c = *p++, count = 1;
         if (rptflg && c == static_cast<int>(rq)) {
             if (p >= end) break;

@@ -156,12 +156,32 @@ int chk2(const char *s, int n) {
     return static_cast<int>(sum & 0xFFF);
 }
 
+namespace {
+// The two nibble tables folded into one per byte value (v[0]), and the tables that let
+// eight bytes be taken in one step (v[k][x]: x followed by k zero bytes); same CRC.
+struct crcbytes {
+    unsigned short v[8][256];
+};
+constexpr crcbytes mkcrcbytes() {
+    crcbytes t{};
+    for (unsigned x = 0; x < 256; x++) t.v[0][x] = crc.a[(x >> 4) & 0x0F] ^ crc.b[x & 0x0F];
+    for (int k = 1; k < 8; k++)
+        for (unsigned x = 0; x < 256; x++)
+            t.v[k][x] = (t.v[k - 1][x] >> 8) ^ t.v[0][t.v[k - 1][x] & 0xFF];
+    return t;
+}
+constexpr crcbytes crcb = mkcrcbytes();
+}  // namespace
+
 int chk3(const char *s, long n) {
     unsigned c = 0;
-    for (long i = 0; i < n; i++) {
-        unsigned b = static_cast<unsigned char>(s[i]);
-        c = (c >> 8) ^ crcta[((c >> 4) ^ (b >> 4)) & 0x0F] ^ crctb[(c ^ b) & 0x0F];
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    for (; n >= 8; n -= 8, p += 8) {
+        c ^= p[0] | (p[1] << 8);
+        c = crcb.v[7][c & 0xFF] ^ crcb.v[6][c >> 8] ^ crcb.v[5][p[2]] ^ crcb.v[4][p[3]] ^
+            crcb.v[3][p[4]] ^ crcb.v[2][p[5]] ^ crcb.v[1][p[6]] ^ crcb.v[0][p[7]];
     }
+    for (; n > 0; n--) c = (c >> 8) ^ crcb.v[0][(c ^ *p++) & 0xFF];
     return static_cast<int>(c & 0xFFFF);
 }
 
