@@ -24,10 +24,15 @@ int ztvdbopen = 0;
 FILE *dbfp = nullptr;
 int mydbslot = 0;
 int freeslot(int) { return 0; }
-// Least behaviour until the transfer display is built: never up, shows nothing.
+// Least behaviour until the transfer display is built: never up; in local mode (or for
+// FTP) it shows errors and warnings on lines of their own, nothing else.
 int ft_win = 0;
 int fdispla = 2;
-void vxscreen(int, char, long, const char *) {}
+void vxscreen(int f, char, long, const char *s) {
+    if (!local && !(what & 128)) return;
+    if (f == SCR_ERROR) vxxprintf("\n?%s\n", s ? s : "");
+    else if (f == SCR_WARN) vxxprintf("\n%s\n", s ? s : "");
+}
 // Least behaviour until the file layer defines them: directories are not accepted.
 int zchkod = 0;
 int zchkid = 0;

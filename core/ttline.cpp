@@ -194,6 +194,14 @@ void unlock_warn() {
     if (ttunlck() < 0) vxxprintf("Warning, problem releasing lock\r\n");
 }
 
+// An SSH server may hand standard input and output over as two pipes: when the line is
+// standard input and that can't be written, what goes out goes to standard output.
+static int stdin_wfd = 0;
+static int stdin_write_fd() {
+    int fl = fcntl(0, F_GETFL);
+    return fl >= 0 && (fl & O_ACCMODE) == O_RDONLY && fcntl(1, F_GETFL) >= 0 ? 1 : 0;
+}
+
 // Opens a serial device (or the console).
 int open_serial(const char *name0, int *lcl, int modem, int timo) {
     sig_handler occt = vxsignal(SIGINT, cctrap);
@@ -272,6 +280,7 @@ int open_serial(const char *name0, int *lcl, int modem, int timo) {
     if (xlocal == 0 && !fdflag) {
         if (ttyfd > 0) close(ttyfd);
         ttyfd = 0;
+        stdin_wfd = stdin_write_fd();
     }
     if (*lcl) *lcl = xlocal;
     tcgetattr(ttyfd, &ttold);
@@ -415,7 +424,7 @@ void forget_line() {
 
 }  // namespace
 
-int tt_wfd() { return ttpipe ? fdout : ttyfd; }
+int tt_wfd() { return ttpipe ? fdout : ttyfd == 0 ? stdin_wfd : ttyfd; }
 bool tt_network() { return netconn && !ttpipe && !ttpty; }
 bool tt_tcp() { return tt_network() && nettype == 1; }
 bool tt_serial() { return !netconn && ttyfd >= 0 && !(ttfdflg && !isatty(ttyfd)); }
@@ -457,6 +466,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     }
     if (modem >= 0) {   // an inherited descriptor
         ttyfd = std::atoi(name);
+        if (ttyfd == 0) stdin_wfd = stdin_write_fd();
         vxstrncpy(ttnmsv, name, sizeof ttnmsv);
         xlocal = ttyfd != 0;
         *lcl = xlocal;

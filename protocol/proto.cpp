@@ -24,7 +24,6 @@
 #include "core/ttpty.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
 #include "protocol/sinit.h"
 #include "protocol/statemachine.h"
@@ -171,8 +170,10 @@ void external() {
         vxxprintf("?Sorry, no external protocol defined for %s\r\n", p.name);
         return;
     }
-    const char *arg = (myjob == 's' || !cmarg2 || !*cmarg2) ? (fspec ? fspec : cmarg) : cmarg2;
-    if (myjob == 's' && cmarg && *cmarg) arg = cmarg;
+    // The file specification of a send, the as-name of a receive; quoted for the shell.
+    const char *arg = nullptr;
+    if (myjob == 's') arg = (cmarg && *cmarg) ? cmarg : (nfils > 0 && cmlist) ? cmlist[0] : nullptr;
+    else if (cmarg2 && *cmarg2) arg = cmarg2;
     std::string cmd = expand(t, arg ? shquote(arg).c_str() : nullptr);
     dotlog(DEB_TEXT, myjob == 's' ? "Sending" : "Receiving", " via external protocol:", 0);
     dotlog(DEB_TEXT, "", cmd.c_str(), 0);

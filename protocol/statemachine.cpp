@@ -400,11 +400,13 @@ int a_cancel(int) {   // 11: a
 int a_sinit(int) { return rcv_s_pkt(); }   // 12: S
 
 int a_iack(int) {   // 13: ipkt Y
-    int n = rln < 0 ? 0 : rln > 31 ? 31 : rln;
-    if (rdatap && n) std::memcpy(ipktack, rdatap, static_cast<size_t>(n));
+    // With I packets off the Y is the one sipkt left in sstate: no packet, no parameters.
+    bool real = sendipkts && rdatap;
+    int n = !real || rln < 0 ? 0 : rln > 31 ? 31 : rln;
+    if (n) std::memcpy(ipktack, rdatap, static_cast<size_t>(n));
     ipktack[n] = '\0';
     ipktlen = n;
-    spar(rdatap ? rdatap : "");
+    if (real) spar(rdatap);
     cancel = 0;
     winlo = 0;
     urserver = 1;
@@ -491,7 +493,7 @@ int a_attr(int) {   // 54: rattr A
     if (x < 0) {
         const char *why = getreason(iattr.reply.val ? iattr.reply.val : "");
         vxscreen(SCR_ST, SCRST_REFUSED, 0, why);
-        doxlog(what, filnam, fsize, binary, 1, why);
+        if (tralog && tlogfmt == 0) doxlog(what, filnam, fsize, binary, 1, why);
     }
     return Q_MORE;
 }

@@ -253,4 +253,14 @@ TEST(TransferServer, SshSubsystemServesOnStandardInputAndOutput) {
     client_session(client, srv, sp.fd[0], server);
 }
 
+// As an SSH server runs it: standard input and output are two pipes (socat makes them
+// and joins them to the client's line).
+TEST(TransferServer, SshSubsystemServesOnAPairOfPipes) {
+    Side client, srv;
+    SockPair sp;
+    Proc server = spawn({"/usr/bin/socat", "FD:3", "EXEC:" + build_path("tolvex-sshsub") + ",pipes"},
+                        srv.dir.path(), srv.home.path(), srv.nextlog(), sp.fd[1]);
+    client_session(client, srv, sp.fd[0], server);
+}
+
 }  // namespace
