@@ -59,6 +59,11 @@ int intr_wait(int fd, int events, int ms) {
             end.tv_nsec -= 1000000000L;
         }
     }
+    // Data already waiting needs no signal dance: one poll that cannot block.
+    if (!(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
+        struct pollfd p {fd, static_cast<short>(events), 0};
+        if (poll(&p, 1, 0) > 0) return 1;
+    }
     for (;;) {
         // The flags are tested with the signals held and ppoll() lets them in
         // atomically, so a signal that arrives in between still wakes it.
