@@ -50,9 +50,9 @@ open(sys.argv[1], "wb").write(out[:limit])
 ' "$work/src/text.txt" "$mib"
 
 # The harness: runs a receiver, then a sender, joined by a link and prints
-# "wall cpu status": wall time from the sender's start until the file is all there and
-# one of the two has ended (a side that lingers after that, for a closing handshake or
-# a pause before giving the line back, is not timed); CPU of both ends (not of socat).
+# "wall cpu status": wall time from the sender's start until the file is all there (what
+# a side does after that, a closing handshake, a pause before giving the line back or a
+# hang-up of the line, is not timed); CPU of both ends (not of socat).
 # KIND sock: a socketpair; each end is descriptor 3 and, unless the command takes its
 # line as -l 3 or -l LINK, standard input and output.
 # KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device.
@@ -102,7 +102,7 @@ for (cmd, cwd), fd, link in zip(jobs, ends, links):
 rcv, snd = procs
 while True:
     done = [p.poll() is not None for p in procs]
-    if all(done) or (any(done) and os.path.exists(got) and os.path.getsize(got) == want):
+    if all(done) or (os.path.exists(got) and os.path.getsize(got) == want):
         break
     time.sleep(0.001)
 wall = time.time() - start
