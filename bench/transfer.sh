@@ -15,15 +15,18 @@
 # line's other end.  (A local sender first types the receive command for a remote shell
 # and gives it 400 ms to start.)
 #
-# Printed per run: wall seconds, MB/s (MiB of the file per wall second), CPU seconds
+# Each case runs REPEAT times (default 3), interleaved with the others, and the fastest
+# run is shown: a shared machine's load comes and goes and slows a run, never speeds it.
+# Printed per case: wall seconds, MB/s (MiB of the file per wall second), CPU seconds
 # (user + system of both ends), the speed ratio to sz/rz and to cat, and the ratio of
 # CPU per MB to sz/rz and to cat; "ok" when the received file is identical.
 #
-#   sh bench/transfer.sh BUILD_DIR [SIZE_MIB]
+#   sh bench/transfer.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
 mib=${2:-64}
+repeat=${3:-3}
 prog=$build/tolvex
 [ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
 for c in socat sz rz python3; do
@@ -128,6 +131,7 @@ run() {   # run WHO LINK FILE "SENDER" "RECEIVER"
     echo "$1 $2 $3 $out $ok" >> "$results"
 }
 
+for rep in $(seq "$repeat"); do
 for file in random.bin text.txt; do
     n=$(wc -c < "$work/src/$file")
     run ours pty $file "$prog -Y -q -D 0 -e 9024 -v 31 -l 0 -s $file" \
@@ -139,6 +143,7 @@ for file in random.bin text.txt; do
     run lrzsz sock $file "sz -q -b $file" "rz -q -b -y"
     run cat sock $file "cat $file" "sh -c 'head -c $n > $file'"
 done
+done
 
 python3 - "$results" "$mib" <<'PY'
 import sys
@@ -147,7 +152,11 @@ rows = {}
 for line in open(sys.argv[1]):
     who, link, f, wall, cpu, status, ok = line.split()
     if status != "0": ok += "(status %s)" % status
-    rows[(link, f, who)] = (float(wall), float(cpu), ok)
+    key, old = (link, f, who), rows.get((link, f, who))
+    wall, cpu = float(wall), float(cpu)
+    if old and old[0] <= wall: wall, cpu = old[0], old[1]
+    if old and old[2] != "ok": ok = old[2]   # a bad run is never hidden by a good one
+    rows[key] = (wall, cpu, ok)
 print("%-6s %-10s %-5s %7s %7s %6s %8s %8s %9s %9s  %s" % (
     "link", "file", "who", "wall s", "MB/s", "CPU s", "speed vs", "speed vs",
     "CPU/MB vs", "CPU/MB vs", "check"))
