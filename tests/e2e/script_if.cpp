@@ -188,6 +188,15 @@ TEST(ScriptIf, WhileTakesAConditionOfAnyLength) {
     cond += " )";
     auto r = s.run("while " + cond + " { echo long condition, break }\necho reached\n");
     EXPECT_EQ(r.output, "long condition\nreached\n");
+
+    // Condition and body too long for one command: refused, and the script goes on.
+    cond = "( = 1 1";
+    while (cond.size() < 1000) cond += " and = 1 1";
+    cond += " )";
+    r = s.run("while " + cond + " { echo " + std::string(31000, 'x') + ", break }\necho reached\n");
+    EXPECT_EQ(r.output.rfind('?', 0), 0u) << r.output;
+    EXPECT_EQ(r.output.find("xxxx"), std::string::npos);
+    EXPECT_NE(r.output.find("reached\n"), std::string::npos);
 }
 
 TEST(ScriptIf, TypedAtThePrompt) {
