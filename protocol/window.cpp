@@ -109,6 +109,27 @@ int readpkt() {
     return x;
 }
 
+// What both directions make of a read that ended the exchange: the input to deliver, or 0
+// when the packet is the caller's to handle.
+int badread(int x, bool receiving) {
+    switch (x) {
+    case 'z':
+        epktrcvd = 1;
+        errpkt("User cancelled.");
+        return 'E';
+    case -2:
+    case -3: return lost(x, receiving);
+    case -1: errpkt("Receive window full"); return 'E';
+    default: break;
+    }
+    if (streaming && (x == 'Q' || x == 'T')) {
+        crunched++;
+        errpkt("Transmission error on reliable link.");
+        return 'E';
+    }
+    return x == 'E' ? 'E' : 0;
+}
+
 // The result of a NAK or resend that hit the retry limit or the line: 0 to read on, or
 // the input to deliver.
 int retryfail(int r, const char *msg) {
@@ -146,22 +167,7 @@ int rcvround() {
         }
     }
     int x = readpkt();
-    switch (x) {
-    case 'z':
-        epktrcvd = 1;
-        errpkt("User cancelled.");
-        return 'E';
-    case -2:
-    case -3: return lost(x, true);
-    case -1: errpkt("Receive window full"); return 'E';
-    default: break;
-    }
-    if (streaming && (x == 'Q' || x == 'T')) {
-        crunched++;
-        errpkt("Transmission error on reliable link.");
-        return 'E';
-    }
-    if (x == 'E') return 'E';
+    if (int r = badread(x, true)) return r;
     if (x == 'Q') {
         crunched++;
         numerrs++;
@@ -248,22 +254,7 @@ int sndround(bool *nak2) {
         }
         x = readpkt();
     }
-    switch (x) {
-    case 'z':
-        epktrcvd = 1;
-        errpkt("User cancelled.");
-        return 'E';
-    case -2:
-    case -3: return lost(x, false);
-    case -1: errpkt("Receive window full"); return 'E';
-    default: break;
-    }
-    if (streaming && (x == 'Q' || x == 'T')) {
-        crunched++;
-        errpkt("Transmission error on reliable link.");
-        return 'E';
-    }
-    if (x == 'E') return 'E';
+    if (int r = badread(x, false)) return r;
     if (x == 'Q') {
         crunched++;
         numerrs++;
