@@ -5,7 +5,7 @@ BUILD    ?= build
 SANBUILD ?= build-san
 FUZZBUILD ?= build-fuzz
 JOBS     ?= $(shell nproc)
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 480
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all deps configure build run test sanitize fuzz bench clean

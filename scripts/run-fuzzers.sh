@@ -1,11 +1,14 @@
 #!/bin/sh
-# Runs every fuzz target in build dir $1 for $2 seconds from its seed corpus.
+# Runs every fuzz target in build dir $1 from its seed corpus, sharing $2 seconds between them
+# (each gets an equal share, at least 10 s).
 set -e
-dir=$1; secs=${2:-60}
-found=0
+dir=$1; total=${2:-480}
+n=0
+for f in "$dir"/fuzz_*; do [ -x "$f" ] && n=$((n + 1)); done
+[ $n -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+secs=$((total / n)); [ $secs -ge 10 ] || secs=10
 for f in "$dir"/fuzz_*; do
   [ -x "$f" ] || continue
-  found=1
   name=$(basename "$f" | sed 's/^fuzz_//')
   seeds=tests/fuzz/corpus/$name
   work=$dir/corpus-$name
@@ -17,4 +20,3 @@ for f in "$dir"/fuzz_*; do
     "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 "$work"
   fi
 done
-[ $found = 1 ] || echo "no fuzz targets"
