@@ -36,7 +36,7 @@ sanitize: deps
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# Each libFuzzer target for FUZZ_SECONDS, starting from its seed corpus.
+# Every libFuzzer target from its seed corpus, sharing FUZZ_SECONDS between them.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_FUZZ=ON
 	cmake --build $(FUZZBUILD) -j $(JOBS)
