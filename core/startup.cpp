@@ -146,7 +146,7 @@ void failcmdline(void *) {
 }
 
 void doicp(void *) {
-    if (clcmds) {
+    if (clcmds && *clcmds) {
         int x = addmac("cl_commands", clcmds);
         if (x >= 0 && dodo(x, nullptr, 4) > 0) runlevels(macro_open);
         if (intr_pending()) return;

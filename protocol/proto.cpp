@@ -342,7 +342,8 @@ void proto() {
     streaming = 0;
     urclear = 0;
     if (!success) {
-        xitsta |= what & 15;
+        // A transaction that failed before it began (no line) still fails the exit status.
+        xitsta |= (what & 15) ? (what & 15) : 1;
         dotlog(DEB_TEXT, " failed:", epktmsg ? epktmsg : "", 0);
     }
     slostart = ss_save;
