@@ -4,7 +4,9 @@
 // (-l DEVICE -b SPEED), or standard input and output of the SSH-subsystem personality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 
 #include "transfer_link.h"
 
@@ -242,6 +244,66 @@ TEST(TransferServer, DashXServesSendGetAndFinish) {
     Proc server = spawn({build_path(), "-Y", "-l", "3", "-x"}, srv.dir.path(), srv.home.path(),
                         srv.nextlog(), sp.fd[1]);
     client_session(client, srv, sp.fd[0], server);
+}
+
+// The names in a directory.
+std::vector<std::string> listdir(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A server sends each file a GET names once: an exact name, a pattern with one match,
+// a pattern with several; -G writes the one file once into standard output.
+TEST(TransferServer, GetSendsEachFileOnce) {
+    Side srv;
+    spit(srv.path("m1.dat"), "first file m1\n");
+    spit(srv.path("m2.dat"), "second file m2\n");
+    spit(srv.path("other.txt"), "other\n");
+    SockPair sp;
+    Proc server = spawn({build_path(), "-Y", "-l", "3", "-x"}, srv.dir.path(), srv.home.path(),
+                        srv.nextlog(), sp.fd[1]);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> arrive;
+    } cases[] = {
+        {{"-g", "m1.dat"}, {"m1.dat"}},
+        {{"-g", "o*"}, {"other.txt"}},
+        {{"-g", "m*.dat"}, {"m1.dat", "m2.dat"}},
+    };
+    for (const auto &c : cases) {
+        Side client;
+        std::vector<std::string> av{build_path(), "-Y", "-l", "3"};
+        av.insert(av.end(), c.args.begin(), c.args.end());
+        Proc p = spawn(av, client.dir.path(), client.home.path(), client.nextlog(), sp.fd[0]);
+        EXPECT_EQ(finish(p, 30000), 0) << c.args[1] << ": " << slurp(p.log);
+        EXPECT_EQ(listdir(client.dir.path()), c.arrive) << c.args[1];
+    }
+    {
+        Side client;
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        Proc p = spawn({build_path(), "-Y", "-q", "-l", "3", "-G", "m1.dat"}, client.dir.path(),
+                       client.home.path(), client.nextlog(), {sp.fd[0]}, out[1]);
+        close(out[1]);
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+        close(out[0]);
+        EXPECT_EQ(finish(p, 30000), 0) << slurp(p.log);
+        EXPECT_EQ(got, "first file m1\n");
+    }
+    Side client;
+    Proc f = spawn({build_path(), "-Y", "-l", "3", "-f"}, client.dir.path(), client.home.path(),
+                   client.nextlog(), sp.fd[0]);
+    EXPECT_EQ(finish(f, 30000), 0) << slurp(f.log);
+    EXPECT_EQ(finish(server, 30000), 0) << slurp(server.log);
 }
 
 // The SSH-subsystem personality serves on its standard input and output.
