@@ -502,8 +502,8 @@ int vxmain(int argc, char **argv) {
     howcalled = vxpersonality(myname);
 
     cmdini();    // 2.
+    makever();   // 4., first: a debug log that the early pass opens heads itself with it
     prescan();   // 3.
-    makever();   // 4.
 
     // 5. Key map and key macros.
     keymap = keymapbuf;

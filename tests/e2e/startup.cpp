@@ -247,6 +247,8 @@ TEST(Prescan, DebugLetters) {
     std::string plain = one.read("debug.log"), stamped = two.read("debug.log");
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(stamped.empty());
+    // The log is opened before anything else, yet heads itself with the version.
+    EXPECT_EQ(plain.rfind("Debug Log [Tolvex ", 0), 0u) << plain.substr(0, 40);
     // A time stamp is hh:mm:ss.mmm in front of the record.
     auto has_stamp = [](const std::string &log) {
         for (size_t i = 0; i + 12 <= log.size(); i++)
