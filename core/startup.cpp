@@ -286,6 +286,13 @@ int vxpersonality(const char *name) {
     return I_AM_TOLVEX;
 }
 
+// A command file named on the command line must not be a directory.
+bool notadir(const char *found, const char *given) {
+    if (!isdir(found)) return false;
+    vxxprintf("?Can't execute a directory - \"%s\"\n", given);
+    return true;
+}
+
 void prescan() {
     if (x_prescan) return;
     x_prescan = 1;
@@ -314,7 +321,7 @@ void prescan() {
     if (word && (howcalled == I_AM_TOLVEX || howcalled == I_AM_SSHSUB)) {
         const char *name = argv[0];
         const char *found = isabsolute(name) ? name : findinpath(name);
-        if (!found) doexit(1, xitsta);
+        if (!found || notadir(found, name)) doexit(1, xitsta);
         setcmdfil(found);
         argc--;
         argv++;
@@ -334,7 +341,7 @@ void prescan() {
             if (argc > 1) {
                 cfilef = 1;
                 const char *found = findinpath(argv[1]);
-                if (!found) doexit(1, xitsta);
+                if (!found || notadir(found, argv[1])) doexit(1, xitsta);
                 setcmdfil(found);
             }
             break;

@@ -171,7 +171,10 @@ TEST(Personality, PlainWordIsACommandFile) {
         {{"nosuchscript", "-Y"}, false},
         {{"-Y", "+", "here.tv"}, true},
         {{"-Y", "+", "nosuchscript"}, false},
+        {{"adir", "-Y"}, false},
+        {{"-Y", "+", "adir"}, false},
     };
+    ASSERT_EQ(mkdir(cwd.file("adir").c_str(), 0755), 0);
     for (const auto &c : cases) {
         std::vector<std::string> argv{build_path()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -183,6 +186,11 @@ TEST(Personality, PlainWordIsACommandFile) {
         } else {
             EXPECT_EQ(p.wait_exit(), 1) << c.args.back();
             EXPECT_EQ(p.output().find(kBanner), std::string::npos) << p.output();
+            if (c.args.back() == "adir" || c.args[0] == "adir") {
+                EXPECT_NE(p.output().find("?Can't execute a directory - \"adir\""),
+                          std::string::npos)
+                    << p.output();
+            }
         }
     }
 }
