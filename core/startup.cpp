@@ -125,7 +125,7 @@ void docmdfile(void *) {
     addmac("\\%0", cmdfil);
     dotake(cmdfil);
     runlevels(take_open);
-    cfilef = 1;
+    if (!intr_pending()) cfilef = 1;   // an interrupted file did not finish: its guard says so
 }
 
 void failcmdfile(void *p) { failtakeini(p); }

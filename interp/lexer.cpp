@@ -290,11 +290,23 @@ int cmdgetc(int timo) {
         return c;
     }
     if ((local || !inserver) && timo <= 0) {
+        // A character read just as an interrupt came is the first one typed after it.
+        static int heldc = -1;
+        if (intr_pending()) return -2;
+        if (heldc >= 0) {
+            int c = heldc;
+            heldc = -1;
+            return c;
+        }
         for (;;) {
             // Waiting first closes the race with an interrupt that came just before.
-            if (intr_wait(0, POLLIN, -1) == -2) return -2;
+            if (intr_wait(0, POLLIN, -1) == -2 || intr_pending()) return -2;
             unsigned char ch;
             ssize_t n = read(0, &ch, 1);
+            if (n == 1 && intr_pending()) {
+                heldc = ch;
+                return -2;
+            }
             if (n == 1) return ch;
             if (n < 0 && errno == EINTR) {
                 if (chkintr()) return -2;
