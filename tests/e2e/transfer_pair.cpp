@@ -75,6 +75,19 @@ void expect_same(const Side &from, const Side &to, const std::vector<std::string
     }
 }
 
+// The names in a directory.
+std::vector<std::string> listdir(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class TransferOver : public ::testing::TestWithParam<Link> {};
 
 TEST_P(TransferOver, GroupsOfFilesBothWays) {
@@ -162,6 +175,21 @@ TEST(TransferCollisions, BackupByDefaultOverwriteWithW) {
     EXPECT_FALSE(exists(b.path("same.bin.~2~")));
 }
 
+// A directory where the file would go: whatever the collision action, the file is not
+// received and both ends say so in their status.
+TEST(TransferCollisions, DirectoryInTheWayFails) {
+    for (const std::vector<std::string> &recv :
+         {std::vector<std::string>{"-r"}, std::vector<std::string>{"-w", "-r"}}) {
+        Side a, b;
+        spit(a.path("same.bin"), random_bytes(3000, 12));
+        ASSERT_EQ(mkdir(b.path("same.bin").c_str(), 0755), 0);
+        Transfer t = transfer(Link::Socket, a, {"-s", "same.bin"}, b, recv);
+        EXPECT_NE(t.receiver_status, 0) << recv[0] << ": " << t.receiver_log;
+        EXPECT_NE(t.sender_status, 0) << recv[0] << ": " << t.sender_log;
+        EXPECT_EQ(listdir(b.dir.path()), std::vector<std::string>{"same.bin"});
+    }
+}
+
 // A sender that dies in the middle of a file: with the default INCOMPLETE setting the
 // receiver keeps what it got of a binary file (a true prefix) and deletes a text file.
 TEST(TransferInterrupted, PartialFileKeptInBinaryDeletedInText) {
@@ -244,19 +272,6 @@ TEST(TransferServer, DashXServesSendGetAndFinish) {
     Proc server = spawn({build_path(), "-Y", "-l", "3", "-x"}, srv.dir.path(), srv.home.path(),
                         srv.nextlog(), sp.fd[1]);
     client_session(client, srv, sp.fd[0], server);
-}
-
-// The names in a directory.
-std::vector<std::string> listdir(const std::string &dir) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A server sends each file a GET names once: an exact name, a pattern with one match,
