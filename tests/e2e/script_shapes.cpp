@@ -54,3 +54,16 @@ TEST(ScriptShapes, CommandLineMacroWithLeadingComma) {
 }
 
 }  // namespace
+
+namespace {
+
+// An S-expression left open goes on over more lines only when typed: from a file it is
+// refused, and the keyboard is not read for the rest of it.
+TEST(ScriptShapes, OpenExpressionFromAFileIsRefused) {
+    ScriptRun s;
+    auto r = s.run("(setq x (+ 1 2)\necho after\nexit 3\n", kStdin);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.output, s.failed("?Unbalanced S-Expression: \"(setq x (+ 1 2)\"", 1) + "after\n");
+}
+
+}  // namespace
