@@ -337,6 +337,9 @@ int sgetinit(int recover, int options) {
                              : iswild(getspec) ? "No files match" : "File not found");
                 return -1;
             }
+            // The send expands cmarg again itself: the list only counted the matches.
+            char drained[ZMAXPATH + 1];
+            while (znext(drained) > 0) {}
             nfils = -n;
             cmarg = getspec;
         }

@@ -197,6 +197,7 @@ int gexit() {
     srvrec("REMOTE EXIT");
     if (!en_oklogin(en_xit)) return qerror("EXIT disabled");
     ack();
+    msleep(250);   // a terminal line loses what was just written when its process ends
     vxscreen(SCR_DONE, 0, 0, "");
     doexit(0, xitsta);
 }

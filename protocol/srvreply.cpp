@@ -205,7 +205,8 @@ int nxthlp() {
 }
 
 int sndhlp() {
-    std::string head = fmt("Tolvex %s,%s\n\n", versio ? versio : "", vxxsys);
+    // versio begins with the program's name already.
+    std::string head = fmt("%s,%s\n\n", versio ? versio : "Tolvex", vxxsys);
     if (inserver) head += "Internet Tolvex Service (EXPERIMENTAL)\n\n";
     setfunc(head);
     srvhlpnum = 0;
