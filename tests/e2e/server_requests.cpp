@@ -20,6 +20,8 @@ namespace {
 
 const std::string longname = std::string(96, 'n') + ".txt";
 
+std::string full() { return random_bytes(50000, 31); }
+
 // The server's directory.
 void fixture(Side &srv) {
     spit(srv.path("a.txt"), "alpha\n");
@@ -30,6 +32,17 @@ void fixture(Side &srv) {
     spit(srv.path(longname), "long\n");
     mkdir(srv.path("sub").c_str(), 0755);
     spit(srv.path("sub/c.txt"), "charlie\n");
+    spit(srv.path("newer.txt"), "current\n");
+    spit(srv.path("part.bin"), full().substr(0, 10000));
+}
+
+// What the client sends.
+void outgoing(Side &client) {
+    spit(client.path("full.bin"), full());
+    spit(client.path("notes.txt"), "some notes\n");
+    spit(client.path("x.txt"), "x\n");
+    spit(client.path("old.txt"), "old\n");
+    spit(client.path("new.txt"), "new\n");
 }
 
 std::string table() {
@@ -104,6 +117,7 @@ TEST_P(ServerRequests, AnswerTheTable) {
     const std::string mode = GetParam();
     Side srv, client;
     fixture(srv);
+    outgoing(client);
     Server s;
     ASSERT_TRUE(start(s, mode, srv)) << slurp(s.proc.log);
     int st = -1;
@@ -128,6 +142,9 @@ TEST_P(ServerRequests, AnswerTheTable) {
         EXPECT_EQ(slurp(client.path("keep.txt")), "kept\n");
     }
     EXPECT_FALSE(exists(client.path("nothere.txt")));
+    EXPECT_TRUE(slurp(srv.path("part.bin")) == full()) << "resend did not complete the file";
+    EXPECT_FALSE(exists(srv.path("notes.txt")));
+    EXPECT_EQ(slurp(srv.path("newer.txt")), remote ? "new\n" : "current\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerRequests, ::testing::Values("local", "remote", "sshsub"),
