@@ -87,6 +87,15 @@ class Link:
         self.buf += chunk
         return True
 
+    def await_text(self, text, timeout=20.0):
+        """Waits until the text arrives; what came before it is dropped."""
+        deadline = time.monotonic() + timeout
+        while text not in self.buf:
+            if not self._fill(deadline):
+                return False
+        self.buf = self.buf[self.buf.index(text) + len(text):]
+        return True
+
     def read(self, timeout=None):
         """The next good packet as (type, seq, data), or None on a timeout."""
         deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
@@ -243,12 +252,14 @@ class Peer:
 
     def expect(self, timeout=None):
         """The answer to the last packet; a NAK of it or a timeout resends it."""
-        for _ in range(5):
+        for _ in range(8):
             got = self.link.read(timeout)
             if got is None:
                 self.link.send(*self.last)
                 continue
             t, s, d = got
+            if got == self.last:   # our own packet, echoed by a terminal line
+                continue
             if t == "N" and s == self.last[1]:
                 self.link.send(*self.last)
                 continue
@@ -268,6 +279,7 @@ class Peer:
         t, s, d = self.expect()
         if t == "Y":
             self.take_params(d)
+        self.idata = self.decode(d).decode("latin-1")
         self.seq = 0   # the request starts the numbering again
         return t
 
@@ -283,7 +295,9 @@ class Peer:
 
     def request(self, ptype, text):
         """Sends a request after an I packet; the outcome as a dict."""
-        self.iexchange()
+        t = self.iexchange()
+        if t == "E":   # refused before the request was made
+            return {"kind": "error", "text": self.idata}
         field, n = self.encode(text.encode("latin-1"))
         self.send(ptype, field)
         return self.answer()
@@ -490,6 +504,16 @@ def perform(peer, words, into):
         if got is None:
             return {"kind": "silence", "text": ""}
         return peer.answer(None, got)
+    if cmd == "await":    # waits until the text shows on the line (a prompt, a banner)
+        if not peer.link.await_text(args[0].encode("latin-1")):
+            return {"kind": "timeout", "text": ""}
+        return {"kind": "seen", "text": args[0]}
+    if cmd == "pause":    # lets the other side finish what it does after a transaction
+        time.sleep(float(args[0]))
+        return {"kind": "paused", "text": ""}
+    if cmd == "keys":     # text typed on the line, Python escapes allowed
+        os.write(peer.link.fd, args[0].encode("latin-1").decode("unicode_escape").encode("latin-1"))
+        return {"kind": "keys", "text": ""}
     if cmd == "send":     # send LOCAL NAME [text|binary] [TAG=VALUE...]
         with open(args[0], "rb") as f:
             data = f.read()
@@ -568,18 +592,15 @@ def main(argv):
     ap.add_argument("--into", default=".")
     ap.add_argument("--mode", default="")
     ap.add_argument("--ready", default="", help="text the server shows when it serves")
+    ap.add_argument("--timeout", type=float, default=2.0, help="seconds before a resend")
     ap.add_argument("--trace", action="store_true")
     a = ap.parse_args(argv)
     t0 = time.monotonic()
     trace = (lambda s: sys.stderr.write("%7.3f %s\n" % (time.monotonic() - t0, s))) if a.trace else None
-    link = Link(open_line(a.line), trace=trace)
-    if a.ready:
-        deadline = time.monotonic() + 20
-        while a.ready.encode() not in link.buf:
-            if not link._fill(deadline):
-                sys.stdout.write("FAIL the server never said %r\n" % a.ready)
-                return 1
-        link.buf = link.buf[link.buf.index(a.ready.encode()) + len(a.ready):]
+    link = Link(open_line(a.line), timeout=a.timeout, trace=trace)
+    if a.ready and not link.await_text(a.ready.encode()):
+        sys.stdout.write("FAIL the server never said %r\n" % a.ready)
+        return 1
     peer = Peer(link)
     with open(a.table) as t:
         failed = run_table(peer, t, a.mode, a.into, sys.stdout)
