@@ -151,3 +151,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, ServerRequests, ::testing::Values("local", "remo
                          [](const auto &info) { return info.param; });
 
 }  // namespace
+
+namespace {
+
+// BYE ends the server and, only when the server's parent is the login shell of its
+// session, that shell too.  Each server runs under a throwaway shell: "st" gets the
+// server's status when the shell lives on.
+void byeunder(bool sessionleader, bool &shellsurvived, int &serverstatus) {
+    Side srv, client;
+    SockPair sp;
+    std::string st = srv.home.file("st");
+    std::string script = build_path("tolvex-sshsub") + "; echo $? > '" + st + "'";
+    std::vector<std::string> av{"/bin/sh", "-c", script};
+    if (sessionleader) av.insert(av.begin(), "/usr/bin/setsid");
+    Proc shell = spawn(av, srv.dir.path(), srv.home.path(), srv.nextlog(), -1, sp.fd[1]);
+    std::string tab = client.home.file("bye.table");
+    spit(tab, "* | bye | ack:\n");
+    Proc peer = spawn({"/usr/bin/env", "python3", e2e::source_path("tests/tools/tvpeer.py"),
+                       "fd:3", tab, "--ready", "READY TO SERVE"},
+                      client.dir.path(), client.home.path(), client.nextlog(), sp.fd[0]);
+    EXPECT_EQ(finish(peer, 60000), 0) << slurp(peer.log);
+    int sh = finish(shell, 20000);
+    shellsurvived = sh == 0;
+    serverstatus = exists(st) ? std::atoi(slurp(st).c_str()) : -1;
+}
+
+TEST(ServerBye, EndsTheLoginShellOnlyWhenItIsTheParent) {
+    bool survived = false;
+    int status = -1;
+    byeunder(false, survived, status);
+    EXPECT_TRUE(survived);
+    EXPECT_EQ(status, 0);
+    byeunder(true, survived, status);
+    EXPECT_FALSE(survived);   // the session's leader got its hang-up
+    EXPECT_EQ(status, -1);
+}
+
+}  // namespace
