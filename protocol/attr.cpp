@@ -401,7 +401,9 @@ int rsattr(const char *ackdata) {
         long pos;
         // A position the peer cannot have reached (beyond the local file) or that does
         // not read as a number would resume at the wrong place.
-        bool ok = static_cast<int>(digits.size()) == n && readnum(digits, 20, &pos);
+        bool ok = static_cast<int>(digits.size()) == n && n > 0 &&
+                  digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                  readnum(digits, 20, &pos);
         if (ok && pos > 0 && fsize >= 0 && pos > fsize) ok = false;
         if (ok && pos > 0) {
             sendstart = pos;
