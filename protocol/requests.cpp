@@ -360,7 +360,9 @@ int rcv_shortreply() {
     const char *d = rdatap ? rdatap : "";
     bool dup = ipktlen > 0 && rln >= ipktlen && std::strncmp(d, ipktack, ipktlen) == 0;
     if (dup) {
-        // A repeated acknowledgement of the I packet: the request did not arrive.
+        // A repeated acknowledgement of the I packet: the request did not arrive.  The
+        // repeat is done with; its slot is needed for the answer.
+        if (rsn >= 0) freerpkt(rsn);
         if (scmd(vcmd, cmarg) < 0) errpkt(srimsg && *srimsg ? srimsg : "Error sending string");
         return Q_MORE;
     }
