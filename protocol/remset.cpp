@@ -50,7 +50,7 @@ bool fsetnames(long v, std::string_view) {
 bool fsetcollision(long v, std::string_view) {
     if (inserver && isguest) return false;
     // Replacing what is here needs the DELETE permission.
-    if (!en_ok(en_del) && (v == 1 || v == 6)) return false;
+    if (!en_oklogin(en_del) && (v == 1 || v == 6)) return false;
     fncact = static_cast<int>(v);
     if (v == 0) vxwarn = 1;
     else if (v == 1) vxwarn = 0;

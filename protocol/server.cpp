@@ -370,7 +370,7 @@ int srvaction(int action) {
     switch (action) {
     case 10: {
         // Without DELETE permission the server never overwrites or replaces what is here.
-        if (!en_ok(en_del) && (fncact == 1 || fncact == 2 || fncact == 3 || fncact == 6)) {
+        if (!en_oklogin(en_del) && (fncact == 1 || fncact == 2 || fncact == 3 || fncact == 6)) {
             g_fncact = fncact;
             fncact = 0;
         }

@@ -135,6 +135,9 @@ TEST_P(ServerRequests, AnswerTheTable) {
     EXPECT_TRUE(exists(srv.path("b.txt")));
     EXPECT_EQ(slurp(srv.path("a3.txt")), "alpha\n");
     EXPECT_EQ(exists(srv.path("newdir")), !remote);
+    EXPECT_EQ(exists(srv.path("sub/c.txt")), !remote);
+    EXPECT_TRUE(exists(srv.path("sub")));
+    EXPECT_EQ(slurp(client.path("c.txt")), "charlie\n");
     EXPECT_EQ(slurp(client.path("a.txt")), "alpha\n");
     EXPECT_EQ(slurp(client.path("my file.txt")), "spaced\n");
     EXPECT_EQ(slurp(client.path(longname)), "long\n");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/vxstring.h"
+#include "protocol/placeholders.h"
 #include "server_fixture.h"
 
 using namespace srvtest;
@@ -102,6 +103,38 @@ TEST_F(Client, ARepeatedIAckResendsTheCommand) {
     EXPECT_EQ(v[2].type, 'G');
     EXPECT_EQ(v[2].data, "A");
     EXPECT_EQ(success, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A short answer goes to the screen, or to a file or command the REMOTE command named.
+TEST_F(Client, AShortAnswerIsStoredWhereItWasSent) {
+    static char cmd[] = "A";
+    static char out[] = "out.txt";
+    static char pipe[] = "cat > piped.txt";
+    const std::string params = "~* @-#Y1~";
+    struct Case {
+        char *dest;
+        int pipe;
+        const char *file;
+    } cases[] = {{out, 0, "out.txt"}, {pipe, 1, "piped.txt"}};
+    for (const Case &c : cases) {
+        cmarg = cmd;
+        remfile = 1;
+        rempipe = c.pipe;
+        remdest = c.dest;
+        feed(pkt('Y', 0, params));
+        feed(pkt('Y', 0, "/here/"));
+        sstate = 'g';
+        EXPECT_EQ(quarl(), 0);
+        EXPECT_EQ(success, 1);
+        EXPECT_EQ(xfertest::slurp(c.file), "/here/\n") << c.file;
+        wire();
+    }
+    remfile = rempipe = 0;
+    remdest = nullptr;
 }
 
 }  // namespace
