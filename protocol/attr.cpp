@@ -258,8 +258,8 @@ int gattr(char *s, fileattr *yy) {
         p += n;
         long num;
         switch (tag) {
-        case '!':
-            if (!readnum(v, 40, &num)) refuse(tag, " refused: length K");
+        case '!':   // kept only when its length in bytes can be had too
+            if (!readnum(v, 40, &num) || num > LONG_MAX / 1024) refuse(tag, " refused: length K");
             else yy->lengthk = num;
             break;
         case '1':

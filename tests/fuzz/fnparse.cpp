@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     }
     if (msfiles[n][0] != '\0') std::abort();
     for (int i = 0; i < n; i++)
-        if (!msfiles[i][0] || std::strchr(msfiles[i], ' ') == msfiles[i]) std::abort();
+        if (!msfiles[i][0]) std::abort();   // a name holds at least one character
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "core/globals.h"
@@ -12,7 +13,9 @@
 #include "interp/cmdloop.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
+#include "protocol/placeholders.h"
 #include "protocol/requests.h"
+#include "protocol/xferfile.h"
 #include "protocol/sinit.h"
 #include "protocol/statemachine.h"
 
@@ -21,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
         bool q = std::freopen("/dev/null", "w", stdout) != nullptr;
         cmdini();
         inibufs(20000, 20000);
-        char tpl[] = "/tmp/fuzzgetXXXXXX";
-        if (!mkdtemp(tpl) || zsetroot(tpl) < 0) std::abort();
+        // The root is entered by zsetroot; the fuzzer's own files are where it started.
+        char here[4096], tpl[] = "/tmp/fuzzgetXXXXXX";
+        if (!getcwd(here, sizeof here) || !mkdtemp(tpl) || zsetroot(tpl) < 0) std::abort();
+        if (chdir(here) != 0) std::abort();
         return q;
     }();
     (void)once;

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "interp/cmdloop.h"
 #include "protocol/pktbuf.h"
+#include "protocol/sinit.h"
 #include "protocol/srvreply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) {
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     for (int i = 0; i < (n < 0 ? 0 : n); i++)
         if (f[i].data() < srvcmd || f[i].data() + f[i].size() > srvcmd + srvcmdn) std::abort();
     server = 0;
+    tinit(1);   // the packet buffers an answer goes out of
     if (in[0] & 1) {
         if (n >= 0) remset(f[0], f[1]);
         // Put back what a REMOTE SET may have changed that later runs depend on.
