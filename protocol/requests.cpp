@@ -311,7 +311,9 @@ int sgetinit(int recover, int options) {
         single = true;
     }
     nfils = 0;
-    if (!single) {
+    // A command keeps its blanks: it is never split into names.
+    bool command = s.size() > 1 && s[0] == '!' && pipeallowed();
+    if (!single && !command) {
         int n = fnparse(s.c_str());
         if (n < 0) {
             errpkt("Too many files match wildcard");
@@ -326,7 +328,7 @@ int sgetinit(int recover, int options) {
     }
     if (nfils == 0) {
         vxstrncpy(getspec, s.c_str(), sizeof getspec);
-        if (getspec[0] == '!' && pipeallowed()) {
+        if (command) {
             cmarg = getspec + 1;
             nfils = -1;
             pipesend = 1;
