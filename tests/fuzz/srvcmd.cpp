@@ -1,6 +1,8 @@
 // Feeds the server a decoded generic command: its fields are walked within the data, and
 // the REMOTE SET and QUERY/ASSIGN readers take whatever fields come out.  The first byte
 // picks the command (SET or QUERY); the rest is the command as decoded into srvcmd.
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "core/globals.h"
+#include "core/ttline.h"
 #include "interp/cmdloop.h"
 #include "protocol/pktbuf.h"
 #include "protocol/sinit.h"
@@ -18,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
         bool q = std::freopen("/dev/null", "w", stdout) != nullptr;
         cmdini();
         inibufs(20000, 20000);
+        ttyfd = open("/dev/null", O_RDWR);   // answers go nowhere, at once
         return q;
     }();
     (void)once;
