@@ -80,3 +80,10 @@ void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
+
+// Per-command transfer settings (commands/transfer/xfersave.h): the login password a
+// connection uses and the transfer display's time stamps, until their modules are built.
+extern char pwbuf[256];           // SET LOGIN PASSWORD
+extern int pwflg;                 // a password was given
+extern int pwcrypt;               // the password is kept encoded
+extern double gtv, oldgtv;        // transfer display time stamps, -1.0 none
