@@ -72,6 +72,8 @@ const External cases[] = {
     {"XmodemReceive", "set protocol xmodem", {"/usr/bin/sx", "-q"}, false},
 };
 
+void PrintTo(const External &e, std::ostream *os) { *os << e.name; }
+
 class ExternalProtocols : public ::testing::TestWithParam<External> {};
 
 TEST_P(ExternalProtocols, TheRowsTemplateRunsOnTheLine) {

@@ -221,6 +221,8 @@ struct Param {
     Link link;
 };
 
+void PrintTo(const Param &p, std::ostream *os) { *os << p.t->name; }
+
 class TunedTransfer : public ::testing::TestWithParam<Param> {};
 
 TEST_P(TunedTransfer, FilesArriveIdentical) {

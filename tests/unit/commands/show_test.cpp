@@ -87,7 +87,14 @@ TEST_F(Show, ControlPrefixingAndDoubleIgnoreTables) {
 }
 
 TEST_F(Show, ReportsWithoutACodeOrNotBuilt) {
-    EXPECT_EQ(doshow(10), -2);
+    cmini(0);   // a code no keyword has: nothing to show
+    std::snprintf(cmdbuf, CMDBUFL, "\n");
+    cmres();
+    {
+        Capture out;
+        EXPECT_EQ(doshow(10), -2);
+        EXPECT_EQ(out.text(), "\nNothing to show...\n");
+    }
     EXPECT_EQ(dispatch("show versions").rc, -9);
     EXPECT_EQ(dispatch("show stack").rc, 1);
     EXPECT_EQ(dispatch("show history").rc, 1);
