@@ -244,6 +244,7 @@ int setdisabled(bool crlf) {
     return setrefused();
 }
 int sethostguard() { return hostrefused(CM_HOST); }
+int setlocked() { return ztvdcf ? 1 : 0; }
 
 int seton(int *v) {
     int y = cmkey(onoff, nonoff, "", "on", xxstring);

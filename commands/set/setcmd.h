@@ -77,6 +77,9 @@ int setdisabled(bool crlf);
 // 1 when the command came from a host's application program command that is checked:
 // guarded parameters then end silently (exit 3) after confirmation.
 int sethostguard();
+// 1 once the service daemon's configuration file has run: locked parameters then end
+// silently (exit 3) after confirmation.
+int setlocked();
 
 // 1 when a SET command line (the text after the word SET) carries a secret and must stay
 // out of recall, history, LEARN and the logs (SET SERVER LOGIN).

@@ -309,9 +309,16 @@ int setproto() {
     };
     const field *fields = p == PROTO_K ? kfields : xfields;
     const int nf = p == PROTO_K ? 3 : 6;
+    // The first template has no default, so that nothing typed after the protocol (also
+    // a trailing blank) selects the protocol alone.
     char got[6][80] = {};
     for (int i = 0; i < nf; i++) {
-        int x = protofield(fields[i].current, fields[i].help, got[i]);
+        int x = protofield(i ? fields[i].current : nullptr, fields[i].help, got[i]);
+        if (x == -3 && i == 0) {
+            if ((x = cmcfm()) < 0) return x;
+            protocol = p;
+            return 1;   // keeps success
+        }
         if (x == -3) break;
         if (x < 0) return x;
     }

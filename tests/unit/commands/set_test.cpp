@@ -515,6 +515,9 @@ TEST_F(SetCmd, ProtocolAloneKeepsLengthsWindowAndPrefixing) {
     EXPECT_EQ(prefixing, 0);
     EXPECT_EQ(dispatch("set protocol x").rc, 1);
     EXPECT_EQ(protocol, PROTO_X);
+    EXPECT_EQ(dispatch("set protocol zmodem   ").rc, 1);   // trailing blanks: still alone
+    EXPECT_EQ(protocol, PROTO_Z);
+    EXPECT_EQ(prefixing, 0);
     EXPECT_EQ(dispatch("set protocol").rc, 1);
     EXPECT_EQ(protocol, PROTO_K);
 }
