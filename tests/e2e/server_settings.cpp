@@ -136,6 +136,20 @@ TEST(ServerSettings, MatchDotfileDecidesWhatAWildcardSends) {
     }
 }
 
+// A server never hands the names a client asks for to a shell, whatever SET
+// WILDCARD-EXPANSION says: a name the shell would not take is still found.
+TEST(ServerSettings, ServerExpandsRequestedNamesItself) {
+    Side client, srv;
+    SockPair sp;
+    spit(srv.path("a&b.txt"), "ampersand\n");
+    Proc server = start(srv, "set wildcard-expansion shell\nset server idle-timeout 2\n", {"-x"},
+                        sp.fd[1]);
+    Proc g = start(client, "", {"-g", "a&b*"}, sp.fd[0]);
+    EXPECT_EQ(finish(g, 30000), 0) << slurp(g.log);
+    EXPECT_EQ(slurp(client.path("a&b.txt")), "ampersand\n");
+    EXPECT_GE(finish(server, 20000), 0);
+}
+
 // REMOTE SET: each request reaches the server as a generic 'S' command (the server's own
 // answer belongs to the server side).
 TEST(ServerSettings, RemoteSetRequestsReachTheServer) {
