@@ -149,11 +149,13 @@ int cmifi2(const char *help, const char *dflt, char **xp, int *several, int d, c
     const int silent = nomsg || xcmfdb;
     const int xflags = nzxopts | (matchdot ? ZX_MATCHDOT : 0) | (recursive ? ZX_RECURSE : 0);
     const int kind = dirflg ? ZX_DIRONLY : ((d & 1) ? 0 : ZX_FILONLY);
-    // At the end of the command the atom still holds the previous word: the default
-    // stands for the field.
-    int x = 1;
-    if (cmflgs == 1) setatm(cmdefault, 0);
-    else x = gtword(0);
+    int x;
+    if (cmflgs == 1) {   // the command ended before this field: the atom is an old word
+        setatm(cmdefault, 0);
+        x = 1;
+    } else {
+        x = gtword(0);
+    }
     for (;;) {
         switch (x) {
         case 0:
