@@ -37,13 +37,16 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
+#include "ftp/placeholders.h"
 // Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
 int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
-// Least behaviour until REMOTE requests are built: REMOTE SET only, the others refused.
+// Least behaviour until REMOTE requests are built: REMOTE SET only, the others refused;
+// with FTP in use the FTP client takes them all.
 int dormt(int rcode) {
     if (rcode < 0) return rcode;
+    if (ftpget == 1 || (ftpget == 2 && ftpisconnected())) return doftprmt(rcode, 0);
     if (rcode == 14) return dormtset();
     return notyet(rcode);
 }
@@ -98,3 +101,54 @@ const int nrmt = static_cast<int>(std::size(remcmd));
 int debses = 0;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
+
+#include "commands/cmdtab.h"
+#include "core/conutil.h"
+#include "interp/evaluate.h"
+#include "core/placeholders.h"
+// Least behaviour until HELP is built: HELP FTP and HELP SET FTP are handed on, the other
+// topics refused.
+int dohlp(int) {
+    int x = cmkey2(cmdtab, ncmd, "Command or topic", "", "", xxstring, 2);
+    if (x == XXFTP) return doftphlp();
+    if (x == XXSET) {
+        int y = cmkey(prmtab, nprm, "Parameter", "", xxstring);
+        if (y == XYFTP) return dosetftphlp();
+        if (y < 0 && y != -3) return y;
+    } else if (x < 0 && x != -3) {
+        return x;
+    }
+    return notyet(XXHELP);
+}
+
+// Least behaviour until HELP is built: the lines, paged by the screen height.
+int hmsga(const char *const *lines) {
+    int x = cmcfm();
+    if (x < 0) return x;
+    int n = 0;
+    for (; lines && lines[0] && *lines[0]; lines++) {
+        if (++n > cmd_rows - 3) {
+            if (!askmore()) return 0;
+            n = 1;
+        }
+        vxxprintf("%s\n", lines[0]);
+    }
+    return 0;
+}
+
+// Least behaviour until SET TRANSFER DISPLAY is built: the style alone.
+int doxdis(int mode) {
+    static const keyword_entry fdtab[] = {
+        {"brief", 4, 0},      {"crt", 3, 0},           {"fullscreen", 2, 0},
+        {"none", 0, 0},       {"off", 0, KW_INVISIBLE}, {"on", 1, KW_INVISIBLE},
+        {"quiet", 0, KW_INVISIBLE}, {"serial", 1, 0},
+    };
+    int y = cmkey(fdtab, static_cast<int>(std::size(fdtab)), "", "", xxstring);
+    if (y < 0) return y;
+    int x = cmcfm();
+    if (x < 0) return x;
+    if (mode == 2) ftp_dis = y;
+    else fdispla = y;
+    success = 1;
+    return 1;
+}

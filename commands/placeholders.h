@@ -67,3 +67,10 @@ extern int debses;           // SET DEBUG SESSION
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+
+// HELP, until it is built: hands HELP FTP and HELP SET FTP on, refuses the rest.
+int dohlp(int cx);
+// Confirms the command and prints the lines (ended by an empty one), paged; 0.
+int hmsga(const char *const *lines);
+// SET TRANSFER DISPLAY's style (mode 1 into fdispla, mode 2 into ftp_dis); 1 or negative.
+int doxdis(int mode);

@@ -272,3 +272,47 @@ const char *cmcvtdate(const char *text, int mode) {
     makestr(&cmdatemsg, nullptr);
     return buf;
 }
+
+// ---- FTP's date services: the least behaviour until the date services are built ----
+#include <cctype>
+#include <cstdio>
+#include <unistd.h>
+const char *vxdate() {
+    static char buf[32];
+    std::time_t now = std::time(nullptr);
+    std::strftime(buf, sizeof buf, "%Y%m%d %H:%M:%S", std::localtime(&now));
+    return buf;
+}
+int mjd(const char *date) {
+    if (!date || !*date) return 0;
+    int y = 0, m = 0, d = 0;
+    if (std::strlen(date) < 8 || std::sscanf(date, "%4d%2d%2d", &y, &m, &d) != 3) return -1;
+    // Days from the civil calendar, counted so that 1858-11-17 is day 0.
+    y -= m <= 2;
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yoe = y - era * 400;
+    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<int>(era * 146097 + doe - 678881);
+}
+const char *vxgetpid() {
+    static char buf[24];
+    std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(getpid()));
+    return buf;
+}
+int delta2sec(const char *text, int *seconds) {
+    if (!text || (*text != '+' && *text != '-')) return -1;
+    int v[3] = {0, 0, 0}, n = 0;
+    const char *p = text + 1;
+    while (n < 3) {
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return -1;
+        while (std::isdigit(static_cast<unsigned char>(*p))) v[n] = v[n] * 10 + (*p++ - '0');
+        n++;
+        if (*p != ':') break;
+        p++;
+    }
+    if (*p) return -1;
+    int s = v[0] * 3600 + v[1] * 60 + v[2];
+    if (seconds) *seconds = *text == '-' ? -s : s;
+    return 0;
+}

@@ -47,3 +47,12 @@ extern const int nfnc;
 // mode 1) or of a text already in that form; else NULL with the reason in cmdatemsg.
 const char *cmcvtdate(const char *text, int mode);
 extern char *cmdatemsg;      // heap text, NULL until a conversion failed
+
+// FTP connection log and SET FTP SERVER-TIME-OFFSET: least behaviour until the date
+// services are built.  vxdate: now as "yyyymmdd hh:mm:ss"; mjd: the day number of a
+// "yyyymmdd..." text (0 for NULL or "", -1 malformed); vxgetpid: the process id as text;
+// delta2sec: "[+-]hh[:mm[:ss]]" in seconds, 0, or -1 invalid.
+const char *vxdate();
+int mjd(const char *date);
+const char *vxgetpid();
+int delta2sec(const char *text, int *seconds);

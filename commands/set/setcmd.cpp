@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "ftp/ftpset.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
@@ -201,7 +202,7 @@ const setact settab[] = {
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setnotyet},
     {XYFACKBUG, setquirk},        {XYHINTS, setnotyet},       {XYEVALUATE, setnotyet},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setnotyet},      {XYQNXLOCK, setnotyet},
-    {XYZTV, setnotyet},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
+    {XYZTV, setnotyet},           {XYROOT, setnotyet},        {XYFTP, setftp},
     {XYSEXP, setnotyet},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };
