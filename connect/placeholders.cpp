@@ -1,7 +1,9 @@
 // Placeholders for the connections subsystem.
 #include "connect/placeholders.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "core/vxstring.h"
@@ -64,8 +66,29 @@ void getnetenv() {}
 // Least behaviour until CONNECT is built: there is no terminal session to run.
 int doconect(int) { return 0; }
 
-// Least behaviour until the network layer is built: the peer is unknown.
-const char *vxgetpeer() { return nullptr; }
+// Least behaviour until the network layer is built: the addresses of the line's socket
+// (the service connection), dotted; no name lookups.
+char myipaddr[20] = "";
+unsigned long myxipaddr = 0;
+unsigned long peerxipaddr = 0;
+static int sockaddr4(bool peer, unsigned long *addr, char *text, size_t size) {
+    int fd = ttyfd >= 0 ? ttyfd : 0;
+    struct sockaddr_storage ss {};
+    socklen_t len = sizeof ss;
+    int r = peer ? getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len)
+                 : getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
+    if (r < 0 || ss.ss_family != AF_INET) return -1;
+    const auto *in = reinterpret_cast<const sockaddr_in *>(&ss);
+    *addr = ntohl(in->sin_addr.s_addr);
+    inet_ntop(AF_INET, &in->sin_addr, text, static_cast<socklen_t>(size));
+    return 0;
+}
+int getlocalipaddr() { return sockaddr4(false, &myxipaddr, myipaddr, sizeof myipaddr); }
+const char *vxgetpeer() {
+    static char name[80];
+    return sockaddr4(true, &peerxipaddr, name, sizeof name) < 0 ? nullptr : name;
+}
+char *tn_term = nullptr;
 
 int tcp_nodelay = 0, tcp_keepalive = 1, tcp_linger = 0, tcp_linger_tmo = 0, tcp_dontroute = 0;
 int tcp_sendbuf = -1, tcp_recvbuf = -1;

@@ -115,3 +115,10 @@ int http_close();                   // 0 on success
 // Script commands: APC in local mode.  Least behaviour until OUTPUT is built: the text is
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
+
+// Service daemon: the addresses of the service connection.
+extern char myipaddr[20];            // this computer's IPv4 address, dotted
+extern unsigned long myxipaddr;      // the same in host byte order
+extern unsigned long peerxipaddr;    // the peer's address (vxgetpeer), host byte order
+int getlocalipaddr();                // 0 found, negative not
+extern char *tn_term;                // the terminal type to announce, NULL none

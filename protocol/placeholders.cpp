@@ -414,3 +414,6 @@ int srvaction(int action) {
         return qerror("Unimplemented REMOTE command");
     }
 }
+
+// Least behaviour until attribute packets are built: the switches are only kept.
+int atlpri = 1, atlpro = 1, atgpri = 1, atgpro = 1;

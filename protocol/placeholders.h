@@ -52,3 +52,6 @@ int rcv_shortreply();                        // a REMOTE command's short answer
 int sgetinit(int recover, int options);      // server side of a GET: 0, 1, -1
 // The server's actions 10 and 17..49 of the state machine; Q_MORE or quarl's result.
 int srvaction(int action);
+
+// Extended options (--noperms): whether the protection attributes are sent and taken.
+extern int atlpri, atlpro, atgpri, atgpro;
