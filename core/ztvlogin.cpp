@@ -230,9 +230,11 @@ void ztvlogin() {
 
     bool started = false;   // the client started the protocol through the Telnet option
     timelimit = srvidl = logintimo;
-    rtimer();
+    // The whole login is timed on a clock of its own: the field parsers restart the shared
+    // timer for every field they read.
+    const std::time_t began = std::time(nullptr);
     for (int tries = 0; tries < ztv_retry && !x_logged; tries++) {
-        if (logintimo > 0 && gtimer() > logintimo) break;
+        if (logintimo > 0 && std::time(nullptr) - began > logintimo) break;
         tn_wait("login loop");
         tn_push();
         what = 0;
