@@ -137,8 +137,6 @@ int logindrain() {
 
 // ---- Reading a login answer ------------------------------------------------------------
 
-// One line of the login dialogue under the prompt, echoed or not, into buf: 0 read, -4 end
-// of input, -10 time out, -3 the client started a transfer, -1 the attempt ends.
 int loginline(const char *prompt, int echo, char *buf, int size) {
     buf[0] = '\0';
     for (;;) {

@@ -37,6 +37,10 @@ void logwtmp(const char *line, const char *user, const char *host);
 void zsyslog();
 int sho_ztv();               // SHOW ZTV: 1, 0 for guests
 
+// One line of the login dialogue under the prompt, echoed or not: 0 read into buf, -4 end
+// of input, -10 time out, -3 the client started a transfer, -1 the attempt ends.
+int loginline(const char *prompt, int echo, char *buf, int size);
+
 // The wtmp record of a login (user and host) or a logout (both empty): 384 bytes.
 constexpr int WTMPRECSIZ = 384;
 void mkwtmprec(unsigned char *rec, const char *line, const char *user, const char *host,
