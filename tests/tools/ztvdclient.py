@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Clients of the service daemon over TCP: the login dialogue as text, then requests in
+packets through the scripted packet peer (tvpeer).  Used by the load test and by the
+benchmark.
+
+As a program (the load test):
+  ztvdclient.py PORT DB COUNT NAMED_USER:PASSWORD ANONROOT HOME FILE...
+opens COUNT connections at once, half of them named, half anonymous; each logs in, checks
+that its daemon holds exactly one slot in use in the database DB, fetches every FILE (from
+HOME or ANONROOT, byte-identical), every fourth uploads a file, and says goodbye.  Prints
+"peak=N logins=M" and exits 1 when any connection failed.
+"""
+
+import os
+import re
+import socket
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tvpeer  # noqa: E402
+
+
+class Session:
+    """One connection to the daemon."""
+
+    def __init__(self, port, timeout=30.0):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.timeout = timeout
+        self.buf = b""
+
+    def expect(self, text):
+        want = text.encode("latin-1") if isinstance(text, str) else text
+        end = time.time() + self.timeout
+        while want not in self.buf:
+            if time.time() > end:
+                raise tvpeer.ProtocolError("no %r in %r" % (want, self.buf[-200:]))
+            self.sock.settimeout(max(0.05, end - time.time()))
+            d = self.sock.recv(65536)
+            if not d:
+                raise tvpeer.ProtocolError("closed waiting for %r: %r" % (want, self.buf[-200:]))
+            self.buf += d
+        at = self.buf.index(want) + len(want)
+        before, self.buf = self.buf[:at], self.buf[at:]
+        return before
+
+    def line(self, text):
+        self.sock.sendall(text.encode("latin-1") + b"\r\n")
+
+    def login(self, user, password):
+        self.expect("Username: ")
+        self.line(user)
+        if user in ("ftp", "anonymous"):
+            self.expect("Enter e-mail address as Password: ")
+        else:
+            self.expect("Password: ")
+        self.line(password)
+        self.expect("ZTVD>")
+
+    def pid(self):
+        self.line("echo PID=\\v(pid)=")
+        got = self.expect("ZTVD>").decode("latin-1")
+        m = re.search(r"PID=(\d+)=", got)
+        if not m:
+            raise tvpeer.ProtocolError("no pid in %r" % got)
+        return int(m.group(1))
+
+    def peer(self):
+        self.sock.settimeout(None)
+        return tvpeer.Peer(tvpeer.Link(self.sock.fileno(), timeout=8.0))
+
+    def close(self):
+        self.sock.close()
+
+
+def get(peer, name, into):
+    peer.iexchange()
+    peer.send("R", peer.encode(name.encode("latin-1"))[0])
+    return peer.answer(into)
+
+
+def bye(peer):
+    return peer.request("G", tvpeer.Peer.fields("L"))
+
+
+def slots_of(db, pid):
+    """The in-use slots of a process in the database file."""
+    with open(db, "rb") as f:
+        data = f.read()
+    want = b"%016X" % pid
+    n = 0
+    for s in range(0, len(data) - 4095, 4096):
+        if data[s + 16:s + 32] == want and int(data[s:s + 4] or b"0", 16) & 1:
+            n += 1
+    return n
+
+
+def main(argv):
+    port, db, count = int(argv[1]), argv[2], int(argv[3])
+    user, password = argv[4].split(":", 1)
+    anonroot, home, files = argv[5], argv[6], argv[7:]
+    out = tempfile.mkdtemp(prefix="ztvdload-")
+    start = threading.Barrier(count)
+    lock = threading.Lock()
+    state = {"live": 0, "peak": 0, "logins": 0, "failures": []}
+
+    def worker(i):
+        named = i % 2 == 0
+        into = os.path.join(out, str(i))
+        os.mkdir(into)
+        s = None
+        counted = False
+        try:
+            start.wait(60)
+            s = Session(port)
+            with lock:
+                state["live"] += 1
+                state["peak"] = max(state["peak"], state["live"])
+                counted = True
+            s.login(user if named else "anonymous", password if named else "load%d@example.org" % i)
+            with lock:
+                state["logins"] += 1
+            pid = s.pid()
+            if slots_of(db, pid) != 1:
+                raise tvpeer.ProtocolError("daemon %d holds %d slots" % (pid, slots_of(db, pid)))
+            peer = s.peer()
+            for name in files:
+                got = get(peer, name, into)
+                src = os.path.join(home if named else anonroot, name)
+                with open(src, "rb") as a, open(os.path.join(into, name), "rb") as b:
+                    if a.read() != b.read():
+                        raise tvpeer.ProtocolError("%s differs: %r" % (name, got))
+            if i % 4 == 1:
+                data = ("upload %d\n" % i).encode() * 50
+                r = peer.send_file("up.txt", data, binary=True)
+                if r.get("kind") == "error":
+                    raise tvpeer.ProtocolError("upload refused: %r" % r)
+            bye(peer)
+        except Exception as e:  # every failure is reported, none stops the others
+            with lock:
+                state["failures"].append("%d: %s" % (i, e))
+        finally:
+            if counted:
+                with lock:
+                    state["live"] -= 1
+            if s:
+                s.close()
+
+    threads = [threading.Thread(target=worker, args=(i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for f in state["failures"][:20]:
+        print("FAIL", f)
+    print("peak=%d logins=%d" % (state["peak"], state["logins"]))
+    return 1 if state["failures"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
