@@ -124,8 +124,14 @@ void dourl() {
         pass = buf;
         explicit_bzero(buf, sizeof buf);
     }
-    // The URL's copy of the password is no longer needed.
+    // The URL as it may be shown: without its password.  Its copies are no longer needed.
+    std::string shown = g_url.saved ? g_url.saved : "";
     if (g_url.psw) {
+        std::string secret = ":" + std::string(g_url.psw) + "@";
+        size_t at = shown.find(secret);
+        if (at != std::string::npos) shown.replace(at, secret.size(), "@");
+        if (g_url.saved) explicit_bzero(g_url.saved, std::strlen(g_url.saved));
+        makestr(&g_url.saved, shown.c_str());
         explicit_bzero(g_url.psw, std::strlen(g_url.psw));
         makestr(&g_url.psw, nullptr);
     }
@@ -137,7 +143,7 @@ void dourl() {
     vxstrncpy(uidbuf, user.c_str(), sizeof uidbuf);
     std::string name = std::string(g_url.hos) + ":" + (g_url.port ? g_url.port : "tolvex");
     vxstrncpy(ttname, name.c_str(), sizeof ttname);
-    if (ttopen(ttname, &local, mdmtyp, 0) < 0) urlfail("?Connection failed: %s\n", g_url.saved);
+    if (ttopen(ttname, &local, mdmtyp, 0) < 0) urlfail("?Connection failed: %s\n", shown.c_str());
     network = 1;
     exitonclose = 1;
     dolognet();
