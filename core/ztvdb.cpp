@@ -358,7 +358,10 @@ int slotstate(int state, const char *t1, const char *t2, const char *t3) {
 
 int slotdir(const char *prefix, const char *dir) {
     if (!ztvdbopen) return -1;
-    std::string text = std::string(prefix ? prefix : "") + (dir ? dir : "");
+    std::string text = prefix ? prefix : "";
+    const char *d = dir ? dir : "";
+    if (!text.empty() && text.back() == '/' && *d == '/') d++;   // one "/" where they meet
+    text += d;
     dbputnum(DB_DLEN, static_cast<long>(text.size() > 1024 ? 1024 : text.size()));
     dbputtxt(DB_DIR, text.c_str());
     return updslot(mydbslot);

@@ -145,6 +145,7 @@ class Ztvd {
         acquired_ = true;
         anon = dir.file("anon");
         mkdir(anon.c_str(), 0755);
+        mkdir((anon + "/pub").c_str(), 0755);
         mkdir(dir.file("homes").c_str(), 0755);
         const std::string tag = "tvx" + std::to_string(getpid() % 100000);
         add("user", tag + "u", "/bin/sh");

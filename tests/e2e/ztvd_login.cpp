@@ -172,8 +172,19 @@ TEST_F(ZtvdLogin, AnonymousLoginIsJailed) {
     ASSERT_TRUE(c.expect("(/) ZTVD>"));
     c.line("echo [\\$(USER)][\\$(HOME)][\\v(dir)]");
     EXPECT_TRUE(c.expect("[anonymous][/][/]")) << c.output();
-
+    // The jail: its root is "/", and nothing outside it can be reached.
+    c.line("cd ..");
+    EXPECT_TRUE(c.expect("(/) ZTVD>")) << c.output();
+    c.line("cd " + env->dir.path());
+    EXPECT_TRUE(c.expect("(/) ZTVD>")) << c.output();
+    c.line("cd pub");
+    EXPECT_TRUE(c.expect("(/pub/) ZTVD>")) << c.output();
     std::string db = ztvd::slurp(env->dir.file("ztvd.db"));
+    EXPECT_EQ(ztvd::slotfield(db, pid, 2048, env->anon.size() + 5), env->anon + "/pub ");
+    c.line("cd /");
+    EXPECT_TRUE(c.expect("(/) ZTVD>")) << c.output();
+
+    db = ztvd::slurp(env->dir.file("ztvd.db"));
     EXPECT_EQ(ztvd::slotfield(db, pid, 0, 4), "0005");
     EXPECT_EQ(ztvd::slotfield(db, pid, 1024, 25), "anonymous:me@example.org ");
     EXPECT_EQ(ztvd::slotfield(db, pid, 2048, env->anon.size() + 2), env->anon + "/ ");

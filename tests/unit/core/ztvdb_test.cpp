@@ -114,6 +114,8 @@ TEST_F(SessionDb, StateDirectoryAndFreeFields) {
     EXPECT_EQ(slotdir("/srv/anon", "/pub/"), 0);
     EXPECT_EQ(field(0, DB_DLEN), "000E");
     EXPECT_EQ(field(0, DB_DIR).substr(0, 15), "/srv/anon/pub/ ");
+    EXPECT_EQ(slotdir("/srv/anon/", "/pub/"), 0);   // a jail's root and a path in it
+    EXPECT_EQ(field(0, DB_DIR).substr(0, 15), "/srv/anon/pub/ ");
     // A part that does not fit is left out with everything after it.
     std::string big(1020, 'a');
     EXPECT_EQ(slotstate(1, "SEND", big.c_str(), "x"), 0);
