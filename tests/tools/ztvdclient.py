@@ -7,7 +7,8 @@ As a program (the load test):
   ztvdclient.py PORT DB COUNT NAMED_USER:PASSWORD ANONROOT HOME FILE...
 opens COUNT connections at once, half of them named, half anonymous; each logs in, checks
 that its daemon holds exactly one slot in use in the database DB, fetches every FILE (from
-HOME or ANONROOT, byte-identical), every fourth uploads a file, and says goodbye.  Prints
+HOME or ANONROOT, byte-identical), one in four of each kind uploads a file, and says
+goodbye.  Prints
 "peak=N logins=M" and exits 1 when any connection failed.
 """
 
@@ -132,7 +133,7 @@ def main(argv):
                 with open(src, "rb") as a, open(os.path.join(into, name), "rb") as b:
                     if a.read() != b.read():
                         raise tvpeer.ProtocolError("%s differs: %r" % (name, got))
-            if i % 4 == 1:
+            if i % 4 in (1, 2):   # guests (odd) and named users (even)
                 data = ("upload %d\n" % i).encode() * 50
                 r = peer.send_file("up.txt", data, binary=True)
                 if r.get("kind") == "error":
