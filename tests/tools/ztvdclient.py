@@ -10,6 +10,12 @@ that its daemon holds exactly one slot in use in the database DB, fetches every 
 HOME or ANONROOT, byte-identical), one in four of each kind uploads a file, and says
 goodbye.  Prints
 "peak=N logins=M" and exits 1 when any connection failed.
+
+  ztvdclient.py table PORT LOGIN TABLE INTO
+one connection: LOGIN is USER:PASSWORD for the text dialogue first, or "-" to send the
+table's requests at the Username prompt; then TABLE (tvpeer's "modes | request |
+expected" lines, mode "ztvd") runs in packets, files going to INTO.  Exits 1 when a case
+failed.
 """
 
 import os
@@ -98,7 +104,25 @@ def slots_of(db, pid):
     return n
 
 
+def table(argv):
+    port, login, tablefile, into = int(argv[2]), argv[3], argv[4], argv[5]
+    s = Session(port)
+    try:
+        if login == "-":
+            s.expect("Username: ")
+        else:
+            user, password = login.split(":", 1)
+            s.login(user, password)
+        with open(tablefile) as f:
+            failed = tvpeer.run_table(s.peer(), f, "ztvd", into, sys.stdout)
+    finally:
+        s.close()
+    return 1 if failed else 0
+
+
 def main(argv):
+    if len(argv) > 1 and argv[1] == "table":
+        return table(argv)
     port, db, count = int(argv[1]), argv[2], int(argv[3])
     user, password = argv[4].split(":", 1)
     anonroot, home, files = argv[5], argv[6], argv[7:]
