@@ -343,7 +343,10 @@ int vxxlogin(const char *user, const char *pass, const char *, int interactive) 
     return r;
 }
 
-void vxxlogout() { doexit(0, -1); }
+void vxxlogout() {
+    doexit(0, -1);
+    std::exit(0);
+}
 
 // ---- The account checks ----------------------------------------------------------------
 

@@ -26,7 +26,7 @@ extern char *ztvprompt;      // the service command prompt
 
 void ztvlogin();             // returns logged in, when no login is needed, or ends the program
 int vxxlogin(const char *user, const char *pass, const char *acct, int interactive);
-void vxxlogout();            // ends the program with status 0
+[[noreturn]] void vxxlogout();   // ends the program with status 0
 int zvuser(const char *name);      // 1 the name may log in (a password is expected)
 int zvpass(const char *password);  // 1 logged in
 int checkuser(const char *name);   // 1 forbidden (or empty)
