@@ -36,8 +36,9 @@
 
 namespace ztvd {
 
-inline std::string sh(const std::string &cmd, const std::string &input = "", int *status = nullptr) {
-    e2e::RunResult r = e2e::run({"/bin/sh", "-c", cmd}, input, {}, 30000);
+inline std::string sh(const std::string &cmd, const std::string &input = "", int *status = nullptr,
+                      int timeout_ms = 30000) {
+    e2e::RunResult r = e2e::run({"/bin/sh", "-c", cmd}, input, {}, timeout_ms);
     if (status) *status = r.status;
     return r.output;
 }

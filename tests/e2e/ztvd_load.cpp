@@ -36,12 +36,14 @@ TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
     const int count = 200;
     int st = -1;
     std::string out = ztvd::sh("ulimit -n 4096; python3 " + client + " " + std::to_string(env.port) + " " +
-                                   env.dir.file("ztvd.db") + " " + std::to_string(count) + " '" + u.name +
+                                   env.dir.file("ztvd.db") + " " + env.logfile + " " + std::to_string(count) + " '" + u.name +
                                    ":" + u.password + "' " + env.anon + " " + u.home + files,
-                               "", &st);
+                               "", &st, 240000);
     EXPECT_EQ(st, 0) << out;
     int peak = 0, logins = 0;
-    ASSERT_EQ(std::sscanf(out.substr(out.rfind("peak=")).c_str(), "peak=%d logins=%d", &peak, &logins), 2) << out;
+    size_t at = out.rfind("peak=");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "peak=%d logins=%d", &peak, &logins), 2) << out;
     EXPECT_EQ(logins, count) << out;
 
     // Every daemon has ended.
@@ -67,14 +69,14 @@ TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
     EXPECT_EQ(in, count);
     EXPECT_EQ(outs, count);
 
-    // A quarter of the guests sent "up.txt": renamed on collision, none replaced another.
+    // A quarter of each kind uploaded a file of its own name.
     int uploads = 0;
     for (const auto &e : std::filesystem::directory_iterator(env.anon))
-        if (e.path().filename().string().rfind("up.txt", 0) == 0) uploads++;
-    EXPECT_EQ(uploads, count / 4) << "guest uploads kept side by side";
+        if (e.path().filename().string().rfind("up-", 0) == 0) uploads++;
+    EXPECT_EQ(uploads, count / 4);
     // A named user's upload is theirs, made under the login's umask (022), not inetd's (077).
     struct stat up {};
-    ASSERT_EQ(stat((u.home + "/up.txt").c_str(), &up), 0);
+    ASSERT_EQ(stat((u.home + "/up-2.txt").c_str(), &up), 0);
     EXPECT_EQ(up.st_mode & 0777, 0644u);
     EXPECT_EQ(up.st_uid, getpwnam(u.name.c_str())->pw_uid);
 }

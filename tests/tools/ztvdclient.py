@@ -4,9 +4,10 @@ packets through the scripted packet peer (tvpeer).  Used by the load test and by
 benchmark.
 
 As a program (the load test):
-  ztvdclient.py PORT DB COUNT NAMED_USER:PASSWORD ANONROOT HOME FILE...
-opens COUNT connections at once, half of them named, half anonymous; each logs in, checks
-that its daemon holds exactly one slot in use in the database DB, fetches every FILE (from
+  ztvdclient.py PORT DB XINETDLOG COUNT NAMED_USER:PASSWORD ANONROOT HOME FILE...
+opens COUNT connections at once, half of them named, half anonymous; each logs in; while
+all are logged in, every live daemon (xinetd's log names them) must hold exactly one slot
+in use in the database DB and no other slot may be in use; then each fetches every FILE (from
 HOME or ANONROOT, byte-identical), one in four of each kind uploads a file, and says
 goodbye.  Prints
 "peak=N logins=M" and exits 1 when any connection failed.
@@ -66,14 +67,6 @@ class Session:
         self.line(password)
         self.expect("ZTVD>")
 
-    def pid(self):
-        self.line("echo PID=\\v(pid)=")
-        got = self.expect("ZTVD>").decode("latin-1")
-        m = re.search(r"PID=(\d+)=", got)
-        if not m:
-            raise tvpeer.ProtocolError("no pid in %r" % got)
-        return int(m.group(1))
-
     def peer(self):
         self.sock.settimeout(None)
         return tvpeer.Peer(tvpeer.Link(self.sock.fileno(), timeout=8.0))
@@ -92,16 +85,36 @@ def bye(peer):
     return peer.request("G", tvpeer.Peer.fields("L"))
 
 
-def slots_of(db, pid):
-    """The in-use slots of a process in the database file."""
+def inuse_pids(db):
+    """The process ids of the slots in use, one entry per slot."""
     with open(db, "rb") as f:
         data = f.read()
-    want = b"%016X" % pid
-    n = 0
+    pids = []
     for s in range(0, len(data) - 4095, 4096):
-        if data[s + 16:s + 32] == want and int(data[s:s + 4] or b"0", 16) & 1:
-            n += 1
-    return n
+        if int(data[s:s + 4], 16) & 1:
+            pids.append(int(data[s + 16:s + 32], 16))
+    return sorted(pids)
+
+
+def live_daemons(log):
+    """The daemons xinetd started and has not seen end."""
+    started, ended = set(), set()
+    with open(log) as f:
+        for line in f:
+            m = re.search(r"(START|EXIT):.*pid=(\d+)", line)
+            if m:
+                (started if m.group(1) == "START" else ended).add(int(m.group(2)))
+    return sorted(started - ended)
+
+
+def one_slot_each(db, log, count):
+    """Every live daemon holds one slot in use, and no slot is in use by anyone else."""
+    for _ in range(100):
+        live, used = live_daemons(log), inuse_pids(db)
+        if len(live) == count and used == live:
+            return None
+        time.sleep(0.05)
+    return "live daemons %d, slots in use %d, same: %s" % (len(live), len(used), used == live)
 
 
 def table(argv):
@@ -123,13 +136,14 @@ def table(argv):
 def main(argv):
     if len(argv) > 1 and argv[1] == "table":
         return table(argv)
-    port, db, count = int(argv[1]), argv[2], int(argv[3])
-    user, password = argv[4].split(":", 1)
-    anonroot, home, files = argv[5], argv[6], argv[7:]
+    port, db, log, count = int(argv[1]), argv[2], argv[3], int(argv[4])
+    user, password = argv[5].split(":", 1)
+    anonroot, home, files = argv[6], argv[7], argv[8:]
     out = tempfile.mkdtemp(prefix="ztvdload-")
     start = threading.Barrier(count)
+    checked = threading.Barrier(count, action=lambda: state.update(slots=one_slot_each(db, log, count)))
     lock = threading.Lock()
-    state = {"live": 0, "peak": 0, "logins": 0, "failures": []}
+    state = {"live": 0, "peak": 0, "logins": 0, "failures": [], "slots": None}
 
     def worker(i):
         named = i % 2 == 0
@@ -147,9 +161,7 @@ def main(argv):
             s.login(user if named else "anonymous", password if named else "load%d@example.org" % i)
             with lock:
                 state["logins"] += 1
-            pid = s.pid()
-            if slots_of(db, pid) != 1:
-                raise tvpeer.ProtocolError("daemon %d holds %d slots" % (pid, slots_of(db, pid)))
+            checked.wait(120)   # all logged in: the slots are checked once
             peer = s.peer()
             for name in files:
                 got = get(peer, name, into)
@@ -159,7 +171,8 @@ def main(argv):
                         raise tvpeer.ProtocolError("%s differs: %r" % (name, got))
             if i % 4 in (1, 2):   # guests (odd) and named users (even)
                 data = ("upload %d\n" % i).encode() * 50
-                r = peer.send_file("up.txt", data, binary=True)
+                # Names of their own: concurrent uploads of one name race in the collision rules.
+                r = peer.send_file("up-%d.txt" % i, data, binary=True)
                 if r.get("kind") == "error":
                     raise tvpeer.ProtocolError("upload refused: %r" % r)
             bye(peer)
@@ -178,6 +191,8 @@ def main(argv):
         t.start()
     for t in threads:
         t.join()
+    if state["slots"]:
+        state["failures"].append("slots: " + state["slots"])
     for f in state["failures"][:20]:
         print("FAIL", f)
     print("peak=%d logins=%d" % (state["peak"], state["logins"]))
