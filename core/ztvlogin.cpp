@@ -539,11 +539,10 @@ int zvpass(const char *password) {
     if (!guest) {
         int rc = PAM_SUCCESS;
         if (vx_tn_auth_valid() != 4) {
-            if (*password) {
-                rc = pam_set_item(pamh, PAM_AUTHTOK, password);
-                pam_pw = sgetsave(password);
-            }
-            if (rc == PAM_SUCCESS) rc = pam_authenticate(pamh, 0);
+            // The password reaches PAM through the conversation: applications may not set
+            // the authentication token themselves.
+            if (*password) pam_pw = sgetsave(password);
+            rc = pam_authenticate(pamh, 0);
         }
         if (rc == PAM_SUCCESS) rc = pam_acct_mgmt(pamh, 0);
         if (rc == PAM_SUCCESS) rc = pam_setcred(pamh, PAM_ESTABLISH_CRED);
