@@ -18,7 +18,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,35 +69,44 @@ def ftp_client(port, named, user, password, name, into):
     f.quit()
 
 
-def load(client, port, count, user, password, name, work, xinetd):
-    times, errors = [], []
-    barrier = threading.Barrier(count)
-    lock = threading.Lock()
-
-    def one(i):
-        into = os.path.join(work, "c%d" % i)
-        os.makedirs(into, exist_ok=True)
-        barrier.wait(60)
-        t0 = time.time()
-        try:
-            client(port, i % 2 == 0, user, password, name, into)
-            with lock:
-                times.append(time.time() - t0)
-        except Exception as e:
-            with lock:
-                errors.append(str(e))
-
-    cpu0 = children_cpu(xinetd)
-    threads = [threading.Thread(target=one, args=(i,)) for i in range(count)]
+def one(args):
+    client, port, named, user, password, name, into, barrier = args
+    os.makedirs(into, exist_ok=True)
+    barrier.wait(120)
     t0 = time.time()
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    try:
+        client(port, named, user, password, name, into)
+        return (time.time() - t0, None)
+    except Exception as e:
+        return (None, str(e))
+
+
+def load(client, port, count, user, password, name, work, xinetd):
+    """COUNT clients, each a process of its own (so that no client waits for another's
+    interpreter), started together."""
+    import multiprocessing as mp
+    ctx = mp.get_context("fork")
+    barrier = ctx.Barrier(count + 1)
+    results = ctx.Queue()
+
+    def run(i):
+        results.put(one((client, port, i % 2 == 0, user, password, name,
+                         os.path.join(work, "c%d" % i), barrier)))
+
+    procs = [ctx.Process(target=run, args=(i,)) for i in range(count)]
+    for p in procs:
+        p.start()
+    cpu0 = children_cpu(xinetd)
+    barrier.wait(120)
+    t0 = time.time()
+    got = [results.get(timeout=300) for _ in procs]
     wall = time.time() - t0
+    for p in procs:
+        p.join()
     time.sleep(0.5)   # the last daemons are reaped
     cpu = children_cpu(xinetd) - cpu0
-    times.sort()
+    times = sorted(t for t, e in got if t is not None)
+    errors = [e for t, e in got if e is not None]
     med = times[len(times) // 2] if times else float("nan")
     p95 = times[min(len(times) - 1, int(len(times) * 0.95))] if times else float("nan")
     return {"rate": len(times) / wall, "median": med, "p95": p95, "cpu": cpu, "errors": errors}

@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <cerrno>
 #include <sys/socket.h>
 
 #include "core/vxstring.h"
@@ -93,8 +95,18 @@ char *tn_term = nullptr;
 int tcp_nodelay = 0, tcp_keepalive = 1, tcp_linger = 0, tcp_linger_tmo = 0, tcp_dontroute = 0;
 int tcp_sendbuf = -1, tcp_recvbuf = -1;
 
+// Least behaviour until the network layer is built: the settings are only recorded, but
+// no-delay is applied to the service daemon's connection.
+int no_delay(int sock, int on) {
+    tcp_nodelay = on;
+    if (!inserver) return 1;
+    int v = on ? 1 : 0;
+    return setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &v, sizeof v) == 0 || errno == ENOTSOCK ||
+                   errno == EOPNOTSUPP
+               ? 1
+               : 0;
+}
 // Least behaviour until the network layer is built: the settings are only recorded.
-int no_delay(int, int on) { tcp_nodelay = on; return 1; }
 int keepalive(int, int on) { tcp_keepalive = on; return 1; }
 int vx_linger(int, int on, int timo) { tcp_linger = on; tcp_linger_tmo = timo; return 1; }
 int dontroute(int, int on) { tcp_dontroute = on; return 1; }

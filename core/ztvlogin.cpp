@@ -227,6 +227,10 @@ void ztvlogin() {
     if (!inserver) return;
 
     bool started = false;   // the client started the protocol through the Telnet option
+    // The dialogue echoes a character at a time: each goes out at once, not held back
+    // until the client acknowledges the one before.
+    const int nodelay = tcp_nodelay;
+    no_delay(ttyfd, 1);
     timelimit = srvidl = logintimo;
     // The whole login is timed on a clock of its own: the field parsers restart the shared
     // timer for every field they read.
@@ -255,6 +259,7 @@ void ztvlogin() {
         }
     }
     timelimit = srvidl = ztv_timo;
+    no_delay(ttyfd, nodelay);
     if (!x_logged) {
         if (started) errpkt("Login Timeout");
         msleep(500);
