@@ -130,7 +130,7 @@ class Ztvd {
     std::string anon;      // the anonymous root
     std::map<std::string, Account> users;   // by role: "user", "badshell", "forbidden", "root"
     int port = 0;          // service with the default settings
-    int strict = 0;        // --timeout:3 --anonymous:off --privid:off
+    int strict = 0;        // --timeout:4 --anonymous:off --privid:off
     std::string logfile;
 
     static std::string skip_reason() {
@@ -173,7 +173,7 @@ class Ztvd {
             "  log_on_failure = HOST\n  cps = 100000 1\n  instances = UNLIMITED\n"
             "  per_source = UNLIMITED\n}\n" +
             service("tvxplain", port, common) +
-            service("tvxstrict", strict, common + " --timeout:3 --anonymous:off --privid:off");
+            service("tvxstrict", strict, common + " --timeout:4 --anonymous:off --privid:off");
         dir.write("xinetd.conf", conf);
         pid_t p = fork();
         if (p == 0) {

@@ -45,7 +45,7 @@ TEST_F(ZtvdLogin, DialoguesEndAsTheyShould) {
     const std::string pw = u.password;
     struct Case {
         const char *what;
-        bool strict;              // the service with --timeout:3 --anonymous:off --privid:off
+        bool strict;              // the service with --timeout:4 --anonymous:off --privid:off
         std::vector<Step> steps;
         bool hangup;              // the client leaves after the steps
         std::vector<std::string> absent;   // texts that must not appear
@@ -81,12 +81,13 @@ TEST_F(ZtvdLogin, DialoguesEndAsTheyShould) {
         {"privileged ids turned off", true,
          {{"Username: ", "root"}, {"Access denied.\r\n", nullptr}}, true, {"Password: "}, 0},
         // Each read has the login time limit as its idle limit ...
-        {"the time limit", true, {{"Username: ", nullptr}, {"\r\nZTVD IDLE TIMEOUT: 3 sec\r\n", nullptr}},
+        {"the time limit", true, {{"Username: ", nullptr}, {"\r\nZTVD IDLE TIMEOUT: 4 sec\r\n", nullptr}},
          false, {}, 0},
-        // ... and no attempt starts once the whole login has taken longer.
+        // ... and no attempt starts once the whole login has taken longer (counted in whole
+        // seconds: two reads of 3 s each pass 4 s with room to spare).
         {"the time limit ends the attempts early", true,
-         {{"Username: ", u.name.c_str()}, {"Password: ", "wrong1", 1800}, {bad, u.name.c_str()},
-          {"Password: ", "wrong2", 1800}, {"Access denied.\r\n", nullptr}},
+         {{"Username: ", u.name.c_str()}, {"Password: ", "wrong1", 3000}, {bad, u.name.c_str()},
+          {"Password: ", "wrong2", 3000}, {"Access denied.\r\n", nullptr}},
          false, {"Access denied.\r\n\r\x00Username: " + std::string("tvx")}, 1},
     };
     for (const auto &c : cases) {
