@@ -14,8 +14,14 @@ const char *gfmode(int mode, int upper) {
     default: return "";
     }
 }
-// Least behaviour until the transfer commands are built: nothing to restore.
-void ftreset() {}
+// Least behaviour until the transfer commands are built: only the collision action a
+// server without DELETE permission set aside comes back.
+#include "core/globals.h"
+int g_fncact = -1;
+void ftreset() {
+    if (g_fncact >= 0) fncact = g_fncact;
+    g_fncact = -1;
+}
 // Least behaviour until LEARN is built: never recording.
 int learning = 0;
 FILE *learnfp = nullptr;
@@ -85,3 +91,13 @@ sendlist_node *filenext = nullptr;
 
 // Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
 int showarray() { return notyet(XXARRAY); }
+
+// Least behaviour until SEND /MAIL and /PRINT are built: never asked for.
+int rprintf = 0, rmailf = 0;
+char optbuf[256] = "";
+// Least behaviour until SET DEBUG is built: session debugging off.
+int debses = 0;
+// Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
+int dir_head = 0, dir_back = 1, dir_dots = -1;
+// Least behaviour until the per-command transfer settings are built: nothing saved.
+int g_binary = -1, g_fncnv = -1;

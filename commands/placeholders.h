@@ -13,6 +13,7 @@ const char *gfmode(int mode, int upper);
 // Interrupts and exit: what they reset and record of the command set.
 #include <cstdio>
 void ftreset();              // restores the settings one transfer command changed
+extern int g_fncact;         // the collision action to restore, -1 none
 extern int learning;         // a LEARN script is being recorded
 extern FILE *learnfp;        // the LEARN script, NULL when none
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
@@ -53,3 +54,17 @@ extern sendlist_node *filenext;   // the next node to send
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();
+// Attribute packets: the mail and print dispositions of SEND /MAIL and /PRINT.
+extern int rprintf, rmailf;  // the files go to the peer's printer / mail
+extern char optbuf[256];     // print options or mail address
+// The server's GET of several names: splits a list of names separated by blanks into
+// msfiles and cmlist (commands/filelist.h).
+#include "commands/filelist.h"
+// Autodownload during INPUT: not while session debugging.
+extern int debses;           // SET DEBUG SESSION
+// REMOTE DIRECTORY: the DIRECTORY command's default options.
+extern int dir_head;         // a heading and a summary (0)
+extern int dir_back;         // backup files listed (1)
+extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+// REMOTE SET FILE TYPE and NAMES: the settings one transfer command saved (-1 none).
+extern int g_binary, g_fncnv;

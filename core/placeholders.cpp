@@ -41,3 +41,4 @@ void intmsg(long) {}
 
 // Least behaviour until the transfer display is built: the rate it shows is kept.
 long cps = 0, oldcps = 0;
+
