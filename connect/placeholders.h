@@ -122,3 +122,5 @@ extern unsigned long myxipaddr;      // the same in host byte order
 extern unsigned long peerxipaddr;    // the peer's address (vxgetpeer), host byte order
 int getlocalipaddr();                // 0 found, negative not
 extern char *tn_term;                // the terminal type to announce, NULL none
+// SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
+extern int mdmsav;           // -1 none

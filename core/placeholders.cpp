@@ -42,3 +42,9 @@ void intmsg(long) {}
 // Least behaviour until the transfer display is built: the rate it shows is kept.
 long cps = 0, oldcps = 0;
 
+// Least behaviour until SET LOGIN is built: no password.
+char pwbuf[256] = "";
+int pwflg = 0;
+int pwcrypt = 0;
+// Least behaviour until the transfer display is built: no time stamps yet.
+double gtv = -1.0, oldgtv = -1.0;

@@ -49,3 +49,9 @@ void ermsg(const char *text);     // reports a protocol error
 void intmsg(long n);              // the help line of the transfer-time keys
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
+// Per-command transfer settings (commands/transfer/xfersave.h): the login password a
+// connection uses and the transfer display's time stamps, until their modules are built.
+extern char pwbuf[256];           // SET LOGIN PASSWORD
+extern int pwflg;                 // a password was given
+extern int pwcrypt;               // the password is kept encoded
+extern double gtv, oldgtv;        // transfer display time stamps, -1.0 none
