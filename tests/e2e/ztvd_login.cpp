@@ -129,6 +129,12 @@ TEST_F(ZtvdLogin, NamedLoginLeavesItsRecords) {
     EXPECT_EQ(c.output().find(u.password), std::string::npos) << "the password was echoed";
     c.line("echo [\\$(USER)][\\$(LOGNAME)][\\$(HOME)]");
     EXPECT_TRUE(c.expect("[" + u.name + "][" + u.name + "][" + u.home + "]")) << c.output();
+    // The settings can be looked at but, once the configuration file has run, not changed.
+    c.line("set ztv timeout 5");
+    c.line("show ztv");
+    EXPECT_TRUE(c.expect("ZTV Settings\r\n")) << c.output();
+    EXPECT_TRUE(c.expect("  Timeout (seconds):   300\r\n")) << c.output();
+    EXPECT_TRUE(c.expect("  Wtmpfile:            " + env->dir.file("wtmp") + "\r\n")) << c.output();
 
     // While logged in: one slot, in use and logged in as a named user, in the home directory.
     std::string db = ztvd::slurp(env->dir.file("ztvd.db"));
@@ -173,6 +179,8 @@ TEST_F(ZtvdLogin, AnonymousLoginIsJailed) {
     ASSERT_TRUE(c.expect("(/) ZTVD>"));
     c.line("echo [\\$(USER)][\\$(HOME)][\\v(dir)]");
     EXPECT_TRUE(c.expect("[anonymous][/][/]")) << c.output();
+    c.line("show ztv");
+    EXPECT_TRUE(c.expect("?Command disabled\r\n")) << c.output();
     // The jail: its root is "/", and nothing outside it can be reached.
     c.line("cd ..");
     EXPECT_TRUE(c.expect("(/) ZTVD>")) << c.output();
