@@ -79,7 +79,6 @@ sendlist_node *filenext = nullptr;
 int showarray() { return notyet(XXARRAY); }
 
 // Least behaviour until SEND and GET are built: nothing asked of the server.
-int omode = -1;
 int rprintf = 0, rmailf = 0;
 char optbuf[256] = "";
 // Least behaviour until REMOTE is built: its subcommand words.

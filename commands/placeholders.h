@@ -51,7 +51,7 @@ int showarray();
 
 // Per-command transfer settings: what ftreset clears of the SEND and GET families, until
 // they are built.
-extern int omode;            // transfer mode asked of the server: 1 binary, 0 text, -1 none
+#include "protocol/requests.h"   // omode
 extern int rprintf, rmailf;  // the send goes to the peer's printer / mail
 extern char optbuf[256];     // the print options or mail address
 #include "interp/keywords.h"

@@ -136,9 +136,12 @@ static const char *plname(int level) {
 const char *ftp_cpl_mode() { return plname(ftp_cpl); }
 const char *ftp_dpl_mode() { return plname(ftp_dpl); }
 
-const char *ftp_hookup(const char *host, int port, int tls) {
+const char *ftp_hookup(const char *hostarg, int port, int tls) {
     debtim_hold stamps;
-    std::string chost = host ? host : "";
+    // The caller's text may be ftp_host itself, which is replaced below.
+    const std::string given = hostarg ? hostarg : "";
+    const char *host = given.c_str();
+    std::string chost = given;
     if (chost.size() > 511) chost.resize(511);
     int cport = port;
 
@@ -151,7 +154,7 @@ const char *ftp_hookup(const char *host, int port, int tls) {
     } else {
         hostent *h = gethostbyname(chost.c_str());
         if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) {
-            vxxfprintf(stderr, "ftp: %s: Unknown host\n", host ? host : "");
+            vxxfprintf(stderr, "ftp: %s: Unknown host\n", host);
             ftpcode = -1;
             return nullptr;
         }
@@ -237,7 +240,9 @@ const char *ftp_hookup(const char *host, int port, int tls) {
     return nullptr;
 }
 
-int ftpopen(const char *host, const char *service, int tls) {
+int ftpopen(const char *hostarg, const char *service, int tls) {
+    const std::string given = hostarg ? hostarg : "";
+    const char *host = given.c_str();
     if (connected) {
         vxxprintf("?Already connected to %s, use FTP CLOSE first.\n", ftp_host ? ftp_host : "");
         ftpcode = -1;

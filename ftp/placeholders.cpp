@@ -125,3 +125,7 @@ int doftpget(int cx, int) {
     success = ftpcmd("DELE", name.c_str(), lcs, rcs, ftp_vbm) == 2;
     return success;
 }
+
+// Least behaviour until the command-line transfers are built: they fail.
+int cmdlinget(int) { return -1; }
+int cmdlinput(int) { return -1; }

@@ -53,3 +53,7 @@ extern int out2screen;       // the file being downloaded goes to the screen
 // transfers are built.  DELETE of one plain name sends DELE; the rest is refused.
 int doftpdir(int cx);
 int doftpget(int cx, int x);
+
+// Command line (a URL or the FTP personality): its file transfers.
+int cmdlinget(int stay);     // downloads the files named on the command line
+int cmdlinput(int stay);     // uploads them

@@ -12,6 +12,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "ftp/ftpset.h"
+#include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/placeholders.h"
@@ -203,7 +204,7 @@ const shoact shoacts[] = {
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},
     {SHSSH, shonotyet, 0},
-    {SHZTVD, shonotyet, SH_OWN},
+    {SHZTVD, sho_ztv, SH_OWN},
 };
 
 const shoact *rowof(int code) {
