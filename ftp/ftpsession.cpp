@@ -540,6 +540,9 @@ int ftp_reset() {
     }
     if (ftpcmd("REIN", nullptr, -1, -1, ftp_vbm) == 2) {
         loggedin = 0;
+        // The server is back at its defaults, so is its transfer type.
+        curtype = 0;
+        typesent = 0;
         return 1;
     }
     return 0;
