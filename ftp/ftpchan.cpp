@@ -446,7 +446,7 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
                 vxxprintf("\n");
             }
         }
-        dodebug(DEB_TEXT, "FTP RCVD ", ftp_reply_str);
+        if (deblog) dodebug(DEB_LABEL, (std::string("FTP RCVD ") + ftp_reply_str).c_str());
         if (fc == 2) {
             if (lines == 0 && firstch == '2') {
                 std::memset(sfttab, 0, sizeof sfttab);
@@ -563,7 +563,7 @@ int ftpcmd(const char *name, const char *arg, int lcs, int rcs, int vbm) {
         return 0;
     }
     std::memcpy(xcmdbuf, line.c_str(), line.size() + 1);
-    if (deblog) dodebug(DEB_TEXT, "FTP SENT ", ftp_logline(xcmdbuf).c_str());
+    if (deblog) dodebug(DEB_LABEL, ("FTP SENT " + ftp_logline(xcmdbuf)).c_str());
     int expecteof = 0;
     if (!std::strcmp(name, "QUIT")) expecteof = 1;
     const int fc = !strncmp(xcmdbuf, "AUTH ", 5) ? 1 : !strcasecmp(name, "FEAT") ? 2 : 0;

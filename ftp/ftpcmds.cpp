@@ -20,8 +20,10 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
+#include "interp/recall.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -106,6 +108,12 @@ namespace {
 
 // Security switches FTP OPEN takes before the host name.
 const keyword_entry tlstab[] = {{"/ssl", 7, 0}, {"/tls", 7, 0}};
+
+bool iswordof(const std::string &w, std::initializer_list<const char *> words) {
+    for (const char *x : words)
+        if (!strcasecmp(w.c_str(), x)) return true;
+    return false;
+}
 
 int setsucc(int ok) {
     success = ok ? 1 : 0;
@@ -268,9 +276,15 @@ int ftpenable(int on) {
 }
 
 int ftpquote() {
-    std::string t;
-    int x = textfield("FTP protocol command", t);
-    if (x < 0) return x;
+    std::string w, t;
+    int x = wordfield("FTP protocol command", "", w);
+    if (x == -3) w.clear();
+    else if (x < 0) return x;
+    // A log-in secret typed after it stays out of recall and the logs.
+    if (iswordof(w, {"PASS", "ACCT"})) no_recall = 1;
+    if (!w.empty() && (x = textfield("FTP protocol command", t)) < 0) return x;
+    if (!t.empty()) w += " " + t;
+    t = w;
     if ((x = needcx()) < 0) return x;
     if (t.empty()) {
         vxxprintf("?FTP protocol command required\n");
@@ -643,11 +657,16 @@ unsigned long gmstimer() {
 int ftpnorecall(const char *rest) {
     std::string s = rest ? rest : "";
     size_t at = 0;
-    while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) at++;
-    size_t b = at;
-    while (at < s.size() && s[at] != ' ' && s[at] != '\t' && s[at] != '\r' && s[at] != '\n') at++;
-    std::string w = s.substr(b, at - b);
+    auto word = [&s, &at]() {
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) at++;
+        size_t b = at;
+        while (at < s.size() && s[at] != ' ' && s[at] != '\t' && s[at] != '\r' && s[at] != '\n')
+            at++;
+        return s.substr(b, at - b);
+    };
+    std::string w = word();
     int i = -1;
     if (w.empty() || lookup(ftpcmdtab, w.c_str(), nftpcmd, &i) < 0 || i < 0) return 0;
+    if (ftpcmdtab[i].value == FTP_QUO) return iswordof(word(), {"PASS", "ACCT"}) ? 1 : 0;
     return (ftpcmdtab[i].flags & KW_NORECALL) ? 1 : 0;
 }
