@@ -254,6 +254,27 @@ std::string pktmask(const char *pkt, int n) {
                                               n - start);
 }
 
+namespace {
+
+// A packet could not be written: a lost connection is shown and ends the transfer.
+void sendfailed(int x) {
+    if (x < -1 && local) {
+        vxscreen(SCR_ST, SCRST_ERROR, 0, "FAILED: Connection lost");
+        epktsent = 1;
+        fatalio = 1;
+        dologend();
+        vxstrncpy(epktmsg, "Connection lost", sizeof pktmsgbuf);
+    }
+}
+
+}  // namespace
+
+int spbatch(int on) {
+    int x = ttobatch(on);
+    if (x < 0) sendfailed(x);
+    return x;
+}
+
 int spack(int type, int seq, int len, const char *d) {
     if (seq < 0 || seq >= NSEQ || len < 0 || (len > 0 && !d)) return -1;
     int ckl = bctu == 1 ? 1 : (bctu == 3 ? 3 : 2);
@@ -337,13 +358,7 @@ int spack(int type, int seq, int len, const char *d) {
         x = dontsend ? total : ttol(p, total);
     }
     if (x < 0) {
-        if (x < -1 && local) {
-            vxscreen(SCR_ST, SCRST_ERROR, 0, "FAILED: Connection lost");
-            epktsent = 1;
-            fatalio = 1;
-            dologend();
-            vxstrncpy(epktmsg, "Connection lost", sizeof pktmsgbuf);
-        }
+        sendfailed(x);
         return x;
     }
     if (spktl > maxsend) maxsend = spktl;

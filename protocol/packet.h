@@ -44,6 +44,9 @@ extern char ksbuf[96];           // a Send-Init captured by start-packet detecti
 // Sends one packet: type letter, sequence number, len data characters at d.  The number
 // of characters written (spktl), or the negative result of the line write.
 int spack(int type, int seq, int len, const char *d);
+// Batching of the packets spack writes (ttobatch): 0, or the failed write's result, with
+// a lost connection shown as for spack.
+int spbatch(int on);
 
 // Reads and checks one packet.  Its type letter, or 'T' timeout, 'Q' damaged, 'e' own
 // echo, 'z' cancel asked at the keyboard, -1 no free receive slot, -2 interrupted, -3

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "charsets/csets.h"
 #include "connect/placeholders.h"
@@ -297,7 +298,9 @@ void xxproto() {
     quarl();
     if (!local) {
         setint();
-        msleep(500);
+        // A terminal gets time to settle before it is given back; a pipe or socket
+        // has nothing to settle.
+        if (ttyfd >= 0 && isatty(ttyfd)) msleep(500);
         ttres();
     } else {
         vxscreen(SCR_DONE, 0, 0, "");
