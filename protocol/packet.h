@@ -63,6 +63,11 @@ extern pkt_reader_fn rpack_reader;
 int chk1(const char *s, int n);
 int chk2(const char *s, int n);
 int chk3(const char *s, long n);
+// The two forms chk3 chooses between, the same value always: sixteen bytes a step through
+// tables (any processor), and carry-less multiplication where the processor has it (else
+// the table form).
+int chk3p(const char *s, long n);
+int chk3v(const char *s, long n);
 extern const unsigned short crcta[16], crctb[16];   // the nibble tables of chk3
 extern const unsigned char p_tbl[128];              // c with even parity
 
