@@ -211,12 +211,25 @@ void bgchk() {
     msgflg = xcmdsrc == 0 && pflag && !quiet;
 }
 
+namespace {
+int set_changes = -1, set_mode = -1;   // sigchanges and the mode when setint last ran
+}
+
 void setint() {
-    switch ((cmdint ? 1 : 0) | (suspend ? 2 : 0)) {
+    int mode = (cmdint ? 1 : 0) | (suspend ? 2 : 0);
+    switch (mode) {
     case 0: connoi(); break;
     case 1: conint(trap, SIG_IGN); break;
     case 2: conint(SIG_IGN, stptrap); break;
     default: conint(trap, stptrap); break;
     }
+    set_changes = sigchanges;
+    set_mode = mode;
     bgchk();
+}
+
+void setintchk() {
+    int mode = (cmdint ? 1 : 0) | (suspend ? 2 : 0);
+    if (mode != set_mode || sigchanges != set_changes) setint();
+    else bgchk();
 }

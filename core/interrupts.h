@@ -88,4 +88,8 @@ void stptrap(int sig);        // SIGTSTP: records sig_tstp_pending
 void trapreset();             // the interrupt trap's resets (run by the cmjbuf guards)
 void stpdo();                 // the deferred work of a suspension (run by chkintr)
 void setint();                // installs or removes both traps, then bgchk()
+// setint() when a handler or the interruption settings changed since it last ran, else
+// only bgchk(): what the command loop runs between commands that do not come from the
+// keyboard.
+void setintchk();
 void bgchk();                 // recomputes pflag and msgflg

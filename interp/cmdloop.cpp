@@ -543,7 +543,10 @@ int parser(int mode) {
         askflag = 0;
         diractive = 0;
         cdactive = 0;
-        setint();
+        // The traps are set again at each prompt, and between commands only when one of
+        // them changed a handler or the interruption settings.
+        if (cmdsrc() == 0) setint();
+        else setintchk();
         if (wasclosed) {
             int x = mlook(mactab, "on_close", nmac);
             if (x >= 0) dodo(x, vxitoa(whyclosed), cmdstk[cmdlvl].flags);

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -62,10 +63,25 @@ void cmres() {
     cmflgs = -5;
 }
 
+namespace {
+
+// Clears what the last command used of buf: its text, and up to where the lexer's
+// pointers reached.  Nothing reads past the first NUL, so what a shortened line leaves
+// behind it is never seen; the buffers start all zero.
+void clearused(char *buf, int size, std::initializer_list<const char *> marks) {
+    size_t n = strnlen(buf, static_cast<size_t>(size)) + 1;
+    for (const char *m : marks)
+        if (m >= buf && m < buf + size && static_cast<size_t>(m - buf) + 1 > n)
+            n = static_cast<size_t>(m - buf) + 1;
+    std::memset(buf, 0, n < static_cast<size_t>(size) ? n : static_cast<size_t>(size));
+}
+
+}  // namespace
+
 void cmini(int echo) {
     if (!cmdbuf && cmsetup() < 0) fatal("fatal error: unable to allocate command buffers");
-    std::memset(cmdbuf, 0, CMDBL);
-    std::memset(atmbuf, 0, ATMBL);
+    clearused(cmdbuf, CMDBL, {bp, pp, np, cmbptr});
+    clearused(atmbuf, ATMBL, {});
     savbuf[0] = atxbuf[0] = atybuf[0] = filbuf[0] = 0;
     blocklvl = 0;
     linebegin = 1;
