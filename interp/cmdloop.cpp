@@ -320,6 +320,13 @@ int getncm(char *buf, int max) {
     };
     while (*p) {
         char c = *p;
+        // A stretch that holds nothing the splitting looks at is copied as it stands.
+        while (c != '\\' && c != ',' && c != '"' && c != '(' && c != ')' && c != '{' && c != '}' &&
+               c != '\0') {
+            put(c);
+            c = *++p;
+        }
+        if (!c) break;
         if (c == '\\') {
             put(c);
             p++;
