@@ -45,7 +45,7 @@ int chkintr() {
     return intr_pending();
 }
 
-int intr_wait(int fd, int events, int ms) {
+int intr_wait(int fd, int events, int ms, bool probe) {
     sigset_t block, old;
     sigemptyset(&block);
     for (int s : {SIGINT, SIGALRM, SIGHUP, SIGWINCH, SIGTSTP, SIGTERM}) sigaddset(&block, s);
@@ -60,7 +60,7 @@ int intr_wait(int fd, int events, int ms) {
         }
     }
     // Data already waiting needs no signal dance: one poll that cannot block.
-    if (!(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
+    if (probe && !(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
         struct pollfd p {fd, static_cast<short>(events), 0};
         if (poll(&p, 1, 0) > 0) return 1;
     }

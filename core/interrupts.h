@@ -81,7 +81,9 @@ int intr_pending();
 // Waits until fd is ready for `events` (poll() bits) or ms milliseconds
 // passed (ms < 0: no limit): 1 ready, 0 time passed, -1 error, -2 an
 // interrupt or timeout is pending (then chkintr() has run).
-int intr_wait(int fd, int events, int ms);
+// probe false: the caller has just found the descriptor not ready, so the first look
+// without the signal dance is skipped.
+int intr_wait(int fd, int events, int ms, bool probe = true);
 
 void trap(int sig);           // SIGINT: records sig_int_pending
 void stptrap(int sig);        // SIGTSTP: records sig_tstp_pending

@@ -100,8 +100,8 @@ long long now_ms() {
 }
 
 // Waits until the line can be read: 1, or GB_TIMEOUT, GB_INTR, GB_LOST.
-// deadline 0: no limit.
-int waitline(long long deadline) {
+// deadline 0: no limit.  empty: a read has just found nothing there.
+int waitline(long long deadline, bool empty) {
     SSL *s = active_ssl();
     if (s && SSL_pending(s) > 0) return 1;
     int ms = -1;
@@ -109,16 +109,16 @@ int waitline(long long deadline) {
         long long left = deadline - now_ms();
         ms = left > 0 ? static_cast<int>(left) : 0;
     }
-    int r = intr_wait(ttyfd, POLLIN, ms);
+    int r = intr_wait(ttyfd, POLLIN, ms, !empty);
     if (r > 0) return 1;
     if (r == 0) return GB_TIMEOUT;
     if (r == -2) return GB_INTR;
     return GB_LOST;
 }
 
-// A read that does not wait: the count, 0 when nothing is there (or the
-// descriptor cannot be read that way), GB_LOST at the end of the input.
-int readnow() {
+// A read that does not wait: the count, 0 when nothing is there (*empty then set) or the
+// descriptor cannot be read that way, GB_LOST at the end of the input.
+int readnow(bool *empty) {
     if (nowait_fd != ttyfd) {
         nowait_fd = ttyfd;
         nowait_ok = true;
@@ -128,19 +128,22 @@ int readnow() {
     ssize_t n = preadv2(ttyfd, &v, 1, -1, RWF_NOWAIT);
     if (n > 0) return static_cast<int>(n);
     if (n == 0) return GB_LOST;
-    if (errno != EAGAIN && errno != EINTR) nowait_ok = false;   // waits through poll instead
+    if (errno == EAGAIN) *empty = true;
+    else if (errno != EINTR) nowait_ok = false;   // waits through poll instead
     return 0;
 }
 
 // Refills mybuf: the count, GB_LOST, or a wait result.
 int myfillbuf(long long deadline) {
+    bool empty = false;
     if (!active_ssl() && !krbproto() && !sig_hup_pending && !sig_winch_pending &&
         !sig_tstp_pending && !intr_pending()) {
-        int n = readnow();
+        int n = readnow(&empty);
         if (n != 0) return n;
     }
     for (;;) {
-        int w = waitline(deadline);
+        int w = waitline(deadline, empty);
+        empty = false;
         if (w < 0) return w;
         if (SSL *s = active_ssl()) {
             int n = SSL_read(s, mybuf, TTBUFSIZ);

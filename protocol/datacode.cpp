@@ -450,7 +450,25 @@ int binunit(char *u, const bincode &e, int b, int rpt, int size, bool runs) {
 
 bool isctl(int b) { return (b & 0x7F) < 32 || (b & 0x7F) == 127; }
 
+// What the table is made from, to make it again only when that changes.
+struct enckey {
+    short ctlp[256];
+    char ctlq, rptq;
+    int rpt;
+    bool operator==(const enckey &) const = default;
+};
+enckey ekey;
+bool ekeyset = false;
+
 void mkenctab() {
+    enckey k{};
+    std::memcpy(k.ctlp, ctlp, sizeof k.ctlp);
+    k.ctlq = myctlq;
+    k.rptq = rptq;
+    k.rpt = rptflg;
+    if (ekeyset && k == ekey) return;
+    ekey = k;
+    ekeyset = true;
     enctab &e = etab;
     e.nfew = 0;
     bool fits = true, beyondctl = false;
@@ -576,14 +594,32 @@ void encblocks_sse2(encstep &st, const unsigned char *stop, char *d, int room, b
         if (!bymask || (!runm && bits16(special) > 5)) {
             // Many bytes to encode: the bytes up to a run, or the whole block, through
             // the table.
-            int k = runm ? __builtin_ctz(runm) : 16;
             char *o = d + sz;
-            for (int i = 0; i < k; i++) {
-                int x = i ? src[i] : b;
-                const bincode &c = e.bc[x];
+            if (!runm && bymask) {   // the whole block, unrolled: byte 0, then in[0..14]
+                const bincode &c = e.bc[b];
+                std::memcpy(o, c.c, 2);
+                o += c.len;
+                o += enctable<15>(o, in);
+                int made = static_cast<int>(o - (d + sz));
+                unsigned p = static_cast<unsigned>(made - 16 - bits16(q));
+                cnt += p | static_cast<unsigned long long>(bits16(ctl) - p) << 32;
+                sz += made;
+                b = in[15];
+                in += 16;
+                continue;
+            }
+            int k = runm ? __builtin_ctz(runm) : 16;
+            if (k > 0) {
+                const bincode &c = e.bc[b];
                 std::memcpy(o, c.c, 2);   // both characters; the second stays only for len 2
                 o += c.len;
-                if (!bymask) cnt += e.cnt[x];
+                if (!bymask) cnt += e.cnt[b];
+            }
+            for (int i = 1; i < k; i++) {
+                const bincode &c = e.bc[src[i]];
+                std::memcpy(o, c.c, 2);
+                o += c.len;
+                if (!bymask) cnt += e.cnt[src[i]];
             }
             int made = static_cast<int>(o - (d + sz));
             if (bymask) {
@@ -1063,11 +1099,23 @@ int bquick(const unsigned char *p, const unsigned char *end, unsigned cq, unsign
         return x;
     };
     int result = 0;
+#if defined(__SSE2__)
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(cq)),
+                  vr = _mm_set1_epi8(static_cast<char>(rqx));
+#endif
     while (p < end) {
         int k;
 #if defined(__SSE2__)
-        if (dcvector) k = plainrun_sse2(p, end, cq, rqx, o, size - cnt);
-        else
+        if (dcvector && end - p >= 16 && size - cnt >= 16) {
+            // The first step here: with many prefixes the next one is usually in it.
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+            unsigned m = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vq), _mm_cmpeq_epi8(v, vr))));
+            k = m ? __builtin_ctz(m) : 16 + plainrun_sse2(p + 16, end, cq, rqx, o + 16, size - cnt - 16);
+        } else if (dcvector) {
+            k = plainrun_sse2(p, end, cq, rqx, o, size - cnt);
+        } else
 #endif
             k = plainrun_word(p, end, cq, rqx, o, size - cnt);
         o += k;
