@@ -28,29 +28,18 @@ int sigint_ign = 0;           // SIGINT is currently ignored
 static struct sigaction savquit, savpipe, savusr1, savusr2;
 static bool saved_sigs = false;
 
-// The handler vxsignal last put in force for each signal, while nothing else has changed
-// it since: setting the same one again needs no system call.
-static sig_handler known[NSIG];
-static bool isknown[NSIG];
+// Counts the changes of a handler made here, so that the command loop knows when the
+// traps must be set again.
 int sigchanges = 0;
 
-static void forget(int sig) {
-    if (sig > 0 && sig < NSIG) isknown[sig] = false;
-}
-
 sig_handler vxsignal(int sig, sig_handler h) {
-    if (sig > 0 && sig < NSIG && isknown[sig] && known[sig] == h) return h;
     struct sigaction sa {}, old {};
     sa.sa_handler = h;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;   // no SA_RESTART: blocking calls must see EINTR
     if (sigaction(sig, &sa, &old) < 0) {
-        forget(sig);
+        sigchanges++;
         return SIG_ERR;
-    }
-    if (sig > 0 && sig < NSIG) {
-        known[sig] = h;
-        isknown[sig] = true;
     }
     if (old.sa_handler != h) sigchanges++;
     return old.sa_handler;
@@ -78,7 +67,6 @@ void ignorsigs() {
     sigaction(SIGPIPE, &ign, &savpipe);
     sigaction(SIGUSR1, &ign, &savusr1);
     sigaction(SIGUSR2, &ign, &savusr2);
-    for (int sig : {SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2}) forget(sig);
     sigchanges++;
     saved_sigs = true;
 }
@@ -89,7 +77,6 @@ void restorsigs() {
     sigaction(SIGPIPE, &savpipe, nullptr);
     sigaction(SIGUSR1, &savusr1, nullptr);
     sigaction(SIGUSR2, &savusr2, nullptr);
-    for (int sig : {SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2}) forget(sig);
     sigchanges++;
 }
 
@@ -156,7 +143,6 @@ int tmo_open(int secs, sig_handler handler, int kind) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     sigaction(SIGALRM, &sa, &s.prev);
-    forget(SIGALRM);
     long long next = s.deadline;
     if (s.outer && (!next || s.outer < next)) next = s.outer;
     arm_at(next, now);
@@ -174,7 +160,6 @@ int tmo_close(int handle) {
     bool outer_due = s.outer && now >= s.outer;
     if (mine && !outer_due) sig_alrm_pending = 0;
     sigaction(SIGALRM, &s.prev, nullptr);
-    forget(SIGALRM);
     nsect--;
     if (s.outer) arm_at(s.outer, now);
     return mine;

@@ -499,12 +499,13 @@ void mkenctab() {
     e.bymask = !beyondctl;
 }
 
-// The blocks of the encoder's inner loop, 16 bytes a step while no byte of the block
-// repeats the one before it (a run) and the field has room for the block doubled: the
-// block is copied as it is when none of its bytes needs a prefix, else encoded through
-// the table.  `b` is the look-ahead byte; it leads each block, whose last input byte
-// becomes the next look-ahead.  Two forms, the same result: SSE2 and one for any
-// processor that tests eight bytes a word.
+// The blocks of the encoder's inner loop, 16 bytes a step while the field has room for
+// the block doubled, up to a byte that repeats the one before it (a run, which the
+// caller counts): a block none of whose bytes needs a prefix is copied as it is; with a
+// few such bytes the stretches between them are, and they go through the table; with
+// many the whole block goes through the table.  `b` is the look-ahead byte; it leads each
+// block, whose last input byte becomes the next look-ahead.  Two forms, the same result:
+// SSE2, and one for any processor that tests eight bytes a word.
 struct encstep {
     const unsigned char *in;
     int b, sz;
