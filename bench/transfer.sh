@@ -7,13 +7,15 @@
 #   pipe  two pipes, each end's standard input and output (what an SSH session without
 #         a terminal gives); ours in remote mode takes them with -l 0.
 #   sock  a socketpair, for our local receiver: it takes the line as -l 3 while the other
-#         end is the remote sender's standard input and output.
+#         end is the remote sender's standard input and output (compared with sz/rz on
+#         pipes).
 #   pty   a pseudo-terminal pair made by socat, standard input and output of each side
 #         (what an SSH session with a terminal gives); our local receiver opens its device
 #         by name.  Once the sender has ended and the files are all there, the pair is
 #         hung up, as a session ends with its command: rz waits for the line to go.
 # Files: random bytes and text (SIZE_MIB MiB each), one file of 1000 bytes, and 2000
-# files of 1 to 8 KB.
+# files of 1 to 8 KB.  Our sender starts at once (-D 0), as a script has it; on a terminal
+# both our ends still give it half a second to settle before they exit.
 #
 # Each case runs REPEAT times (default 3), interleaved with the others, since a shared
 # machine's load comes and goes.  Printed per case, fastest and median: the seconds until
