@@ -173,6 +173,13 @@ const keyword_entry availtab[] = {
 
 // The text evaluated, with one level of braces stripped; false when evaluation fails.
 bool evaluated(const std::string &raw, std::string &out) {
+    if (!raw.empty() && raw.size() < LINBUFSIZ - 1 && raw.find('\\') == std::string::npos) {
+        // Without a backslash the text evaluates to itself.
+        ispattern = 0;
+        std::string t = raw;
+        out = brstrip(t.data());
+        return true;
+    }
     auto buf = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);   // zzstring ends it
     char *p = buf.get();
     *p = '\0';
