@@ -527,6 +527,7 @@ const char *separated(conversion &c, const char *p) {
     } else if (fl[2] < 4) {
         if (mfield == 1 && n3) {
             if (fl[2] < 2) return fail("cmcvtdate", "Too few digits in year");
+            c.m = mval;
             c.d = v(0);
             c.y = v(2);
             c.y += c.y > 49 ? 1900 : 2000;

@@ -245,8 +245,8 @@ const char *fn_doy2date(fncall &f) {
 
 const char *fn_mjd(fncall &f) {
     const char *d = cmcvtdate(f.arg[0], 0);
-    int j = d ? mjd(d) : -1;
-    if (!d || j < 0 || std::strlen(d) < 8) return fnerr(f, "ARG_BAD_DATE");
+    if (!d || std::strlen(d) < 8) return fnerr(f, "ARG_BAD_DATE");
+    int j = mjd(d);   // negative before 17 November 1858
     if (f.code == FN_MJD) return vxitoa(j);
     int wd = mjdwday(j);
     if (f.code == FN_NDAY) return vxitoa(wd);
