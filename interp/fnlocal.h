@@ -27,6 +27,15 @@ struct fncall {
 
 using fnhandler = const char *(*)(fncall &f);
 
+// One row of the dispatcher's table, indexed by function code.
+enum : int { FNF_NEEDARG = 1 };   // fails with MISSING_ARG when no argument is given
+struct fnentry {
+    int code;
+    fnhandler fn;
+    int flags;
+};
+extern const fnentry fnhandlers[];
+
 // "<ERROR:reason:\fname()>" into fnval; marks the call failed and returns fnval.
 const char *fnerr(fncall &f, const char *reason);
 // The integer-expression failure of evalerr; marks the call failed.
@@ -34,7 +43,8 @@ const char *fnexprerr(fncall &f);
 // Argument i as an integer expression (evaluated with evalx); false after fnexprerr.
 // A missing argument gives dflt.  digits_only: the value must be made of digits only.
 bool fnexpr(fncall &f, int i, int dflt, int &v, bool digits_only = false);
-// Argument i as a number (an integer as it stands); false after ARG_NOT_NUMERIC.
+// Argument i as a number (an integer as it stands; missing or empty gives dflt); false
+// after ARG_NOT_NUMERIC.
 bool fnnumber(fncall &f, int i, int dflt, int &v);
 // The case setting of the current command level (0: case is ignored).
 int fncase();

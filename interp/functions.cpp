@@ -29,16 +29,9 @@ char fnval[FNVALSIZ] = "";
 int fndiags = 1;
 
 namespace {
-
-enum : int { FNF_NEEDARG = 1 };   // fails with MISSING_ARG when no argument is given
-
-struct fnentry {
-    int code;
-    fnhandler fn;
-    int flags;
-};
-
+// \fcontents is handled before its argument is evaluated; its row is never called.
 const char *fn_contents_unused(fncall &) { return ""; }
+}  // namespace
 
 // The handler of every code, in code order (a unit test checks the order).
 const fnentry fnhandlers[] = {
@@ -101,6 +94,8 @@ const fnentry fnhandlers[] = {
     {FN_WORD, fn_word, 0},
 };
 static_assert(sizeof fnhandlers / sizeof fnhandlers[0] == FN_NCODES);
+
+namespace {
 
 // Argument buffers per nesting depth, made the first time a depth is reached.
 constexpr int FNMAXDEPTH = 1024;
@@ -191,7 +186,7 @@ bool fnexpr(fncall &f, int i, int dflt, int &v, bool digits_only) {
 }
 
 bool fnnumber(fncall &f, int i, int dflt, int &v) {
-    if (i >= f.argn) {
+    if (i >= f.argn || !f.arg[i][0]) {
         v = dflt;
         return true;
     }

@@ -637,6 +637,7 @@ const char *operate(sxlevel &L, int op, int flags, int n) {
     case SX_ABS:
         if (ia < 0) ia = wrap(0u - static_cast<uint32_t>(ia));
         fa = std::fabs(fa);
+        if (static_cast<double>(ia) != fa) flt = true;
         break;
     case SX_TRUNCATE: break;
     case SX_ROUND: fa = fa > 0 ? fa + 0.5 : fa < 0 ? fa - 0.5 : fa; break;
