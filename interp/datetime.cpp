@@ -25,7 +25,7 @@ const char *const moname[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const int jdays[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 const int ldays[] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
-char nowbuf[32];
+char nowbuf[18];
 char ndatbuf[10];
 char mjd2dbuf[40];
 std::string zjdbuf;
@@ -61,6 +61,18 @@ const char *timetext() {
 
 }  // namespace
 
+namespace {
+// "yyyymmdd" of the time text into out (9 bytes), the month given as two characters.
+void textdate(const char *t, const char *mm, char *out) {
+    std::memcpy(out, t + 20, 4);
+    out[4] = mm[0];
+    out[5] = mm[1];
+    out[6] = t[8] == ' ' ? '0' : t[8];
+    out[7] = t[9];
+    out[8] = 0;
+}
+}  // namespace
+
 const char *vxdate() {
     const char *t = timetext();
     if (std::strlen(t) < 24) return "<BAD_MONTH>";
@@ -68,8 +80,11 @@ const char *vxdate() {
     int x = -1;
     int m = lookup(cmonths, mon, ncmonths, &x);
     if (m < 1) return "<BAD_MONTH>";
-    std::snprintf(nowbuf, sizeof nowbuf, "%.4s%02d%c%c %.8s", t + 20, m, t[8] == ' ' ? '0' : t[8],
-                  t[9], t + 11);
+    char mm[3] = {static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), 0};
+    textdate(t, mm, nowbuf);
+    nowbuf[8] = ' ';
+    std::memcpy(nowbuf + 9, t + 11, 8);
+    nowbuf[17] = 0;
     dodebug(DEB_TEXT, "vxdate", nowbuf);
     return nowbuf;
 }
@@ -83,10 +98,12 @@ const char *zzndate() {
     int m = 0;
     for (int i = 0; i < 12; i++)
         if (std::strncmp(t + 4, months[i], 3) == 0) m = i + 1;
-    char mm[16] = "??";
-    if (m) std::snprintf(mm, sizeof mm, "%02d", m);
-    std::snprintf(ndatbuf, sizeof ndatbuf, "%.4s%s%c%c", t + 20, mm, t[8] == ' ' ? '0' : t[8],
-                  t[9]);
+    char mm[3] = "??";
+    if (m) {
+        mm[0] = static_cast<char>('0' + m / 10);
+        mm[1] = static_cast<char>('0' + m % 10);
+    }
+    textdate(t, mm, ndatbuf);
     dodebug(DEB_TEXT, "zzndate return", ndatbuf);
     return ndatbuf;
 }
