@@ -764,13 +764,12 @@ int cmdate(const char *help, const char *dflt, char **result, int quiet, preproc
     if (x < 0) return x;
     char word[ATMBUFL];
     vxstrncpy(word, s, sizeof word);
-    brstrip(word);
-    const char *text = word;
+    const char *text = brstrip(word);
     if (f) {
         char *out = atxbuf;
         atxn = CMDBL;
         atxbuf[0] = 0;
-        if (f(word, &out, &atxn) < 0) return -2;
+        if (f(text, &out, &atxn) < 0) return -2;
         if (!*atxbuf) vxstrncpy(atxbuf, dflt, CMDBL);
         if (std::strlen(atxbuf) > ATMBL) {
             if (!quiet) vxxprintf("?Evaluated date too long\n");
