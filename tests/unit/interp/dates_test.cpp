@@ -4,6 +4,10 @@
 #include "interp/dates.h"
 
 #include "core/vxstring.h"
+#include "interp/evaluate.h"
+#include "interp/fields.h"
+#include "interp/macros.h"
+#include "parsetest.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +397,47 @@ TEST(Dates, StandardFormDifferencesAndRewrites) {
     EXPECT_STREQ(shuffledate("20011225", 3), "20011225");
     EXPECT_STREQ(shuffledate("20011325", 1), "20011325");
     EXPECT_STREQ(shuffledate("2001122", 1), "2001122");
+}
+
+TEST(Dates, TheDateFieldReadsOneWordAndSaysWhatIsWrong) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    cmini(0);
+    addmac("when", "25 Dec 2001");
+    struct Case {
+        const char *line;
+        preprocessor_fn f;
+        int rc;
+        const char *result, *said;
+    } const cases[] = {
+        {"20011225_10:30\n", nullptr, 0, "20011225 10:30:00", ""},
+        {"{25 Dec 2001}\n", nullptr, 0, "20011225 00:00:00", ""},
+        {"\\m(when)\n", zzstring, 0, "20011225 00:00:00", ""},
+        {"\n", nullptr, 0, "20011224 00:00:00", ""},   // the default
+        {"11/12/2001\n", nullptr, -9, "", "?Day and month are ambiguous\n"},
+        {"\\m(nothing)\n", zzstring, 0, "20011224 00:00:00", ""},
+    };
+    for (const Case &c : cases) {
+        parsetest::command(c.line);
+        char *r = nullptr;
+        parsetest::Capture out;
+        int rc = cmdate("", "20011224", &r, 0, c.f);
+        std::string said = out.text();
+        EXPECT_EQ(rc, c.rc) << c.line;
+        EXPECT_EQ(said, c.said) << c.line;
+        if (rc == 0) {
+            EXPECT_STREQ(r, c.result) << c.line;
+        }
+    }
+    parsetest::command("11/12/2001\n");
+    char *r = nullptr;
+    parsetest::Capture out;
+    EXPECT_EQ(cmdate("", "", &r, 1, nullptr), -9);
+    EXPECT_EQ(out.text(), "");   // quiet
+    EXPECT_STREQ(r, "");
+    delmac("when", 1);
+    unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

@@ -310,7 +310,13 @@ TEST_F(Functions, TextFunctions) {
     check(exact, std::size(exact));
     // A result that would not fit fails, never cut.
     addmac("long", std::string(8000, 'a').c_str());
-    EXPECT_EQ(ev("\\freplace(\\m(long),a,bb)"), "<ERROR:RESULT_TOO_LONG:\\freplace()>");
+    Capture out;
+    std::string r1 = ev("\\freplace(\\m(long),a,bb)");
+    addmac("echoargs", "return \\%1");
+    std::string r2 = ev("\\fexecute(echoargs,\\m(long),\\m(long))");
+    out.text();
+    EXPECT_EQ(r1, "<ERROR:RESULT_TOO_LONG:\\freplace()>");
+    EXPECT_EQ(r2, "<ERROR:RESULT_TOO_LONG:\\fexecute()>");
 }
 
 TEST_F(Functions, KeywordValuesDefineOnlyOrdinaryNames) {

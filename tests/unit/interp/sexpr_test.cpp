@@ -110,6 +110,7 @@ TEST_F(Sexpr, ErrorsEndTheEvaluationWithTheirMessage) {
         {"(++ word)", "?Not numeric - \"word\"\n"},
         {"(++ nothing)", "?Not defined - \"nothing\"\n"},
         {"(+ 1 (/ 1 0) (/ 2 0))", "?Divide by zero - \"(+ 1 (/ 1 0) (/ 2 0))\"\n"},
+        {"(setq \\\\&q[5] 1)", "?Array not declared - \"\\&q[5]\"\n"},
     };
     for (const Case &c : cases) {
         std::string said;
