@@ -209,9 +209,13 @@ TEST(ScriptFunctions, NowAndItsRelativesUnderAFixedClock) {
     };
     std::string faketime = program("faketime");
     ASSERT_FALSE(faketime.empty()) << "faketime is needed (scripts/install-deps.sh)";
+    // The clock comes from a preloaded library; a sanitizer build must let it load first.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string asanopts = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                           (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
     for (const Clock &c : clocks) {
         Script s;
-        s.env = {std::string("TZ=") + c.zone};
+        s.env = {std::string("TZ=") + c.zone, asanopts};
         RunResult r = s.run("date\ndate tomorrow\ndate yesterday\ndate tomorrow 10:00\n"
                             "date monday\ndate tuesday\ndate +3\ndate +2d\ndate 10pm\ndate now +1:30\n"
                             "echo \\v(ndate) \\v(nday) \\v(day) [\\v(date)] \\v(time) \\v(ntime) "
