@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <strings.h>
+#include <cctype>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static bool ready = [] {
@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string text;
     for (std::size_t i = 0; i < size && text.size() < 20000; i++)
         if (data[i]) text += static_cast<char>(data[i]);
+    std::string lower = text;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char *assigning : {"setq", "let", "++", "--"})
-        if (strcasestr(text.c_str(), assigning)) return 0;
+        if (lower.find(assigning) != std::string::npos) return 0;
     std::snprintf(cmdbuf, CMDBUFL, "%.*s", 200, text.c_str());
     sexprc = 0;
     dosexp(text.data());
