@@ -105,6 +105,7 @@ TEST_F(BuiltinVariables, TheInterpreterAndTheSettings) {
     EXPECT_EQ(v("ftp_connected"), "0");
     EXPECT_EQ(v("http_security"), "NULL");
     EXPECT_EQ(v("authstate"), "rejected");
+    EXPECT_EQ(v("authtype"), "NULL");   // nobody authenticated: not a certificate
     EXPECT_EQ(v("krb5service"), "host");
     EXPECT_EQ(v("krb4service"), "rcmd");
     EXPECT_EQ(v("secure"), "0");
