@@ -25,6 +25,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -100,6 +101,53 @@ bool isdig(char c) { return c >= '0' && c <= '9'; }
 bool isalph(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool isword(unsigned char c) {
     return c && (std::isalnum(c) || std::strchr(sxincludes, c));
+}
+
+// The exact-word lookups of operators and constants (any case), by first character so
+// that a word is compared only with the few rows that could be it.
+int wordlookup(const keyword_entry *tab, int n, const char *w, int *index) {
+    unsigned char c = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(*w)));
+    if (!c) return -1;
+    for (int i = 0; i < n; i++) {
+        if (static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(tab[i].word[0]))) != c)
+            continue;
+        if (strcasecmp(tab[i].word, w) == 0) {
+            *index = i;
+            return tab[i].value;
+        }
+    }
+    return -1;
+}
+// Rows of sexpops by the first character of their word.
+struct opindex {
+    unsigned char start[257];
+    unsigned char rows[64];
+    opindex() {
+        int k = 0;
+        for (int c = 0; c < 256; c++) {
+            start[c] = static_cast<unsigned char>(k);
+            for (int i = 0; i < nsexpops; i++)
+                if (std::tolower(static_cast<unsigned char>(sexpops[i].word[0])) == c)
+                    rows[k++] = static_cast<unsigned char>(i);
+        }
+        start[256] = static_cast<unsigned char>(k);
+    }
+};
+int oplookup(const char *w, int *index) {
+    static const opindex ix;
+    int c = std::tolower(static_cast<unsigned char>(*w));
+    for (int k = ix.start[c]; k < ix.start[c + 1]; k++) {
+        int i = ix.rows[k];
+        if (strcasecmp(sexpops[i].word, w) == 0) {
+            *index = i;
+            return sexpops[i].value;
+        }
+    }
+    return -1;
+}
+int constlookup(const char *w) {
+    int x = -1;
+    return wordlookup(sexpconsts, nsexpconsts, w, &x);
 }
 
 // The current level's expression, for messages.
@@ -320,7 +368,7 @@ const char *macrocall(sxlevel &L, const char *head, int n) {
 const char *oneword(sxlevel &L, char *w) {
     if (*w == '\'') return w;
     int x = -1;
-    int op = xlookup(sexpops, w, nsexpops, &x);
+    int op = oplookup(w, &x);
     if (op >= 0) {
         switch (op) {
         case SX_PLUS:
@@ -338,7 +386,7 @@ const char *oneword(sxlevel &L, char *w) {
         while (*w == '+') w++;
         return w;
     }
-    int c = xlookup(sexpconsts, w, nsexpconsts, &x);
+    int c = constlookup(w);
     if (c == 1) return "";
     if (c == 2) return math_pi;
     if (c == 3) return "1";
@@ -372,8 +420,7 @@ const char *assign(sxlevel &L, int op, int n) {
             }
         }
         if (isdig(*name) || *name == '(') return sxerror("?Invalid assignment - \"%s\"\n", expr());
-        int cx = -1;
-        if (xlookup(sexpconsts, name, nsexpconsts, &cx) >= 0)
+        if (constlookup(name) >= 0)
             return sxerror("?Assignment to constant - \"%s\"\n", expr());
         bool incdec = op == SX_INC || op == SX_DEC;
         char oldbuf[64];
@@ -724,13 +771,13 @@ const char *sxeval(sxlevel &L, char *s) {
         head = L.head.data();
     }
     int x = -1;
-    int op = *head ? xlookup(sexpops, head, nsexpops, &x) : -1;
+    int op = *head ? oplookup(head, &x) : -1;
     if (n == 1) {
         const char *v = oneword(L, head);
         if (v || sexprc || op < 0) return v;
     }
     if (op >= 0) return operate(L, op, sexpops[x].flags, n);
-    if (xlookup(sexpconsts, head, nsexpconsts, &x) >= 0)
+    if (constlookup(head) >= 0)
         return sxerror("?Invalid operand - \"%s\"\n", head);
     return macrocall(L, head, n);
 }
