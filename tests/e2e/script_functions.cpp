@@ -96,6 +96,9 @@ TEST(ScriptFunctions, TextWordArrayAndNumberFunctions) {
          "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>\nunknown variable\n"},
         {"echo \\v(cmdsource) \\v(cmdlevel) \\v(argc) [\\v(macro)] \\fcmdstack(1,1)\n",
          "file 1 1 [] 1\n"},
+        {"if defined \\v(dir) echo variable\nif defined \\v(nosuch) echo no\n"
+         "if defined \\fupp(x) echo function\nif defined \\fnosuch(x) echo no\n",
+         "variable\nfunction\n"},
     };
     runcases(cases, std::size(cases));
 }
