@@ -6,7 +6,8 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "ftp/ftpsession.h"
-#include "interp/placeholders.h"
+#include "interp/builtins.h"
+#include "interp/dates.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -21,7 +21,7 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
+#include "interp/dates.h"
 
 #include <cstring>
 #include <string>
