@@ -349,6 +349,7 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
         size_t npasv = 0;
         int pos = 0;
         bool linefromconn = true;
+        const size_t linestart = nrbuf;
 
         for (;;) {   // one character per turn
             int c;
@@ -432,6 +433,7 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
         }
         // The line is complete.
         ftp_reply_str[nstr] = 0;
+        if (nrbuf > linestart && nrbuf < FTP_REPLYLEN - 1) reply_buf[nrbuf++] = '\n';
         if (lines == 0) {
             firstok = digits && nstr >= 3 &&
                       ((firstch >= '1' && firstch <= '5') || (firstch == '6' && gss));
@@ -508,10 +510,21 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
     const int lastcode = ftpcode;
     if (lastcode == 421 || originalcode == 421) {
         lostpeer();
+        // The text was not shown while it was read: say why the session ended.
         if (!quiet && !ftp_deb && !vbm) {
             std::string t = reply_buf;
-            while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-            vxxprintf("%s\n", t.c_str());
+            size_t at = 0;
+            while (at < t.size()) {
+                size_t e = t.find('\n', at);
+                std::string l = t.substr(at, e == std::string::npos ? std::string::npos : e - at);
+                at = e == std::string::npos ? t.size() : e + 1;
+                while (!l.empty() && std::isspace(static_cast<unsigned char>(l.back()))) l.pop_back();
+                if (l.size() >= 4 && std::isdigit(static_cast<unsigned char>(l[0])) &&
+                    std::isdigit(static_cast<unsigned char>(l[1])) &&
+                    std::isdigit(static_cast<unsigned char>(l[2])) && (l[3] == ' ' || l[3] == '-'))
+                    l.erase(0, 4);
+                vxxprintf("%s\n", l.c_str());
+            }
         }
     }
     sig_handler old = hold.old;

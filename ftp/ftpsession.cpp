@@ -39,7 +39,7 @@
 
 char *ftp_host = nullptr;
 char ftp_user_host[976] = "";
-short ftp_port = 0;
+int ftp_port = 0;
 char ftp_srvtyp[32] = "";
 int servertype = 0;
 int alike = 0;
@@ -276,7 +276,7 @@ int ftpopen(const char *hostarg, const char *service, int tls) {
         ftpcode = -1;
         return 0;
     }
-    ftp_port = static_cast<short>(port);
+    ftp_port = port;
     connected = 1;
     ftp_cpl = ftp_dpl = 1;
     curtype = 0;

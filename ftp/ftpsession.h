@@ -11,7 +11,7 @@
 
 extern char *ftp_host;               // the host as connected (canonical name, address text)
 extern char ftp_user_host[976];      // the host as the user gave it
-extern short ftp_port;
+extern int ftp_port;                 // the port of the connection
 extern char ftp_srvtyp[32];          // the server's system type from SYST, "" none
 extern int servertype;               // 1 UNIX, 2 WIN32/OS-2, 3 VMS, 5 DOS, 6 TOPS10, 7 TOPS20
 extern int alike;                    // the server's type is this system's
