@@ -160,7 +160,8 @@ int telnetreply() {
             if (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) return 0;
         }
     } else if (csocket >= 0) {
-        (void)send(csocket, ans, 3, MSG_NOSIGNAL);
+        // A refusal is never worth a wait: a server that reads nothing loses it.
+        (void)send(csocket, ans, 3, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     return 1;
 }
@@ -299,7 +300,8 @@ void parsefeat(const char *line) {
     if (n == 0 || (p[n] && p[n] > ' ')) return;
     int i = -1;
     int k = xlookup(feattab, word, nfeattab, &i);
-    if (k < 0 || k > 15) return;
+    // Element 0 is the count, not a feature: its row names nothing a server lists.
+    if (k <= 0 || k > 15) return;
     int *perm = nullptr;
     switch (k) {
     case FEAT_AUTH: perm = &ftp_aut; break;
@@ -362,7 +364,10 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
             if (c == 255 && fromconn) {
                 int t = telnetreply();
                 if (t == 1) continue;
-                if (t == 0) return 0;
+                if (t == 0) {
+                    reply_parse = nullptr;
+                    return 0;
+                }
                 c = t;
             }
             if (c == -2) {
@@ -371,10 +376,12 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
                 ftp_reply_str[nstr] = 0;
                 cancelwork();
                 ftpcode = -1;
+                reply_parse = nullptr;
                 return -1;
             }
             if (c < 0) {
                 showtext(shown, xlate, rcs, lcs);
+                reply_parse = nullptr;
                 if (expecteof) {
                     ftpcode = 221;
                     cpend = 0;
@@ -542,7 +549,9 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
     }
     trimright(ftp_reply_str);
     if (rc < 0) return rc;
-    if (!firstok) return 5;
+    // Never a class the protocol does not have: a reply without a proper code, or a protected
+    // line that brought no text, is a permanent failure.
+    if (!firstok || firstch < '1' || firstch > '5') return 5;
     return firstch - '0';
 }
 

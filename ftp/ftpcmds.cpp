@@ -159,10 +159,10 @@ int withfallback(const char *cmd, const char *xcmd, const char *arg, int lcs, in
     return ftpcmd(xcmd, arg, lcs, rcs, vbm) == 2;
 }
 
-// MDTM reply text: the digits after the first blank as year, month, day, hour, minute,
-// second.  True when all six are there.
-bool mdtmtime(const char *reply, int t[6]) {
-    const char *p = std::strchr(reply, ' ');
+}  // namespace
+
+bool ftp_mdtmtime(const char *reply, int t[6]) {
+    const char *p = reply ? std::strchr(reply, ' ') : nullptr;
     if (!p) return false;
     p++;
     static const int width[6] = {4, 2, 2, 2, 2, 2};
@@ -175,6 +175,8 @@ bool mdtmtime(const char *reply, int t[6]) {
     }
     return true;
 }
+
+namespace {
 
 int ftpidle() {
     int n = -1;
@@ -201,7 +203,7 @@ int ftpmodtime() {
     success = 0;
     if (ftpcmd("MDTM", f.c_str(), lcs, rcs, ftp_vbm) != 2) return 0;
     int t[6];
-    if (!mdtmtime(ftp_reply_str, t)) return 0;
+    if (!ftp_mdtmtime(ftp_reply_str, t)) return 0;
     mdtmok = 1;
     vxxprintf(" %s %04d-%02d-%02d %02d:%02d:%02d GMT\n", f.c_str(), t[0], t[1], t[2], t[3], t[4],
               t[5]);

@@ -58,6 +58,9 @@ int ftpissecure();
 // nothing while the display is off, in the background, when quiet or for the screen.
 void ftscreen(int object, int code, long number, const char *text);
 unsigned long gmstimer();    // milliseconds on a monotonic clock
+// The time in an MDTM reply line: the digits after its first blank as year (4), month,
+// day, hour, minute and second (2 each); false unless all six are there.
+bool ftp_mdtmtime(const char *reply, int t[6]);
 // 1 when an FTP command line carries a secret (USER, LOGIN, ACCOUNT) and must stay out
 // of recall, LEARN and the logs; rest is the text after the word FTP.
 int ftpnorecall(const char *rest);

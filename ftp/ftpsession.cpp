@@ -327,14 +327,19 @@ int ftpopen(const char *hostarg, const char *service, int tls) {
     return 1;
 }
 
+std::string ftp_systword(const char *reply) {
+    // The text after the code is empty on a line too short to have one.
+    const char *t = reply && std::strlen(reply) > 4 ? reply + 4 : "";
+    std::string w;
+    while (*t && *t != ' ' && *t != '\r' && *t != '\n') w += *t++;
+    if (!w.empty() && w.back() == '.') w.pop_back();
+    return w;
+}
+
 void ftp_init() {
     if (!ftp_noinit && ftpcmd("REST", "0", -1, -1, 0) == 2) okrestart = 1;
     if (ftpcmd("SYST", nullptr, -1, -1, ftp_vbm) == 2) {
-        // The first word of the text after the code, a full stop before its end dropped.
-        const char *t = std::strlen(ftp_reply_str) > 4 ? ftp_reply_str + 4 : "";
-        std::string w;
-        while (*t && *t != ' ' && *t != '\r' && *t != '\n') w += *t++;
-        if (!w.empty() && w.back() == '.') w.pop_back();
+        std::string w = ftp_systword(ftp_reply_str);
         if (!quiet) vxxprintf("Remote system type is %s.\n", w.c_str());
         vxstrncpy(ftp_srvtyp, w.c_str(), sizeof ftp_srvtyp);
     }

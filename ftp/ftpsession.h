@@ -7,6 +7,7 @@
 // logged (the command channel logs PASS as "PASS XXXX").
 #pragma once
 
+#include <string>
 #include <sys/socket.h>
 
 extern char *ftp_host;               // the host as connected (canonical name, address text)
@@ -33,6 +34,9 @@ extern int ftp_noinit;               // FTP OPEN /NOINIT: no REST, MODE, STRU at
 int ftpopen(const char *host, const char *service, int tls);
 const char *ftp_hookup(const char *host, int port, int tls);   // ftp_host, or NULL
 void ftp_init();
+// The system type in a SYST reply line: the first word after the code, a full stop at its
+// end dropped.
+std::string ftp_systword(const char *reply);
 int ftp_login(const char *host);     // 1 logged in, 0 failed
 int ftp_user(const char *user, char *password, const char *account);
 int ftpclose();                      // QUIT and close; 0
