@@ -185,7 +185,8 @@ TEST_F(FtpCommands, AgainstVsftpd) {
         {"ascii", {"TYPE A"}, "Switching to ASCII mode.", true},
         {"site help", {"SITE help"}, "CHMOD UMASK HELP", true},
         {"ftp reset", {"REIN"}, "REIN not implemented.", false},
-        {"ftp bye", {"QUIT"}, "Goodbye.", true},
+        {"hangup", {"QUIT"}, "Goodbye.", true},
+        {"ftp pwd", {}, "?No FTP control connection", false},
     };
     auto o = session(srv, "ftp user " + srv.user.name + " " + srv.user.password, steps,
                      "set ftp verbose-mode on\n");
@@ -228,6 +229,18 @@ TEST_F(FtpCommands, SystemTypeWithFullStopAndModtime) {
     const std::vector<Step> steps = {
         {"ftp modtime rpt.txt", {"MDTM rpt.txt"}, " rpt.txt 2002-10-24 15:30:12 GMT\n", true},
         {"ftp", {}, "?ftp what? \"help ftp\" for hints", false},
+        // What the data connections will carry is not built yet.
+        {"ftp directory", {}, "?Sorry, not implemented yet - \"ftp directory\"", false},
+        {"ftp vdirectory", {}, "?Sorry, not implemented yet", false},
+        {"ftp check rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp get rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp mget *.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp reget rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp put rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp mput *.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp append rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp delete /quiet rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp bye", {"QUIT"}, "", true},
     };
     auto o = session(srv, "ftp user alice Secret-a1", steps);
     check(steps, o);

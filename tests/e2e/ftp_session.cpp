@@ -173,14 +173,19 @@ TEST(FtpSession, ServerDropsTheConnection) {
     std::string why;
     ASSERT_TRUE(srv.start("", why)) << why;
     e2e::ScriptRun s;
-    const std::string login = "set ftp autologin off\n" + open_cmd(srv) + "\nftp user alice " +
-                              srv.user.password + "\n";
-    auto r = s.run(login + "ftp site hangup\nif failure echo [dropped]\nftp pwd\n" + login +
-                   "ftp site drop\nif failure echo [closed]\nftp pwd\n");
+    // FTP followed by a host opens it as FTP OPEN does.
+    const std::string login = "set ftp autologin off\nftp 127.0.0.1 " + std::to_string(srv.port) +
+                              "\nftp user alice " + srv.user.password + "\n";
+    auto r = s.run(login + "echo [\\v(ftp_connected) \\v(ftp_loggedin)]\n" +
+                   "ftp site hangup\nif failure echo [dropped]\nftp pwd\n"
+                   "echo [\\v(ftp_connected) \\v(ftp_loggedin) \\v(ftp_code)]\n" +
+                   login + "ftp site drop\nif failure echo [closed]\nftp pwd\n");
+    EXPECT_NE(r.output.find("[1 1]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Service not available, connection closed by server\n[dropped]\n"
                             "?No FTP control connection"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("[0 0 421]\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Timeout, closing control connection.\n[closed]\n"
                             "?No FTP control connection"),
               std::string::npos)
@@ -222,7 +227,8 @@ TEST(FtpSession, DebugShowsAndLogsThePasswordMasked) {
     auto r = s.run("log debug " + s.dir.file("debug.log") + "\nset ftp debug on\n" +
                    "set ftp autologin off\n" + open_cmd(srv) + "\nftp user alice " +
                    srv.user.password + "\nftp quote PASS " + srv.user.password +
-                   "\nftp account Acct-secret\nftp bye\nclose debug\n");
+                   "\nftp account Acct-secret\nuser alice " + srv.user.password +
+                   "\naccount Acct-secret\nftp bye\nclose debug\n");
     EXPECT_NE(r.output.find("---> USER alice\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("---> PASS XXXX\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("---> ACCT XXXX\n"), std::string::npos) << r.output;
