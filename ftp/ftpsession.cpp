@@ -100,6 +100,17 @@ const char *localuser() {
     return w && *w ? w : nullptr;
 }
 
+// A hidden answer to a log-in question; false when Ctrl-C ended the question, which
+// abandons the log-in rather than send an empty secret.
+bool asksecret(const char *prompt, std::string &out) {
+    setint();
+    char buf[80] = "";
+    readpass(prompt, buf, sizeof buf);
+    out = buf;
+    wipe(buf);
+    return !intr_pending();
+}
+
 // The log-in command sent with the protection level private for it alone.
 int sendpass(const char *pw) {
     int save = ftp_cpl;
@@ -395,7 +406,7 @@ int ftp_login(const char *host) {
             buf[0] = 0;
             readtext(prompt.c_str(), buf, 80);
             user = buf;
-            if (user.empty() && lu) user = lu;
+            if (user.empty() && lu && !intr_pending()) user = lu;
         }
         if (user.empty()) {
             vxxfprintf(stderr, "FTP login failed.\n");
@@ -409,14 +420,7 @@ int ftp_login(const char *host) {
     if (n == 2) {
         if (ftpcmd("PWD", nullptr, -1, -1, 0) != 2) n = ftpcmd("PASS", placeholder_pw, -1, -1, ftp_vbm);
     } else if (n == 3) {
-        if (pass.empty()) {
-            setint();
-            char pw[80] = "";
-            readpass(" Password: ", pw, sizeof pw);
-            pass = pw;
-            wipe(pw);
-        }
-        n = sendpass(pass.c_str());
+        n = pass.empty() && !asksecret(" Password: ", pass) ? 0 : sendpass(pass.c_str());
         if (!anon) {
             wipe(pass);
             pass.clear();
@@ -424,14 +428,8 @@ int ftp_login(const char *host) {
         }
     }
     if (n == 3) {
-        if (acct.empty()) {
-            setint();
-            char ac[80] = "";
-            readpass(" Account: ", ac, sizeof ac);
-            acct = ac;
-            wipe(ac);
-        }
-        n = ftpcmd("ACCT", acct.c_str(), -1, -1, ftp_vbm);
+        n = acct.empty() && !asksecret(" Account: ", acct) ? 0
+                                                           : ftpcmd("ACCT", acct.c_str(), -1, -1, ftp_vbm);
         acctsent = true;
     }
     if (n != 2) {
@@ -463,31 +461,23 @@ int ftp_user(const char *user, char *password, const char *account) {
     if (n == 2) {
         if (ftpcmd("PWD", nullptr, -1, -1, 0) != 2) n = ftpcmd("PASS", placeholder_pw, -1, -1, ftp_vbm);
     } else if (n == 3) {
-        char pw[80] = "";
-        const char *p = password;
-        if (!p || !*p) {
-            setint();
-            readpass(" Password: ", pw, sizeof pw);
-            p = pw;
+        std::string pw = password ? password : "";
+        if (pw.empty() && !asksecret(" Password: ", pw)) {
+            n = 0;
+        } else {
+            int save = ftp_cpl;
+            if (ftp_cpl == 2) ftp_cpl = 3;
+            n = ftpcmd("PASS", pw.c_str(), -1, -1, ftp_vbm);
+            ftp_cpl = save;
         }
-        int save = ftp_cpl;
-        if (ftp_cpl == 2) ftp_cpl = 3;
-        n = ftpcmd("PASS", p, -1, -1, ftp_vbm);
-        ftp_cpl = save;
         wipe(pw);
         wipe(password);
     }
     std::string acct = account ? account : "";
     bool acctsent = false;
     if (n == 3) {
-        if (acct.empty()) {
-            setint();
-            char ac[80] = "";
-            readpass(" Account: ", ac, sizeof ac);
-            acct = ac;
-            wipe(ac);
-        }
-        n = ftpcmd("ACCT", acct.c_str(), -1, -1, ftp_vbm);
+        n = acct.empty() && !asksecret(" Account: ", acct) ? 0
+                                                           : ftpcmd("ACCT", acct.c_str(), -1, -1, ftp_vbm);
         acctsent = true;
     }
     if (n != 2) {

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using e2e::build_path;
 using e2e::PtyProcess;
@@ -62,6 +63,23 @@ TEST(FtpSession, AutomaticLoginPromptsForNameAndPassword) {
     EXPECT_EQ(c.back(), "QUIT");
 }
 
+// Started as "ftp" with a host and a port: the program logs in, and BYE ends it.
+TEST(FtpSession, PersonalityEndsWithBye) {
+    ftpsrv::Peer srv;
+    std::string why;
+    ASSERT_TRUE(srv.start("", why)) << why;
+    PtyProcess p({build_path("ftp"), "127.0.0.1", std::to_string(srv.port)});
+    ASSERT_TRUE(p.expect(" Name (127.0.0.1:" + me() + "): ", 10000)) << p.output();
+    p.sendline("alice");
+    ASSERT_TRUE(p.expect(" Password: ", 10000)) << p.output();
+    p.sendline(srv.user.password);
+    ASSERT_TRUE(p.expect(prompt, 10000)) << p.output();
+    p.sendline("bye");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+    EXPECT_EQ(p.output().find("Switching LOCUS"), std::string::npos) << p.output();
+    EXPECT_EQ(srv.commands().back(), "QUIT");
+}
+
 // An empty answer to the name prompt takes the local user name; the wrong password fails
 // the log-in and leaves the connection open for FTP USER.
 TEST(FtpSession, FailedLoginThenFtpUser) {
@@ -90,6 +108,27 @@ TEST(FtpSession, FailedLoginThenFtpUser) {
     ASSERT_GE(c.size(), 4u);
     EXPECT_EQ(c[0], "USER " + me());
     EXPECT_EQ(c[2], "USER alice");
+}
+
+// Ctrl-C at the password prompt abandons the log-in: no empty password is sent.
+TEST(FtpSession, CtrlCAtThePasswordPrompt) {
+    ftpsrv::Peer srv;
+    std::string why;
+    ASSERT_TRUE(srv.start("", why)) << why;
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.expect(prompt, 10000));
+    p.sendline("set ftp autologin off");
+    p.sendline(open_cmd(srv));
+    p.sendline("ftp user alice");
+    ASSERT_TRUE(p.expect(" Password: ", 10000)) << p.output();
+    p.interrupt();
+    EXPECT_TRUE(p.expect("^C...", 10000)) << p.output();
+    ASSERT_TRUE(p.expect(prompt, 10000));
+    p.sendline("echo [\\v(ftp_connected) \\v(ftp_loggedin)]");
+    EXPECT_TRUE(p.expect("[1 0]", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+    EXPECT_EQ(srv.commands(), (std::vector<std::string>{"USER alice", "QUIT"}));
 }
 
 // SET FTP AUTOLOGIN OFF, then FTP USER with a server that wants an account: the account
