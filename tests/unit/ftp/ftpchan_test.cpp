@@ -353,3 +353,34 @@ TEST(FtpFeatures, OneLineEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// FTP FEATURES follows the server's list for the commands of this session, but never
+// turns security negotiation on or off for later connections.
+TEST_F(Channel, FeaturesLeaveAutoAuthenticationAlone) {
+    for (int aut : {0, 1}) {
+        ftp_aut = aut;
+        sizeok = mdtmok = 1;
+        feed(std::string("211-Features:\r\n MDTM\r\n") + (aut ? "" : " AUTH TLS\r\n") +
+             "211 End\r\n");
+        auto o = cmdrun::dispatch("ftp features");
+        EXPECT_EQ(o.rc, 1) << o.said;
+        EXPECT_EQ(ftp_aut, aut);
+        EXPECT_EQ(mdtmok, 1);
+        EXPECT_EQ(sizeok, 0);
+    }
+    EXPECT_EQ(sent(), "FEAT\r\nFEAT\r\n");
+}
+
+// A PWD the server refuses is a failure, whatever the command before it did.
+TEST_F(Channel, RefusedPwdFails) {
+    success = 1;
+    feed("550 Permission denied.\r\n");
+    auto o = cmdrun::dispatch("ftp pwd");
+    EXPECT_EQ(success, 0);
+    EXPECT_EQ(o.said, "Permission denied.\n");
+    EXPECT_EQ(sent(), "PWD\r\n");
+}
+
+}  // namespace
