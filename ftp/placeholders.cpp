@@ -90,10 +90,8 @@ int fts_dpl(int level) {
     ftp_dpl = level;
     return 1;
 }
-int sec_unseal_reply(int, const char *, char *, int) {
-    vxxfprintf(stderr, "GSSAPI error: %s\n", "failed unsealing reply");
-    return -1;
-}
+// No GSSAPI context can exist yet, so a protected reply can never be read.
+int sec_unseal_reply(int, const char *, char *, int) { return -1; }
 
 // Least behaviour until data connections and protected data are built: none.
 int ftpdata = -1;

@@ -36,7 +36,7 @@ int setpbsz(int size);           // 0 negotiated, -1 failed
 int fts_cpl(int level);          // command protection level: 1 set, 0 refused
 int fts_dpl(int level);          // data protection level: 1 set, 0 refused
 // The plain text of a protected reply line (base64 text b64 of reply code) into out (at
-// most size bytes): its length, or -1 after the failure was reported.
+// most size bytes): its length, or -1 when it cannot be read.
 int sec_unseal_reply(int code, const char *b64, char *out, int size);
 
 // Data connections and protected data: least behaviour until they are built.
