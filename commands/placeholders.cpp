@@ -14,8 +14,6 @@ const char *gfmode(int mode, int upper) {
     default: return "";
     }
 }
-// Least behaviour until the transfer commands are built: nothing to restore.
-void ftreset() {}
 // Least behaviour until LEARN is built: never recording.
 int learning = 0;
 FILE *learnfp = nullptr;
@@ -56,32 +54,87 @@ int locus = 1;
 int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
-// Least behaviour until REMOTE requests are built: refused.
-int dormt(int rcode) { return notyet(rcode); }
-
-#include <cstring>
-#include <string>
-#include "core/vxstring.h"
-// Least behaviour until REMOTE is built: the request as the server reads it.
-int setgen(char type, const char *arg1, const char *arg2, const char *arg3) {
-    static char genbuf[9024];
-    std::string req(1, type);
-    for (const char *a : {arg1, arg2, arg3}) {
-        size_t n = a ? std::strlen(a) : 0;
-        if (n == 0) continue;
-        if (n > 94) return 'E';
-        req += static_cast<char>(n + 32);
-        req += a;
-    }
-    if (req.size() >= sizeof genbuf) return 'E';
-    vxstrncpy(genbuf, req.c_str(), sizeof genbuf);
-    cmarg = genbuf;
-    return 'g';
-}
-
-// Least behaviour until ADD SEND-LIST is built: the send list is empty.
-sendlist_node *filehead = nullptr;
-sendlist_node *filenext = nullptr;
-
 // Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
 int showarray() { return notyet(XXARRAY); }
+
+// ---- Least behaviour until SET's per-command settings restoration is built -------------
+#include "commands/transfer/transfer.h"
+#include "core/placeholders.h"
+#include "core/tables.h"
+#include "core/zname.h"
+#include "protocol/recvfile.h"
+#include "protocol/sendfile.h"
+#include "protocol/statemachine.h"
+#include "protocol/xferfile.h"
+#include <cstdlib>
+
+int g_urpsiz = -1, g_spsizf = -1, g_spsiz = -1, g_spsizr = -1, g_spmax = -1, g_wslotr = -1;
+int g_prefixing = -1, g_fncact = -1, g_fncnv = -1, g_fnspath = -1, g_xfrxla = -1;
+int g_binary = -1, g_patterns = -1, g_xfermode = -1, g_skipbup = -1, g_displa = -1;
+int g_spath = -1, g_rpath = -1, g_usepipes = -1, g_matchdot = -1;
+char *g_snd_move = nullptr, *g_snd_rename = nullptr, *g_rcv_move = nullptr;
+char *g_rcv_rename = nullptr, *g_sfilter = nullptr, *g_rfilter = nullptr;
+
+namespace {
+void putback(int &setting, int &slot) {
+    if (slot < 0) return;
+    setting = slot;
+    slot = -1;
+}
+}  // namespace
+
+void ftreset() {
+    makestr(&snd_move, g_snd_move);
+    makestr(&rcv_move, g_rcv_move);
+    makestr(&snd_rename, g_snd_rename);
+    makestr(&rcv_rename, g_rcv_rename);
+    omode = oopts = -1;
+    rs_len = 0;
+    kactive = 0;
+    if (f_tmpdir) {
+        zchdir(savdir);
+        f_tmpdir = 0;
+    }
+    calibrate = 0;
+    if (filefile) {
+        zclose(ZMISCFILE);
+        makestr(&filefile, nullptr);
+    }
+    putback(xfrxla, g_xfrxla);
+    int *pairs[][2] = {
+        {&binary, &g_binary},     {&xfermode, &g_xfermode}, {&patterns, &g_patterns},
+        {&usepipes, &g_usepipes}, {&matchdot, &g_matchdot}, {&urpsiz, &g_urpsiz},
+        {&spsizf, &g_spsizf},     {&spsiz, &g_spsiz},       {&spsizr, &g_spsizr},
+        {&spmax, &g_spmax},       {&wslotr, &g_wslotr},     {&fncact, &g_fncact},
+        {&fncnv, &g_fncnv},       {&fnspath, &g_fnspath},   {&fnrpath, &g_fnrpath},
+        {&skipbup, &g_skipbup},
+    };
+    for (auto &p : pairs) putback(*p[0], *p[1]);
+    if (g_proto >= 0) {
+        protocol = g_proto;
+        g_proto = -1;
+    }
+    if (g_prefixing >= 0) {
+        setprefix(g_prefixing);
+        g_prefixing = -1;
+    }
+    recursive = 0;
+    xfiletype = -1;
+    nolinks = 2;
+    putback(fdispla, g_displa);
+    putback(fnspath, g_spath);
+    putback(fnrpath, g_rpath);
+    makestr(&sndfilter, g_sfilter);
+    makestr(&rcvfilter, g_rfilter);
+    rprintf = rmailf = 0;
+    optbuf[0] = '\0';
+    moving = 0;
+    for (char **d : {&sndafter, &sndbefore, &sndnafter, &sndnbefore}) makestr(d, nullptr);
+    for (int i = 0; i < NSNDEXCEPT; i++) {
+        makestr(&sndexcept[i], nullptr);
+        makestr(&rcvexcept[i], nullptr);
+    }
+    sndlarger = sndsmaller = -1;
+}
+
+int doprm(int, int) { return notyet(XXSET); }

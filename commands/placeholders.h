@@ -34,22 +34,17 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
 extern int locus;            // where file-management commands act: 1 local, 0 remote
 extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
-int dormt(int rcode);        // sends the REMOTE request of that REMOTE code
+#include "commands/transfer/transfer.h"   // dormt, setgen, the send list: built
 
-// Command-line options: the generic server request of -f.  Builds the request letter and
-// each non-empty field (a length character, then the text) into its own buffer, points
-// cmarg at it and returns the start letter 'g', or 'E' when the fields do not fit.
-int setgen(char type, const char *arg1, const char *arg2, const char *arg3);
-
-// The send list of ADD SEND-LIST, read by the file sender: one node per entry.
-struct sendlist_node {
-    char *name;                // file specification (may be a wildcard)
-    int type;                  // transfer mode, copied into binary
-    char *as;                  // as-name, NULL none
-    sendlist_node *next;
-};
-extern sendlist_node *filehead;   // the list, NULL while empty
-extern sendlist_node *filenext;   // the next node to send
+// Least behaviour until SET and its settings restoration are built: the save slots of
+// the settings a transfer command changes for one command (-1 or NULL empty), the
+// standing values of SET SEND and SET RECEIVE, and ftreset putting them back.
+extern int g_urpsiz, g_spsizf, g_spsiz, g_spsizr, g_spmax, g_wslotr, g_prefixing, g_fncact;
+extern int g_fncnv, g_fnspath, g_xfrxla, g_binary, g_patterns, g_xfermode, g_skipbup;
+extern int g_displa, g_spath, g_rpath, g_usepipes;
+extern char *g_snd_move, *g_snd_rename, *g_rcv_move, *g_rcv_rename, *g_sfilter, *g_rfilter;
+// Least behaviour until SET is built: REMOTE SET's parameter handling is refused.
+int doprm(int xx, int rmsflg);
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();

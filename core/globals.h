@@ -106,7 +106,7 @@ extern int binary;           // transfer mode: 0 text, 1 binary
 extern int eofmethod;        // 1: a Ctrl-Z ends a text file
 extern int pipesend;         // the send source is a command
 extern long calibrate;       // size of a calibration transfer, 0 none
-extern char *sndarray;       // SEND /ARRAY source, NULL none
+extern char **sndarray;      // SEND /ARRAY source: the array's elements, NULL none
 extern int patterns;         // 0 off; otherwise name patterns choose text or binary
 extern int filecase;         // 1: name patterns are case-sensitive
 extern int filepeek;         // 1: scan contents to choose text or binary

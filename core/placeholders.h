@@ -80,3 +80,7 @@ void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
+
+// The transfer commands: the disposition attribute switches until attribute packets are
+// built (1 on).
+extern int atdiso, atdisi;

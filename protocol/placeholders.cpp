@@ -28,11 +28,8 @@ int xgnbyte(int, int, int (*fn)()) {
     return c;
 }
 
-// Least behaviour until the state machine and file sending are built: plain state, and
-// no send list.
-int moving = 0;
+// Least behaviour until the state machine and file sending are built: plain state.
 long peakcps = 0;
-int addlist = 0;
 
 // ---- The state machine's attribute packets, client requests and server actions ----------
 #include <cstdio>
@@ -230,8 +227,6 @@ const char *getreason(const char *reply) {
 
 // Least behaviour until client requests are built: plain requests, no option packets,
 // short answers shown on the screen.
-char *remdest = nullptr;
-int rempipe = 0;
 int havefs = 0;
 
 int scmd(char type, const char *text) {

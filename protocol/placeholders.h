@@ -30,9 +30,8 @@ int xgnbyte(int target, int source, int (*fn)());
 // Send-Init and windows: what they use of the state machine and of file sending, until
 // those are built.
 #include "protocol/statemachine.h"   // state, xflg
-extern int moving;           // delete each file after sending it
 extern long peakcps;         // highest rate of the transaction
-extern int addlist;          // the send takes its files from the send list
+#include "commands/transfer/transfer.h"   // moving, addlist, remdest, rempipe: built
 
 // The state machine: attribute packets, client requests and the server's actions.
 #include "core/zattr.h"
@@ -42,8 +41,6 @@ int sattr(int notafile, int first);          // spack result, 0 nothing (more), 
 int gattr(char *s, fileattr *yy);            // 0 accept, -1 refuse (yy->reply says why)
 int rsattr(const char *ackdata);             // 0 accepted, -1 refused (refused says why)
 const char *getreason(const char *reply);    // the refusal reason of a reply
-extern char *remdest;        // REMOTE output goes to this file or command, NULL none
-extern int rempipe;          // remdest is a command
 extern int havefs;           // a GET request named a file (server side)
 int scmd(char type, const char *text);       // a command packet: spack result, -1 too long
 int srinit(int reget, int retrieve, int options);   // a GET request: 0, 1 more, -1
