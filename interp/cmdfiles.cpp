@@ -8,6 +8,7 @@
 
 #include "charsets/csets.h"
 #include "commands/cmdtab.h"
+#include "commands/docmd.h"
 #include "commands/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -72,9 +73,18 @@ const char *loggedas(const char *cmd) {
         while (*p && !isblank(*p) && !isterm(*p)) word += *p++;
     }
     int i = -1;
-    if (!word.empty() && lookup(cmdtab, word.c_str(), ncmd, &i) >= 0 && i >= 0 &&
-        (cmdtab[i].flags & KW_NORECALL))
-        return "(not logged)";
+    int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &i);
+    if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
+    // REMOTE LOGIN carries a password too: its subcommand keeps it out.
+    if (code == XXREMOTE) {
+        while (isblank(*p)) p++;
+        std::string sub;
+        while (*p && !isblank(*p) && !isterm(*p)) sub += *p++;
+        int k = -1;
+        if (!sub.empty() && lookup(remcmd, sub.c_str(), nrmt, &k) >= 0 && k >= 0 &&
+            (remcmd[k].flags & KW_NORECALL))
+            return "(not logged)";
+    }
     return cmd;
 }
 

@@ -149,7 +149,10 @@ int cmifi2(const char *help, const char *dflt, char **xp, int *several, int d, c
     const int silent = nomsg || xcmfdb;
     const int xflags = nzxopts | (matchdot ? ZX_MATCHDOT : 0) | (recursive ? ZX_RECURSE : 0);
     const int kind = dirflg ? ZX_DIRONLY : ((d & 1) ? 0 : ZX_FILONLY);
-    int x = (cmflgs == 1) ? 1 : gtword(0);
+    // At the end of the command only the default is left, never the last atom again.
+    int x = 1;
+    if (cmflgs == 1) setatm(cmdefault, 0);
+    else x = gtword(0);
     for (;;) {
         switch (x) {
         case 0:

@@ -253,6 +253,9 @@ int gnfile() {
         // One specification in cmarg (nfils -1): expanded here, never a stale list.
         gnf_spec = false;
         int r = tryentry(cmarg ? cmarg : "");
+        // One plain name taken: the walk ends with it, whatever an earlier expansion left
+        // in the shared name list.
+        if (r == 1) sndsrc = 1;
         if (r != 2) return r == 1 || r == -5 ? r : 0;
     }
     bool ftprecurse = (what & 130) == 130 && recursive;

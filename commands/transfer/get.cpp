@@ -412,7 +412,14 @@ int doxget(int cx) {
         g_rpath = fnrpath;
         fnrpath = pv[SND_PTH].ival;
     }
-    if (command) pipesend = 1;
+    if (command) {
+        // The receiver takes a "!command" name as a pipe while pipes are allowed.
+        pipesend = 1;
+        std::string c = std::string("!") + cmarg2;
+        vxstrncpy(tmpbuf, c.c_str(), LINBUFSIZ);
+        if (g_usepipes < 0) g_usepipes = usepipes;
+        usepipes = 1;
+    }
 
     // 21..23: the start letter, the line, the target directory.
     if (!pipesend && *cmarg2 && !f_tmpdir) {

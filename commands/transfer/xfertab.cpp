@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int T = KW_ARG, I = KW_INVISIBLE, A = KW_ABBREV | KW_INVISIBLE, S = KW_NOPUSH;
+constexpr int R = KW_NORECALL;   // the line may carry a password
 }
 
 const keyword_entry sndtab[] = {
@@ -185,8 +186,8 @@ const keyword_entry remcmd[] = {
     {"as", 21, A},      {"asg", 21, I},      {"assign", 21, 0},  {"cd", 1, 0},
     {"cdup", 25, I},    {"copy", 0, 0},      {"cwd", 1, I},      {"delete", 2, 0},
     {"directory", 3, 0}, {"e", 24, A},       {"erase", 2, I},    {"exit", 24, 0},
-    {"help", 4, 0},     {"host", 5, 0},      {"l", 7, A},        {"lo", 7, A},
-    {"log", 7, A},      {"login", 7, 0},     {"logout", 8, 0},   {"mkdir", 22, 0},
+    {"help", 4, 0},     {"host", 5, 0},      {"l", 7, A | R},    {"lo", 7, A | R},
+    {"log", 7, A | R},  {"login", 7, R},     {"logout", 8, 0},   {"mkdir", 22, 0},
     {"print", 12, 0},   {"pwd", 19, 0},      {"query", 20, 0},   {"rename", 13, 0},
     {"rmdir", 23, 0},   {"set", 14, 0},      {"space", 15, 0},   {"tolvex", 6, 0},
     {"type", 17, 0},    {"who", 18, 0},      {"", 0, 0},
