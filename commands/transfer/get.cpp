@@ -422,7 +422,7 @@ int doxget(int cx) {
     }
 
     // 21..23: the start letter, the line, the target directory.
-    if (!pipesend && *cmarg2 && !f_tmpdir) {
+    if (!command && *cmarg2 && !f_tmpdir) {
         std::string dir = cmarg2;
         if (dir.back() == '/' || isdir(dir.c_str())) {
             if (int x = enterdir(dir); x < 0) return x;

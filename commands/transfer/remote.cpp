@@ -198,7 +198,11 @@ int remtxt(char **text) {
 
 namespace {
 
+// A request a host sent with a redirection is refused silently (dormt): nothing to say.
+bool hostrefusal() { return remfile && apcactive && hostforbids(); }
+
 void rmsg() {
+    if (hostrefusal()) return;
     if (pflag && !quiet && fdispla) vxxprintf(" Press the X or E key to cancel.\n");
 }
 
@@ -462,7 +466,7 @@ int dormt(int rcode) {
         vxxprintf("?Not implemented - %s\n", cmdtext().c_str());
         return -2;
     }
-    if (remfile && apcactive && hostforbids()) {
+    if (hostrefusal()) {
         remfile = rempipe = remappd = 0;
         makestr(&remdest, nullptr);
         success = 0;
