@@ -280,6 +280,7 @@ const keyword_entry vartyp[] = {
 }  // namespace
 
 int dormt(int rcode) {
+    if (rcode < 0) return rcode;
     if (ftpget == 1 || (ftpget == 2 && ftpisopen())) return doftprmt(rcode, 0);
     remfile = rempipe = remappd = 0;
     xzcmd = rcode;
@@ -476,5 +477,5 @@ int dormt(int rcode) {
     if (letter == 0) return 0;
     if (local) ttflui();
     sstate = static_cast<char>(letter);
-    return (rcode == 1 || rcode == 7 || rcode == 8) ? 0 : letter;
+    return (rcode == 1 || rcode == 7 || rcode == 8 || rcode == 12) ? 0 : letter;
 }
