@@ -223,8 +223,9 @@ int addsend(int cx) {
     int dflt = binary;
     if (patterns || filepeek) {
         int order = -1;
+        // Every classification counts, 7-bit text (0) too: a plain text file is text.
         int k = scanfile(name.c_str(), &order, nscanfile);
-        if (k > 0) dflt = k == SCAN_BINARY ? 1 : 0;
+        if (k >= 0) dflt = k == SCAN_BINARY ? 1 : 0;
     }
     int mode = cmkey(fttab, nfttab, "type of file transfer", gfmode(dflt, 0), xxstring);
     if (mode < 0) return mode;

@@ -527,6 +527,7 @@ TEST_F(Transfer, ServerControlCommands) {
 }
 
 TEST_F(Transfer, SendListAndPatternLists) {
+    binary = 1;   // the mode of a file added without one comes from its contents
     ASSERT_EQ(run("add send-list a.txt").rc, 1);
     ASSERT_EQ(run("add send-list b.bin binary stored.bin").rc, 1);
     ASSERT_EQ(filesinlist, 2);
