@@ -586,6 +586,15 @@ int doxsend(int cx) {
     const bool filter = pv[SND_FLT].ival > 0;
     const long start = pv[SND_STA].ival >= 0 ? nums[SND_STA] : 0;
 
+    // A command the host sent may not delete, move or rename files or start programs: it
+    // ends silently before anything is made or changed.
+    if (apcactive && hostforbids() &&
+        (pv[SND_DEL].ival > 0 || command || filter || pv[SND_MOV].ival > 0 ||
+         pv[SND_REN].ival > 0)) {
+        success = 0;
+        return 0;
+    }
+
     // 1, 2: what no protocol or filter allows.
     const int proto = pv[SND_PRO].ival >= 0 ? pv[SND_PRO].ival : protocol;
     if (proto != PROTO_K && command) {
@@ -936,12 +945,7 @@ int doxsend(int cx) {
     if (pv[SND_MOV].ival > 0) makestr(&snd_move, pv[SND_MOV].text);
     if (pv[SND_REN].ival > 0) makestr(&snd_rename, rename.c_str());
 
-    // 28..31: host-sent commands, the server on the other side, guests.
-    if (apcactive && hostforbids() &&
-        (moving || command || filter || pv[SND_MOV].ival > 0 || pv[SND_REN].ival > 0)) {
-        success = 0;
-        return 0;
-    }
+    // 29..31: the server on the other side, guests.
     if (protocol == PROTO_K && !ztv_wait(2, 1)) {
         vxxprintf("?A Tolvex Server is not available to process this command.\n");
         vxxprintf("?Start a RECEIVE command to complement this command.\n");

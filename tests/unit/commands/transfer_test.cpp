@@ -222,9 +222,12 @@ TEST_F(Transfer, HostSentCommandsThatStartProgramsEndSilently) {
         EXPECT_EQ(sstate, 0) << l;
         EXPECT_EQ(o.said, "") << l;
     }
+    struct stat st;
+    EXPECT_NE(stat("elsewhere", &st), 0) << "a refused MOVE-TO made its directory";
     apcstatus = 2;   // unchecked: let through
     EXPECT_EQ(run("send /move-to:elsewhere a.txt").rc, 0);
     EXPECT_EQ(sstate, 's');
+    EXPECT_EQ(stat("elsewhere", &st), 0);
     apcactive = 0;
     apcstatus = 0;
 }
