@@ -88,6 +88,7 @@ int debtim = 0;
 volatile sig_atomic_t sig_int_pending = 0;
 volatile sig_atomic_t sig_alrm_pending = 0;
 volatile sig_atomic_t sig_hup_pending = 0;
+volatile sig_atomic_t sig_term_pending = 0;
 volatile sig_atomic_t sig_winch_pending = 0;
 
 int binary = 1;

@@ -99,6 +99,7 @@ extern int debtim;
 extern volatile sig_atomic_t sig_int_pending;    // SIGINT arrived
 extern volatile sig_atomic_t sig_alrm_pending;   // SIGALRM (a timeout) arrived
 extern volatile sig_atomic_t sig_hup_pending;    // SIGHUP arrived
+extern volatile sig_atomic_t sig_term_pending;   // SIGTERM arrived during a transfer
 extern volatile sig_atomic_t sig_winch_pending;  // window size changed
 
 // File layer, logs and file types (core/zattr.h, core/ftype.h, core/translog.h read these).

@@ -280,6 +280,11 @@ int dotake(const char *s) {
         success = 0;
         return 0;
     }
+    if (isdir(s)) {   // it would open, and then never give a line nor an end
+        vxxprintf("?Can't execute a directory - \"%s\"\n", s);
+        success = 0;
+        return 0;
+    }
     FILE *f = std::fopen(s, "r");
     if (!f) {
         vxxperror(s);

@@ -296,7 +296,10 @@ int reof(const char *name, fileattr *zz) {
     success = 1;
     lsstate = 0;
     if (discard) {
-        success = (rejection == 1 || rejection == '?' || rejection == '#') ? 1 : 0;
+        // Thrown away by choice (name, exception list, date) is a success; thrown away
+        // because it could not be written (a directory in its place) is not.
+        success = !opnerr && (rejection == 1 || rejection == '?' || rejection == '#') ? 1 : 0;
+        if (!success) xitsta |= 4;
         if (o_isopen) clsof(1);
         filrej++;
         discard = 0;
