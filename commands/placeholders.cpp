@@ -138,3 +138,7 @@ void ftreset() {
 }
 
 int doprm(int, int) { return notyet(XXSET); }
+// Least behaviour until SET DEBUG is built: session debugging off.
+int debses = 0;
+// Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
+int dir_head = 0, dir_back = 1, dir_dots = -1;

@@ -48,3 +48,16 @@ int doprm(int xx, int rmsflg);
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();
+// Attribute packets: the mail and print dispositions of SEND /MAIL and /PRINT (rprintf,
+// rmailf, optbuf) are in commands/transfer/transfer.h.
+// The server's GET of several names: splits a list of names separated by blanks into
+// msfiles and cmlist (commands/filelist.h).
+#include "commands/filelist.h"
+// Autodownload during INPUT: not while session debugging.
+extern int debses;           // SET DEBUG SESSION
+// REMOTE DIRECTORY: the DIRECTORY command's default options.
+extern int dir_head;         // a heading and a summary (0)
+extern int dir_back;         // backup files listed (1)
+extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+// REMOTE SET FILE TYPE and NAMES: the settings one transfer command saved (g_binary,
+// g_fncnv) are the save slots above.

@@ -265,6 +265,18 @@ int cdtimo = 0;
 int tcpsrfd = -1;
 int srvdis = 1;
 int tnlm = 0;
+// Server answers: the permissions, login and attribute switches they read.
+int en_que = 3;
+int en_set = 3;
+int en_xit = 2;
+char *x_user = nullptr;
+char *x_passwd = nullptr;
+int atenco = 1, atenci = 1, atdato = 1, atdati = 1, atdiso = 1, atdisi = 1;
+int atleno = 1, atleni = 1, atblko = 1, atblki = 1, attypo = 1, attypi = 1;
+int atsido = 1, atsidi = 1, atsyso = 1, atsysi = 1, atlpro = 1, atlpri = 1;
+int atgpro = 1, atgpri = 1;
+int unkcs = 1;
+int r_cset = 0;
 
 // Script interpreter: variable commands, conditions and waits.
 int asktimer = 0;

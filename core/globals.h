@@ -295,6 +295,18 @@ extern int cdtimo;           // carrier wait when the line opens, seconds (0 non
 extern int tcpsrfd;          // the listening socket of an accepted connection, -1 none
 extern int srvdis;           // show the transfer display in server mode (1)
 extern int tnlm;             // SET TERMINAL NEWLINE-MODE: CR is followed by LF (0)
+// Server answers (protocol/srvreply.h): permissions, the login of SET SERVER LOGIN, and the
+// attribute switches (o: sent, i: accepted; all 1 by default).
+extern int en_que;           // REMOTE QUERY (3)
+extern int en_set;           // REMOTE SET (3)
+extern int en_xit;           // REMOTE EXIT (2)
+extern char *x_user;         // the user a REMOTE LOGIN must name, NULL any system user
+extern char *x_passwd;       // its password, NULL none
+extern int atenco, atenci, atdato, atdati, atdiso, atdisi, atleno, atleni;
+extern int atblko, atblki, attypo, attypi, atsido, atsidi, atsyso, atsysi;
+extern int atlpro, atlpri, atgpro, atgpri;
+extern int unkcs;            // an unknown character set is accepted (1) or refused (0)
+extern int r_cset;           // SET RECEIVE CHARACTER-SET-SELECTION: 0 automatic, 1 manual
 
 // Script interpreter: settings and state of the variable commands, conditions and waits
 // (SET ASK-TIMER, SET FLAG, SET ALARM, SET SLEEP CANCELLATION, OPEN READ read or set them).

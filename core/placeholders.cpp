@@ -183,5 +183,8 @@ int xx_ftp(const char *host, const char *) { return host && *host ? -1 : 0; }
 // Least behaviour until the transfer display is built: the rate it shows is kept.
 long cps = 0, oldcps = 0;
 
-// Least behaviour until attribute packets are built: dispositions on in both directions.
-int atdiso = 1, atdisi = 1;
+// Least behaviour until the service-daemon login is built: a system login is refused.
+int vxxlogin(const char *, const char *, const char *, int) { return 0; }
+// Least behaviour until the service-daemon login is built: the program ends, successfully.
+#include "core/exit.h"
+void vxxlogout() { doexit(0, -1); }

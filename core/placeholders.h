@@ -80,7 +80,8 @@ void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
-
-// The transfer commands: the disposition attribute switches until attribute packets are
-// built (1 on).
-extern int atdiso, atdisi;
+// Server answers: the service daemon's system login for REMOTE LOGIN and its logout.
+// vxxlogin: 1 logged in, 0 not (the password is never logged).  vxxlogout: ends the
+// program, which logs the user out.
+int vxxlogin(const char *user, const char *password, const char *unused, int interactive);
+[[noreturn]] void vxxlogout();

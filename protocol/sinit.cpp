@@ -544,7 +544,8 @@ int sinit() {
 
     const char *s = "";
     if (nfils < 0) {
-        if (usepipes && protocol == PROTO_K && cmarg && *cmarg == '!') {
+        // A server's GET decided for itself (sgetinit) whether "!" names a command.
+        if (!server && usepipes && protocol == PROTO_K && cmarg && *cmarg == '!') {
             pipesend = 1;
             cmarg++;
         }

@@ -29,8 +29,6 @@
 #include "protocol/recvfile.h"
 #include "protocol/statemachine.h"
 
-int omode = -1;
-
 namespace {
 
 const keyword_entry onofftab[] = {{"off", 0, 0}, {"on", 1, 0}, {"", 0, 0}};

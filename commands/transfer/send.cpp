@@ -42,7 +42,6 @@
 sendlist_node *filehead = nullptr, *filetail = nullptr, *filenext = nullptr;
 int filesinlist = 0;
 int addlist = 0;
-char *msfiles[MSENDMAX] = {};
 char *asnbuf = nullptr;
 int moving = 0;
 int rmailf = 0, rprintf = 0;
@@ -734,7 +733,7 @@ int doxsend(int cx) {
                 if (x == -3) break;
                 if (x < 0) return x;
                 size_t n = std::strlen(s);
-                if (used + n + 1 > static_cast<size_t>(LINBUFSIZ) || nfils >= MSENDMAX - 1) {
+                if (used + n + 1 > static_cast<size_t>(LINBUFSIZ) || nfils >= MSMAX - 1) {
                     vxxprintf("?MSEND list too long\n");
                     line[0] = '\0';
                     return -9;

@@ -11,6 +11,7 @@
 // - Switch texts belong to the command and are freed on every way out.
 #pragma once
 
+#include "commands/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
 #include "interp/keywords.h"
 
 // One parsed switch: its text (heap, NULL none) and number (-1 when not given).
@@ -62,9 +63,7 @@ extern int addlist;          // the send takes its files from the list
 void clrsendlist();          // empties the send list (CLEAR SEND-LIST)
 
 // Hand-over state of the SEND family.
-constexpr int MSENDMAX = 1024;       // names MSEND takes
 constexpr int FSPECLEN = 32767;      // longest \v(filespec) text
-extern char *msfiles[MSENDMAX];      // MSEND's names (pointers into line)
 extern char *asnbuf;                 // heap copy of the as-name cmarg2 points to
 extern int moving;                   // delete each file after it was sent
 extern int rmailf, rprintf;          // send with mail / print disposition
