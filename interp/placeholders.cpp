@@ -43,12 +43,13 @@ namespace {
 
 enum { VN_ARGC, VN_CMDLEVEL, VN_DIRECTORY, VN_DOWNLOAD, VN_EXEDIR, VN_HOME, VN_INIDIR,
        VN_LOCAL, VN_LOCKDIR, VN_RETURN, VN_STARTUP, VN_TEXTDIR, VN_TMPDIR, VN_FILENAME,
-       VN_SUCCESS };
+       VN_SUCCESS, VN_QUERY };
 const keyword_entry plc_vartab[] = {
     {"argc", VN_ARGC, 0},         {"cmdlevel", VN_CMDLEVEL, 0}, {"directory", VN_DIRECTORY, 0},
     {"download", VN_DOWNLOAD, 0}, {"exedir", VN_EXEDIR, 0},     {"filename", VN_FILENAME, 0},
     {"home", VN_HOME, 0},
     {"inidir", VN_INIDIR, 0},     {"local", VN_LOCAL, 0},       {"lockdir", VN_LOCKDIR, 0},
+    {"query", VN_QUERY, 0},
     {"return", VN_RETURN, 0},     {"startup", VN_STARTUP, 0},   {"success", VN_SUCCESS, 0},
     {"textdir", VN_TEXTDIR, 0},
     {"tmpdir", VN_TMPDIR, 0},
@@ -99,6 +100,7 @@ const char *nvlook(const char *name) {
     case VN_DOWNLOAD: return "";   // no download directory setting yet
     case VN_FILENAME: return filnam;   // the file being sent or received
     case VN_SUCCESS: return success ? "1" : "0";
+    case VN_QUERY: return querybuf;   // the reply of the last REMOTE QUERY
     case VN_EXEDIR: return exedir ? exedir : "";
     case VN_HOME: return homepath();
     case VN_INIDIR: return inidir;
