@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
+#include <algorithm>
 
 #include "transfer_link.h"
 
@@ -224,6 +224,97 @@ TEST(TransferCommands, RemoteRequestsOnTheWireAndBye) {
     EXPECT_EQ(finish(cl), 0) << slurp(cl.log);
     EXPECT_NE(slurp(cl.log).find("bye=1"), std::string::npos) << slurp(cl.log);
     EXPECT_EQ(finish(sub, 20000), 0) << slurp(sub.log);
+}
+
+// The server's answers: REMOTE replies on the screen, in a file, appended to it, through a
+// command, stored for \v(query); the server's errors as it gives them; the GET and SEND
+// forms that ask more of the server.  The server runs in remote mode, as the
+// SSH-subsystem personality, where its REMOTE HOST and DELETE are allowed.
+TEST(TransferCommands, RoundTripsWithTheServer) {
+    Side c, s;
+    mkdir(s.path("sub").c_str(), 0755);
+    spit(s.path("sub/h.txt"), "hello\n");
+    spit(s.path("t1.txt"), text_lines(3000, 41));
+    spit(s.path("r1.bin"), random_bytes(20000, 42));
+    spit(s.path("r2.bin"), random_bytes(30000, 43));
+    spit(s.path("r3.txt"), text_lines(4000, 47));
+    spit(s.path("ret.bin"), random_bytes(9000, 44));
+    spit(s.path("part.bin"), random_bytes(50000, 45));
+    spit(c.path("part.bin"), slurp(s.path("part.bin")).substr(0, 1000));
+    spit(c.path("rs.bin"), random_bytes(40000, 46));
+    spit(s.path("rs.bin"), slurp(c.path("rs.bin")).substr(0, 1500));
+    const std::string t1 = slurp(s.path("t1.txt"));
+    const long lines = static_cast<long>(std::count(t1.begin(), t1.end(), '\n'));
+    SockPair sp;
+    Proc srv = spawn({build_path("tolvex-sshsub")}, s.dir.path(), s.home.path(), s.nextlog(), -1,
+                     sp.fd[1]);
+    std::string file = c.home.file("commands");
+    spit(file,
+         "remote directory > list.txt\n"
+         "remote directory >> list.txt\n"
+         "remote pwd\n"
+         "remote cd sub\n"
+         "remote type h.txt\n"
+         "remote cd ..\n"
+         "remote type t1.txt | wc -l > counted.txt\n"
+         "remote help\n"
+         "remote query system HOME\n"
+         "echo home=[\\v(query)]\n"
+         "remote assign myvar 42\n"
+         "remote query global myvar\n"
+         "echo myvar=[\\v(query)]\n"
+         "remote host echo hi from the host\n"
+         "remote delete t1.txt\n"
+         "echo delete=\\v(success)\n"
+         "remote type nosuch.txt\n"
+         "echo type=\\v(success)\n"
+         "mget r1.bin r2.bin\n"
+         "echo mget=\\v(success)\n"
+         "get {ret.bin r3.txt} \n"
+         "echo list=\\v(success)\n"
+         "remote delete r3.txt\n"
+         "retrieve ret.bin\n"
+         "echo retrieve=\\v(success)\n"
+         "reget part.bin\n"
+         "echo reget=\\v(success)\n"
+         "resend rs.bin\n"
+         "echo resend=\\v(success)\n"
+         "get /recursive sub/*\n"
+         "echo recursive=\\v(success)\n"
+         "bye\n"
+         "exit\n");
+    Proc cl = spawn({build_path(), "-Y", "-l", "3", "-C", "take " + file}, c.dir.path(),
+                    c.home.path(), c.nextlog(), sp.fd[0]);
+    EXPECT_NE(finish(cl), -1);
+    EXPECT_NE(finish(srv, 20000), -1) << slurp(srv.log);
+    const std::string out = slurp(cl.log);
+    const std::string list = slurp(c.path("list.txt"));
+    EXPECT_NE(list.find("r1.bin"), std::string::npos) << list;
+    EXPECT_NE(list.find("r1.bin", list.find("r1.bin") + 1), std::string::npos) << "not appended";
+    EXPECT_NE(out.find(s.dir.path() + "/sub"), std::string::npos) << out;
+    EXPECT_NE(out.find("hello"), std::string::npos) << out;
+    EXPECT_EQ(std::stol(slurp(c.path("counted.txt"))), lines);
+    EXPECT_NE(out.find("REMOTE HOST"), std::string::npos) << out;
+    EXPECT_NE(out.find("home=[" + s.home.path() + "]"), std::string::npos) << out;
+    EXPECT_NE(out.find("myvar=[42]"), std::string::npos) << out;
+    EXPECT_NE(out.find("hi from the host"), std::string::npos) << out;
+    EXPECT_NE(out.find("delete=1"), std::string::npos) << out;
+    EXPECT_FALSE(exists(s.path("t1.txt")));
+    EXPECT_NE(out.find("?Can't type file"), std::string::npos) << out;
+    EXPECT_NE(out.find("type=0"), std::string::npos) << out;
+    for (const char *m : {"mget=1", "list=1", "retrieve=1", "reget=1", "resend=1", "recursive=1"})
+        EXPECT_NE(out.find(m), std::string::npos) << m << "\n" << out;
+    EXPECT_TRUE(same(s.path("r1.bin"), c.path("r1.bin")));
+    EXPECT_TRUE(same(s.path("r2.bin"), c.path("r2.bin")));
+    EXPECT_TRUE(exists(c.path("r3.txt")));
+    EXPECT_TRUE(exists(c.path("ret.bin")));
+    EXPECT_FALSE(exists(s.path("ret.bin"))) << "RETRIEVE leaves the server's copy";
+    // Recovered, not sent again: no backup of the partial copy on either side.
+    EXPECT_TRUE(same(s.path("part.bin"), c.path("part.bin")));
+    EXPECT_FALSE(exists(c.path("part.bin.~1~")));
+    EXPECT_TRUE(same(c.path("rs.bin"), s.path("rs.bin")));
+    EXPECT_FALSE(exists(s.path("rs.bin.~1~")));
+    EXPECT_TRUE(same(s.path("sub/h.txt"), c.path("sub/h.txt")));
 }
 
 // A refused command hands nothing to the engine: the server sees only the FINISH that
