@@ -3,16 +3,12 @@
 // Append-only: add lines, never remove others'.
 #pragma once
 
-// Automatic switching of the file-management locus (SET LOCUS AUTO).
-extern int autolocus;
-// Sets the command locus (1 local, 0 remote), announcing it when asked.
-void setlocus(int locus, int announce);
-// The name of a transfer mode: 0 "text", 1 "binary", 6 "tenex" (upper case when upper).
-const char *gfmode(int mode, int upper);
+#include "commands/locus.h"          // autolocus, setlocus: built
+#include "commands/show/showcmd.h"    // gfmode: built
 
 // Interrupts and exit: what they reset and record of the command set.
 #include <cstdio>
-void ftreset();              // restores the settings one transfer command changed
+#include "commands/transfer/xfersave.h"   // ftreset: built
 extern int learning;         // a LEARN script is being recorded
 extern FILE *learnfp;        // the LEARN script, NULL when none
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
@@ -31,20 +27,9 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
            const char *prefix, int incs, int outcs, const char *outfile, int number);
 
 // Dispatcher: what it uses of parts of the command set not built yet.
-extern int locus;            // where file-management commands act: 1 local, 0 remote
 extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
 #include "commands/transfer/transfer.h"   // dormt, setgen, the send list: built
-
-// Least behaviour until SET and its settings restoration are built: the save slots of
-// the settings a transfer command changes for one command (-1 or NULL empty), the
-// standing values of SET SEND and SET RECEIVE, and ftreset putting them back.
-extern int g_urpsiz, g_spsizf, g_spsiz, g_spsizr, g_spmax, g_wslotr, g_prefixing, g_fncact;
-extern int g_fncnv, g_fnspath, g_xfrxla, g_binary, g_patterns, g_xfermode, g_skipbup;
-extern int g_displa, g_spath, g_rpath, g_usepipes;
-extern char *g_snd_move, *g_snd_rename, *g_rcv_move, *g_rcv_rename, *g_sfilter, *g_rfilter;
-// Least behaviour until SET is built: REMOTE SET's parameter handling is refused.
-int doprm(int xx, int rmsflg);
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();
@@ -55,9 +40,7 @@ int showarray();
 #include "commands/filelist.h"
 // Autodownload during INPUT: not while session debugging.
 extern int debses;           // SET DEBUG SESSION
-// REMOTE DIRECTORY: the DIRECTORY command's default options.
+// REMOTE DIRECTORY and DIRECTORY: the default options.
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
-// REMOTE SET FILE TYPE and NAMES: the settings one transfer command saved (g_binary,
-// g_fncnv) are the save slots above.

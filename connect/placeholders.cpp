@@ -176,3 +176,6 @@ int dooutput(const char *text, int cx) {
     if (cx == 204) t += '\r';
     return ttol(t.c_str(), static_cast<int>(t.size())) >= 0;
 }
+
+// Least behaviour until SET HOST is built: no modem type was ever put aside.
+int mdmsav = -1;

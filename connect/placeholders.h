@@ -115,3 +115,6 @@ int http_close();                   // 0 on success
 // Script commands: APC in local mode.  Least behaviour until OUTPUT is built: the text is
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
+
+// SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
+extern int mdmsav;           // -1 none

@@ -148,7 +148,7 @@ int recursive = 0;
 int tt_bell = 1;
 int apcstatus = 0;
 int justone = 0;
-int g_proto = 0;
+int g_proto = -1;
 
 char feol = 10;
 int kactive = 0;
@@ -295,3 +295,10 @@ int waitinterval = 1;
 // Script commands.
 char evalbuf[32] = "";
 int oldeval = 0;
+
+int tslevel = 0;
+int xfrbel = 1;
+int whereflg = 1;
+char *xfrmsg = nullptr;
+int srvping = 1;
+char *x_acct = nullptr;

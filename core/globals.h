@@ -168,7 +168,7 @@ extern int recursive;        // file fields expand recursively (/RECURSIVE)
 extern int tt_bell;          // beep on errors and ambiguous completions
 extern int apcstatus;        // APC setting; bit 4: no input may be asked for
 extern int justone;          // serve one transaction only (autodownload of an Init-Info)
-extern int g_proto;          // protocol in force before autodownload selected ours
+extern int g_proto;          // protocol to put back after the transaction, -1 none
 
 // File channels, names and wildcards (core/zfile.h, core/zname.h read these).
 extern char feol;            // line terminator for zsinl; 0: CR LF (or LF) ends a line
@@ -326,3 +326,12 @@ extern int waitinterval;     // seconds between the checks of WAIT (1)
 // Script commands (commands/script.cpp).
 extern char evalbuf[32];     // text of the last EVALUATE result, at most 31 characters
 extern int oldeval;          // EVALUATE prints its value instead of assigning it (0)
+
+// Transfer and server settings of SET TRANSFER, SET SERVER and SET UNKNOWN-CHAR-SET that
+// the engine, the display and the server read.
+extern int tslevel;          // translation level: 1 when a transfer set is in force (0)
+extern int xfrbel;           // ring the bell at the end of a transfer (1)
+extern int whereflg;         // say where received files went (1)
+extern char *xfrmsg;         // message shown when a transfer starts, NULL none
+extern int srvping;          // server keepalive (1)
+extern char *x_acct;         // SET SERVER LOGIN: the account, NULL none

@@ -188,3 +188,9 @@ int vxxlogin(const char *, const char *, const char *, int) { return 0; }
 // Least behaviour until the service-daemon login is built: the program ends, successfully.
 #include "core/exit.h"
 void vxxlogout() { doexit(0, -1); }
+// Least behaviour until SET LOGIN is built: no password.
+char pwbuf[256] = "";
+int pwflg = 0;
+int pwcrypt = 0;
+// Least behaviour until the transfer display is built: no time stamps yet.
+double gtv = -1.0, oldgtv = -1.0;

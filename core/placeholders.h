@@ -85,3 +85,10 @@ extern long cps, oldcps;          // rate shown for the current file, and at its
 // program, which logs the user out.
 int vxxlogin(const char *user, const char *password, const char *unused, int interactive);
 [[noreturn]] void vxxlogout();
+
+// Per-command transfer settings (commands/transfer/xfersave.h): the login password a
+// connection uses and the transfer display's time stamps, until their modules are built.
+extern char pwbuf[256];           // SET LOGIN PASSWORD
+extern int pwflg;                 // a password was given
+extern int pwcrypt;               // the password is kept encoded
+extern double gtv, oldgtv;        // transfer display time stamps, -1.0 none

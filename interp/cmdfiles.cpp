@@ -9,6 +9,7 @@
 #include "charsets/csets.h"
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "commands/set/setcmd.h"
 #include "commands/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -75,6 +76,7 @@ const char *loggedas(const char *cmd) {
     int i = -1;
     int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &i);
     if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
+    if (code == XXSET && prmnorecall(p)) return "(not logged)";
     // REMOTE LOGIN carries a password too: its subcommand keeps it out.
     if (code == XXREMOTE) {
         while (isblank(*p)) p++;

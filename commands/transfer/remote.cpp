@@ -15,6 +15,7 @@
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
 #include "commands/prompted.h"
+#include "commands/set/setcmd.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -386,18 +387,11 @@ int dormt(int rcode) {
         if (local) displa = 1;
         break;
     }
-    case 14: {   // SET
-        x = cmkey(rmstab, nrmstab, "", "", xxstring);
-        if (x == -3) {
-            vxxprintf("?Parameter name required\n");
-            return -9;
-        }
-        if (x < 0) return x;
-        x = doprm(x, 1);
+    case 14:   // SET: the parameter's own handler builds the request
+        x = dormtset();
         if (x < 0) return x;
         letter = sstate;
         break;
-    }
     case 15:   // SPACE
         if ((x = remtext("Confirm, or remote directory name", xxstring, a)) < 0) return x;
         letter = setgen('U', a.c_str(), "", "");

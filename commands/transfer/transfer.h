@@ -47,8 +47,8 @@ extern const keyword_entry sndtab[], msndtab[], gettab[], rcvtab[];
 extern const int nsndtab, nmsndtab, ngettab, nrcvtab;
 extern const keyword_entry protos[], pathtab[], rpathtab[], fntab[], fttab[], txtbin[];
 extern const int nprotokw, npathtab, nrpathtab, nfntab, nfttab, ntxtbin;
-extern const keyword_entry remcmd[], rmstab[];
-extern const int nrmt, nrmstab;
+extern const keyword_entry remcmd[];   // REMOTE SET's rmstab is SET's (commands/set/setcmd.h)
+extern const int nrmt;
 
 // The send list of ADD SEND-LIST, read by the file sender while addlist is set.
 struct sendlist_node {

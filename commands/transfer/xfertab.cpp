@@ -193,11 +193,3 @@ const keyword_entry remcmd[] = {
     {"type", 17, 0},    {"who", 18, 0},      {"", 0, 0},
 };
 const int nrmt = static_cast<int>(std::size(remcmd)) - 1;
-
-// REMOTE SET parameters; the values are SET's parameter codes.
-const keyword_entry rmstab[] = {
-    {"attributes", 34, 0}, {"block-check", 1, 0}, {"file", 7, 0},     {"incomplete", 11, I},
-    {"match", 132, 0},     {"receive", 32, 0},    {"retry", 26, 0},   {"server", 35, 0},
-    {"transfer", 37, 0},   {"window", 36, 0},     {"xfer", 37, I},    {"", 0, 0},
-};
-const int nrmstab = static_cast<int>(std::size(rmstab)) - 1;

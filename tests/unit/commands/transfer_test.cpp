@@ -631,8 +631,7 @@ TEST(TransferTables, SortedWithEndRows) {
         int n;
     } tables[] = {{sndtab, nsndtab}, {msndtab, nmsndtab}, {gettab, ngettab}, {rcvtab, nrcvtab},
                   {protos, nprotokw}, {pathtab, npathtab}, {rpathtab, nrpathtab},
-                  {fntab, nfntab},   {fttab, nfttab},   {txtbin, ntxtbin},     {remcmd, nrmt},
-                  {rmstab, nrmstab}};
+                  {fntab, nfntab},   {fttab, nfttab},   {txtbin, ntxtbin},     {remcmd, nrmt}};
     for (const Table &t : tables) {
         for (int i = 1; i < t.n; i++)
             EXPECT_LT(strcasecmp(t.t[i - 1].word, t.t[i].word), 0)
