@@ -274,6 +274,8 @@ char *x_passwd = nullptr;
 int atenco = 1, atenci = 1, atdato = 1, atdati = 1, atdiso = 1, atdisi = 1;
 int atleno = 1, atleni = 1, atblko = 1, atblki = 1, attypo = 1, attypi = 1;
 int atsido = 1, atsidi = 1, atsyso = 1, atsysi = 1, atlpro = 1, atlpri = 1;
+int atfrmo = 1, atfrmi = 1;
+int ucsbom = 1;
 int atgpro = 1, atgpri = 1;
 int unkcs = 1;
 int r_cset = 0;

@@ -304,6 +304,8 @@ extern char *x_user;         // the user a REMOTE LOGIN must name, NULL any syst
 extern char *x_passwd;       // its password, NULL none
 extern int atenco, atenci, atdato, atdati, atdiso, atdisi, atleno, atleni;
 extern int atblko, atblki, attypo, attypi, atsido, atsidi, atsyso, atsysi;
+extern int atfrmo, atfrmi;   // record-format attribute sent / accepted (1)
+extern int ucsbom;           // a UCS-2 output file begins with a byte-order mark (1)
 extern int atlpro, atlpri, atgpro, atgpri;
 extern int unkcs;            // an unknown character set is accepted (1) or refused (0)
 extern int r_cset;           // SET RECEIVE CHARACTER-SET-SELECTION: 0 automatic, 1 manual

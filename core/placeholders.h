@@ -79,6 +79,9 @@ int dotnarg(char x);         // the letters of the Telnet personality's argument
 void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
+// SET TRANSFER DISPLAY: least behaviour until the full-screen display is built.
+extern int thermometer;      // the full-screen display shows a thermometer bar (1)
+void fxdinit(int style);     // prepares the full-screen display once (style 2)
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
 // Server answers: the service daemon's system login for REMOTE LOGIN and its logout.
 // vxxlogin: 1 logged in, 0 not (the password is never logged).  vxxlogout: ends the

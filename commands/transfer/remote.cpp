@@ -387,11 +387,10 @@ int dormt(int rcode) {
         if (local) displa = 1;
         break;
     }
-    case 14:   // SET: the parameter's own handler builds the request
+    case 14:   // SET: the parameter's own handler builds the request, or acts here
         x = dormtset();
-        if (x < 0) return x;
-        letter = sstate;
-        break;
+        if (x > 0 && sstate && local) ttflui();
+        return x;
     case 15:   // SPACE
         if ((x = remtext("Confirm, or remote directory name", xxstring, a)) < 0) return x;
         letter = setgen('U', a.c_str(), "", "");
