@@ -322,7 +322,6 @@ int srrest(int cx, int remote, int y) {
     }
     case SR_BACKUP:
         if (!send) {
-            if ((x = cmcfm()) < 0) return x;
             vxxprintf("?Please use SET FILE COLLISION to choose the desired action\n");
             return -9;
         }

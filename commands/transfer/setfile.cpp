@@ -135,9 +135,10 @@ int nrows(const keyword_entry *t) {
     return n;
 }
 
-// A keyword and the end of the command; the value, or the negative parse result.
-int keyconfirm(const keyword_entry *t, const char *help, const char *dflt) {
-    int y = cmkey(t, nrows(t), help, dflt, xxstring);
+// A keyword of a table ending in an empty row, then the end of the command; the value, or
+// the negative parse result.
+int keyconfirm(const keyword_entry *t, const char *help, const char *dflt, int n = -1) {
+    int y = cmkey(t, n < 0 ? nrows(t) : n, help, dflt, xxstring);
     if (y < 0) return y;
     int x = cmcfm();
     return x < 0 ? x : y;
@@ -202,7 +203,7 @@ int filecset(int remote) {
         if ((x = cmcfm()) < 0) return x;
         return setrmreq(320, name.c_str());
     }
-    int y = keyconfirm(fcstab, "", "");
+    int y = keyconfirm(fcstab, "", "", nfilc);
     if (y < 0) return y;
     fcharset = y;
     if (!s_cset && afcset[y] >= 0 && afcset[y] < NTCS) tcharset = afcset[y];
@@ -230,12 +231,13 @@ int setfil(int, int remote) {
     int x = 0;
     switch (y) {
     case SF_NAMES:
-        if ((x = keyconfirm(fntab, "how to handle filenames", "converted")) < 0) return x;
+        if ((x = keyconfirm(fntab, "how to handle filenames", "converted", nfntab)) < 0) return x;
         if (remote) return setrmreq(301, x ? "0" : "1");
         fncnv = f_save = ptab[protocol].name_conv = x;
         return setmade();
     case SF_TYPE:
-        if ((x = keyconfirm(remote ? rfttab : fttab, "type of file transfer", "text")) < 0)
+        if ((x = keyconfirm(remote ? rfttab : fttab, "type of file transfer", "text",
+                            remote ? nrows(rfttab) : nfttab)) < 0)
             return x;
         binary = b_save = x;
         if (remote) return setrmreq(300, vxitoa(x));
@@ -342,7 +344,7 @@ int setfil(int, int remote) {
         int what = cmkey(ucstab, nrows(ucstab), "", "", xxstring);
         if (what < 0) return what;
         if (what == 1) {
-            if ((x = keyconfirm(onoff, "", "on")) < 0) return x;
+            if ((x = keyconfirm(onoff, "", "on", nonoff)) < 0) return x;
             ucsbom = x;
             return setmade();
         }
@@ -364,7 +366,7 @@ int setfil(int, int remote) {
         int which = cmkey(fdfltab, nrows(fdfltab), "", "", xxstring);
         if (which < 0) return which;
         const int cur = which == 7 ? dcset7 : dcset8;
-        if ((x = keyconfirm(fcstab, "character-set", fcsinfo[cur].keyword)) < 0) return x;
+        if ((x = keyconfirm(fcstab, "character-set", fcsinfo[cur].keyword, nfilc)) < 0) return x;
         if (fcsinfo[x].size != (which == 7 ? 128 : 256)) {
             vxxprintf("%s - Not %s set\n", fcsinfo[x].name, which == 7 ? "a 7-bit" : "an 8-bit");
             return -9;

@@ -6,7 +6,9 @@
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
 #include "commands/transfer/transfer.h"
+#include "commands/transfer/xfersave.h"
 #include "connect/placeholders.h"
+#include "charsets/csets.h"
 #include "core/ftype.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
@@ -15,6 +17,7 @@
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
+#include "protocol/packet.h"
 #include "protocol/proto.h"
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
@@ -28,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -599,6 +603,186 @@ TEST_F(Transfer, SwitchesHoldForTheirCommandOnly) {
     run("send a.txt");
     EXPECT_EQ(snd_move, nullptr);
     EXPECT_EQ(sndnafter, nullptr);
+}
+
+// ---- the transfer settings --------------------------------------------------------------
+
+TEST_F(Transfer, SetFileSendReceiveAttributesTransmitAndDisplay) {
+    struct Case {
+        const char *line;
+        bool (*holds)();
+    } cases[] = {
+        {"set file names literal", [] { return fncnv == 0 && f_save == 0; }},
+        {"set file type binary", [] { return binary == 1 && b_save == 1; }},
+        {"set file collision rename", [] { return fncact == 0 && vxwarn == 1; }},
+        {"set file warning off", [] { return fncact == 1 && vxwarn == 0; }},
+        {"set file bytesize 7", [] { return fmask == 127; }},
+        {"set file eol crlf", [] { return feol == 0; }},
+        {"set file incomplete keep", [] { return keep == 1; }},
+        {"set file output blocking", [] { return zofblock == 1; }},
+        {"set file output buffered 65536", [] { return zofbuffer == 1 && zobufsize == 65536; }},
+        {"set file scan off 100", [] { return filepeek == 0 && nscanfile == 100; }},
+        {"set file patterns off", [] { return patterns == 0; }},
+        {"set file ucs bom off", [] { return ucsbom == 0; }},
+        {"set file character-set latin1-iso",
+         [] { return fcharset == FC_LATIN1_ISO && dcset8 == FC_LATIN1_ISO; }},
+        {"set file text-patterns *.a {*.b c}",
+         [] { return !strcmp(txtpatterns[0], "*.a") && !strcmp(txtpatterns[1], "*.b c") &&
+                     !txtpatterns[2]; }},
+        {"set send control-prefix 35", [] { return myctlq == 35; }},
+        {"set receive control-prefix 96", [] { return ctlq == 96; }},
+        {"set send timeout 10 fixed", [] { return timint == 10 && rttflg == 0 && timef == 1; }},
+        {"set send timeout 10", [] { return rttflg == 1 && mintime == 1 && maxtime == 0; }},
+        {"set receive timeout 20", [] { return pkttim == 20; }},
+        {"set receive ignore-character 10", [] { return (dblt[10] & 1) && ignflag; }},
+        {"set send double-character 255 17",
+         [] { return (dblt[255] & 2) && (dblt[17] & 2) && dblflag; }},
+        {"set send double-character none",
+         [] { return !(dblt[255] & 2) && !dblflag && (dblt[10] & 1) && ignflag; }},
+        {"set send pause 200", [] { return pktpaus == 200; }},
+        {"set send backup off", [] { return skipbup == 1; }},
+        {"set send pathnames relative", [] { return fnspath == 1; }},
+        {"set receive pathnames absolute", [] { return fnrpath == 2; }},
+        {"set send permissions off", [] { return atlpro == 0 && atgpro == 0; }},
+        {"set send character-set-selection manual", [] { return s_cset == 1; }},
+        {"set attributes all off",
+         [] { return !atenco && !atdati && !atleno && !atlpri && atfrmo && atcapr; }},
+        {"set attributes off", [] { return atcapr == 0; }},
+        {"set attributes date on", [] { return atdato && atdati; }},
+        {"set transmit fill 32", [] { return xmitf == 32; }},
+        {"set transmit prompt 0", [] { return xmitp == 0; }},
+        {"set transmit echo off", [] { return xmitx == 0; }},
+        {"set transfer display fullscreen no-thermometer",
+         [] { return fdispla == 2 && thermometer == 0; }},
+        {"set transfer display crt thermometer", [] { return fdispla == 3 && thermometer == 0; }},
+        {"set file display brief", [] { return fdispla == 4; }},
+    };
+    for (const Case &c : cases) {
+        Outcome o = run(c.line);
+        EXPECT_GT(o.rc, 0) << c.line << ": " << o.said;
+        EXPECT_TRUE(c.holds()) << c.line;
+    }
+    const std::string eof50(50, 'e');
+    EXPECT_EQ(run("set transmit eof " + eof50).rc, 1);
+    EXPECT_EQ(std::string(xmitbuf), eof50);
+    nolocal = 1;   // the service daemon: the full screen is not available, nothing changes
+    EXPECT_EQ(run("set transfer display fullscreen").rc, 1);
+    EXPECT_EQ(fdispla, 4);
+    nolocal = 0;
+}
+
+TEST_F(Transfer, SettingsOutOfRangeAreRefused) {
+    struct Case {
+        const char *line, *said;
+        int rc;
+    } cases[] = {
+        {"set file bytesize 9", "\n?The choices are 7 and 8\n", 0},
+        {"set file output buffered 0", "?Bad size - 0\n", -9},
+        {"set file default 7bit-character-set latin1-iso", "ISO 8859-1 Latin-1 - Not a 7-bit set\n",
+         -9},
+        {"set file scan on -5", "?Out of range - -5\n", -9},
+        {"set file stringspace -1", "?Out of range - -1\n", -9},
+        {"set file listsize -1", "?Out of range - -1\n", -9},
+        {"set file download-directory a*", "?Wildcards not allowed in directory name\n", -9},
+        {"set send control-prefix 63", "?Illegal value for prefix character\n", -9},
+        {"set send control-prefix 127", "?Illegal value for prefix character\n", -9},
+        {"set send end-of-packet 200", "Sorry, the legal values are 0-31\n", -9},
+        {"set send timeout -1", "?Out of range - -1\n", -9},
+        {"set send timeout 5 dynamic 0", "?Out of range - 0\n", -9},
+        {"set send pause -3", "?Out of range - -3\n", -9},
+        {"set send double-character 300",
+         "?Please enter a character code in range 0-255\n", -9},
+        {"set send double-character xyz", "?Please specify a number or the word NONE\n", -9},
+        {"set send filter {gzip}", "?Filter must contain a replacement variable for filename.\n",
+         -9},
+        {"set receive backup on", "?Please use SET FILE COLLISION to choose the desired action\n",
+         -9},
+        {"set transmit pause -1", "?Out of range - -1\n", -9},
+        {"set transmit fill 200", "?Sorry, 127 is the maximum\n", -9},
+        {"remote set attributes all on", "Sorry, command not available\n", -9},
+    };
+    for (const Case &c : cases) {
+        Outcome o = run(c.line);
+        EXPECT_EQ(o.rc, c.rc) << c.line;
+        EXPECT_EQ(o.said, c.said) << c.line;
+        EXPECT_EQ(sstate, 0) << c.line;
+    }
+    Outcome o = run("set transmit eof " + std::string(51, 'e'));
+    EXPECT_EQ(o.said, "?Too many characters, 50 maximum\n");
+    EXPECT_EQ(o.rc, -2);
+    EXPECT_EQ(dblt[300 & 255] & 2, 0);
+}
+
+// The standing values of SET SEND and SET RECEIVE come back after a switch overrode them;
+// a filter needs shell access, and a host may not set one.
+TEST_F(Transfer, StandingFiltersAndMoveTargets) {
+    ASSERT_EQ(run("set send move-to d1").rc, 1);
+    EXPECT_STREQ(snd_move, "d1");
+    ASSERT_EQ(run("send /move-to:d2 a.txt").rc, 0);
+    EXPECT_STREQ(snd_move, "d2");
+    run("echo");
+    EXPECT_STREQ(snd_move, "d1");
+    ASSERT_EQ(run("set send move-to").rc, 1);
+    EXPECT_EQ(snd_move, nullptr);
+    EXPECT_EQ(g_snd_move, nullptr);
+
+    ASSERT_EQ(run("set send filter {gzip -c \\v(filename)}").rc, 1);
+    ASSERT_EQ(run("set receive filter {gunzip > \\v(filename)}").rc, 1);
+    EXPECT_STREQ(sndfilter, "gzip -c \\v(filename)");
+    run("set send filter");
+    EXPECT_EQ(sndfilter, nullptr);
+    EXPECT_STREQ(rcvfilter, "gunzip > \\v(filename)");
+    run("set receive filter");
+    EXPECT_EQ(rcvfilter, nullptr);
+
+    nopush = 1;
+    Outcome o = run("set send filter {gzip -c \\v(filename)}");
+    EXPECT_EQ(o.said, "?Sorry, system command access is disabled\n");
+    EXPECT_EQ(sndfilter, nullptr);
+    nopush = 0;
+    apcactive = 1;
+    apcstatus = 0;
+    for (const char *l : {"set send filter {gzip -c \\v(filename)}", "set receive move-to x",
+                          "set send rename-to y"}) {
+        success = 1;
+        o = run(l);
+        EXPECT_EQ(o.rc, 0) << l;
+        EXPECT_EQ(success, 0) << l;
+        EXPECT_EQ(o.said, "") << l;
+    }
+    EXPECT_EQ(sndfilter, nullptr);
+    EXPECT_EQ(rcv_move, nullptr);
+    EXPECT_EQ(snd_rename, nullptr);
+    apcactive = 0;
+}
+
+TEST_F(Transfer, RemoteSetRequests) {
+    struct Case {
+        const char *line;
+        std::string request;
+    } cases[] = {
+        {"remote set file names literal", "S#301!1"},
+        {"remote set file names converted", "S#301!0"},
+        {"remote set file type binary", "S#300!1"},
+        {"remote set file collision overwrite", "S#302!1"},
+        {"remote set file incomplete keep", "S#310!1"},
+        {"remote set file record-length 80", "S#312\"80"},
+        {"remote set file character-set latin1-iso", "S#320*latin1-iso"},
+        {"remote set file character-set their-own", "S#320)their-own"},
+        {"remote set attributes date off", "S#135!0"},
+        {"remote set attributes on", "S#132!1"},
+        {"remote set receive packet-length 1000", "S#401$1000"},
+        {"remote set receive timeout 20", "S#402\"20"},
+    };
+    for (const Case &c : cases) {
+        binary = 0;
+        Outcome o = run(c.line);
+        ASSERT_EQ(o.rc, 'g') << c.line << ": " << o.said;
+        EXPECT_EQ(sstate, 'g') << c.line;
+        EXPECT_EQ(str(cmarg), c.request) << c.line;
+    }
+    run("remote set file type binary");
+    EXPECT_EQ(binary, 1);   // the local mode follows
 }
 
 // ---- the generic request ---------------------------------------------------------------
