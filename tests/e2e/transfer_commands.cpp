@@ -317,6 +317,40 @@ TEST(TransferCommands, RoundTripsWithTheServer) {
     EXPECT_TRUE(same(s.path("sub/h.txt"), c.path("sub/h.txt")));
 }
 
+// A server that wants a login: requests are refused until REMOTE LOGIN gives the right
+// password, and again after REMOTE LOGOUT; REMOTE SET changes the server's own settings.
+// (Its collision action: this server, in local mode, may not overwrite, but may discard.)
+TEST(TransferCommands, RemoteLoginLogoutAndSetOnTheServer) {
+    Side c, s;
+    spit(c.path("f.txt"), text_lines(2000, 51));
+    spit(s.path("f.txt"), "old\n");
+    Line l(Link::Socket);
+    Proc srv = serve(l, s, "set server login alice Secret7");
+    Outcome r = client(l, c,
+                       "remote pwd\n"
+                       "echo before=\\v(success)\n"
+                       "remote login alice wrong\n"
+                       "echo wrong=\\v(success)\n"
+                       "remote login alice Secret7\n"
+                       "echo right=\\v(success)\n"
+                       "remote set file collision discard\n"
+                       "echo set=\\v(success)\n"
+                       "send f.txt\n"
+                       "remote logout\n"
+                       "echo logout=\\v(success)\n"
+                       "remote pwd\n"
+                       "echo after=\\v(success)\n");
+    kill(srv.pid, SIGTERM);
+    finish(srv, 10000);
+    for (const char *m : {"before=0", "wrong=0", "right=1", "set=1", "logout=1", "after=0"})
+        EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
+    EXPECT_NE(r.out.find("?Login required"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("?Access denied."), std::string::npos) << r.out;
+    // The server discards a file whose name it has, as it was told to.
+    EXPECT_EQ(slurp(s.path("f.txt")), "old\n");
+    EXPECT_FALSE(exists(s.path("f.txt.~1~"))) << "the server kept backing up";
+}
+
 // A refused command hands nothing to the engine: the server sees only the FINISH that
 // follows them, and every refusal prints its message.
 TEST(TransferCommands, RefusalsSendNothing) {
