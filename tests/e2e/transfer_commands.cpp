@@ -205,12 +205,15 @@ TEST(TransferCommands, RemoteRequestsOnTheWireAndBye) {
                    "remote delete old.txt\n"
                    "remote type notes.txt\n"
                    "remote help\n"
+                   "remote set file type binary\n"
+                   "remote set receive timeout 20\n"
+                   "remote set attributes date off\n"
                    "finish\n");
     // The server as it stands answers most requests with an error: it ends, failed.
     EXPECT_NE(finish(srv, 20000), -1) << slurp(srv.log);
     const std::string log = slurp(pk);
     for (const char *p : {"GD", "GC##sub", "Cecho hi", "GV!Q!S$HOME", "GE'old.txt",
-                          "GT)notes.txt", "GH", "GF"})
+                          "GT)notes.txt", "GH", "GS##300!1", "GS##402\"20", "GS##135!0", "GF"})
         EXPECT_NE(log.find(p), std::string::npos) << p << "\n" << log;
 
     Side c2, s2;
@@ -378,6 +381,9 @@ TEST(TransferCommands, RefusalsSendNothing) {
         {"remote tolvex", "?Remote Tolvex command required"},
         {"remote dir >", "?Filename missing"},
         {"remote", "?You must specify a command for the remote server"},
+        {"set send timeout -1", "?Out of range - -1"},
+        {"set send control-prefix 63", "?Illegal value for prefix character"},
+        {"remote set attributes all off", "Sorry, command not available"},
     };
     std::string cmds;
     for (const Case &k : cases) cmds += std::string(k.line) + "\necho failed=\\v(success)\n";
