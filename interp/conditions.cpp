@@ -38,6 +38,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <strings.h>
 #include <utility>
@@ -172,11 +173,19 @@ const keyword_entry availtab[] = {
 
 // The text evaluated, with one level of braces stripped; false when evaluation fails.
 bool evaluated(const std::string &raw, std::string &out) {
-    std::vector<char> buf(LINBUFSIZ);
-    char *p = buf.data();
+    if (!raw.empty() && raw.size() < LINBUFSIZ - 1 && raw.find('\\') == std::string::npos) {
+        // Without a backslash the text evaluates to itself.
+        ispattern = 0;
+        std::string t = raw;
+        out = brstrip(t.data());
+        return true;
+    }
+    auto buf = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);   // zzstring ends it
+    char *p = buf.get();
+    *p = '\0';
     int room = LINBUFSIZ - 1;
     if (zzstring(raw.c_str(), &p, &room) < 0) return false;
-    out = brstrip(buf.data());
+    out = brstrip(buf.get());
     return true;
 }
 
