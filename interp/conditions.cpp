@@ -280,12 +280,12 @@ int defined() {
                                             ? std::string::npos
                                             : name.find('(') - 2);
         int i = -1;
-        return !fn.empty() && lookup(fnctab, fn.c_str(), nfnc, &i) >= 0;
+        return !fn.empty() && lookup(fnctab, fn.c_str(), nfuncs, &i) >= 0;
     }
     if (k == 'v' && name.size() > 3 && name[2] == '(') {
         std::string vn = name.substr(3, name.find(')') - 3);
         int i = -1;
-        if (lookup(vartab, vn.c_str(), nvar, &i) < 0) return 0;
+        if (lookup(vartab, vn.c_str(), nvars, &i) < 0) return 0;
     }
     if (!chkvar(name.c_str())) return 0;
     char buf[256];
