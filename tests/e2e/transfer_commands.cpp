@@ -73,6 +73,8 @@ std::string received_types(const std::string &log) {
     return types;
 }
 
+// The command files echo \v(status) after the commands they check: 0 when the command
+// succeeded, 1 when it failed.
 class Families : public ::testing::TestWithParam<Link> {};
 
 // SEND of one file, of a wildcard with an as-name template, MSEND of a list, SEND of the
@@ -91,22 +93,22 @@ TEST_P(Families, SendFamilyToAServer) {
     Proc srv = serve(l, s);
     Outcome r = client(l, c,
                    "send one.bin\n"
-                   "echo one=\\v(success)\n"
+                   "echo one=\\v(status)\n"
                    "send *.txt copy-\\v(filename)\n"
-                   "echo wild=\\v(success)\n"
+                   "echo wild=\\v(status)\n"
                    "msend m1.dat m2.dat\n"
-                   "echo msend=\\v(success)\n"
+                   "echo msend=\\v(status)\n"
                    "add send-list l1.dat binary\n"
                    "add send-list l2.txt text listed-l2.txt\n"
                    "send\n"
-                   "echo list=\\v(success)\n"
+                   "echo list=\\v(status)\n"
                    "psend part.bin 1000 tail.bin\n"
-                   "echo psend=\\v(success)\n"
+                   "echo psend=\\v(status)\n"
                    "finish\n"
-                   "echo finish=\\v(success)\n");
+                   "echo finish=\\v(status)\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(finish(srv, 20000), 0) << slurp(srv.log);
-    for (const char *m : {"one=1", "wild=1", "msend=1", "list=1", "psend=1", "finish=1"})
+    for (const char *m : {"one=0", "wild=0", "msend=0", "list=0", "psend=0", "finish=0"})
         EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
     EXPECT_TRUE(same(c.path("one.bin"), s.path("one.bin")));
     EXPECT_TRUE(same(c.path("a.txt"), s.path("copy-a.txt")));
@@ -130,17 +132,17 @@ TEST_P(Families, GetFamilyFromAServer) {
     Proc srv = serve(l, s);
     Outcome r = client(l, c,
                    "get g1.bin\n"
-                   "echo get=\\v(success)\n"
+                   "echo get=\\v(status)\n"
                    "get g*.txt\n"
-                   "echo wild=\\v(success)\n"
+                   "echo wild=\\v(status)\n"
                    "cget g2.txt {wc -c > counted}\n"
-                   "echo cget=\\v(success)\n"
+                   "echo cget=\\v(status)\n"
                    "get g1.bin sub/\n"
-                   "echo into=\\v(success) dir=\\v(directory)\n"
+                   "echo into=\\v(status) dir=\\v(directory)\n"
                    "finish\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(finish(srv, 20000), 0) << slurp(srv.log);
-    for (const char *m : {"get=1", "wild=1", "cget=1", "into=1"})
+    for (const char *m : {"get=0", "wild=0", "cget=0", "into=0"})
         EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
     EXPECT_TRUE(same(s.path("g1.bin"), c.path("g1.bin")));
     EXPECT_TRUE(same(s.path("g2.txt"), c.path("g2.txt")));
@@ -166,12 +168,12 @@ TEST(TransferCommands, ReceiveFromASenderAndMoveOnlyWhatArrived) {
         Line l(Link::Socket);
         Proc sender = spawn({build_path(), "-Y", "-l", "3", "-s", "r1.bin", "r2.txt"},
                             s.dir.path(), s.home.path(), s.nextlog(), l.fd(1));
-        Outcome r = client(l, c, "receive incoming/\necho got=\\v(success) dir=\\v(directory)\n");
+        Outcome r = client(l, c, "receive incoming/\necho got=\\v(status) dir=\\v(directory)\n");
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(finish(sender), 0) << slurp(sender.log);
         EXPECT_TRUE(same(s.path("r1.bin"), c.path("incoming/r1.bin")));
         EXPECT_TRUE(same(s.path("r2.txt"), c.path("incoming/r2.txt")));
-        EXPECT_NE(r.out.find("got=1 dir=" + c.dir.path() + "/\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("got=0 dir=" + c.dir.path() + "/\n"), std::string::npos) << r.out;
     }
     spit(c.path("mv1.bin"), random_bytes(5000, 23));
     spit(c.path("mv2.bin"), random_bytes(6000, 24));
@@ -221,11 +223,11 @@ TEST(TransferCommands, RemoteRequestsOnTheWireAndBye) {
     Proc sub = spawn({build_path("tolvex-sshsub")}, s2.dir.path(), s2.home.path(), s2.nextlog(),
                      -1, sp.fd[1]);
     std::string file = c2.home.file("commands");
-    spit(file, "bye\necho bye=\\v(success)\nexit\n");
+    spit(file, "bye\necho bye=\\v(status)\nexit\n");
     Proc cl = spawn({build_path(), "-Y", "-l", "3", "-C", "take " + file}, c2.dir.path(),
                     c2.home.path(), c2.nextlog(), sp.fd[0]);
     EXPECT_EQ(finish(cl), 0) << slurp(cl.log);
-    EXPECT_NE(slurp(cl.log).find("bye=1"), std::string::npos) << slurp(cl.log);
+    EXPECT_NE(slurp(cl.log).find("bye=0"), std::string::npos) << slurp(cl.log);
     EXPECT_EQ(finish(sub, 20000), 0) << slurp(sub.log);
 }
 
@@ -268,22 +270,22 @@ TEST(TransferCommands, RoundTripsWithTheServer) {
          "echo myvar=[\\v(query)]\n"
          "remote host echo hi from the host\n"
          "remote delete t1.txt\n"
-         "echo delete=\\v(success)\n"
+         "echo delete=\\v(status)\n"
          "remote type nosuch.txt\n"
-         "echo type=\\v(success)\n"
+         "echo type=\\v(status)\n"
          "mget r1.bin r2.bin\n"
-         "echo mget=\\v(success)\n"
+         "echo mget=\\v(status)\n"
          "get {ret.bin r3.txt} \n"
-         "echo list=\\v(success)\n"
+         "echo list=\\v(status)\n"
          "remote delete r3.txt\n"
          "retrieve ret.bin\n"
-         "echo retrieve=\\v(success)\n"
+         "echo retrieve=\\v(status)\n"
          "reget part.bin\n"
-         "echo reget=\\v(success)\n"
+         "echo reget=\\v(status)\n"
          "resend rs.bin\n"
-         "echo resend=\\v(success)\n"
+         "echo resend=\\v(status)\n"
          "get /recursive sub/*\n"
-         "echo recursive=\\v(success)\n"
+         "echo recursive=\\v(status)\n"
          "bye\n"
          "exit\n");
     Proc cl = spawn({build_path(), "-Y", "-l", "3", "-C", "take " + file}, c.dir.path(),
@@ -301,11 +303,11 @@ TEST(TransferCommands, RoundTripsWithTheServer) {
     EXPECT_NE(out.find("home=[" + s.home.path() + "]"), std::string::npos) << out;
     EXPECT_NE(out.find("myvar=[42]"), std::string::npos) << out;
     EXPECT_NE(out.find("hi from the host"), std::string::npos) << out;
-    EXPECT_NE(out.find("delete=1"), std::string::npos) << out;
+    EXPECT_NE(out.find("delete=0"), std::string::npos) << out;
     EXPECT_FALSE(exists(s.path("t1.txt")));
     EXPECT_NE(out.find("?Can't type file"), std::string::npos) << out;
-    EXPECT_NE(out.find("type=0"), std::string::npos) << out;
-    for (const char *m : {"mget=1", "list=1", "retrieve=1", "reget=1", "resend=1", "recursive=1"})
+    EXPECT_NE(out.find("type=1"), std::string::npos) << out;
+    for (const char *m : {"mget=0", "list=0", "retrieve=0", "reget=0", "resend=0", "recursive=0"})
         EXPECT_NE(out.find(m), std::string::npos) << m << "\n" << out;
     EXPECT_TRUE(same(s.path("r1.bin"), c.path("r1.bin")));
     EXPECT_TRUE(same(s.path("r2.bin"), c.path("r2.bin")));
@@ -331,21 +333,21 @@ TEST(TransferCommands, RemoteLoginLogoutAndSetOnTheServer) {
     Proc srv = serve(l, s, "set server login alice Secret7");
     Outcome r = client(l, c,
                        "remote pwd\n"
-                       "echo before=\\v(success)\n"
+                       "echo before=\\v(status)\n"
                        "remote login alice wrong\n"
-                       "echo wrong=\\v(success)\n"
+                       "echo wrong=\\v(status)\n"
                        "remote login alice Secret7\n"
-                       "echo right=\\v(success)\n"
+                       "echo right=\\v(status)\n"
                        "remote set file collision discard\n"
-                       "echo set=\\v(success)\n"
+                       "echo set=\\v(status)\n"
                        "send f.txt\n"
                        "remote logout\n"
-                       "echo logout=\\v(success)\n"
+                       "echo logout=\\v(status)\n"
                        "remote pwd\n"
-                       "echo after=\\v(success)\n");
+                       "echo after=\\v(status)\n");
     kill(srv.pid, SIGTERM);
     finish(srv, 10000);
-    for (const char *m : {"before=0", "wrong=0", "right=1", "set=1", "logout=1", "after=0"})
+    for (const char *m : {"before=1", "wrong=1", "right=0", "set=0", "logout=0", "after=1"})
         EXPECT_NE(r.out.find(m), std::string::npos) << m << "\n" << r.out;
     EXPECT_NE(r.out.find("?Login required"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("?Access denied."), std::string::npos) << r.out;
@@ -386,14 +388,14 @@ TEST(TransferCommands, RefusalsSendNothing) {
         {"remote set attributes all off", "Sorry, command not available"},
     };
     std::string cmds;
-    for (const Case &k : cases) cmds += std::string(k.line) + "\necho failed=\\v(success)\n";
+    for (const Case &k : cases) cmds += std::string(k.line) + "\necho failed=\\v(status)\n";
     cmds += "finish\n";
     Outcome r = client(l, c, cmds);
     EXPECT_EQ(finish(srv, 20000), 0) << slurp(srv.log);
     for (const Case &k : cases)
         EXPECT_NE(r.out.find(k.said), std::string::npos) << k.line << "\n" << r.out;
     size_t fails = 0;
-    for (size_t at = 0; (at = r.out.find("failed=0", at)) != std::string::npos; at++) fails++;
+    for (size_t at = 0; (at = r.out.find("failed=1", at)) != std::string::npos; at++) fails++;
     EXPECT_EQ(fails, std::size(cases)) << r.out;
     EXPECT_EQ(received_types(pk), "IG") << slurp(pk);
 }
@@ -410,11 +412,11 @@ TEST(TransferCommands, ExternalProtocolsWithTheirPrograms) {
     Proc sh = spawn({"/bin/sh", "-c", "stty sane -echo; exec sh"}, s.dir.path(), s.home.path(),
                     s.nextlog(), -1, far);
     std::string file = c.home.file("commands");
-    spit(file, "send /protocol:zmodem z.bin\necho zsend=\\v(success)\nexit\n");
+    spit(file, "send /protocol:zmodem z.bin\necho zsend=\\v(status)\nexit\n");
     Proc cl = spawn({build_path(), "-Y", "-l", pty.a, "-b", "115200", "-C", "take " + file},
                     c.dir.path(), c.home.path(), c.nextlog());
     EXPECT_EQ(finish(cl), 0) << slurp(cl.log);
-    EXPECT_NE(slurp(cl.log).find("zsend=1"), std::string::npos) << slurp(cl.log);
+    EXPECT_NE(slurp(cl.log).find("zsend=0"), std::string::npos) << slurp(cl.log);
     EXPECT_TRUE(same(c.path("z.bin"), s.path("z.bin")));
     kill(sh.pid, SIGKILL);
     finish(sh);
@@ -427,11 +429,11 @@ TEST(TransferCommands, ExternalProtocolsWithTheirPrograms) {
     spit(s.path("x.bin"), random_bytes(20000, 32));
     Proc sx = spawn({"/usr/bin/sx", "x.bin"}, s.dir.path(), s.home.path(), s.nextlog(), -1, far);
     close(far);
-    spit(file, "receive /protocol:xmodem got.bin\necho xrecv=\\v(success)\nexit\n");
+    spit(file, "receive /protocol:xmodem got.bin\necho xrecv=\\v(status)\nexit\n");
     cl = spawn({build_path(), "-Y", "-l", pty2.a, "-b", "115200", "-C", "take " + file},
                c.dir.path(), c.home.path(), c.nextlog());
     EXPECT_EQ(finish(cl), 0) << slurp(cl.log);
-    EXPECT_NE(slurp(cl.log).find("xrecv=1"), std::string::npos) << slurp(cl.log);
+    EXPECT_NE(slurp(cl.log).find("xrecv=0"), std::string::npos) << slurp(cl.log);
     finish(sx);
     // XMODEM fills the last block: the data, then padding.
     std::string got = slurp(c.path("got.bin")), sent = slurp(s.path("x.bin"));
