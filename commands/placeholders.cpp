@@ -14,8 +14,6 @@ const char *gfmode(int mode, int upper) {
     default: return "";
     }
 }
-// Least behaviour until the transfer commands are built: nothing to restore.
-void ftreset() {}
 // Least behaviour until LEARN is built: never recording.
 int learning = 0;
 FILE *learnfp = nullptr;
@@ -85,3 +83,19 @@ sendlist_node *filenext = nullptr;
 
 // Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
 int showarray() { return notyet(XXARRAY); }
+
+// Least behaviour until SET TELNET and SET SSH are built: the defaults.
+int cx_type = 0;
+char *sshcmd = nullptr;
+
+// Least behaviour until the transfer commands are built: only the login password a
+// connection command changed for one connection is put back.
+void ftreset() {
+    if (g_pswd) {
+        vxstrncpy(pwbuf, g_pswd, sizeof pwbuf);
+        makestr(&g_pswd, nullptr);
+    }
+    if (g_pflg >= 0) pwflg = g_pflg;
+    if (g_pcpt >= 0) pwcrypt = g_pcpt;
+    g_pflg = g_pcpt = -1;
+}

@@ -53,3 +53,7 @@ extern sendlist_node *filenext;   // the next node to send
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();
+
+// Connections: the Telnet encryption type of the connection switches, the SSH command.
+extern int cx_type;          // 0 automatic, 999 none, else a cipher type
+extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one

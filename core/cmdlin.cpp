@@ -164,6 +164,7 @@ int openhost(char *value) {
         opened = ttopen(ttname, &local, mdmtyp, 0) >= 0;
         clchkint();
     }
+    if (opened) vxstrncpy(ttname, ttgname(), sizeof ttname);
     if (!opened) return clerr("can't open host connection");
     network = 1;
     dolognet();
@@ -878,6 +879,7 @@ int telnet_args() {
         int r = ttopen(ttname, &local, mdmtyp, 0);
         clchkint();
         if (r < 0) return stop("can't open host connection");
+        vxstrncpy(ttname, ttgname(), sizeof ttname);
         network = 1;
         dolognet();
         stayflg = tn_exit = quiet = exitonclose = 1;

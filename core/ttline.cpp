@@ -413,6 +413,16 @@ void close_serial() {
     }
 }
 
+// A network connection through the network layer, which gives back the name
+// the line is kept under (never holding a password).
+int open_net(const char *name, int *lcl, int type) {
+    char nm[sizeof ttnmsv];
+    vxstrncpy(nm, name, sizeof nm);
+    int x = netopen(nm, lcl, type);
+    if (x >= 0) vxstrncpy(ttnmsv, nm, sizeof ttnmsv);
+    return x;
+}
+
 // The line is gone: nothing open, nothing left in the read buffer.
 void forget_line() {
     ttyfd = -1;
@@ -428,6 +438,8 @@ int tt_wfd() { return ttpipe ? fdout : ttyfd == 0 ? stdin_wfd : ttyfd; }
 bool tt_network() { return netconn && !ttpipe && !ttpty; }
 bool tt_tcp() { return tt_network() && nettype == 1; }
 bool tt_serial() { return !netconn && ttyfd >= 0 && !(ttfdflg && !isatty(ttyfd)); }
+
+const char *ttgname() { return ttnmsv; }
 
 const char *xxlast(const char *s, int c) { return s ? std::strrchr(s, c) : nullptr; }
 const char *ttglckdir() { return LOCKDIR; }
@@ -450,7 +462,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
                   (ttnet > 0 && std::strchr(name, ':') && !std::strchr(name, '/'));
     if (ttyfd < 0 && ttname_is(name, ttnmsv) && wasnet && ttmdm != NET_CMD && ttmdm != NET_PTY &&
         ttmdm < 0) {
-        int x = netopen(name, lcl, -ttmdm);
+        int x = open_net(name, lcl, -ttmdm);
         if (x < 0) return -1;
         netconn = 1;
         xlocal = *lcl = 1;
@@ -515,12 +527,11 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
         ttnet = 11;
         vxstrncpy(ttnmsv, name, sizeof ttnmsv);
     } else {
-        result = netopen(name, lcl, -modem);
+        result = open_net(name, lcl, -modem);
         if (result < 0) {
             netconn = 0;
             return -1;
         }
-        vxstrncpy(ttnmsv, name, sizeof ttnmsv);
     }
     xlocal = *lcl = 1;
     gotsigs = 0;
