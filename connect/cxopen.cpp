@@ -5,6 +5,8 @@
 // connection log), the "on_open" hook, and CONNECT or server mode after.
 #include "connect/cxopen.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -443,10 +445,18 @@ int cx_serial(const char *device, int connect, int server, int, int, int gui) {
     if (dev.empty()) {
         dev = dftty;
         local = dfloc;
+    } else {
+        local = -1;   // the line layer decides: local unless it is our own terminal
     }
     errno = 0;
     int x = ttopen(dev.c_str(), &local, mdmtyp, cdtimo);
     int e = errno;
+    // A device that is not there fails its lock too; say what is really wrong.
+    struct stat st {};
+    if (x == -3 && stat(dev.c_str(), &st) < 0) {
+        e = errno;
+        x = -1;
+    }
     if (x >= 0) {
         dialsta = -1;
         cxtype = mdmtyp > 0 ? CXT_MODEM : CXT_DIRECT;

@@ -101,8 +101,8 @@ void getnetenv() {
     nnetdir = k;
 }
 
+// The result arrays start out empty, so freeing them is safe even before ndinit.
 void ndreset() {
-    if (!ndinited) return;
     for (int i = 0; i < nhcount && i < NHMAX; i++) {
         std::free(nh_p[i]);
         std::free(nh_p2[i]);
@@ -116,7 +116,6 @@ void ndreset() {
 }
 
 int lunet(const char *name) {
-    ndinit();
     ndreset();
     if (!name || nnetdir < 1) return -1;
     if (is_address(name)) return 0;

@@ -229,23 +229,24 @@ int setlin(int cmd, int setcmd, int conncmd) {
     int authtype = -1, enctype = -1, wait = tn_wait_flg, timeout = 0;
     bool encwanted = false, gotrest = false;
     std::string operand;
+    // The switches are those of the command as it began.
+    const keyword_entry *tab = nullptr;
+    int ntab = 0;
+    if (setcmd) {
+        tab = shtab;
+        ntab = nsh;
+    } else if (mynet == 1 && (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX)) {
+        tab = shteltab;
+        ntab = nshtel;
+    } else if (mynet == 1 && ttnproto == NP_RLOGIN) {
+        tab = shrlgtab;
+        ntab = nshrlg;
+    }
     for (;;) {
         const bool command = mynet == 11 || mynet == 15;
         const char *help = command ? "Command, or switch"
                            : mynet == 1 ? "Hostname, ip-address, or switch"
                                         : "Host or switch";
-        const keyword_entry *tab = nullptr;
-        int ntab = 0;
-        if (setcmd) {
-            tab = shtab;
-            ntab = nsh;
-        } else if (mynet == 1 && (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX)) {
-            tab = shteltab;
-            ntab = nshtel;
-        } else if (mynet == 1 && ttnproto == NP_RLOGIN) {
-            tab = shrlgtab;
-            ntab = nshrlg;
-        }
         fdb sw, op;
         if (command)
             cmfdbi(&op, FDB_TEXT, "Command", "", "", 0, 0, xxstring, nullptr, nullptr);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -173,6 +174,12 @@ std::string reverse_name(const sockaddr *sa, socklen_t len) {
     char host[NI_MAXHOST];
     if (getnameinfo(sa, len, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0) return "";
     return host;
+}
+
+// A message for standard error, after what is waiting for standard output.
+void errmsg(const char *fmt, const char *text) {
+    std::fflush(stdout);
+    vxxfprintf(stderr, fmt, text);
 }
 
 // Closes what was opened and fails, keeping errno.
@@ -362,7 +369,7 @@ int netopen(char *name, int *lcl, int nettype_) {
     vxstrncpy(hbuf, typed.c_str(), sizeof hbuf);
     servent *sv = vxgetservice(hbuf, svc.c_str(), hbuf, sizeof hbuf);
     if (!sv) {
-        vxxfprintf(stderr, "Can't find port for service %s\n", svc.c_str());
+        errmsg("Can't find port for service %s\n", svc.c_str());
         errno = 0;
         return -1;
     }
@@ -371,6 +378,7 @@ int netopen(char *name, int *lcl, int nettype_) {
     std::string host = hbuf;
     const bool srvhost = host != typed;
     if (svc == "login" && port != 513) {
+        std::fflush(stdout);
         vxxfprintf(stderr, "  Warning: login service on port %d instead of port 513\n", port);
         vxxfprintf(stderr, "  Edit SERVICES file if RLOGIN fails to connect.\n");
     }
@@ -391,7 +399,7 @@ int netopen(char *name, int *lcl, int nettype_) {
         vxstrncpy(pbuf, ph.c_str(), sizeof pbuf);
         servent *ps = vxgetservice(pbuf, psvc.c_str(), pbuf, sizeof pbuf);
         if (!ps) {
-            vxxfprintf(stderr, "Can't find port for service %s\n", psvc.c_str());
+            errmsg("Can't find port for service %s\n", psvc.c_str());
             errno = 0;
             return -1;
         }
@@ -408,7 +416,7 @@ int netopen(char *name, int *lcl, int nettype_) {
         if (!quiet) vxxprintf(" DNS Lookup... ");
         list = resolve(host, AI_CANONNAME);
         if (!list) {
-            vxxfprintf(stderr, "Can't get address for %s\n", host.c_str());
+            errmsg("Can't get address for %s\n", host.c_str());
             errno = 0;
             return -1;
         }
@@ -528,7 +536,7 @@ int netopen(char *name, int *lcl, int nettype_) {
         if (!rn.empty()) {
             if (!quiet) vxxprintf("(OK)\n");
             if (rn.size() + 1 + portstr.size() <= SHOWN) shown = rn;
-            if (!quiet && !doconx) vxxprintf(" %s connected on port %s\n", rn.c_str(), hp.service.c_str());
+            if (!quiet && doconx <= 0) vxxprintf(" %s connected on port %s\n", rn.c_str(), hp.service.c_str());
         } else if (!quiet) {
             vxxprintf("Failed.\n");
         }

@@ -19,6 +19,7 @@ void initfloat() {}
 #include "commands/docmd.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "connect/cxopen.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include <cstdlib>
@@ -41,12 +42,13 @@ const char *homepath() {
 namespace {
 
 enum { VN_ARGC, VN_CMDLEVEL, VN_DIRECTORY, VN_DOWNLOAD, VN_EXEDIR, VN_HOME, VN_INIDIR,
-       VN_LOCAL, VN_LOCKDIR, VN_RETURN, VN_STARTUP, VN_TEXTDIR, VN_TMPDIR };
+       VN_LOCAL, VN_LOCKDIR, VN_RETURN, VN_SETLINEMSG, VN_STARTUP, VN_TEXTDIR, VN_TMPDIR };
 const keyword_entry plc_vartab[] = {
     {"argc", VN_ARGC, 0},         {"cmdlevel", VN_CMDLEVEL, 0}, {"directory", VN_DIRECTORY, 0},
     {"download", VN_DOWNLOAD, 0}, {"exedir", VN_EXEDIR, 0},     {"home", VN_HOME, 0},
     {"inidir", VN_INIDIR, 0},     {"local", VN_LOCAL, 0},       {"lockdir", VN_LOCKDIR, 0},
-    {"return", VN_RETURN, 0},     {"startup", VN_STARTUP, 0},   {"textdir", VN_TEXTDIR, 0},
+    {"return", VN_RETURN, 0},     {"setlinemsg", VN_SETLINEMSG, 0},
+    {"startup", VN_STARTUP, 0},   {"textdir", VN_TEXTDIR, 0},
     {"tmpdir", VN_TMPDIR, 0},
 };
 
@@ -102,6 +104,7 @@ const char *nvlook(const char *name) {
         int lv = maclvl + 1;
         return (lv >= 0 && lv < MACLEVEL && mrval[lv]) ? mrval[lv] : "";
     }
+    case VN_SETLINEMSG: return slmsg ? slmsg : "";
     case VN_STARTUP: return startupdir;
     case VN_TEXTDIR: return t_info_dir ? t_info_dir : "";
     case VN_TMPDIR: return tmpdirname();
