@@ -3,6 +3,8 @@
 // cx_serial with their messages and reasons, and what a failed attempt puts back.
 #include "nettest.h"
 
+#include <pty.h>
+
 #include "commands/placeholders.h"
 #include "interp/macros.h"
 #include "ptydriver.h"
@@ -210,11 +212,43 @@ TEST_F(SetLine, PipesRunTheCommandAsTheLine) {
     EXPECT_EQ(ttpipe, 0);
 }
 
-TEST_F(SetLine, SerialDevicesMissingAndLocked) {
+TEST_F(SetLine, SerialDevicesMissingLockedAndOpened) {
     EXPECT_EQ(run("/dev/no-such-device-here", 15), -9);
     EXPECT_EQ(said, "Connection to /dev/no-such-device-here failed: No such file or directory\n");
     EXPECT_EQ(reason(), "No such file or directory");
     EXPECT_EQ(haveline, 0);
+
+    int master = -1, slave = -1;
+    char dev[256];
+    ASSERT_EQ(openpty(&master, &slave, dev, nullptr, nullptr), 0);
+    const char *base = std::strrchr(dev, '/') + 1;
+    const std::string lock = std::string("/var/lock/LCK..") + base;
+    // Held by another live process (init).
+    {
+        FILE *f = std::fopen(lock.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%10d\n", 1);
+        std::fclose(f);
+    }
+    quiet = 0;
+    EXPECT_EQ(run(dev, 15), -9);
+    EXPECT_EQ(said, std::string("Locked by process 1\nSorry, device is in use: ") + dev + "\n");
+    EXPECT_EQ(reason(), "Device is in use or unavailable");
+    std::remove(lock.c_str());
+
+    // Free: opened and locked by us, in local mode, until it is closed.
+    EXPECT_EQ(run(std::string("/server ") + dev, 15), 1) << said;
+    EXPECT_EQ(local, 1);
+    EXPECT_EQ(haveline, 1);
+    EXPECT_EQ(cxtype, CXT_DIRECT);
+    EXPECT_STREQ(ttname, dev);
+    EXPECT_EQ(sstate, 'x') << "/server asks for server mode after the command";
+    sstate = 0;
+    EXPECT_EQ(ttrpid(lock.c_str()), static_cast<int>(getpid()));
+    EXPECT_EQ(clsconnx(0), 1);
+    EXPECT_EQ(ttrpid(lock.c_str()), -1) << "the lock is gone with the line";
+    close(master);
+    close(slave);
 }
 
 TEST_F(SetLine, NetworkDirectoryEntriesAndTheirFields) {
