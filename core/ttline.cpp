@@ -448,6 +448,14 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     int dummy = -1;
     if (!lcl) lcl = &dummy;
     if (!name || !*name) return -1;
+    // ttname holds at most 511 characters of a longer kept name: the same line, whose
+    // whole name is used (a command or host is never cut).
+    std::string whole;
+    size_t n = std::strlen(name);
+    if (n >= sizeof ttname - 2 && std::strlen(ttnmsv) > n && !std::strncmp(name, ttnmsv, n)) {
+        whole = ttnmsv;
+        name = whole.c_str();
+    }
     lockpid[0] = '\0';
     ttpmsk = 255;
     if (ttyfd > -1) {

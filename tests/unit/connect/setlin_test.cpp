@@ -210,6 +210,19 @@ TEST_F(SetLine, PipesRunTheCommandAsTheLine) {
     EXPECT_EQ(ttinc(5), 'p');
     EXPECT_EQ(run(""), 1);
     EXPECT_EQ(ttpipe, 0);
+
+    // A command longer than the line name can show: the name is cut, the command is not,
+    // and opening the line by its shown name keeps the same connection.
+    const std::string longcmd = "cat -u #" + std::string(700, 'x');
+    EXPECT_EQ(run("/pipe {" + longcmd + "}"), 1) << said;
+    EXPECT_EQ(std::strlen(ttname), 511u);
+    EXPECT_EQ(ttgname(), longcmd);
+    const int fd = ttyfd;
+    int lcl = 1;
+    EXPECT_EQ(ttopen(ttname, &lcl, mdmtyp, 0), 0);
+    EXPECT_EQ(ttyfd, fd);
+    ASSERT_EQ(ttol("again\n", 6), 6);
+    EXPECT_EQ(ttinc(5), 'a');
 }
 
 TEST_F(SetLine, SerialDevicesMissingLockedAndOpened) {
