@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,65 @@ inline bool have_ipv6() {
     if (s >= 0) close(s);
     return ok;
 }
+
+// A listening socket of the test's own on a loopback address (port 0: a free one).
+class Listener {
+  public:
+    explicit Listener(const std::string &addr = "127.0.0.1", int port = 0, int backlog = 8) {
+        bool v6 = addr.find(':') != std::string::npos;
+        fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_storage ss {};
+        socklen_t len;
+        if (v6) {
+            auto &a = reinterpret_cast<sockaddr_in6 &>(ss);
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            inet_pton(AF_INET6, addr.c_str(), &a.sin6_addr);
+            len = sizeof a;
+        } else {
+            auto &a = reinterpret_cast<sockaddr_in &>(ss);
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            inet_pton(AF_INET, addr.c_str(), &a.sin_addr);
+            len = sizeof a;
+        }
+        if (bind(fd_, reinterpret_cast<sockaddr *>(&ss), len) < 0 || listen(fd_, backlog) < 0) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&ss), &len);
+        port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6 &>(ss).sin6_port
+                         : reinterpret_cast<sockaddr_in &>(ss).sin_port);
+    }
+    ~Listener() {
+        if (peer_ >= 0) close(peer_);
+        if (fd_ >= 0) close(fd_);
+    }
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    std::string port() const { return std::to_string(port_); }
+    // The address the first caller came from ("" when none came in time).
+    std::string caller(int timeout_ms = 5000) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return "";
+        sockaddr_storage ss {};
+        socklen_t len = sizeof ss;
+        peer_ = accept(fd_, reinterpret_cast<sockaddr *>(&ss), &len);
+        char buf[64] = "";
+        if (ss.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in &>(ss).sin_addr, buf, sizeof buf);
+        else
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 &>(ss).sin6_addr, buf, sizeof buf);
+        return buf;
+    }
+
+  private:
+    int fd_ = -1, port_ = 0, peer_ = -1;
+};
 
 // Only loopback is reachable: a name that is not in the hosts file fails at once.
 inline void bound_resolver() { setenv("RES_OPTIONS", "timeout:1 attempts:1", 1); }
