@@ -243,8 +243,17 @@ void netsplit_host(const char *text, std::string &host, std::string &rest, bool 
 void netsplit(const char *text, host_parts &p) {
     p = host_parts();
     std::string t = text ? text : "";
+    // user@host[:port], the form the line is shown (and opened again) under.
+    if (size_t at = t.find('@'); at != std::string::npos && at > 0 &&
+                                 t.find_first_of(":/") > at) {
+        p.user = t.substr(0, at);
+        t.erase(0, at + 1);
+    }
+    const std::string user = p.user;
     std::string rest;
     netsplit_host(t.c_str(), p.host, rest, p.bracketed);
+    p.user = user;
+    p.has_user = !user.empty();
     if (p.bracketed || is_ipv6_literal(t) || rest.empty()) {
         p.service = rest.empty() ? "telnet" : rest.substr(1, SVCMAX);
         return;
@@ -258,6 +267,10 @@ void netsplit(const char *text, host_parts &p) {
     if (!after.empty() && after.back() == '/') after.pop_back();
     if (!(known_service(before) || ieq(before, "rlogin") || ieq(before, "telnets") ||
           ieq(before, "ztvd"))) {
+        p.service = after.substr(0, SVCMAX);
+        return;
+    }
+    if (p.has_user) {   // a user before a scheme is no URL
         p.service = after.substr(0, SVCMAX);
         return;
     }
@@ -359,6 +372,8 @@ int netopen(char *name, int *lcl, int nettype_) {
             vxstrncpy(uidbuf, hp.user.c_str(), sizeof uidbuf);
         }
         std::fill(hp.password.begin(), hp.password.end(), '\0');
+    } else if (hp.has_user) {
+        vxstrncpy(uidbuf, hp.user.c_str(), sizeof uidbuf);
     }
     if (ttnproto == NP_DEFAULT) setnproto(hp.service.c_str());
 
@@ -577,7 +592,7 @@ int netopen(char *name, int *lcl, int nettype_) {
         return fail(0);
     if (lcl && *lcl < 0) *lcl = 1;
 
-    std::string user = hp.url && hp.has_user && !hp.user.empty() ? hp.user + "@" : "";
+    std::string user = hp.has_user && !hp.user.empty() ? hp.user + "@" : "";
     std::string full = user + shown + ":" + portstr;
     if (full.size() > NAMEMAX) full = shown + ":" + portstr;
     vxstrncpy(name, full.c_str(), NAMEMAX + 1);

@@ -47,6 +47,10 @@ TEST(HostText, SplitsNamesServicesUrlsAndIpv6) {
         {"2001:db8::5", "2001:db8::5", "telnet", false, false, "", "", ""},
         {"telnet://[::1]:2323/", "::1", "2323", true, true, "", "", ""},
         {"telnet://me:s@[2001:db8::1]", "2001:db8::1", "telnet", true, true, "me", "s", ""},
+        // The shown form of a line: user@host:port, opened again under that name.
+        {"bob@localhost:2323", "localhost", "2323", false, false, "bob", "", ""},
+        {"bob@[::1]:2323", "::1", "2323", false, true, "bob", "", ""},
+        {"bob@telnet:23", "telnet", "23", false, false, "bob", "", ""},
     };
     for (const auto &c : cases) {
         host_parts p;

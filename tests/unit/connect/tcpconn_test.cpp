@@ -102,6 +102,13 @@ TEST_F(TcpOpen, UrlUserAndPasswordGoToTheLoginSettingsOnly) {
     EXPECT_EQ(name, "bob@127.0.0.1:" + l.portstr());
     EXPECT_EQ(said.find("secret"), std::string::npos) << said;
     EXPECT_EQ(ttnproto, NP_TELNET) << "the scheme decides";
+    // The name given back opens the same connection again.
+    netclos();
+    uidbuf[0] = '\0';
+    ASSERT_EQ(open(std::string(name)), 0) << said;
+    EXPECT_EQ(name, "bob@127.0.0.1:" + l.portstr());
+    EXPECT_STREQ(uidbuf, "bob");
+    EXPECT_STREQ(pwbuf, "secret") << "the password stays";
 }
 
 TEST_F(TcpOpen, FailuresSayWhyAndLeaveTheReason) {
