@@ -182,6 +182,18 @@ TEST(Names, LoopbackNamesAndAddresses) {
     std::string fq = vxgetfqhostname("127.0.0.1:23");
     EXPECT_EQ(fq, n + ":23");
     EXPECT_STREQ(vxgetfqhostname("no-such-host.invalid:23"), "no-such-host.invalid:23");
+    // This host's address: from the interface toward the outside address, else from its name.
+    char *probe = tcp_probe_addr;
+    char lo[] = "127.0.0.1", bad[] = "not-an-address";
+    tcp_probe_addr = lo;
+    EXPECT_EQ(getlocalipaddr(), 0);
+    EXPECT_STREQ(myipaddr, "127.0.0.1");
+    EXPECT_EQ(myxipaddr, 0x7f000001u);
+    tcp_probe_addr = bad;
+    char first[IPADDRLEN];
+    EXPECT_EQ(getlocalipaddr(), getlocalipaddrs(first, sizeof first, 0));
+    EXPECT_STREQ(myipaddr, first);
+    tcp_probe_addr = probe;
     EXPECT_EQ(getlocalipaddrs(nullptr, 0, 0), -1);
     char buf[IPADDRLEN];
     EXPECT_EQ(getlocalipaddrs(buf, sizeof buf, 64), -1);
