@@ -165,7 +165,9 @@ int dosexpcmd(int) {
             else if (buf[i] == '(') depth++;
             else if (buf[i] == ')') depth--;
         }
-        if (depth < 0) {
+        // Only a typed expression goes on over more lines: one from a macro or a file
+        // would take them from the keyboard.
+        if (depth < 0 || (depth > 0 && xcmdsrc != 0)) {
             vxxprintf("?Unbalanced S-Expression: \"%s\"\n", buf.data());
             return -9;
         }

@@ -1,19 +1,6 @@
 // Placeholders for parts of the command set nobody is building yet.
 #include "commands/placeholders.h"
 
-// Least behaviour until SET LOCUS is built: no automatic switching.
-int autolocus = 0;
-// Least behaviour until SET LOCUS is built: there is only the local locus.
-void setlocus(int, int) {}
-// Least behaviour until the transfer-mode keywords are built: the three mode names.
-const char *gfmode(int mode, int upper) {
-    switch (mode) {
-    case 0: return upper ? "TEXT" : "text";
-    case 1: return upper ? "BINARY" : "binary";
-    case 6: return upper ? "TENEX" : "tenex";
-    default: return "";
-    }
-}
 // Least behaviour until LEARN is built: never recording.
 int learning = 0;
 FILE *learnfp = nullptr;
@@ -28,6 +15,7 @@ FILE *learnfp = nullptr;
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "core/zfile.h"
+#include <iterator>
 #include <string>
 
 // Least behaviour until LEARN is built.
@@ -48,14 +36,17 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 }
 
 #include "commands/docmd.h"
-// Least behaviour until SET LOCUS is built: file commands act locally.
-int locus = 1;
+#include "commands/set/setcmd.h"
 // Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
 int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
-// Least behaviour until REMOTE requests are built: refused.
-int dormt(int rcode) { return notyet(rcode); }
+// Least behaviour until REMOTE requests are built: REMOTE SET only, the others refused.
+int dormt(int rcode) {
+    if (rcode < 0) return rcode;
+    if (rcode == 14) return dormtset();
+    return notyet(rcode);
+}
 
 #include <cstring>
 #include <string>
@@ -88,14 +79,25 @@ int showarray() { return notyet(XXARRAY); }
 int cx_type = 0;
 char *sshcmd = nullptr;
 
-// Least behaviour until the transfer commands are built: only the login password a
-// connection command changed for one connection is put back.
-void ftreset() {
-    if (g_pswd) {
-        vxstrncpy(pwbuf, g_pswd, sizeof pwbuf);
-        makestr(&g_pswd, nullptr);
-    }
-    if (g_pflg >= 0) pwflg = g_pflg;
-    if (g_pcpt >= 0) pwcrypt = g_pcpt;
-    g_pflg = g_pcpt = -1;
-}
+// Least behaviour until SEND and GET are built: nothing asked of the server.
+int rprintf = 0, rmailf = 0;
+char optbuf[256] = "";
+// Least behaviour until REMOTE is built: its subcommand words.
+const keyword_entry remcmd[] = {
+    {"as", 21, KW_INVISIBLE | KW_ABBREV}, {"asg", 21, KW_INVISIBLE}, {"assign", 21, 0},
+    {"cd", 1, 0},          {"cdup", 25, KW_INVISIBLE}, {"copy", 0, 0},
+    {"cwd", 1, KW_INVISIBLE}, {"delete", 2, 0},     {"directory", 3, 0},
+    {"e", 24, KW_INVISIBLE | KW_ABBREV}, {"erase", 2, KW_INVISIBLE}, {"exit", 24, 0},
+    {"help", 4, 0},        {"host", 5, 0},         {"l", 7, KW_INVISIBLE | KW_ABBREV},
+    {"lo", 7, KW_INVISIBLE | KW_ABBREV}, {"log", 7, KW_INVISIBLE | KW_ABBREV},
+    {"login", 7, 0},       {"logout", 8, 0},       {"mkdir", 22, 0},
+    {"print", 12, 0},      {"pwd", 19, 0},         {"query", 20, 0},
+    {"rename", 13, 0},     {"rmdir", 23, 0},       {"set", 14, 0},
+    {"space", 15, 0},      {"tolvex", 6, 0},       {"type", 17, 0},
+    {"who", 18, 0},
+};
+const int nrmt = static_cast<int>(std::size(remcmd));
+// Least behaviour until SET DEBUG is built: session debugging off.
+int debses = 0;
+// Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
+int dir_head = 0, dir_back = 1, dir_dots = -1;

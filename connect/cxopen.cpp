@@ -18,6 +18,7 @@
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/globals.h"
+#include "core/placeholders.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
 #include "core/ttio.h"

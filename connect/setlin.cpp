@@ -13,12 +13,14 @@
 #include <string>
 
 #include "commands/placeholders.h"
+#include "commands/transfer/xfersave.h"
 #include "connect/cxopen.h"
 #include "connect/placeholders.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/placeholders.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"

@@ -32,6 +32,7 @@
 #include <strings.h>
 
 #include "commands/docmd.h"
+#include "commands/placeholders.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
 #include "connect/placeholders.h"

@@ -297,6 +297,7 @@ int o_foreground(char *) {
 }
 
 int o_cmds(char *v) {
+    if (!*v) return clerr("No commands given for -C");
     std::string s = v;
     for (char &c : s)
         if (c == '\t') c = ' ';

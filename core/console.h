@@ -92,7 +92,11 @@ sig_handler vxsignal(int sig, sig_handler h);
 void timerh(int sig);         // SIGALRM: records sig_alrm_pending
 void xtimerh(int sig);        // the same (kept for the line-close stages)
 void cctrap(int sig);         // SIGINT while opening a line: only sets cc_int
-void sighup(int sig);         // records sig_hup_pending; chkintr() then exits
+void sighup(int sig);         // records sig_hup_pending; chkintr() then exits (xferend() in a transfer)
+void termtrap(int sig);       // SIGTERM in a transfer: records it and interrupts the transfer
+// After a transfer: ends the program when a SIGTERM or a hang-up came while it ran (the
+// transfer has unwound as for an interrupt, its files closed).
+void xferend();
 void winchh(int sig);         // records sig_winch_pending; chkintr() then resizes
 void conwinch();              // the deferred work of a window change
 void sighupexit();            // the deferred work of a hang-up: doexit(1, -1)

@@ -31,8 +31,12 @@ int intr_pending() { return sig_int_pending || sig_alrm_pending; }
 
 int chkintr() {
     if (sig_hup_pending) {
-        sig_hup_pending = 0;
-        sighupexit();
+        if (kactive) {
+            sig_int_pending = 1;   // the transfer unwinds first; xferend() exits
+        } else {
+            sig_hup_pending = 0;
+            sighupexit();
+        }
     }
     if (sig_winch_pending) {
         sig_winch_pending = 0;

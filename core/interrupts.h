@@ -9,7 +9,10 @@
 // 1. Handlers only record.  SIGINT -> sig_int_pending (trap), SIGALRM ->
 //    sig_alrm_pending (timerh, or the recorder handed to a guard), SIGHUP ->
 //    sig_hup_pending, SIGWINCH -> sig_winch_pending, SIGTSTP ->
-//    sig_tstp_pending (all in core/globals.h).  They are installed without
+//    sig_tstp_pending (all in core/globals.h).  During a transfer SIGTERM
+//    (termtrap) and SIGHUP also set sig_int_pending, so the transfer unwinds
+//    as for an interrupt, and sig_term_pending / sig_hup_pending make
+//    xferend() end the program after it.  They are installed without
 //    SA_RESTART (vxsignal, core/console.h), so a blocked read, write, open,
 //    connect, wait or select returns EINTR.
 //
@@ -38,7 +41,8 @@
 //      alrm_execute/cc_alrm_execute for their seconds, ttimoff() for a
 //      ttimon() section (core/console.h).  A section whose time has not run
 //      out leaves the flag set: the time of an enclosing section ran out.
-//    - sig_hup_pending, sig_winch_pending, sig_tstp_pending: chkintr().
+//    - sig_hup_pending, sig_winch_pending, sig_tstp_pending: chkintr(); a
+//      hang-up during a transfer, and sig_term_pending: xferend().
 //
 // 5. Guards.  cc_execute(jp, body, fail) calls body(NULL).  When the body
 //    returns with sig_int_pending set, the guard clears it; when jp is

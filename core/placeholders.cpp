@@ -183,5 +183,14 @@ int xx_ftp(const char *host, const char *) { return host && *host ? -1 : 0; }
 // Least behaviour until the transfer display is built: the rate it shows is kept.
 long cps = 0, oldcps = 0;
 
-// Least behaviour until SET DEBUG SESSION is built: off.
-int debses = 0;
+// Least behaviour until the service-daemon login is built: a system login is refused.
+int vxxlogin(const char *, const char *, const char *, int) { return 0; }
+// Least behaviour until the service-daemon login is built: the program ends, successfully.
+#include "core/exit.h"
+void vxxlogout() { doexit(0, -1); }
+// Least behaviour until SET LOGIN is built: no password.
+char pwbuf[256] = "";
+int pwflg = 0;
+int pwcrypt = 0;
+// Least behaviour until the transfer display is built: no time stamps yet.
+double gtv = -1.0, oldgtv = -1.0;

@@ -80,6 +80,15 @@ void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
+// Server answers: the service daemon's system login for REMOTE LOGIN and its logout.
+// vxxlogin: 1 logged in, 0 not (the password is never logged).  vxxlogout: ends the
+// program, which logs the user out.
+int vxxlogin(const char *user, const char *password, const char *unused, int interactive);
+[[noreturn]] void vxxlogout();
 
-// Connections: session (terminal-traffic) debugging shows Telnet traces too.
-extern int debses;           // SET DEBUG SESSION
+// Per-command transfer settings (commands/transfer/xfersave.h): the login password a
+// connection uses and the transfer display's time stamps, until their modules are built.
+extern char pwbuf[256];           // SET LOGIN PASSWORD
+extern int pwflg;                 // a password was given
+extern int pwcrypt;               // the password is kept encoded
+extern double gtv, oldgtv;        // transfer display time stamps, -1.0 none

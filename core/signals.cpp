@@ -40,7 +40,16 @@ sig_handler vxsignal(int sig, sig_handler h) {
 void timerh(int) { sig_alrm_pending = 1; }
 void xtimerh(int) { sig_alrm_pending = 1; }
 void cctrap(int) { cc_int = 1; }
-void sighup(int) { sig_hup_pending = 1; }
+// A hang-up in a transfer also interrupts it: the transfer unwinds and closes its files
+// first, and xferend() then exits.
+void sighup(int) {
+    sig_hup_pending = 1;
+    if (kactive) sig_int_pending = 1;
+}
+void termtrap(int) {
+    sig_term_pending = 1;
+    sig_int_pending = 1;
+}
 void winchh(int) { sig_winch_pending = 1; }
 
 void sighupexit() {
@@ -49,6 +58,15 @@ void sighupexit() {
     dodebug(DEB_LABEL, "***************");
     backgrd = 1;
     doexit(1, -1);
+}
+
+void xferend() {
+    if (!sig_term_pending && !sig_hup_pending) return;
+    dodebug(DEB_LABEL, sig_term_pending ? "SIGTERM in a transfer" : "SIGHUP in a transfer");
+    if (sig_hup_pending) backgrd = 1;   // the console went with the hang-up
+    sig_term_pending = 0;
+    sig_hup_pending = 0;
+    doexit(1, xitsta);
 }
 
 void ignorsigs() {

@@ -125,7 +125,7 @@ void docmdfile(void *) {
     addmac("\\%0", cmdfil);
     dotake(cmdfil);
     runlevels(take_open);
-    cfilef = 1;
+    if (!intr_pending()) cfilef = 1;   // an interrupted file did not finish: its guard says so
 }
 
 void failcmdfile(void *p) { failtakeini(p); }
@@ -146,7 +146,7 @@ void failcmdline(void *) {
 }
 
 void doicp(void *) {
-    if (clcmds) {
+    if (clcmds && *clcmds) {
         int x = addmac("cl_commands", clcmds);
         if (x >= 0 && dodo(x, nullptr, 4) > 0) runlevels(macro_open);
         if (intr_pending()) return;
@@ -286,6 +286,13 @@ int vxpersonality(const char *name) {
     return I_AM_TOLVEX;
 }
 
+// A command file named on the command line must not be a directory.
+bool notadir(const char *found, const char *given) {
+    if (!isdir(found)) return false;
+    vxxprintf("?Can't execute a directory - \"%s\"\n", given);
+    return true;
+}
+
 void prescan() {
     if (x_prescan) return;
     x_prescan = 1;
@@ -314,7 +321,7 @@ void prescan() {
     if (word && (howcalled == I_AM_TOLVEX || howcalled == I_AM_SSHSUB)) {
         const char *name = argv[0];
         const char *found = isabsolute(name) ? name : findinpath(name);
-        if (!found) doexit(1, xitsta);
+        if (!found || notadir(found, name)) doexit(1, xitsta);
         setcmdfil(found);
         argc--;
         argv++;
@@ -334,7 +341,7 @@ void prescan() {
             if (argc > 1) {
                 cfilef = 1;
                 const char *found = findinpath(argv[1]);
-                if (!found) doexit(1, xitsta);
+                if (!found || notadir(found, argv[1])) doexit(1, xitsta);
                 setcmdfil(found);
             }
             break;
@@ -502,8 +509,8 @@ int vxmain(int argc, char **argv) {
     howcalled = vxpersonality(myname);
 
     cmdini();    // 2.
+    makever();   // 4., first: a debug log that the early pass opens heads itself with it
     prescan();   // 3.
-    makever();   // 4.
 
     // 5. Key map and key macros.
     keymap = keymapbuf;

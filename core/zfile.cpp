@@ -21,6 +21,7 @@
 
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/interrupts.h"
 #include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/console.h"
@@ -297,6 +298,8 @@ int zinfill() {
         return static_cast<unsigned char>(*zinptr++);
     }
     if (!f || !zinbuffer) return -1;
+    // An interrupted transfer reads no more: a pipe or terminal read could block it.
+    if (kactive && intr_pending()) return -2;
     bool livepipe = ispipe[ZINFILE] && kactive;
     if (std::feof(f) && !livepipe) return -1;
     if (livepipe) {

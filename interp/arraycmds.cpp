@@ -79,6 +79,14 @@ int boundsof(const std::string &name, int &lo, int &hi) {
     return x;
 }
 
+// The reference carries a dimension (its brackets hold more than nothing or a range).
+bool hasbound(const std::string &name) {
+    size_t b = name.find('[');
+    if (b == std::string::npos) return false;
+    size_t i = name.find_first_not_of(" \t", b + 1);
+    return i != std::string::npos && name[i] != ']' && name[i] != ':';
+}
+
 bool readonly(int x) {
     if (x != 1) return false;
     vxxprintf("?Sorry, \\&@[] is read-only\n");
@@ -179,7 +187,8 @@ int dodcl(int cx) {
     char *rest = nullptr;
     if ((x = cmtxt("Carriage return to confirm", "", &rest, nullptr)) < 0) return x;
     const int dim = lo >= 0 ? lo : static_cast<int>(values.size());
-    if (declare(a, dim) < 0) {
+    // A dimension that was given but is negative declares nothing.
+    if ((lo < 0 && hasbound(name)) || declare(a, dim) < 0) {
         vxxprintf("?Declare failed\n");
         success = 0;
         return 0;

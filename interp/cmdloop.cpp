@@ -344,11 +344,10 @@ int getncm(char *buf, int max) {
     }
     macp[maclvl] = const_cast<char *>(p);
     buf[n] = 0;
-    if (n > 0) {
-        if (mecho && pflag) vxxprintf("%s\n", buf);
-        buf[n++] = '\r';
-        buf[n] = 0;
-    }
+    if (n > 0 && mecho && pflag) vxxprintf("%s\n", buf);
+    // Two adjacent commas give a blank command: it too needs its line end.
+    buf[n++] = '\r';
+    buf[n] = 0;
     return 0;
 }
 
@@ -612,6 +611,7 @@ int parser(int mode) {
             cmini(vxxech);
             break;
         }
+        if (cmdstk[cmdlvl].source != SRC_PROMPT) cmnocon = 1;
 
         runcommand(mode);
         if (intr_pending()) return 0;

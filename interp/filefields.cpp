@@ -149,7 +149,13 @@ int cmifi2(const char *help, const char *dflt, char **xp, int *several, int d, c
     const int silent = nomsg || xcmfdb;
     const int xflags = nzxopts | (matchdot ? ZX_MATCHDOT : 0) | (recursive ? ZX_RECURSE : 0);
     const int kind = dirflg ? ZX_DIRONLY : ((d & 1) ? 0 : ZX_FILONLY);
-    int x = (cmflgs == 1) ? 1 : gtword(0);
+    int x;
+    if (cmflgs == 1) {   // the command ended before this field: the atom is an old word
+        setatm(cmdefault, 0);
+        x = 1;
+    } else {
+        x = gtword(0);
+    }
     for (;;) {
         switch (x) {
         case 0:
@@ -187,7 +193,9 @@ int cmifi2(const char *help, const char *dflt, char **xp, int *several, int d, c
                     vxxprintf("?Wildcard matches more than one directory\n");
                     return -9;
                 }
-                if (!dirflg && (d & 1) && isd) {
+                // An existing directory is never looked for along a search path: it goes
+                // back to the caller, which says what it makes of one.
+                if (!dirflg && isd && ((d & 1) || !spath.empty())) {
                     fieldname = name;
                     if (xp) *xp = fieldname.data();
                     if (several) *several = many;

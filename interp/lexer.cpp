@@ -35,7 +35,7 @@ char *bp = nullptr, *pp = nullptr, *np = nullptr, *cmbptr = nullptr;
 int cc = 0, inword = 0, cmflgs = -5;
 char brkchar = 0;
 int crflag = 0, qmflag = 0, esflag = 0, swarg = 0, ungw = 0, cmfsav = 0, pushc = 0;
-int chsrc = 0, dpx = 0, blocklvl = 0, linebegin = 1, newcmd = 0, psetf = 0;
+int chsrc = 0, dpx = 0, blocklvl = 0, linebegin = 1, newcmd = 0, psetf = 0, cmnocon = 0;
 const char *dfprom = "Command? ";
 int quoting = 1, cmdmsk = 255, timelimit = 0, cmdadl = 1, cmfldflgs = 0, askflag = 0;
 int cmd_quoting = 1;
@@ -72,6 +72,7 @@ void cmini(int echo) {
     dpx = echo;
     crflag = qmflag = esflag = 0;
     no_recall = 0;
+    cmnocon = 0;
     cmres();
     newcmd = 1;
 }
@@ -289,11 +290,23 @@ int cmdgetc(int timo) {
         return c;
     }
     if ((local || !inserver) && timo <= 0) {
+        // A character read just as an interrupt came is the first one typed after it.
+        static int heldc = -1;
+        if (intr_pending()) return -2;
+        if (heldc >= 0) {
+            int c = heldc;
+            heldc = -1;
+            return c;
+        }
         for (;;) {
             // Waiting first closes the race with an interrupt that came just before.
-            if (intr_wait(0, POLLIN, -1) == -2) return -2;
+            if (intr_wait(0, POLLIN, -1) == -2 || intr_pending()) return -2;
             unsigned char ch;
             ssize_t n = read(0, &ch, 1);
+            if (n == 1 && intr_pending()) {
+                heldc = ch;
+                return -2;
+            }
             if (n == 1) return ch;
             if (n < 0 && errno == EINTR) {
                 if (chkintr()) return -2;
@@ -398,6 +411,13 @@ int gtword(int swmode) {
     for (;;) {
         int c = static_cast<unsigned char>(*bp);
         int fromcon = 0, echo = 0;
+        if (c == 0 && cmnocon && !pushc && bp + 1 < cmdbuf + CMDBUFL) {
+            // A macro or file command that lacks its line end is ended here, not
+            // continued from the keyboard.
+            bp[0] = '\r';
+            bp[1] = 0;
+            c = '\r';
+        }
         if (c == 0) {
             echo = !pushc || askflag;   // a pushed-back character was shown already
             c = cmdgetc(timelimit);

@@ -49,6 +49,7 @@ extern int dpx;        // the lexer echoes typed characters
 extern int blocklvl;   // brace blocks left open at line ends
 extern int linebegin;  // nothing typed on the current line yet
 extern int newcmd;     // the command has not been offered to the recall ring yet
+extern int cmnocon;    // the command came from a macro or file: its end is a line end, never the console
 extern int psetf;      // a prompt was set
 extern const char *dfprom;   // "Command? "
 

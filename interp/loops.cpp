@@ -417,7 +417,7 @@ int dogoto(const char *label, int cx) {
             return 0;
         }
     }
-    vxxprintf("?Label '%s' not found\n", label ? label : "");
+    vxxprintf("?Label '%s' not found\n", target.c_str());   // as searched for, with its colon
     success = 0;
     return 0;
 }

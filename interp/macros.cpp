@@ -690,8 +690,9 @@ int dolocal() {
     char *list[MAXLOCALS + 1];
     int n = xwords(buf.data(), MAXLOCALS, list, 0);
     for (int i = 1; i <= n && i < MAXLOCALS; i++) {
-        if (addlocal(list[i]) < 0) {
-            vxxprintf("?Failure to allocate storage for local variables");
+        int x = addlocal(list[i]);
+        if (x < 0) {
+            if (x != -9) vxxprintf("?Failure to allocate storage for local variables\n");
             freelocal(cmdlvl);
             return -9;
         }
@@ -704,10 +705,15 @@ int addlocal(const char *p) {
     if (!p || !*p) return 0;
     const char *q = *p == '\\' ? p + 1 : p;
     if (*q == '&') {
+        // \&a alone names the whole array, as \&a[] does.  A bad reference is reported
+        // and passed over: it fails nothing else on the list.
+        std::string ref = p;
+        if (q[1] && !q[2]) ref += "[]";
         int a = 0, n = 0;
-        int x = arraynam(p, &a, &n);
-        if (x < 0 && !(x == -2 && n == -17)) return -9;
-        return pusharray(a, n) < 0 ? -9 : 0;
+        int x = arraynam(ref.c_str(), &a, &n);
+        if (x < 0 && !(x == -2 && n == -17)) return 0;
+        pusharray(a, n);
+        return 0;
     }
     // A second LOCAL of one name at one level would save the already hidden (empty)
     // value over the real one.
@@ -715,7 +721,7 @@ int addlocal(const char *p) {
         if (isaa(p) ? !std::strcmp(o->name, p) : !strcasecmp(o->name, p)) return 0;
     auto node = static_cast<local_node *>(std::calloc(1, sizeof(local_node)));
     if (!node) {
-        vxxprintf("?Failure to allocate storage for local variables");
+        vxxprintf("?Failure to allocate storage for local variables\n");
         return -9;
     }
     int isarray = 0, letter = 0, sub = 0;

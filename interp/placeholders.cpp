@@ -29,9 +29,11 @@ int fndiags = 1;
 char vvbuf[1025] = "";
 char fnval[10240] = "";
 
+char *myhome = nullptr;
+
 const char *homepath() {
     static char buf[4097];
-    const char *h = zhome();
+    const char *h = (myhome && *myhome) ? myhome : zhome();
     if (!h || !*h) return "/";
     vxstrncpy(buf, h, 4095);
     size_t n = std::strlen(buf);

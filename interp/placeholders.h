@@ -25,6 +25,7 @@ void initfloat();                   // floating-point state of the S-expressions
 const char *nvlook(const char *name);
 const char *fneval(const char *name, char **args, int argc, const char *rawtext);
 const char *homepath();
+extern char *myhome;         // SET CD HOME: the home directory CD uses, NULL the user's
 extern int fndiags;          // SET FUNCTION DIAGNOSTICS
 extern char vvbuf[1025];     // result of the last built-in variable
 extern char fnval[10240];    // result of the last built-in function

@@ -4,6 +4,7 @@
 #include "protocol/proto.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -262,6 +263,7 @@ void xxproto() {
         fail_display("Sorry, you must 'set speed' first");
         return;
     }
+    vxsignal(SIGTERM, termtrap);   // not ignored: it ends the program once the transfer unwound
     if (ttopen(ttname, &local, mdmtyp, cdtimo) < 0) {
         fail_display("Can't open line");
         return;
@@ -289,6 +291,7 @@ void xxproto() {
         return;
     }
     if (!local) connoi();
+    vxsignal(SIGTERM, termtrap);
     kactive = 1;
     banners();
     rtimer();
@@ -342,7 +345,8 @@ void proto() {
     streaming = 0;
     urclear = 0;
     if (!success) {
-        xitsta |= what & 15;
+        // A transaction that failed before it began (no line) still fails the exit status.
+        xitsta |= (what & 15) ? (what & 15) : 1;
         dotlog(DEB_TEXT, " failed:", epktmsg ? epktmsg : "", 0);
     }
     slostart = ss_save;
@@ -354,4 +358,5 @@ void proto() {
     if (c_save > -1) bctr = c_save;
     s_timint = c_save = -1;
     pipesend = 0;
+    xferend();
 }

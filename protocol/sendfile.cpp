@@ -62,6 +62,7 @@ static bool gnf_fromlist = false;    // the expansion being handed out came from
 static bool gnf_pipedone = false;    // the pipe's one pseudo-file was handed out
 static bool gnf_listopen = false;    // the list file is open on ZMISCFILE
 static bool gnf_spec = false;        // cmarg is a file specification still to expand
+static bool gnf_specxp = false;      // the specification's own expansion is being handed out
 static char *onelist[2];             // cmlist for a send of standard input
 
 // ---- The file list ----------------------------------------------------------------------
@@ -86,6 +87,7 @@ void fnlist() {
     gnf_fromlist = false;
     gnf_pipedone = false;
     gnf_spec = sndsrc == -1;
+    gnf_specxp = false;
     if (addlist) filenext = filehead;
 }
 
@@ -254,10 +256,14 @@ int gnfile() {
         gnf_spec = false;
         int r = tryentry(cmarg ? cmarg : "");
         if (r != 2) return r == 1 || r == -5 ? r : 0;
+        gnf_specxp = true;
     }
     bool ftprecurse = (what & 130) == 130 && recursive;
     for (;;) {
         if (sndsrc < 0) {
+            // The shared list is read only for an expansion made here: after a name taken
+            // as it is, it may still hold the caller's own expansion of that name.
+            if (!gnf_fromlist && !gnf_specxp) return 0;
             char buf[ZMAXPATH + 1];
             while (znext(buf) > 0) {
                 if (!ftprecurse && isdir(buf)) continue;

@@ -44,6 +44,7 @@ int sysindex = -1;
 int wearealike = 0;
 int autopath = 0;
 char dada[32] = "";
+static int mysent = 99;   // length of this side's last string (99: none sent yet)
 char myinit[100] = "";
 const char *const fncnam[] = {"rename", "replace", "backup",       "append",
                               "discard", "ask",    "update",       "dates-differ"};
@@ -85,6 +86,38 @@ struct peerstr {
     int num(int i, int dflt) const { return fld(i) < 0 ? dflt : unchar(fld(i)); }
 };
 
+// Positions in the string that decide what both sides use.
+constexpr int P_QBIN = 6, P_CHKT = 7, P_REPT = 8, P_CAPAS = 9, P_WINDO = 10, P_WHATAMI = 17,
+              P_SYSID = 18;
+
+// The peer knows of this side only the n characters of its string: what they leave out
+// must not be used here either, or the two ends disagree (a check type, repeat counts,
+// streaming, names taken literally).
+void agree(int n) {
+    if (n <= P_QBIN) ebqflg = 0;
+    if (n <= P_CHKT) bctr = 1;
+    if (n <= P_REPT) rptflg = 0;
+    if (n <= P_CAPAS) {
+        atcapu = lpcapu = swcapu = rscapu = 0;
+        if (lscapu != 2) lscapu = 0;
+    }
+    if (n <= P_WINDO) {
+        wslotn = 1;
+        swcapu = 0;
+    }
+    if (n <= P_WHATAMI) streamok = streamed = 0;
+    if (n <= P_SYSID && wearealike) {
+        wearealike = 0;
+        fncnv = f_save;
+        if (xfermode == 0) binary = gnf_binary = b_save;
+    }
+}
+
+// Receive packets this short leave room for little data with a longer check; they take
+// the one-character check, as an exchange cut short before its CHKT field does.
+constexpr int SHORTDATA = 10;
+bool shortrecv() { return rpsiz <= 94 && rpsiz - 5 - (bctr == 4 ? 2 : bctr) < SHORTDATA; }
+
 }  // namespace
 
 int maxdata() {
@@ -111,6 +144,8 @@ char *rpar() {
     auto done = [&]() {
         dada[i] = '\0';
         rdebu(dada, i);
+        mysent = i;
+        agree(i);
         return dada;
     };
 
@@ -136,6 +171,7 @@ char *rpar() {
         return done();
     }
 
+    if (shortrecv()) bctr = 1;
     put(bctr == 4 ? 'B' : '0' + std::clamp(bctr, 1, 3));
     if (L == 7) {
         rptflg = 0;
@@ -366,6 +402,7 @@ int spar(const char *d) {
             for (int b : {3, 14, 15, 17, 19, 24, 25, 141, 145, 147}) ctlp[b] = 1;
         }
     }
+    agree(mysent);
     sdebu(rln);
     numerrs = 0;
     return 0;
@@ -424,6 +461,7 @@ int tinit(int full) {
 
     if (full) {
         myinit[0] = '\0';
+        mysent = 99;
         bctl = bctu = 1;   // Send-Init packets always carry a type-1 check
         rqf = -1;
         ebq = '&';
@@ -506,7 +544,8 @@ int sinit() {
 
     const char *s = "";
     if (nfils < 0) {
-        if (usepipes && protocol == PROTO_K && cmarg && *cmarg == '!') {
+        // A server's GET decided for itself (sgetinit) whether "!" names a command.
+        if (!server && usepipes && protocol == PROTO_K && cmarg && *cmarg == '!') {
             pipesend = 1;
             cmarg++;
         }

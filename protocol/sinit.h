@@ -14,6 +14,9 @@
 //   brought into range before it is used (NPAD to 0..94, the window to 1..32, the long
 //   length to 10..9024, the system id to 1..15 characters that are really present).
 // - rpar writes at most 22 characters into dada; myinit keeps the last complete string.
+// - Whatever a side's string leaves out (cut short by the peer's packet length) that side
+//   does not use either: both ends agree on the check type, repeat counts, windows,
+//   streaming and whether the peer is of the same kind.
 #pragma once
 
 // Capability bits of the first CAPAS byte (1 means another CAPAS byte follows).

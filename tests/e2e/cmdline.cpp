@@ -67,6 +67,7 @@ TEST(CmdlineErrors, EachEndsTheProgramWithStatusOne) {
         {{"-yq", "init.rc"}, "invalid argument bundling after -y"},
         {{"-a", "x"}, "-a without -s, -r, or -g"},
         {{"-c"}, "-l or -j or -X required"},
+        {{"-C", ""}, "No commands given for -C"},
         {{"-l", dir.file("nosuchdevice")}, "can't open device"},
         {{"-j", "127.0.0.1", "1"}, "can't open host connection"},
     };
@@ -126,6 +127,31 @@ TEST(CmdlineActions, EndTheProgramOrStay) {
             EXPECT_NE(p.wait_exit(60000), -1);
         }
         EXPECT_FALSE(has(p.output(), "Tolvex>")) << args.back() << ": " << p.output();
+    }
+}
+
+// An action whose line cannot be opened (no controlling terminal behind /dev/tty) or
+// conditioned (/dev/null is no terminal) did none of its work: the status says so.
+TEST(CmdlineActions, ActionWithoutAUsableLineFails) {
+    TempDir dir;
+    dir.write("a.txt", "a");
+    const std::string a = dir.file("a.txt");
+    const Args actions[] = {{"-s", a}, {"-r"}, {"-g", "x"}, {"-G", "x"},
+                            {"-k"},    {"-x"}, {"-f"}};
+    for (const Args &line : {Args{}, Args{"-l", "/dev/null"}}) {
+        for (const Args &act : actions) {
+            Args args{"-Y"};
+            args.insert(args.end(), line.begin(), line.end());
+            args.insert(args.end(), act.begin(), act.end());
+            RunOptions o;
+            o.cwd = dir.path();
+            auto r = run(with("tolvex", args), "", o, 20000);
+            std::string what = act[0] + (line.empty() ? "" : " -l /dev/null");
+            EXPECT_EQ(r.status, 1) << what << ": " << r.output;
+            if (line.empty()) {
+                EXPECT_TRUE(has(r.output, "/dev/tty is not a terminal device")) << what;
+            }
+        }
     }
 }
 

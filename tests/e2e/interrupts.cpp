@@ -108,3 +108,36 @@ TEST(Interrupts, SetuidRootIsRefused) {
     EXPECT_EQ(WEXITSTATUS(st), 1);
     EXPECT_NE(out.find("Fatal: Tolvex setuid to root!"), std::string::npos) << out;
 }
+
+// Ctrl-C while a command file named on the command line runs ends the program, saying so.
+TEST(Interrupts, CtrlCInACommandFileEndsTheProgram) {
+    TempDir dir;
+    dir.write("c.tv", "echo started\npause 30\necho not reached\n");
+    RunOptions o;
+    o.cwd = dir.path();
+    PtyProcess p({build_path(), "c.tv", "-Y"}, o);
+    ASSERT_TRUE(p.expect("started", 10000));
+    p.interrupt();
+    EXPECT_TRUE(p.expect("Interrupt during initialization or command-line processing.\r\n"
+                         "Tolvex quitting...",
+                         10000))
+        << p.output();
+    EXPECT_EQ(p.wait_exit(10000), 1);
+    EXPECT_EQ(p.output().find("not reached"), std::string::npos);
+}
+
+// What is typed right after Ctrl-C, before the new prompt shows, is all kept.
+TEST(Interrupts, TypingRightAfterCtrlCKeepsEveryCharacter) {
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("pause 30");
+    p.drain(300);
+    p.interrupt();
+    p.sendline("echo kept");
+    EXPECT_TRUE(p.expect("\nkept", 10000)) << p.output();
+    p.interrupt();
+    p.sendline("echo also");
+    EXPECT_TRUE(p.expect("\nalso", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}

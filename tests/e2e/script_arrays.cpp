@@ -174,4 +174,25 @@ TEST(ScriptArrays, LinkToTheCallersArray) {
     EXPECT_EQ(r.output, "in [two]\n[][one][two][three]\n");
 }
 
+// A negative dimension, written or evaluated, declares nothing and fails.
+TEST(ScriptArrays, NegativeDimensionFails) {
+    ScriptRun s;
+    auto r = s.run("declare \\&i[-5]\nstatus\ndefine \\%n -1\ndeclare \\&i[\\%n] = a\nstatus\n"
+                   "declare \\&i[] = b\nstatus\necho [\\&i[1]]\n");
+    EXPECT_EQ(r.output, "?Declare failed\n FAILURE\n?Declare failed\n FAILURE\n SUCCESS\n[b]\n");
+}
+
+// LOCAL takes a mix of names, an array written without brackets among them; a bad array
+// name costs only itself.  All come back when the macro returns.
+TEST(ScriptArrays, LocalMixOfNames) {
+    ScriptRun s;
+    auto r = s.run("define \\%a A1\ndefine mx M1\ndeclare \\&q[] = Q1\n"
+                   "define m1 { local \\%a mx \\&q, status, define \\%a A2, define mx M2,"
+                   " declare \\&q[] = Q2 Q3, echo in [\\%a] [\\m(mx)] [\\&q[1]] [\\&q[2]] }\n"
+                   "m1\necho out [\\%a] [\\m(mx)] [\\&q[1]] [\\&q[2]]\n"
+                   "define m2 { local \\&1 \\%a, status, define \\%a A3 }\nm2\necho [\\%a]\n");
+    EXPECT_EQ(r.output, " SUCCESS\nin [A2] [M2] [Q2] [Q3]\nout [A1] [M1] [Q1] []\n"
+                        " SUCCESS\n[A1]\n");
+}
+
 }  // namespace

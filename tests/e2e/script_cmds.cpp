@@ -71,6 +71,15 @@ TEST(ScriptCmds, TakeWithArgumentsOnAnAwkwardPath) {
                         "in [p] [q] argc=3 level 3\n");
 }
 
+// Neither a missing name nor a directory is looked for along the search path.
+TEST(ScriptCmds, TakeRefusesNoNameAndADirectory) {
+    ScriptRun s;
+    ASSERT_EQ(mkdir(s.dir.file("adir").c_str(), 0700), 0);
+    auto r = s.run("take\nstatus\ntake adir\nstatus\n");
+    EXPECT_EQ(r.output, s.failed("?A file name is required", 1) + " FAILURE\n" +
+                            s.failed("?Can't execute a directory - \"adir\"", 3) + " FAILURE\n");
+}
+
 TEST(ScriptCmds, StopStatusDateAndApc) {
     ScriptRun s;
     s.dir.write("sub.tv", "define mymac { stop 0 {stopping now}, echo not reached }\n"

@@ -113,14 +113,17 @@ TEST(ScriptLoops, GotoInMacrosAndFiles) {
                    "echo not reached\n");
     EXPECT_EQ(r.output, "n=3\ninner\ncaller at outer\nback 1\nback 2\nfound\n"
                         "reached filelabel\n?Bad label syntax - ':.x'\n"
-                        "?Label 'top' not found\n");
+                        "?Label ':top' not found\n");
 }
 
 TEST(ScriptLoops, GotoErrors) {
     ScriptRun s;
     // A label nowhere: every level is left, the rest of the file does not run.
     auto r = s.run("define mym { goto nowhere, echo not reached }\nmym\necho not reached\n");
-    EXPECT_EQ(r.output, "?Label 'nowhere' not found\n");
+    EXPECT_EQ(r.output, "?Label ':nowhere' not found\n");
+    // Named with its colon or without, the label shows with one.
+    r = s.run("goto :nolabel\n");
+    EXPECT_EQ(r.output, "?Label ':nolabel' not found\n");
     // At the prompt.
     auto p = e2e::run({e2e::build_path(), "-Y"}, "goto x\nforward y\n_forward\nexit\n");
     EXPECT_EQ(p.output, "?Sorry, GOTO only works in a command file or macro\n"

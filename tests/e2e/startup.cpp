@@ -171,7 +171,10 @@ TEST(Personality, PlainWordIsACommandFile) {
         {{"nosuchscript", "-Y"}, false},
         {{"-Y", "+", "here.tv"}, true},
         {{"-Y", "+", "nosuchscript"}, false},
+        {{"adir", "-Y"}, false},
+        {{"-Y", "+", "adir"}, false},
     };
+    ASSERT_EQ(mkdir(cwd.file("adir").c_str(), 0755), 0);
     for (const auto &c : cases) {
         std::vector<std::string> argv{build_path()};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -183,6 +186,11 @@ TEST(Personality, PlainWordIsACommandFile) {
         } else {
             EXPECT_EQ(p.wait_exit(), 1) << c.args.back();
             EXPECT_EQ(p.output().find(kBanner), std::string::npos) << p.output();
+            if (c.args.back() == "adir" || c.args[0] == "adir") {
+                EXPECT_NE(p.output().find("?Can't execute a directory - \"adir\""),
+                          std::string::npos)
+                    << p.output();
+            }
         }
     }
 }
@@ -247,6 +255,8 @@ TEST(Prescan, DebugLetters) {
     std::string plain = one.read("debug.log"), stamped = two.read("debug.log");
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(stamped.empty());
+    // The log is opened before anything else, yet heads itself with the version.
+    EXPECT_EQ(plain.rfind("Debug Log [Tolvex ", 0), 0u) << plain.substr(0, 40);
     // A time stamp is hh:mm:ss.mmm in front of the record.
     auto has_stamp = [](const std::string &log) {
         for (size_t i = 0; i + 12 <= log.size(); i++)

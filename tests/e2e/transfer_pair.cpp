@@ -4,7 +4,9 @@
 // (-l DEVICE -b SPEED), or standard input and output of the SSH-subsystem personality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 
 #include "transfer_link.h"
 
@@ -71,6 +73,19 @@ void expect_same(const Side &from, const Side &to, const std::vector<std::string
         ASSERT_TRUE(exists(to.path(n))) << n;
         EXPECT_TRUE(slurp(from.path(n)) == slurp(to.path(n))) << n << " differs";
     }
+}
+
+// The names in a directory.
+std::vector<std::string> listdir(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class TransferOver : public ::testing::TestWithParam<Link> {};
@@ -160,6 +175,21 @@ TEST(TransferCollisions, BackupByDefaultOverwriteWithW) {
     EXPECT_FALSE(exists(b.path("same.bin.~2~")));
 }
 
+// A directory where the file would go: whatever the collision action, the file is not
+// received and both ends say so in their status.
+TEST(TransferCollisions, DirectoryInTheWayFails) {
+    for (const std::vector<std::string> &recv :
+         {std::vector<std::string>{"-r"}, std::vector<std::string>{"-w", "-r"}}) {
+        Side a, b;
+        spit(a.path("same.bin"), random_bytes(3000, 12));
+        ASSERT_EQ(mkdir(b.path("same.bin").c_str(), 0755), 0);
+        Transfer t = transfer(Link::Socket, a, {"-s", "same.bin"}, b, recv);
+        EXPECT_NE(t.receiver_status, 0) << recv[0] << ": " << t.receiver_log;
+        EXPECT_NE(t.sender_status, 0) << recv[0] << ": " << t.sender_log;
+        EXPECT_EQ(listdir(b.dir.path()), std::vector<std::string>{"same.bin"});
+    }
+}
+
 // A sender that dies in the middle of a file: with the default INCOMPLETE setting the
 // receiver keeps what it got of a binary file (a true prefix) and deletes a text file.
 TEST(TransferInterrupted, PartialFileKeptInBinaryDeletedInText) {
@@ -242,6 +272,147 @@ TEST(TransferServer, DashXServesSendGetAndFinish) {
     Proc server = spawn({build_path(), "-Y", "-l", "3", "-x"}, srv.dir.path(), srv.home.path(),
                         srv.nextlog(), sp.fd[1]);
     client_session(client, srv, sp.fd[0], server);
+}
+
+// A server sends each file a GET names once: an exact name, a pattern with one match,
+// a pattern with several; -G writes the one file once into standard output.
+TEST(TransferServer, GetSendsEachFileOnce) {
+    Side srv;
+    spit(srv.path("m1.dat"), "first file m1\n");
+    spit(srv.path("m2.dat"), "second file m2\n");
+    spit(srv.path("other.txt"), "other\n");
+    SockPair sp;
+    Proc server = spawn({build_path(), "-Y", "-l", "3", "-x"}, srv.dir.path(), srv.home.path(),
+                        srv.nextlog(), sp.fd[1]);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> arrive;
+    } cases[] = {
+        {{"-g", "m1.dat"}, {"m1.dat"}},
+        {{"-g", "o*"}, {"other.txt"}},
+        {{"-g", "m*.dat"}, {"m1.dat", "m2.dat"}},
+    };
+    for (const auto &c : cases) {
+        Side client;
+        std::vector<std::string> av{build_path(), "-Y", "-l", "3"};
+        av.insert(av.end(), c.args.begin(), c.args.end());
+        Proc p = spawn(av, client.dir.path(), client.home.path(), client.nextlog(), sp.fd[0]);
+        EXPECT_EQ(finish(p, 30000), 0) << c.args[1] << ": " << slurp(p.log);
+        EXPECT_EQ(listdir(client.dir.path()), c.arrive) << c.args[1];
+    }
+    {
+        Side client;
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        Proc p = spawn({build_path(), "-Y", "-q", "-l", "3", "-G", "m1.dat"}, client.dir.path(),
+                       client.home.path(), client.nextlog(), {sp.fd[0]}, out[1]);
+        close(out[1]);
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, n);
+        close(out[0]);
+        EXPECT_EQ(finish(p, 30000), 0) << slurp(p.log);
+        EXPECT_EQ(got, "first file m1\n");
+    }
+    Side client;
+    Proc f = spawn({build_path(), "-Y", "-l", "3", "-f"}, client.dir.path(), client.home.path(),
+                   client.nextlog(), sp.fd[0]);
+    EXPECT_EQ(finish(f, 30000), 0) << slurp(f.log);
+    EXPECT_EQ(finish(server, 30000), 0) << slurp(server.log);
+}
+
+// Short receive packet lengths on one end or both: the two ends agree on what the cut
+// Send-Init strings leave out, so the file arrives whole and under its own name.
+TEST(TransferShortPackets, OneEndOrBoth) {
+    struct Case {
+        std::vector<std::string> send, recv;
+        const char *name;
+    } cases[] = {
+        {{"-e", "12"}, {"-e", "12"}, "m1.dat"},
+        {{"-e", "12"}, {}, "m1.dat"},
+        {{}, {"-e", "12"}, "m1.dat"},
+        {{"-e", "20"}, {"-e", "16"}, "m1.dat"},
+        {{"-e", "11"}, {"-e", "11"}, "a.b"},
+    };
+    for (const auto &c : cases) {
+        Side a, b;
+        std::string bytes = random_bytes(20000, 31);
+        spit(a.path(c.name), bytes);
+        std::vector<std::string> send = c.send, recv = c.recv;
+        send.insert(send.end(), {"-s", c.name});
+        recv.push_back("-r");
+        Transfer t = transfer(Link::Socket, a, send, b, recv);
+        std::string what = (c.send.empty() ? "" : "send -e " + c.send[1]) +
+                           (c.recv.empty() ? "" : " recv -e " + c.recv[1]);
+        EXPECT_EQ(t.sender_status, 0) << what << ": " << t.sender_log;
+        EXPECT_EQ(t.receiver_status, 0) << what << ": " << t.receiver_log;
+        EXPECT_EQ(listdir(b.dir.path()), std::vector<std::string>{c.name}) << what;
+        EXPECT_TRUE(slurp(b.path(c.name)) == bytes) << what;
+    }
+}
+
+// The SSH subsystem streams when the client can: a client with a short receive length
+// cuts the server's answer short, and the two must still agree not to stream.
+TEST(TransferShortPackets, AgainstAStreamingServer) {
+    Side client, srv;
+    std::string bytes = random_bytes(50000, 32);
+    spit(srv.path("dn.bin"), bytes);   // names of six: all a 12-byte packet holds
+    spit(client.path("up.bin"), bytes);
+    SockPair sp;
+    Proc server = spawn({build_path("tolvex-sshsub")}, srv.dir.path(), srv.home.path(),
+                        srv.nextlog(), -1, sp.fd[1]);
+    for (const std::vector<std::string> &act :
+         {std::vector<std::string>{"-g", "dn.bin"}, {"-s", "up.bin"}, {"-f"}}) {
+        std::vector<std::string> av{build_path(), "-Y", "-l", "3", "-e", "12"};
+        av.insert(av.end(), act.begin(), act.end());
+        Proc p = spawn(av, client.dir.path(), client.home.path(), client.nextlog(), sp.fd[0]);
+        EXPECT_EQ(finish(p, 30000), 0) << act[0] << ": " << slurp(p.log);
+    }
+    EXPECT_TRUE(slurp(client.path("dn.bin")) == bytes);
+    EXPECT_TRUE(slurp(srv.path("up.bin")) == bytes);
+    EXPECT_EQ(finish(server, 30000), 0) << slurp(server.log);
+}
+
+// SIGTERM or SIGHUP to either end of a transfer in progress ends that end at once with a
+// failure, its partial binary file kept as an interrupt keeps it; the other end then sees
+// the line go and fails too.
+TEST(TransferSignals, TermOrHangupEndsATransferInProgress) {
+    struct Case {
+        bool receiver;
+        int sig;
+    } cases[] = {{true, SIGTERM}, {false, SIGTERM}, {true, SIGHUP}, {false, SIGHUP}};
+    for (const Case &c : cases) {
+        std::string what = std::string(c.receiver ? "receiver " : "sender ") +
+                           (c.sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+        Side a, b;
+        std::string bytes = random_bytes(4 << 20, 33);
+        spit(a.path("big.bin"), bytes);
+        SockPair sp;
+        Proc r = spawn({build_path(), "-Y", "-l", "3", "-r"}, b.dir.path(), b.home.path(),
+                       b.nextlog(), sp.fd[1]);
+        Proc s = spawn({build_path(), "-Y", "-l", "3", "-s", "big.bin"}, a.dir.path(),
+                       a.home.path(), a.nextlog(), sp.fd[0]);
+        sp.close();
+        for (int i = 0; i < 3000 && fsize(b.path("big.bin")) < (64 << 10); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(fsize(b.path("big.bin")), 64 << 10) << what;
+        // A stopped receiver holds the sender in its wait for the line.
+        kill(r.pid, SIGSTOP);
+        Proc &victim = c.receiver ? r : s;
+        if (c.receiver) kill(r.pid, SIGCONT);
+        kill(victim.pid, c.sig);
+        int vs = finish(victim, 5000);
+        if (!c.receiver) kill(r.pid, SIGCONT);
+        int os = finish(c.receiver ? s : r, 60000);
+        EXPECT_NE(vs, -1) << what << ": did not end";
+        EXPECT_NE(vs, 0) << what;
+        EXPECT_LT(vs, 128) << what << ": killed by the signal, not ended by it";
+        EXPECT_NE(os, -1) << what << ": the other end hung";
+        EXPECT_NE(os, 0) << what;
+        std::string got = slurp(b.path("big.bin"));
+        EXPECT_LT(got.size(), bytes.size()) << what;
+        EXPECT_TRUE(bytes.compare(0, got.size(), got) == 0) << what << ": not a prefix";
+    }
 }
 
 // The SSH-subsystem personality serves on its standard input and output.

@@ -20,6 +20,8 @@
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/globals.h"
+#include "core/placeholders.h"
+#include "commands/transfer/xfersave.h"
 #include "core/tables.h"
 #include "core/ttio.h"
 #include "core/ttline.h"

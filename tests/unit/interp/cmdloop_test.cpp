@@ -39,7 +39,8 @@ TEST_F(CmdLoop, MacroTextSplitsAtUnprotectedCommas) {
         const char *text;
         std::vector<std::string> want;
     } cases[] = {
-        {"a,,b", {"a\r", "", "b\r"}},
+        {"a,,b", {"a\r", "\r", "b\r"}},   // the blank command still ends its line
+        {",a", {"\r", "a\r"}},
         {"a,b,", {"a\r", "b\r"}},
         {"f(x,y),{p,q},\"s,t\",u\\,v", {"f(x,y)\r", "{p,q}\r", "\"s,t\"\r", "u\\,v\r"}},
         {"x),y", {"x)\r", "y\r"}},   // a closing parenthesis at depth 0 is not counted

@@ -73,6 +73,14 @@ TEST_F(FileFields, InputFiles) {
     int several;
     EXPECT_EQ(cmifip("", "", &s, &several, 0, "nowhere:lib", nullptr), 1);
     EXPECT_STREQ(s, "lib/found.txt");
+    // A directory, and a field the command left empty, are not looked for along it.
+    command("subdir\n");
+    EXPECT_EQ(cmifip("", "", &s, &several, 0, "lib", nullptr), 1);
+    EXPECT_STREQ(s, "subdir");
+    command("take\n");
+    setatm("take", 0);
+    cmflgs = 1;
+    EXPECT_EQ(cmifip("", "", &s, &several, 0, "lib", nullptr), -3);
 }
 
 TEST_F(FileFields, DirectoriesAndOutputFiles) {

@@ -107,6 +107,24 @@ TEST_F(SendTest, FileListExpansion) {
     sndsmaller = -1;
 }
 
+// A specification in cmarg (as a server's GET gives it, after expanding it itself to count
+// the matches): each match once, whatever the shared list of matches still holds.
+TEST_F(SendTest, SpecificationSendsEachMatchOnce) {
+    for (const char *f : {"m1.dat", "m2.dat", "x.txt"}) spit(f, f);
+    struct {
+        const char *spec;
+        const char *names;
+    } cases[] = {{"m1.dat", "m1.dat 0"}, {"x*", "x.txt 0"}, {"m*.dat", "m1.dat m2.dat 0"}};
+    for (auto &c : cases) {
+        int n = nzxpand(c.spec, ZX_FILONLY);
+        ASSERT_GT(n, 0) << c.spec;
+        nfils = -n;
+        cmarg = const_cast<char *>(c.spec);
+        fnlist();
+        EXPECT_EQ(walk(), c.names) << c.spec;
+    }
+}
+
 TEST_F(SendTest, ServerSearchesTheGetPathFirst) {
     mkdir("d1", 0755);
     mkdir("d2", 0755);

@@ -253,6 +253,35 @@ TEST_F(Negotiation, WhatTwoSidesAgree) {
     }
 }
 
+// A short receive length on either side cuts the other side's string: what it leaves out
+// (check type, repeat counts, streaming, the system id) is given up by both sides alike.
+TEST_F(Negotiation, ShortLengthsLeaveBothSidesAgreeing) {
+    for (int slen : {11, 12, 16, 20, 4095}) {
+        for (int rlen : {11, 12, 16, 20, 4095}) {
+            sidecfg s, r;
+            s.streamrq = r.streamrq = 1;
+            s.urpsiz = slen;
+            r.urpsiz = rlen;
+            exchange e = negotiate(s, r);
+            int salike = wearealike;
+            apply(r);
+            readpeer(e.sstr, 'S');
+            rpar();
+            int ralike = wearealike;
+            std::string what = "sender " + std::to_string(slen) + " receiver " +
+                               std::to_string(rlen);
+            EXPECT_EQ(e.snd.bctr, e.rcv.bctr) << what;
+            EXPECT_EQ(e.snd.rptflg, e.rcv.rptflg) << what;
+            EXPECT_EQ(e.snd.streamok, e.rcv.streamok) << what;
+            EXPECT_EQ(salike, ralike) << what;
+            // Packets that short take the one-character check, to leave room for data.
+            EXPECT_EQ(e.snd.bctr, std::min(slen, rlen) <= 17 ? 1 : 3) << what;
+            // Streaming needs both whole strings: a short sender's cuts the answer.
+            EXPECT_EQ(e.snd.streamok, slen >= 28 ? 1 : 0) << what;
+        }
+    }
+}
+
 TEST_F(Negotiation, SevenBitReceiverTakesSpaceParity) {
     sidecfg seven;
     seven.parity = 'e';
