@@ -4,6 +4,8 @@
 // the one in use only when every name in it was accepted.
 #include "commands/setconn.h"
 
+#include "commands/set/setcmd.h"
+
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -33,14 +35,12 @@ enum : int {
 };
 constexpr int RECVBUF_MAX = 52248;
 
-const keyword_entry onofftab[] = {{"off", 0, 0}, {"on", 1, 0}};
-const keyword_entry onoffauttab[] = {{"auto", 2, 0}, {"off", 0, 0}, {"on", 1, 0}};
 const keyword_entry userpass[] = {{"/password", 2, KW_ARG}, {"/user", 1, KW_ARG}};
 
-// An ON/OFF (or AUTO) keyword and the end of the command: 0 with the value, or the
-// parse result.
-int onoff(const char *dflt, int &v, bool aut = false) {
-    int x = aut ? cmkey(onoffauttab, 3, "", dflt, xxstring) : cmkey(onofftab, 2, "", dflt, xxstring);
+// An ON/OFF keyword with its own default and the end of the command: 0 with the value,
+// or the parse result.
+int onofffield(const char *dflt, int &v) {
+    int x = cmkey(onoff, nonoff, "", dflt, xxstring);
     if (x < 0) return x;
     v = x;
     return cmcfm();
@@ -84,10 +84,7 @@ int proxy() {
     }
     int x = cmcfm();
     if (x < 0) return x;
-    if (ztvdcf) {
-        success = 0;
-        return 0;
-    }
+    if (setlocked()) return setsilent();
     makestr(&tcp_http_proxy_user, user.empty() ? nullptr : user.c_str());
     makestr(&tcp_http_proxy_pwd, pwd.empty() ? nullptr : pwd.c_str());
     makestr(&tcp_http_proxy, host.empty() ? nullptr : host.c_str());
@@ -125,13 +122,13 @@ const keyword_entry tcpopt[] = {
 };
 const int ntcpopt = static_cast<int>(std::size(tcpopt));
 
-int setlinecmd() {
+int setlinecmd(int, int) {
     int x = setlin(15, 1, 0);
     if (x >= 0) didsetlin++;
     return x;
 }
 
-int sethostcmd() {
+int sethostcmd(int, int) {
     const int saved = ttnproto;
     ttnproto = 0;
     int x = setlin(44, 1, 0);
@@ -142,7 +139,7 @@ int sethostcmd() {
     return x;
 }
 
-int setnetcmd() {
+int setnetcmd(int, int) {
     int x = cmkey2(setnettab, static_cast<int>(std::size(setnettab)), "", "", "", xxstring, 0);
     if (x == -2 || (x == -9 && cmflgs == -9)) {   // ambiguous, or no match (said nothing)
         vxxprintf("?No keywords match: \"%s\"\n", atmbuf);
@@ -161,29 +158,28 @@ int setnetcmd() {
         return -9;
     }
     nettype = type;
-    success = 1;
-    return 1;
+    return setmade();
 }
 
-int settcpcmd() {
+int settcpcmd(int, int) {
     int opt = cmkey(tcpopt, ntcpopt, "TCP option", "nodelay", xxstring);
     if (opt < 0) return opt;
     int v = 0, n = 0, x;
     // Every option but these two is locked once the service configuration has run.
-    auto locked = [&] {
-        if (!ztvdcf) return false;
-        success = 0;
+    auto locked = [] {
+        if (!setlocked()) return false;
+        setsilent();
         return true;
     };
     switch (opt) {
     case TO_NODELAY:
     case TO_NAGLE:
-        if ((x = onoff(opt == TO_NODELAY ? "off" : "on", v)) < 0) return x;
+        if ((x = onofffield(opt == TO_NODELAY ? "off" : "on", v)) < 0) return x;
         if (locked()) return 0;
         return setter(no_delay(ttyfd, opt == TO_NODELAY ? v : !v));
     case TO_KEEPALIVE:
     case TO_DONTROUTE:
-        if ((x = onoff(opt == TO_KEEPALIVE ? "on" : "off", v)) < 0) return x;
+        if ((x = onofffield(opt == TO_KEEPALIVE ? "on" : "off", v)) < 0) return x;
         if (locked()) return 0;
         return setter(opt == TO_KEEPALIVE ? keepalive(ttyfd, v) : dontroute(ttyfd, v));
     case TO_SENDBUF:
@@ -201,7 +197,7 @@ int settcpcmd() {
         if (locked()) return 0;
         return setter(opt == TO_SENDBUF ? sendbuf(ttyfd, n) : recvbuf(ttyfd, n));
     case TO_LINGER:
-        if ((x = cmkey(onofftab, 2, "", "on", xxstring)) < 0) return x;
+        if ((x = cmkey(onoff, nonoff, "", "on", xxstring)) < 0) return x;
         v = x;
         if (v && (x = cmnum("Linger timeout in 10th of a millisecond", "0", 10, &n, xxstring)) < 0)
             return x;
@@ -210,14 +206,10 @@ int settcpcmd() {
         if (locked()) return 0;
         return setter(vx_linger(ttyfd, v, n));
     case TO_RDNS:
-        if ((x = onoff("auto", v, true)) < 0) return x;
-        tcp_rdns = v;
-        return 1;
+        return setonaut(&tcp_rdns);   // keeps success
     case TO_DNSSRV:
-        if ((x = onoff("on", v)) < 0) return x;
-        tcp_dns_srv = v;
-        success = 1;
-        return 1;
+        if ((x = seton(&tcp_dns_srv)) > 0) success = 1;
+        return x;
     case TO_ADDRESS: {
         char *s = nullptr;
         x = cmtxt("preferred IP Address for TCP connections", "", &s, xxstring);
@@ -226,13 +218,9 @@ int settcpcmd() {
         makestr(&tcp_address, nullptr);
         if (s && *s) {
             makestr(&tcp_address, s);
-            if (!tcp_address) {
-                success = 0;
-                return 0;
-            }
+            if (!tcp_address) return setsilent();
         }
-        success = 1;
-        return 1;
+        return setmade();
     }
     case TO_PROXY:
         return proxy();
@@ -286,6 +274,5 @@ int parsdir(int kind) {
     int &count = kind == 0 ? ndialdir : kind == 1 ? nnetdir : ngetpath;
     for (size_t i = 0; i < max; i++) makestr(&list[i], i < names.size() ? names[i].c_str() : nullptr);
     count = static_cast<int>(names.size());
-    success = 1;
-    return 1;
+    return setmade();
 }

@@ -14,9 +14,11 @@ extern const int nnetkey;
 extern const keyword_entry tcpopt[];   // SET TCP options
 extern const int ntcpopt;
 
-int setlinecmd();    // SET LINE, SET PORT
-int sethostcmd();    // SET HOST
-int setnetcmd();     // SET NETWORK
-int settcpcmd();     // SET TCP
+// SET dispatcher handlers (commands/set/setcmd.h): cx the parameter code, remote unused
+// (none of these is a REMOTE SET parameter).
+int setlinecmd(int cx, int remote);   // SET LINE, SET PORT
+int sethostcmd(int cx, int remote);   // SET HOST
+int setnetcmd(int cx, int remote);    // SET NETWORK
+int settcpcmd(int cx, int remote);    // SET TCP
 // kind 0 dialing directories, 1 network directories, 2 the server's GET path.
 int parsdir(int kind);

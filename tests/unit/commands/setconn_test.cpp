@@ -27,7 +27,7 @@ struct Said {
 };
 
 // Runs a handler on the rest of a command, capturing what it prints.
-Said run(int (*handler)(), const std::string &text) {
+Said run(int (*handler)(int, int), const std::string &text) {
     cmini(0);
     std::snprintf(cmdbuf, CMDBUFL, "%s\n", text.c_str());
     cmres();
@@ -35,7 +35,7 @@ Said run(int (*handler)(), const std::string &text) {
     std::FILE *f = std::tmpfile();
     int saved = dup(1);
     dup2(fileno(f), 1);
-    int rc = handler();
+    int rc = handler(0, 0);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -185,12 +185,12 @@ TEST_F(SetConn, DirectoryListsReplaceTheOldOneOnlyWhenWhole) {
     // The server's GET path: directories, each ending in the separator.
     myindex = getsysix("U1");
     mkdir(d.file("sub").c_str(), 0755);
-    Said g = run([] { return parsdir(2); }, d.path() + " " + d.file("sub/"));
+    Said g = run([](int, int) { return parsdir(2); }, d.path() + " " + d.file("sub/"));
     EXPECT_EQ(g.rc, 1) << g.out;
     ASSERT_EQ(ngetpath, 2);
     EXPECT_EQ(std::string(getpath[0]), d.path() + "/");
     EXPECT_EQ(std::string(getpath[1]), d.file("sub/"));
-    g = run([] { return parsdir(2); }, d.file("a.dir"));
+    g = run([](int, int) { return parsdir(2); }, d.file("a.dir"));
     EXPECT_EQ(g.rc, -9);
     EXPECT_EQ(ngetpath, 2);
 }
