@@ -317,9 +317,18 @@ const char *vxgetpeer() {
     if (getpeername(ttyfd, reinterpret_cast<sockaddr *>(&ss), &len) < 0) return nullptr;
     auto *sa = reinterpret_cast<sockaddr *>(&ss);
     if (sa->sa_family != AF_INET && sa->sa_family != AF_INET6) return nullptr;
-    peerxipaddr = sa->sa_family == AF_INET
-                      ? ntohl(reinterpret_cast<sockaddr_in *>(sa)->sin_addr.s_addr)
-                      : 0;
+    peerxipaddr = 0;
+    if (sa->sa_family == AF_INET) {
+        peerxipaddr = ntohl(reinterpret_cast<sockaddr_in *>(sa)->sin_addr.s_addr);
+    } else {
+        // An IPv4 peer of an IPv6 socket still has its IPv4 address.
+        const in6_addr &a6 = reinterpret_cast<sockaddr_in6 *>(sa)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&a6)) {
+            uint32_t v4;
+            std::memcpy(&v4, a6.s6_addr + 12, 4);
+            peerxipaddr = ntohl(v4);
+        }
+    }
     std::string name = reverse_name(sa, len);
     vxstrncpy(buf, (name.empty() ? addrtext(sa) : name).c_str(), sizeof buf);
     return buf;

@@ -40,6 +40,9 @@ void getdialenv() {}
 // Least behaviour until CONNECT is built: there is no terminal session to run.
 int doconect(int) { return 0; }
 
+// Least behaviour until Telnet's terminal-type option is built: only the setting is kept.
+char *tn_term = nullptr;
+
 // Least behaviour until Telnet is built: the default newline modes.
 int tn_nlm = 2, tn_b_nlm = 0;
 

@@ -94,6 +94,8 @@ int http_close();                   // 0 on success
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
 
+extern char *tn_term;               // the terminal type Telnet announces, NULL none
+
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
 // forwarding, each until its module is built.
 struct sockaddr_storage;

@@ -413,14 +413,25 @@ void close_serial() {
     }
 }
 
+// The name a network line was opened by, a URL's password taken out: opening
+// it again by that name is the same line too.
+std::string netgiven;
+
 // A network connection through the network layer, which gives back the name
 // the line is kept under (never holding a password).
 int open_net(const char *name, int *lcl, int type) {
     char nm[sizeof ttnmsv];
     vxstrncpy(nm, name, sizeof nm);
     int x = netopen(nm, lcl, type);
-    if (x >= 0) vxstrncpy(ttnmsv, nm, sizeof ttnmsv);
+    if (x >= 0) {
+        vxstrncpy(ttnmsv, nm, sizeof ttnmsv);
+        netgiven = netnopass(name);
+    }
     return x;
+}
+
+bool same_line(const char *name) {
+    return ttname_is(name, ttnmsv) || (netconn && !netgiven.empty() && netnopass(name) == netgiven);
 }
 
 // The line is gone: nothing open, nothing left in the read buffer.
@@ -459,7 +470,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     lockpid[0] = '\0';
     ttpmsk = 255;
     if (ttyfd > -1) {
-        if (ttname_is(name, ttnmsv)) return 0;
+        if (same_line(name)) return 0;
         ttnmsv[0] = '\0';
         ttclos(0);
     }

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/xopts.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
@@ -171,6 +172,9 @@ struct setact {
     sethandler handler;
 };
 
+// SET ZTV parses, guards and sets success itself (core/xopts.h).
+int setztvrow(int, int) { return setztv(); }
+
 // The code-to-handler table, by code.
 const setact settab[] = {
     {XYBLOCK, setblock},          {XYDEBUG, setnotyet},       {XYDELAY, setnotyet},
@@ -202,7 +206,7 @@ const setact settab[] = {
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setnotyet},
     {XYFACKBUG, setquirk},        {XYHINTS, setnotyet},       {XYEVALUATE, setnotyet},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setnotyet},      {XYQNXLOCK, setnotyet},
-    {XYZTV, setnotyet},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
+    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
     {XYSEXP, setnotyet},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };

@@ -11,6 +11,7 @@
 #include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/placeholders.h"
@@ -198,7 +199,7 @@ const shoact shoacts[] = {
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},
     {SHSSH, shonotyet, 0},
-    {SHZTVD, shonotyet, SH_OWN},
+    {SHZTVD, sho_ztv, SH_OWN},
 };
 
 const shoact *rowof(int code) {
