@@ -90,6 +90,13 @@ TEST_F(SetLine, RefusalsStoreTheirReason) {
     nopush = 0;
     EXPECT_EQ(run("    ", 156, 0, 1), -9);
     EXPECT_EQ(said, "?SSH to where?\n");
+    // A command that does not fit whole is refused, never cut short.
+    std::string tmpl(LINBUFSIZ - 9000, 's');
+    sshcmd = tmpl.data();
+    EXPECT_EQ(run("host " + std::string(9000, 'h'), 156, 0, 1), -9);
+    EXPECT_EQ(said, "?Too long\n");
+    EXPECT_EQ(ttyfd, -1);
+    sshcmd = nullptr;
 }
 
 TEST_F(SetLine, AHostOpensClosesAndRunsTheHooks) {
@@ -278,6 +285,16 @@ TEST_F(SetLine, NetworkDirectoryEntriesAndTheirFields) {
     EXPECT_EQ(run("far"), 1) << said;
     EXPECT_STREQ(ttname, ("127.0.0.1:" + l.portstr()).c_str()) << "the service field";
     EXPECT_STREQ(uidbuf, "alice") << "the user field";
+    uidbuf[0] = '\0';
+    run("");
+    // A failed entry puts the user ID back as it was before the entry changed it.
+    dir.write("net2.dir", "gone tcp/ip 127.0.0.1:" + closed + " telnet bob\n");
+    makestr(&netdir[1], dir.file("net2.dir").c_str());
+    nnetdir = 2;
+    vxstrncpy(uidbuf, "me", sizeof uidbuf);
+    EXPECT_EQ(run("gone"), 0);
+    EXPECT_STREQ(uidbuf, "me");
+    nnetdir = 1;
     uidbuf[0] = '\0';
     // Two entries of one name: the second is tried when the first fails.
     EXPECT_EQ(run("dead"), 1) << said;
