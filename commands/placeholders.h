@@ -71,3 +71,25 @@ extern int debses;           // SET DEBUG SESSION
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+// Built-in variables and functions: the settings and reports of commands not built yet.
+extern char editor[4097];    // SET EDITOR, "" unset
+extern char editopts[128];
+extern char editfile[4097];  // the last file edited
+extern char browser[4097];   // SET BROWSER, "" unset
+extern char browsopts[128];
+extern char browsurl[4096];  // the last URL browsed
+extern char *tempdir;        // SET TEMP-DIRECTORY, NULL unset
+extern char prmbuf[256];     // SET LOGIN PROMPT
+extern int typ_lines, typ_mtchs;   // lines shown and lines matched by the last TYPE
+
+// Least behaviour until the FILE channels are built: no channel is ever open.
+extern int z_maxchan;        // channels, -2 until the first FILE OPEN
+extern int z_filcount;       // the result of the last FILE COUNT
+const char *vxferror(int code);                 // the message of a FILE error code
+int z_getmode(int channel);  // open-mode bits (0x40 at end of file), 0 not open, -4 range
+int z_getpos(int channel);
+int z_getline(int channel);
+int z_getfnum(int channel);
+int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
+int z_out(int channel, const char *text, int count, int mode);     // count or error
+#include "commands/show/showcmd.h"   // showooa
