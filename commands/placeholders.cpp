@@ -44,6 +44,10 @@ int hupok(int) { return 1; }
 
 // Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
 int showarray() { return notyet(XXARRAY); }
+
+// Least behaviour until SET TELNET and SET SSH are built: the defaults.
+int cx_type = 0;
+char *sshcmd = nullptr;
 // Least behaviour until SET DEBUG is built: session debugging off.
 int debses = 0;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
