@@ -127,7 +127,7 @@ const int nftpcolx = static_cast<int>(sizeof ftpcolxtab / sizeof ftpcolxtab[0]);
 
 namespace {
 
-const keyword_entry fntab[] = {
+const keyword_entry ftpfntab[] = {   // SET FTP FILENAMES
     {"automatic", 2, KW_ABBREV}, {"converted", 1, KW_INVISIBLE}, {"literal", 0, 0},
 };
 const keyword_entry qorp[] = {{"proceed", 0, 0}, {"quit", 1, 0}};
@@ -274,7 +274,7 @@ int dosetftp() {
     }
     case FTS_ATP: return setauthtype();
     case FTS_CNV: {
-        int y = keyword(fntab, 3, "", "automatic");
+        int y = keyword(ftpfntab, 3, "", "automatic");
         if (y < 0) return y;
         ftp_cnv = y;
         return made();
