@@ -16,6 +16,10 @@
 #include "core/startup.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "connect/netlookup.h"
+#include "connect/placeholders.h"
+#include "connect/tcpconn.h"
+#include "interp/queries.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftplog.h"
@@ -100,6 +104,62 @@ const char *localuser() {
     return w && *w ? w : nullptr;
 }
 
+// connect() that an unrelated signal does not break: 0 connected, -1 with errno set
+// (EINTR when an interrupt came).
+int connectwait(int s, const sockaddr *sa, socklen_t len) {
+    if (connect(s, sa, len) == 0) return 0;
+    if (errno != EINTR) return -1;
+    // The attempt goes on in the background: wait for its outcome.
+    for (;;) {
+        int w = intr_wait(s, POLLOUT, -1);
+        if (w == -2) {
+            errno = EINTR;
+            return -1;
+        }
+        if (w < 0) return -1;
+        int err = 0;
+        socklen_t n = sizeof err;
+        if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &n) < 0) return -1;
+        if (err == 0) return 0;
+        errno = err;
+        return -1;
+    }
+}
+
+int proxyasking = 0;   // a retry with the user's proxy credentials is under way
+
+// The proxy refused the tunnel: while it wants credentials, ask for them and try once more
+// with them; the configured ones are put back afterwards.
+const char *proxyrefused(const std::string &host, int port, int tls) {
+    while (!proxyasking && (tcp_http_proxy_errno == 401 || tcp_http_proxy_errno == 407)) {
+        char uid[256] = "", pwd[256] = "";
+        uq_textbox tb[2] = {{uid, sizeof uid, "Proxy Userid: ", 0, 1},
+                            {pwd, sizeof pwd, "Proxy Passphrase: ", 0, 0}};
+        if (!uq_mtxt("Proxy Server Authentication Required", nullptr, 2, tb) || !uid[0] ||
+            intr_pending()) {
+            wipe(pwd);
+            break;
+        }
+        std::string su = tcp_http_proxy_user ? tcp_http_proxy_user : "";
+        std::string sp = tcp_http_proxy_pwd ? tcp_http_proxy_pwd : "";
+        const bool hadu = tcp_http_proxy_user, hadp = tcp_http_proxy_pwd;
+        makestr(&tcp_http_proxy_user, uid);
+        makestr(&tcp_http_proxy_pwd, pwd);
+        wipe(pwd);
+        proxyasking = 1;
+        const char *r = ftp_hookup(host.c_str(), port, tls);
+        proxyasking = 0;
+        wipe(tcp_http_proxy_pwd);
+        makestr(&tcp_http_proxy_user, hadu ? su.c_str() : nullptr);
+        makestr(&tcp_http_proxy_pwd, hadp ? sp.c_str() : nullptr);
+        wipe(sp);
+        if (r) return r;
+    }
+    vxxperror("ftp: connect");
+    ftpcode = -1;
+    return nullptr;
+}
+
 // A hidden answer to a log-in question; false when Ctrl-C ended the question, which
 // abandons the log-in rather than send an empty secret.
 bool asksecret(const char *prompt, std::string &out) {
@@ -155,6 +215,18 @@ const char *ftp_hookup(const char *hostarg, int port, int tls) {
     std::string chost = given;
     if (chost.size() > 511) chost.resize(511);
     int cport = port;
+    // Through the HTTP proxy the connection goes to the proxy; the server is its target.
+    std::string target;
+    if (tcp_http_proxy && *tcp_http_proxy) {
+        target = chost + ":" + std::to_string(port);
+        const std::string p = tcp_http_proxy;
+        const size_t colon = p.find(':');
+        chost = p.substr(0, colon);
+        const std::string svc = colon == std::string::npos ? "http" : p.substr(colon + 1);
+        servent *se = getservbyname(svc.c_str(), "tcp");
+        cport = se ? ntohs(static_cast<uint16_t>(se->s_port))
+                   : colon == std::string::npos ? 80 : std::atoi(svc.c_str());
+    }
 
     std::vector<in_addr> addrs;
     std::string canon;
@@ -163,7 +235,7 @@ const char *ftp_hookup(const char *hostarg, int port, int tls) {
         addrs.push_back(a);
         canon = chost;
     } else {
-        hostent *h = gethostbyname(chost.c_str());
+        hostent *h = vx_copyhostent(gethostbyname(chost.c_str()));
         if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) {
             vxxfprintf(stderr, "ftp: %s: Unknown host\n", host);
             ftpcode = -1;
@@ -191,11 +263,7 @@ const char *ftp_hookup(const char *hostarg, int port, int tls) {
         sin.sin_family = AF_INET;
         sin.sin_port = htons(static_cast<uint16_t>(cport));
         sin.sin_addr = addrs[i];
-        int r;
-        do {
-            r = connect(s, reinterpret_cast<sockaddr *>(&sin), sizeof sin);
-        } while (r < 0 && errno == EINTR && !chkintr());
-        if (r == 0) {
+        if (connectwait(s, reinterpret_cast<sockaddr *>(&sin), sizeof sin) == 0) {
             std::memcpy(&hisctladdr, &sin, sizeof sin);
             break;
         }
@@ -226,6 +294,14 @@ const char *ftp_hookup(const char *hostarg, int port, int tls) {
         close(s);
         ftpcode = -1;
         return nullptr;
+    }
+    if (!target.empty()) {
+        if (http_connect(s, "Tolvex", nullptr, tcp_http_proxy_user, tcp_http_proxy_pwd, 0,
+                         target.c_str()) < 0) {
+            close(s);
+            return proxyrefused(given, port, tls);
+        }
+        makestr(&ftp_host, target.c_str());
     }
     ftp_rdreset();
     csocket = s;
