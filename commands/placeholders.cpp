@@ -37,8 +37,6 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
-// Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
-int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
 // Least behaviour until REMOTE requests are built: REMOTE SET only, the others refused.
@@ -72,11 +70,7 @@ int setgen(char type, const char *arg1, const char *arg2, const char *arg3) {
 sendlist_node *filehead = nullptr;
 sendlist_node *filenext = nullptr;
 
-// Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
-int showarray() { return notyet(XXARRAY); }
-
 // Least behaviour until SEND and GET are built: nothing asked of the server.
-int omode = -1;
 int rprintf = 0, rmailf = 0;
 char optbuf[256] = "";
 // Least behaviour until REMOTE is built: its subcommand words.
@@ -94,7 +88,10 @@ const keyword_entry remcmd[] = {
     {"who", 18, 0},
 };
 const int nrmt = static_cast<int>(std::size(remcmd));
-// Least behaviour until SET DEBUG is built: session debugging off.
-int debses = 0;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
+// Least behaviour until LEARN, EDIT and BROWSE are built: no script file, nothing edited
+// or browsed yet.
+char *learnfile = nullptr;
+char editfile[4097] = "";
+char browsurl[4096] = "";

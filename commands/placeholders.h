@@ -27,7 +27,6 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
            const char *prefix, int incs, int outcs, const char *outfile, int number);
 
 // Dispatcher: what it uses of parts of the command set not built yet.
-extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
 int dormt(int rcode);        // sends the REMOTE request of that REMOTE code
 
@@ -46,12 +45,11 @@ struct sendlist_node {
 extern sendlist_node *filehead;   // the list, NULL while empty
 extern sendlist_node *filenext;   // the next node to send
 
-// Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
-int showarray();
+#include "commands/show/showscript.h"   // showarray: built
 
 // Per-command transfer settings: what ftreset clears of the SEND and GET families, until
 // they are built.
-extern int omode;            // transfer mode asked of the server: 1 binary, 0 text, -1 none
+#include "protocol/requests.h"   // omode
 extern int rprintf, rmailf;  // the send goes to the peer's printer / mail
 extern char optbuf[256];     // the print options or mail address
 #include "interp/keywords.h"
@@ -61,9 +59,12 @@ extern const int nrmt;
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"
-// Autodownload during INPUT: not while session debugging.
-extern int debses;           // SET DEBUG SESSION
+#include "commands/set/setscript.h"   // debses, sexpecho: built
 // REMOTE DIRECTORY and DIRECTORY: the default options.
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+// SHOW SCRIPTS, EDITOR and BROWSER: what LEARN, EDIT and BROWSE leave.
+extern char *learnfile;      // the LEARN script's name, NULL none
+extern char editfile[4097];  // the last file edited, "" none
+extern char browsurl[4096];  // the last URL browsed, "" none

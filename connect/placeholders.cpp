@@ -179,3 +179,6 @@ int dooutput(const char *text, int cx) {
 
 // Least behaviour until SET HOST is built: no modem type was ever put aside.
 int mdmsav = -1;
+// Least behaviour until INPUT and CONNECT are built: no INPUT given, no trigger met.
+int instatus = -1;
+char *triggerval = nullptr;

@@ -118,3 +118,6 @@ int dooutput(const char *text, int cx);
 
 // SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
 extern int mdmsav;           // -1 none
+// SHOW INPUT and SHOW TRIGGER: what INPUT and CONNECT leave, until they are built.
+extern int instatus;         // how the last INPUT ended, -1 before the first
+extern char *triggerval;     // the trigger that ended the last CONNECT, NULL none

@@ -194,3 +194,11 @@ int pwflg = 0;
 int pwcrypt = 0;
 // Least behaviour until the transfer display is built: no time stamps yet.
 double gtv = -1.0, oldgtv = -1.0;
+// Least behaviour until the extended options, the service login and the session database
+// are built: their defaults.
+char *ztvprompt = nullptr;
+int vxxanon = 1, vxxpriv = 1, vxxwtmp = 1;
+char *wtmpfile = nullptr, *userfile = nullptr, *helpfile = nullptr;
+int logintimo = 300;
+int dbenabled = 1;
+char *dbdir = nullptr, *dbfile = nullptr;

@@ -92,3 +92,17 @@ extern char pwbuf[256];           // SET LOGIN PASSWORD
 extern int pwflg;                 // a password was given
 extern int pwcrypt;               // the password is kept encoded
 extern double gtv, oldgtv;        // transfer display time stamps, -1.0 none
+
+// SET PROMPT and SHOW EXTENDED-OPTIONS: the service daemon's prompt and the extended
+// options it shows, until the extended options, the service login and the session
+// database are built.
+extern char *ztvprompt;           // the service daemon's prompt, NULL for the usual one
+extern int vxxanon;               // anonymous logins allowed (1)
+extern int vxxpriv;               // the privileged-login switch (1)
+extern int vxxwtmp;               // write wtmp records (1)
+extern char *wtmpfile;            // the wtmp file, NULL the system's
+extern char *userfile;            // the file of users refused a login, NULL none
+extern char *helpfile;            // local information for HELP, NULL none
+extern int logintimo;             // seconds allowed for logging in (300)
+extern int dbenabled;             // the session database is used (1)
+extern char *dbdir, *dbfile;      // its directory and file, NULL the defaults

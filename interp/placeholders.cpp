@@ -272,3 +272,7 @@ const char *cmcvtdate(const char *text, int mode) {
     makestr(&cmdatemsg, nullptr);
     return buf;
 }
+
+// Least behaviour until S-expressions are built: no result slots to free.
+int sexpmaxdep = 1000;
+void sexpfreeslots() {}

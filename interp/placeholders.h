@@ -47,3 +47,9 @@ extern const int nfnc;
 // mode 1) or of a text already in that form; else NULL with the reason in cmdatemsg.
 const char *cmcvtdate(const char *text, int mode);
 extern char *cmdatemsg;      // heap text, NULL until a conversion failed
+
+// SET SEXPRESSION DEPTH-LIMIT: least behaviour until S-expressions are built.
+extern int sexpmaxdep;       // SET SEXPRESSION DEPTH-LIMIT (1000, at most SEXPMAXLIMIT)
+constexpr int SEXPMAXLIMIT = 8192;
+// Frees the result slots (SET SEXPRESSION DEPTH-LIMIT); they are made again when needed.
+void sexpfreeslots();

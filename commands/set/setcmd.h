@@ -119,6 +119,11 @@ extern const int nsrvtab;
 // commands/set/setsr.cpp: SET SEND and SET RECEIVE.
 int setsr(int cx, int remote);
 
+// commands/set/setscript.cpp: command-language and scripting settings.
+int setscript(int cx, int remote);
+// commands/set/setenv.cpp: program environment settings.
+int setprogenv(int cx, int remote);
+
 // commands/set/setremote.cpp: REMOTE SET.
 extern const keyword_entry rmstab[];   // the parameters REMOTE SET offers
 extern const int nrms;                 // 11

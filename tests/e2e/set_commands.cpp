@@ -48,7 +48,7 @@ TEST(SetCommands, KeepsSuccessForScripts) {
 TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
     const char *lines[] = {"set speed 9600", "set terminal type vt100", "set file type binary",
                            "set attributes off", "set send timeout 5", "set transfer display crt",
-                           "show versions", "show macros", "show file"};
+                           "show versions", "show options", "show file"};
     std::string text;
     for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
     ScriptRun s;

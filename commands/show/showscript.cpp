@@ -1,0 +1,488 @@
+// SHOW MACROS, GLOBALS, ARGUMENTS, ARRAYS, VARIABLES, FUNCTIONS, SCRIPTS, COMMAND, INPUT,
+// OUTPUT, KEY, STATUS and COUNT, with the definition printer they share.
+//
+// Reports only read the interpreter's tables; the exceptions are the line counter `slc`,
+// the scratch buffer `line` and the screen size that VARIABLES and FUNCTIONS refresh.
+#include "commands/show/showscript.h"
+
+#include "commands/locus.h"
+#include "commands/placeholders.h"
+#include "commands/set/setscript.h"
+#include "commands/show/showcmd.h"
+#include "connect/placeholders.h"
+#include "core/console.h"
+#include "core/conutil.h"
+#include "core/debuglog.h"
+#include "core/globals.h"
+#include "core/vxstring.h"
+#include "core/zname.h"
+#include "interp/cmdfiles.h"
+#include "interp/cmdloop.h"
+#include "interp/evaluate.h"
+#include "interp/fields.h"
+#include "interp/keywords.h"
+#include "interp/lexer.h"
+#include "interp/macros.h"
+#include "interp/placeholders.h"
+#include "interp/recall.h"
+#include "interp/variables.h"
+#include "protocol/autodl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+int slc = 0;
+
+namespace {
+
+constexpr int MAXSHOWNAMES = 64;      // names one SHOW MACROS reads
+constexpr int SHOWNAMESL = 32773;     // room for all of them together, as in `line`
+
+// The screen size, as the terminal now has it.
+void newscreen() {
+    if (ttgwsiz() > 0 && tt_rows > 0 && tt_cols > 0) {
+        cmd_rows = tt_rows;
+        cmd_cols = tt_cols;
+    }
+}
+
+// The "more?" check of the definition printer; false when the user stopped.
+bool macpause(int &col) {
+    if (col > 2 || slc <= cmd_rows - 3) return true;
+    if (!askmore()) return false;
+    slc = 0;
+    col = 1;
+    return true;
+}
+
+const char *nul(const char *s) { return s ? s : "(NULL)"; }
+
+}  // namespace
+
+int shomac(const char *name, const char *def) {
+    if (!name) return 0;
+    if (inserver && ztvdcf &&
+        (!strcasecmp(name, "on_exit") || !strcasecmp(name, "on_logout")))
+        return 0;
+    dodebug(DEB_TEXT, "shomac s1", name);
+    dodebug(DEB_TEXT, "shomac s2", def ? def : "(not defined)");
+    if (!def) def = "(not defined)";
+    const char *eol = inserver ? "\r\n" : "\n";
+    std::string out = std::string(name) + " = ";
+    // Output goes out at each line break, so the pager and a line end see whole lines.
+    auto flush = [&] {
+        vxxprintf("%s", out.c_str());
+        std::fflush(stdout);
+        out.clear();
+    };
+    int col = static_cast<int>(std::strlen(name)) + 4;
+    int depth = 0;
+    for (const char *s = def; *s; s++) {
+        char c = *s;
+        if (c == '(') {
+            depth++;
+        } else if (c == ')' && --depth < 0) {
+            depth = 0;
+        }
+        if (c == ',' && depth == 0) {
+            out += ",-";
+            c = '\n';
+        }
+        if (c == '\n') {
+            out += eol;
+            flush();
+            out += ' ';
+            while (s[1] == ' ') s++;
+            col = 2;
+            slc++;
+        } else {
+            out += c;
+            if (++col > cmd_cols - 1) {
+                out += '-';
+                out += eol;
+                flush();
+                slc++;
+                col = 1;
+            }
+        }
+        if (!macpause(col)) {
+            out.clear();
+            return -1;
+        }
+    }
+    out += eol;
+    flush();
+    slc++;
+    int col0 = 0;
+    return macpause(col0) ? 0 : -1;
+}
+
+int shomacros() {
+    std::vector<keyword_entry> names;
+    names.reserve(static_cast<size_t>(nmac));
+    for (int i = 0; i < nmac; i++)
+        names.push_back({mactab[i].name, i, (mactab[i].flags & 1) ? KW_INVISIBLE : 0});
+    std::vector<std::string> list;
+    size_t room = SHOWNAMESL;
+    for (int n = 0; n < MAXSHOWNAMES; n++) {
+        fdb kw, word, end;
+        cmfdbi(&end, FDB_CONFIRM, "", "", "", 0, 0, nullptr, nullptr, nullptr);
+        cmfdbi(&word, FDB_FIELD, "Macro name or pattern", "", "", 0, 0, xxstring, nullptr, &end);
+        cmfdbi(&kw, FDB_KEYWORD, "Macro name", "", "", nmac, 0, xxstring, names.data(), &word);
+        int x = cmfdb(nmac > 0 ? &kw : &word);
+        if (x < 0) return x;
+        if (cmresult.fcode == FDB_CONFIRM) break;
+        std::string name = cmresult.text ? cmresult.text : "";
+        if (cmresult.fcode == FDB_KEYWORD) {
+            int k = mlook(mactab, atmbuf, nmac);
+            name = k >= 0 ? mactab[k].name : names[cmresult.nresult].word;
+        }
+        if (name.size() + 1 > room) continue;   // no room left for it
+        room -= name.size() + 1;
+        list.push_back(name);
+        if (x == 1 || cmflgs == 1) break;
+    }
+    if (list.empty()) {
+        vxxprintf("Macros:\n");
+        slc = 1;
+        for (int i = 0; i < nmac; i++)
+            if (shomac(mactab[i].name, mactab[i].definition) < 0) break;
+        return 1;
+    }
+    slc = 0;
+    for (const std::string &name : list) {
+        if (name.empty()) continue;
+        if (iswild(name.c_str())) {
+            bool found = false;
+            for (int i = 0; i < nmac; i++)
+                if (vxmatch(name.c_str(), mactab[i].name, 0, VXM_DOTOK)) {
+                    found = true;
+                    shomac(mactab[i].name, mactab[i].definition);
+                }
+            if (!found) vxxprintf("%s - (not defined)\n", name.c_str());
+            continue;
+        }
+        int k = mxlook(mactab, name.c_str(), nmac);
+        if (k < 0) k = mlook(mactab, name.c_str(), nmac);
+        if (k == -2) vxxprintf("%s - ambiguous\n", name.c_str());
+        else if (k < 0) vxxprintf("%s - (not defined)\n", name.c_str());
+        else shomac(mactab[k].name, mactab[k].definition);
+    }
+    return 1;
+}
+
+int shoglobals() {
+    slc = 1;
+    bool any = false;
+    for (int c = 33; c <= 126; c++) {
+        if (!g_var[c]) continue;
+        if (!any) vxxprintf("Global variables:\n");
+        any = true;
+        char name[8];
+        std::snprintf(name, sizeof name, " \\%%%c", c);
+        if (shomac(name, g_var[c]) < 0) break;
+    }
+    if (!any) vxxprintf(" No variables defined\n");
+    return 1;
+}
+
+int shoargs() {
+    if (maclvl >= 0) {
+        int n = macargc[maclvl];
+        vxxprintf("Macro arguments at level %d (\\v(argc) = %d):\n", maclvl, n);
+        for (int i = 0; i < n && i <= MAXARGLIST; i++) {
+            if (i <= 9) {
+                vxxprintf(" \\%%%d = %s\n", i, nul(m_arg[maclvl][i]));
+            } else {
+                char **v = m_xarg[maclvl];
+                vxxprintf(" \\&_[%d] = %s\n", i, nul(v ? v[i] : nullptr));
+            }
+        }
+        return 1;
+    }
+    vxxprintf("Top-level arguments (\\v(argc) = %d):\n", topargc);
+    for (int i = 0; i < topargc && i <= MAXARGLIST; i++) {
+        if (i <= 9 && g_var['0' + i]) vxxprintf(" \\%%%d = %s\n", i, g_var['0' + i]);
+        if (toparg[i]) vxxprintf(" \\&_[%d] = %s\n", i, toparg[i]);
+    }
+    return 1;
+}
+
+int showarray() {
+    char *s = nullptr;
+    int x = cmfld("Array name", "", &s, nullptr);
+    if (x < 0 && x != -3) return x;
+    vxstrncpy(line, x == -3 ? "" : s, LINBUFSIZ);
+    if ((x = cmcfm()) < 0) return x;
+    if (!*line) {
+        bool any = false;
+        for (int i = 0; i < NARRAYS; i++) {
+            if (!a_ptr[i]) continue;
+            if (!any) vxxprintf("Declared arrays:\n");
+            any = true;
+            vxxprintf(" \\&%c[%d]", arrayitoa(i), a_dim[i]);
+            if (a_link[i] >= 0) vxxprintf(" => \\&%c[]", arrayitoa(a_link[i]));
+            vxxprintf("\n");
+        }
+        if (!any) vxxprintf(" No arrays declared\n");
+        return 1;
+    }
+    int lo = -1, hi = -1;
+    int a = arraybounds(line, &lo, &hi);
+    if (a < 0 || a >= NARRAYS) {
+        vxxprintf("?Bad array: %s\n", line);
+        return -9;
+    }
+    char **ap = a_ptr[a];
+    if (!ap) {
+        vxxprintf("Array not declared: %s\n", line);
+        success = 1;
+        return 1;
+    }
+    int dim = a_dim[a];
+    int top = hi > 0 ? hi : (lo > 0 ? lo : dim);
+    if (lo < 0) lo = 0;
+    if (top > dim) top = dim;
+    vxxprintf("\\&%c[]: Dimension = %d", arrayitoa(a), dim);
+    if (a_link[a] >= 0) vxxprintf(" (Link to \\&%c[])", arrayitoa(a_link[a]));
+    vxxprintf("\n");
+    int lines = 1;
+    for (int i = lo; i <= top; i++) {
+        if (!ap[i]) continue;
+        vxxprintf("%3d. %s\n", i, ap[i]);
+        if (!xaskmore) continue;
+        int len = static_cast<int>(std::strlen(ap[i])) + 5;
+        lines += cmd_cols > 0 ? (len + cmd_cols - 1) / cmd_cols : 1;
+        if (lines > cmd_rows - 3) {
+            if (!askmore()) break;
+            lines = 0;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// How SHOW VARIABLES writes a value: the newline as codes, texts that may hold control
+// characters (what INPUT read, a REMOTE QUERY reply, the modem strings) wrapped.
+enum { V_PLAIN, V_CODES, V_WRAP };
+int varstyle(const char *name) {
+    if (!strcasecmp(name, "newline")) return V_CODES;
+    if (!strcasecmp(name, "input") || !strcasecmp(name, "query")) return V_WRAP;
+    if (!strncasecmp(name, "m_", 2) && strncasecmp(name, "m_sig_", 6) &&
+        strcasecmp(name, "m_name"))
+        return V_WRAP;
+    return V_PLAIN;
+}
+
+void showrapped(const char *v) {
+    int col = 12;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(v); *p; p++) {
+        char piece[16];
+        if (*p >= 32 && *p < 127) std::snprintf(piece, sizeof piece, "%c", *p);
+        else std::snprintf(piece, sizeof piece, "\\{%d}", *p);
+        int w = static_cast<int>(std::strlen(piece));
+        if (col + w >= cmd_cols - 1) {
+            vxxprintf("\n");
+            col = 0;
+        }
+        vxxprintf("%s", piece);
+        col += w;
+    }
+    vxxprintf("\n");
+}
+
+bool wanted(const char *name, const split_result *words) {
+    if (!words) return true;
+    for (int i = 1; i <= words->count; i++)
+        if (vxmatch(words->words[i], name, 0, VXM_SEARCH)) return true;
+    return false;
+}
+
+}  // namespace
+
+int shovariables() {
+    char *s = nullptr;
+    int x = cmtxt("Variable name or pattern", "", &s, xxstring);
+    if (x < 0) return x;
+    vxstrncpy(line, s ? s : "", LINBUFSIZ);
+    newscreen();
+    const split_result *words = nullptr;
+    std::vector<std::string> pats;
+    split_result kept = {nullptr, 0};
+    std::vector<char *> ptrs;
+    if (*line) {
+        split_result *r = vxsplit(1, 0, line, nullptr, "_-^$*?[]{}", 0, 0, 0);
+        if (!r || r->count < 0) return 1;
+        // The words are copied: evaluating a variable may split texts again.
+        ptrs.push_back(nullptr);
+        for (int i = 1; i <= r->count; i++) pats.emplace_back(r->words[i]);
+        for (auto &p : pats) ptrs.push_back(p.data());
+        kept = {ptrs.data(), static_cast<int>(pats.size())};
+        words = &kept;
+    }
+    int lines = 0;
+    for (int i = 0; i < nvar; i++) {
+        const keyword_entry &k = vartab[i];
+        if ((k.flags & KW_INVISIBLE) || !wanted(k.word, words)) continue;
+        if (lines > cmd_rows - 3) {
+            if (!askmore()) break;
+            lines = 0;
+        }
+        std::string name = k.word;
+        const char *v = nvlook(name.c_str());
+        std::string val = v ? v : "";
+        vxxprintf(" \\v(%s) = ", name.c_str());
+        switch (varstyle(name.c_str())) {
+        case V_CODES:
+            for (unsigned char c : val) vxxprintf("\\{%d}", c);
+            vxxprintf("\n");
+            break;
+        case V_WRAP:
+            if (val.empty()) vxxprintf("\n");
+            else showrapped(val.c_str());
+            break;
+        default: vxxprintf("%s\n", val.c_str());
+        }
+        lines++;
+    }
+    return 1;
+}
+
+int shofunctions() {
+    newscreen();
+    vxxprintf("\nThe following functions are available:\n\n");
+    kwdhelp(fnctab, nfnc, "", "\\F", "()", 3, 0);
+    vxxprintf("\n");
+    vxxprintf("HELP FUNCTION <name> gives the calling conventions of the given function.\n\n");
+    return 1;
+}
+
+void shoinput() {
+    static const char *const i_text[] = {"success", "timeout", "interrupted", "internal error",
+                                         "i/o error"};
+    vxxprintf(" Input autodownload:     %s\n", showoff(inautodl));
+    vxxprintf(" Input cancellation:     %s\n", showoff(inintr));
+    vxxprintf(" Input case:             %s\n", inpcas[cmdlvl] ? "observe" : "ignore");
+    vxxprintf(" Input buffer-length:    %d\n", inbufsize);
+    vxxprintf(" Input echo:             %s\n", showoff(inecho));
+    vxxprintf(" Input silence:          %d (seconds)\n", insilence);
+    vxxprintf(" Input timeout:          %s\n", intime[cmdlvl] ? "quit" : "proceed");
+    if (instatus < 0) {
+        vxxprintf(" Last INPUT:             -1 (INPUT command not yet given)\n");
+        return;
+    }
+    // Status 5 is the remote service switching to server mode; it has no text of its own.
+    const char *t = instatus < 5 ? i_text[instatus] : instatus == 5 ? "server mode" : "(unknown)";
+    vxxprintf(" Last INPUT:             %d (%s)\n", instatus, t);
+}
+
+void shooutput() {
+    vxxprintf(" Output pacing:          %d (milliseconds)\n", pacing);
+    vxxprintf(" Output special-escapes: %s\n", showoff(outesc));
+}
+
+int shoinputrep() {
+    shoinput();
+    return 1;
+}
+
+int shooutputrep() {
+    shooutput();
+    return 1;
+}
+
+int shoscripts() {
+    vxxprintf(" Command quoting:        %s\n", showoff(cmdgquo()));
+    vxxprintf(" Take  echo:             %s\n", showoff(techo));
+    vxxprintf(" Take  error:            %s\n", showoff(takerr[cmdlvl]));
+    vxxprintf(" Macro echo:             %s\n", showoff(mecho));
+    vxxprintf(" Macro error:            %s\n", showoff(merror[cmdlvl]));
+    vxxprintf(" Quiet:                  %s\n", showoff(quiet));
+    vxxprintf(" Function diagnostics:   %s\n", showoff(fndiags));
+    vxxprintf(" Function error:         %s\n", showoff(fnerror));
+    if (learnfile) vxxprintf(" LEARN file:             %s (%s)\n", learnfile, learning ? "ON" : "OFF");
+    else vxxprintf(" LEARN file:             (none)\n");
+    shoinput();
+    shooutput();
+    vxxprintf(" Script echo:            %s\n", showoff(secho));
+    vxxprintf(" Command buffer length:  %d\n", CMDBL);
+    vxxprintf(" Atom buffer length:     %d\n", ATMBL);
+    return 1;
+}
+
+int shocommand() {
+    vxxprintf(" Command autodownload: %s\n", showoff(cmdadl));
+    vxxprintf(" Command bytesize: %d bits\n", cmdmsk == 255 ? 8 : 7);
+    vxxprintf(" Command recall-buffer-size: %d\n", cm_recall);
+    vxxprintf(" Command retry: %s\n", showoff(cm_retry));
+    vxxprintf(" Command interruption: %s\n", showoff(cmdint));
+    vxxprintf(" Command quoting: %s\n", showoff(cmdgquo()));
+    vxxprintf(" Command doublequoting: %s\n", showoff(dblquo));
+    vxxprintf(" Command more-prompting: %s\n", showoff(xaskmore));
+    vxxprintf(" Command height: %d\n", cmd_rows);
+    vxxprintf(" Command width:  %d\n", cmd_cols);
+    const char *where = locus ? "local" : "remote";
+    vxxprintf(" Locus:          %s", autolocus == 0 ? where : autolocus == 2 ? "ask" : "auto");
+    if (autolocus) vxxprintf(" (%s)", where);
+    vxxprintf("\n");
+    vxxprintf(" Hints:          %s\n", showoff(hints));
+    vxxprintf(" Quiet:          %s\n", showoff(quiet));
+    vxxprintf(" Maximum command length: %d\n", CMDBL);
+    vxxprintf(" Maximum number of macros: %d\n", MAC_MAX);
+    vxxprintf(" Macros defined: %d\n", nmac);
+    vxxprintf(" Maximum macro depth: %d\n", MACLEVEL);
+    vxxprintf(" Maximum TAKE depth: %d\n", MAXTAKE);
+    int k = mlook(mactab, "on_unknown_command", nmac);
+    const char *d = k >= 0 ? mactab[k].definition : nullptr;
+    vxxprintf(" ON_UNKNOWN_COMMAND: %s\n", d && *d ? d : "(not defined)");
+    vxxprintf(" Suspend: %s\n", showoff(suspend));
+    vxxprintf(" Access to external commands and programs%s allowed\n", nopush ? " not" : "");
+    return 1;
+}
+
+void shokeycode(int c) {
+    c &= 0xff;
+    vxxprintf(" Key code \\%d => ", c);
+    if (macrotab && macrotab[c]) {
+        vxxprintf("String: ");
+        shostrdef(macrotab[c]);
+        vxxprintf("\n");
+        return;
+    }
+    unsigned km = keymap ? keymap[c] : static_cast<unsigned>(c);
+    vxxprintf("Character: ");
+    if (km < 32 || (km >= 127 && km < 160)) vxxprintf("\\%u", km);
+    else vxxprintf("%c \\%u", static_cast<char>(km), km);
+    vxxprintf(km == static_cast<unsigned>(c) ? " (self, no translation)\n" : "\n");
+}
+
+int shokey() {
+    int x = cmcfm();
+    if (x < 0) return x;
+    vxxprintf(" Press key: ");
+    std::fflush(stdout);
+    conbin(static_cast<char>(escape));
+    int c = coninc(0);
+    concb(static_cast<char>(escape));
+    if (c < 0) {
+        vxxprintf("?Error reading key\n");
+        return 0;
+    }
+    vxxprintf("\n");
+    shokeycode(c & cmdmsk);
+    return 1;
+}
+
+int shostatus() {
+    vxxprintf(" %s\n", success ? "SUCCESS" : "FAILURE");
+    return 0;
+}
+
+int shocount() {
+    vxxprintf(" %d\n", count[cmdlvl]);
+    return 1;
+}
