@@ -116,11 +116,7 @@ int setcommand() {
             return x;
         if ((x = cmcfm()) < 0) return x;
         if (n < 0) return positive();
-        if (cmrini(n) != 0) {
-            vxxprintf("?Memory allocation failure\n");
-            return setrefused();
-        }
-        return setmade();
+        return cmrini(n) == 0 ? setmade() : setrefused();
     case SC_RETRY: return onoffset(&cm_retry, false);
     case SC_MORE:
         if ((x = onoffset(&xaskmore, false)) > 0) saveask = xaskmore;
