@@ -10,6 +10,7 @@
 #include "commands/set/setenv.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
+#include "commands/show/showscript.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -36,115 +37,115 @@ void adoptenv(char *setting, const char *var) {
 }  // namespace
 
 int shoexit() {
-    vxxprintf("\n Exit warning %s\n", xitwarn == 0 ? "off" : xitwarn == 1 ? "on" : "always");
-    vxxprintf(" Exit on-disconnect: %s\n", showoff(exitonclose));
-    vxxprintf(" Exit hangup: %s\n", showoff(exithangup));
-    vxxprintf(" Current exit status: %d\n\n", xitsta);
+    shoprintf("\n Exit warning %s\n", xitwarn == 0 ? "off" : xitwarn == 1 ? "on" : "always");
+    shoprintf(" Exit on-disconnect: %s\n", showoff(exitonclose));
+    shoprintf(" Exit hangup: %s\n", showoff(exithangup));
+    shoprintf(" Current exit status: %d\n\n", xitsta);
     return 1;
 }
 
 int shoprinter() {
-    vxxprintf("Printer: %s%s\n", printpipe ? "| " : "",
+    shoprintf("Printer: %s%s\n", printpipe ? "| " : "",
               printername && *printername ? printername : "(default)");
     return 1;
 }
 
 int shoeditor() {
     adoptenv(editor, "EDITOR");
-    vxxprintf("\n editor:  %s\n", none(editor));
+    shoprintf("\n editor:  %s\n", none(editor));
     if (*editor) {
-        vxxprintf(" options: %s\n", none(editopts));
-        vxxprintf(" file:    %s\n", none(editfile));
+        shoprintf(" options: %s\n", none(editopts));
+        shoprintf(" file:    %s\n", none(editfile));
     }
-    vxxprintf("\n");
+    shoprintf("\n");
     return 1;
 }
 
 int shobrowser() {
     adoptenv(browser, "BROWSER");
-    vxxprintf("\n browser: %s\n", none(browser));
+    shoprintf("\n browser: %s\n", none(browser));
     if (*browser) {
-        vxxprintf(" options: %s\n", none(browsopts));
-        vxxprintf(" url:     %s\n", none(browsurl));
+        shoprintf(" options: %s\n", none(browsopts));
+        shoprintf(" url:     %s\n", none(browsurl));
     }
-    vxxprintf("\n");
+    shoprintf("\n");
     return 1;
 }
 
 int shocd() {
-    vxxprintf("\n current directory:  %s\n", zgtdir());
-    vxxprintf(" previous directory: %s\n", none(prevdir));
-    vxxprintf(" cd home:            %s\n", homepath());
-    vxxprintf(" cd path:            %s\n", none(vxcdpath ? vxcdpath : std::getenv("CDPATH")));
-    vxxprintf(" cd message:         %s\n", showoff(srvcdmsg & 2));
-    vxxprintf(" server cd-message:  %s\n", showoff(srvcdmsg & 1));
-    vxxprintf(" cd message file:    %s\n\n", none(cdmsgstr));
+    shoprintf("\n current directory:  %s\n", zgtdir());
+    shoprintf(" previous directory: %s\n", none(prevdir));
+    shoprintf(" cd home:            %s\n", homepath());
+    shoprintf(" cd path:            %s\n", none(vxcdpath ? vxcdpath : std::getenv("CDPATH")));
+    shoprintf(" cd message:         %s\n", showoff(srvcdmsg & 2));
+    shoprintf(" server cd-message:  %s\n", showoff(srvcdmsg & 1));
+    shoprintf(" cd message file:    %s\n\n", none(cdmsgstr));
     return 1;
 }
 
 int shodefault() {
-    vxxprintf("%s\n", zgtdir());
+    shoprintf("%s\n", zgtdir());
     return 1;
 }
 
 int shologs() {
-    vxxprintf("\n Debug log:       %s\n", deblog ? none(debfil) : "(none)");
-    vxxprintf(" Packet log:      %s\n", pktlog ? none(pktfil) : "(none)");
-    vxxprintf(" Session log:     %s\n", seslog ? none(sesfil) : "(none)");
-    vxxprintf(" Transaction log: %s (%s)\n", tralog ? none(trafil) : "(none)",
+    shoprintf("\n Debug log:       %s\n", deblog ? none(debfil) : "(none)");
+    shoprintf(" Packet log:      %s\n", pktlog ? none(pktfil) : "(none)");
+    shoprintf(" Session log:     %s\n", seslog ? none(sesfil) : "(none)");
+    shoprintf(" Transaction log: %s (%s)\n", tralog ? none(trafil) : "(none)",
               tlogfmt == 0 ? "brief" : tlogfmt == 2 ? "ftp" : "verbose");
-    vxxprintf(" Connection log:  %s\n", dialog ? none(diafil) : "(none)");
-    vxxprintf("\n");
+    shoprintf(" Connection log:  %s\n", dialog ? none(diafil) : "(none)");
+    shoprintf("\n");
     return 1;
 }
 
 int shoalarm() {
-    if (vx_alarm) vxxprintf("Alarm at %s %s\n", alrm_date, alrm_time);
-    else vxxprintf("(no alarm set)\n");
+    if (vx_alarm) shoprintf("Alarm at %s %s\n", alrm_date, alrm_time);
+    else shoprintf("(no alarm set)\n");
     return 1;
 }
 
 int shotrigger() {
     if (!tt_trigger[0]) {
-        vxxprintf(" Triggers: (none)\n");
+        shoprintf(" Triggers: (none)\n");
         return 1;
     }
-    vxxprintf(" Triggers:\n");
-    for (int i = 0; i < 8 && tt_trigger[i]; i++) vxxprintf("  \"%s\"\n", tt_trigger[i]);
-    vxxprintf(" Most recent trigger encountered: ");
-    if (triggerval) vxxprintf("\"%s\"\n", triggerval);
-    else vxxprintf("(none)\n");
+    shoprintf(" Triggers:\n");
+    for (int i = 0; i < 8 && tt_trigger[i]; i++) shoprintf("  \"%s\"\n", tt_trigger[i]);
+    shoprintf(" Most recent trigger encountered: ");
+    if (triggerval) shoprintf("\"%s\"\n", triggerval);
+    else shoprintf("(none)\n");
     return 1;
 }
 
 int shoxopts() {
-    vxxprintf("\n");
-    if (!cmdint) vxxprintf(" --nointerrupts\n");
-    vxxprintf(" --bannerfile=%s\n", showstring(bannerfile));
-    vxxprintf(" --cdfile:%s\n", showstring(cdmsgstr));
-    vxxprintf(" --cdmessage:%d\n", srvcdmsg);
-    vxxprintf(" --helpfile:%s\n", showstring(helpfile));
+    shoprintf("\n");
+    if (!cmdint) shoprintf(" --nointerrupts\n");
+    shoprintf(" --bannerfile=%s\n", showstring(bannerfile));
+    shoprintf(" --cdfile:%s\n", showstring(cdmsgstr));
+    shoprintf(" --cdmessage:%d\n", srvcdmsg);
+    shoprintf(" --helpfile:%s\n", showstring(helpfile));
     if (inserver) {
-        vxxprintf("\n");
+        shoprintf("\n");
         return 1;
     }
-    vxxprintf(" --syslog:%d\n", vxxsyslog);
-    vxxprintf(" --wtmplog:%d\n", vxxwtmp);
-    vxxprintf(" --wtmpfile=%s\n", showstring(wtmpfile));
-    vxxprintf(" --anonymous:%d\n", vxxanon);
-    vxxprintf(" --privid:%d\n", vxxpriv);
-    vxxprintf(" --permission:%04o\n", static_cast<unsigned>(vxxperms));
-    vxxprintf(" --initfile:%s\n", showstring(anonfile));
-    vxxprintf(" --userfile:%s\n", showstring(userfile));
-    vxxprintf(" --root:%s\n", showstring(anonroot));
+    shoprintf(" --syslog:%d\n", vxxsyslog);
+    shoprintf(" --wtmplog:%d\n", vxxwtmp);
+    shoprintf(" --wtmpfile=%s\n", showstring(wtmpfile));
+    shoprintf(" --anonymous:%d\n", vxxanon);
+    shoprintf(" --privid:%d\n", vxxpriv);
+    shoprintf(" --permission:%04o\n", static_cast<unsigned>(vxxperms));
+    shoprintf(" --initfile:%s\n", showstring(anonfile));
+    shoprintf(" --userfile:%s\n", showstring(userfile));
+    shoprintf(" --root:%s\n", showstring(anonroot));
     // Once the log is open the setting holds its descriptor: show whether it is wanted.
-    vxxprintf(" --xferlog=%d\n", xferlog ? 1 : 0);
-    vxxprintf(" --xferfile=%s\n", showstring(xferfile));
-    vxxprintf(" --timeout=%d\n", logintimo);
-    vxxprintf(" --database=%d\n", dbenabled);
-    vxxprintf(" --dbfile=%s\n", showstring(dbfile));
-    if (dbdir) vxxprintf("   (db directory=[%s])\n", dbdir);
-    vxxprintf(" ZTVD conf=%s\n", showstring(ztvdconf));
-    vxxprintf("\n");
+    shoprintf(" --xferlog=%d\n", xferlog ? 1 : 0);
+    shoprintf(" --xferfile=%s\n", showstring(xferfile));
+    shoprintf(" --timeout=%d\n", logintimo);
+    shoprintf(" --database=%d\n", dbenabled);
+    shoprintf(" --dbfile=%s\n", showstring(dbfile));
+    if (dbdir) shoprintf("   (db directory=[%s])\n", dbdir);
+    shoprintf(" ZTVD conf=%s\n", showstring(ztvdconf));
+    shoprintf("\n");
     return 1;
 }

@@ -28,6 +28,8 @@
 #include "interp/variables.h"
 #include "protocol/autodl.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,6 +64,29 @@ const char *nul(const char *s) { return s ? s : "(NULL)"; }
 
 }  // namespace
 
+int shoprintf(const char *fmt, ...) {
+    va_list ap, aq;
+    va_start(ap, fmt);
+    va_copy(aq, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, aq);
+    va_end(aq);
+    if (n < 0) {
+        va_end(ap);
+        return -1;
+    }
+    std::string s(static_cast<size_t>(n), '\0');
+    std::vsnprintf(s.data(), s.size() + 1, fmt, ap);
+    va_end(ap);
+    // Pieces that never end between a CR and its LF, which service mode would pull apart.
+    for (size_t at = 0; at < s.size();) {
+        size_t k = std::min<size_t>(SHOPIECE, s.size() - at);
+        if (k > 1 && at + k < s.size() && s[at + k - 1] == '\r') k--;
+        vxxprintf("%.*s", static_cast<int>(k), s.data() + at);
+        at += k;
+    }
+    return n;
+}
+
 int shomac(const char *name, const char *def) {
     if (!name) return 0;
     if (inserver && ztvdcf &&
@@ -74,7 +99,7 @@ int shomac(const char *name, const char *def) {
     std::string out = std::string(name) + " = ";
     // Output goes out at each line break, so the pager and a line end see whole lines.
     auto flush = [&] {
-        vxxprintf("%s", out.c_str());
+        shoprintf("%s", out.c_str());
         std::fflush(stdout);
         out.clear();
     };
@@ -146,7 +171,7 @@ int shomacros() {
         if (x == 1 || cmflgs == 1) break;
     }
     if (list.empty()) {
-        vxxprintf("Macros:\n");
+        shoprintf("Macros:\n");
         slc = 1;
         for (int i = 0; i < nmac; i++)
             if (shomac(mactab[i].name, mactab[i].definition) < 0) break;
@@ -162,13 +187,13 @@ int shomacros() {
                     found = true;
                     shomac(mactab[i].name, mactab[i].definition);
                 }
-            if (!found) vxxprintf("%s - (not defined)\n", name.c_str());
+            if (!found) shoprintf("%s - (not defined)\n", name.c_str());
             continue;
         }
         int k = mxlook(mactab, name.c_str(), nmac);
         if (k < 0) k = mlook(mactab, name.c_str(), nmac);
-        if (k == -2) vxxprintf("%s - ambiguous\n", name.c_str());
-        else if (k < 0) vxxprintf("%s - (not defined)\n", name.c_str());
+        if (k == -2) shoprintf("%s - ambiguous\n", name.c_str());
+        else if (k < 0) shoprintf("%s - (not defined)\n", name.c_str());
         else shomac(mactab[k].name, mactab[k].definition);
     }
     return 1;
@@ -179,34 +204,34 @@ int shoglobals() {
     bool any = false;
     for (int c = 33; c <= 126; c++) {
         if (!g_var[c]) continue;
-        if (!any) vxxprintf("Global variables:\n");
+        if (!any) shoprintf("Global variables:\n");
         any = true;
         char name[8];
         std::snprintf(name, sizeof name, " \\%%%c", c);
         if (shomac(name, g_var[c]) < 0) break;
     }
-    if (!any) vxxprintf(" No variables defined\n");
+    if (!any) shoprintf(" No variables defined\n");
     return 1;
 }
 
 int shoargs() {
     if (maclvl >= 0) {
         int n = macargc[maclvl];
-        vxxprintf("Macro arguments at level %d (\\v(argc) = %d):\n", maclvl, n);
+        shoprintf("Macro arguments at level %d (\\v(argc) = %d):\n", maclvl, n);
         for (int i = 0; i < n && i <= MAXARGLIST; i++) {
             if (i <= 9) {
-                vxxprintf(" \\%%%d = %s\n", i, nul(m_arg[maclvl][i]));
+                shoprintf(" \\%%%d = %s\n", i, nul(m_arg[maclvl][i]));
             } else {
                 char **v = m_xarg[maclvl];
-                vxxprintf(" \\&_[%d] = %s\n", i, nul(v ? v[i] : nullptr));
+                shoprintf(" \\&_[%d] = %s\n", i, nul(v ? v[i] : nullptr));
             }
         }
         return 1;
     }
-    vxxprintf("Top-level arguments (\\v(argc) = %d):\n", topargc);
+    shoprintf("Top-level arguments (\\v(argc) = %d):\n", topargc);
     for (int i = 0; i < topargc && i <= MAXARGLIST; i++) {
-        if (i <= 9 && g_var['0' + i]) vxxprintf(" \\%%%d = %s\n", i, g_var['0' + i]);
-        if (toparg[i]) vxxprintf(" \\&_[%d] = %s\n", i, toparg[i]);
+        if (i <= 9 && g_var['0' + i]) shoprintf(" \\%%%d = %s\n", i, g_var['0' + i]);
+        if (toparg[i]) shoprintf(" \\&_[%d] = %s\n", i, toparg[i]);
     }
     return 1;
 }
@@ -221,24 +246,24 @@ int showarray() {
         bool any = false;
         for (int i = 0; i < NARRAYS; i++) {
             if (!a_ptr[i]) continue;
-            if (!any) vxxprintf("Declared arrays:\n");
+            if (!any) shoprintf("Declared arrays:\n");
             any = true;
-            vxxprintf(" \\&%c[%d]", arrayitoa(i), a_dim[i]);
-            if (a_link[i] >= 0) vxxprintf(" => \\&%c[]", arrayitoa(a_link[i]));
-            vxxprintf("\n");
+            shoprintf(" \\&%c[%d]", arrayitoa(i), a_dim[i]);
+            if (a_link[i] >= 0) shoprintf(" => \\&%c[]", arrayitoa(a_link[i]));
+            shoprintf("\n");
         }
-        if (!any) vxxprintf(" No arrays declared\n");
+        if (!any) shoprintf(" No arrays declared\n");
         return 1;
     }
     int lo = -1, hi = -1;
     int a = arraybounds(line, &lo, &hi);
     if (a < 0 || a >= NARRAYS) {
-        vxxprintf("?Bad array: %s\n", line);
+        shoprintf("?Bad array: %s\n", line);
         return -9;
     }
     char **ap = a_ptr[a];
     if (!ap) {
-        vxxprintf("Array not declared: %s\n", line);
+        shoprintf("Array not declared: %s\n", line);
         success = 1;
         return 1;
     }
@@ -246,13 +271,13 @@ int showarray() {
     int top = hi > 0 ? hi : (lo > 0 ? lo : dim);
     if (lo < 0) lo = 0;
     if (top > dim) top = dim;
-    vxxprintf("\\&%c[]: Dimension = %d", arrayitoa(a), dim);
-    if (a_link[a] >= 0) vxxprintf(" (Link to \\&%c[])", arrayitoa(a_link[a]));
-    vxxprintf("\n");
+    shoprintf("\\&%c[]: Dimension = %d", arrayitoa(a), dim);
+    if (a_link[a] >= 0) shoprintf(" (Link to \\&%c[])", arrayitoa(a_link[a]));
+    shoprintf("\n");
     int lines = 1;
     for (int i = lo; i <= top; i++) {
         if (!ap[i]) continue;
-        vxxprintf("%3d. %s\n", i, ap[i]);
+        shoprintf("%3d. %s\n", i, ap[i]);
         if (!xaskmore) continue;
         int len = static_cast<int>(std::strlen(ap[i])) + 5;
         lines += cmd_cols > 0 ? (len + cmd_cols - 1) / cmd_cols : 1;
@@ -286,13 +311,13 @@ void showrapped(const char *v) {
         else std::snprintf(piece, sizeof piece, "\\{%d}", *p);
         int w = static_cast<int>(std::strlen(piece));
         if (col + w >= cmd_cols - 1) {
-            vxxprintf("\n");
+            shoprintf("\n");
             col = 0;
         }
-        vxxprintf("%s", piece);
+        shoprintf("%s", piece);
         col += w;
     }
-    vxxprintf("\n");
+    shoprintf("\n");
 }
 
 bool wanted(const char *name, const split_result *words) {
@@ -335,17 +360,17 @@ int shovariables() {
         std::string name = k.word;
         const char *v = nvlook(name.c_str());
         std::string val = v ? v : "";
-        vxxprintf(" \\v(%s) = ", name.c_str());
+        shoprintf(" \\v(%s) = ", name.c_str());
         switch (varstyle(name.c_str())) {
         case V_CODES:
-            for (unsigned char c : val) vxxprintf("\\{%d}", c);
-            vxxprintf("\n");
+            for (unsigned char c : val) shoprintf("\\{%d}", c);
+            shoprintf("\n");
             break;
         case V_WRAP:
-            if (val.empty()) vxxprintf("\n");
+            if (val.empty()) shoprintf("\n");
             else showrapped(val.c_str());
             break;
-        default: vxxprintf("%s\n", val.c_str());
+        default: shoprintf("%s\n", val.c_str());
         }
         lines++;
     }
@@ -354,35 +379,35 @@ int shovariables() {
 
 int shofunctions() {
     newscreen();
-    vxxprintf("\nThe following functions are available:\n\n");
+    shoprintf("\nThe following functions are available:\n\n");
     kwdhelp(fnctab, nfnc, "", "\\F", "()", 3, 0);
-    vxxprintf("\n");
-    vxxprintf("HELP FUNCTION <name> gives the calling conventions of the given function.\n\n");
+    shoprintf("\n");
+    shoprintf("HELP FUNCTION <name> gives the calling conventions of the given function.\n\n");
     return 1;
 }
 
 void shoinput() {
     static const char *const i_text[] = {"success", "timeout", "interrupted", "internal error",
                                          "i/o error"};
-    vxxprintf(" Input autodownload:     %s\n", showoff(inautodl));
-    vxxprintf(" Input cancellation:     %s\n", showoff(inintr));
-    vxxprintf(" Input case:             %s\n", inpcas[cmdlvl] ? "observe" : "ignore");
-    vxxprintf(" Input buffer-length:    %d\n", inbufsize);
-    vxxprintf(" Input echo:             %s\n", showoff(inecho));
-    vxxprintf(" Input silence:          %d (seconds)\n", insilence);
-    vxxprintf(" Input timeout:          %s\n", intime[cmdlvl] ? "quit" : "proceed");
+    shoprintf(" Input autodownload:     %s\n", showoff(inautodl));
+    shoprintf(" Input cancellation:     %s\n", showoff(inintr));
+    shoprintf(" Input case:             %s\n", inpcas[cmdlvl] ? "observe" : "ignore");
+    shoprintf(" Input buffer-length:    %d\n", inbufsize);
+    shoprintf(" Input echo:             %s\n", showoff(inecho));
+    shoprintf(" Input silence:          %d (seconds)\n", insilence);
+    shoprintf(" Input timeout:          %s\n", intime[cmdlvl] ? "quit" : "proceed");
     if (instatus < 0) {
-        vxxprintf(" Last INPUT:             -1 (INPUT command not yet given)\n");
+        shoprintf(" Last INPUT:             -1 (INPUT command not yet given)\n");
         return;
     }
     // Status 5 is the remote service switching to server mode; it has no text of its own.
-    const char *t = instatus < 5 ? i_text[instatus] : instatus == 5 ? "server mode" : "(unknown)";
-    vxxprintf(" Last INPUT:             %d (%s)\n", instatus, t);
+    const char *t = instatus < 5 ? i_text[instatus] : instatus == 5 ? "server mode" : "unknown";
+    shoprintf(" Last INPUT:             %d (%s)\n", instatus, t);
 }
 
 void shooutput() {
-    vxxprintf(" Output pacing:          %d (milliseconds)\n", pacing);
-    vxxprintf(" Output special-escapes: %s\n", showoff(outesc));
+    shoprintf(" Output pacing:          %d (milliseconds)\n", pacing);
+    shoprintf(" Output special-escapes: %s\n", showoff(outesc));
 }
 
 int shoinputrep() {
@@ -396,93 +421,93 @@ int shooutputrep() {
 }
 
 int shoscripts() {
-    vxxprintf(" Command quoting:        %s\n", showoff(cmdgquo()));
-    vxxprintf(" Take  echo:             %s\n", showoff(techo));
-    vxxprintf(" Take  error:            %s\n", showoff(takerr[cmdlvl]));
-    vxxprintf(" Macro echo:             %s\n", showoff(mecho));
-    vxxprintf(" Macro error:            %s\n", showoff(merror[cmdlvl]));
-    vxxprintf(" Quiet:                  %s\n", showoff(quiet));
-    vxxprintf(" Function diagnostics:   %s\n", showoff(fndiags));
-    vxxprintf(" Function error:         %s\n", showoff(fnerror));
-    if (learnfile) vxxprintf(" LEARN file:             %s (%s)\n", learnfile, learning ? "ON" : "OFF");
-    else vxxprintf(" LEARN file:             (none)\n");
+    shoprintf(" Command quoting:        %s\n", showoff(cmdgquo()));
+    shoprintf(" Take  echo:             %s\n", showoff(techo));
+    shoprintf(" Take  error:            %s\n", showoff(takerr[cmdlvl]));
+    shoprintf(" Macro echo:             %s\n", showoff(mecho));
+    shoprintf(" Macro error:            %s\n", showoff(merror[cmdlvl]));
+    shoprintf(" Quiet:                  %s\n", showoff(quiet));
+    shoprintf(" Function diagnostics:   %s\n", showoff(fndiags));
+    shoprintf(" Function error:         %s\n", showoff(fnerror));
+    if (learnfile) shoprintf(" LEARN file:             %s (%s)\n", learnfile, learning ? "ON" : "OFF");
+    else shoprintf(" LEARN file:             (none)\n");
     shoinput();
     shooutput();
-    vxxprintf(" Script echo:            %s\n", showoff(secho));
-    vxxprintf(" Command buffer length:  %d\n", CMDBL);
-    vxxprintf(" Atom buffer length:     %d\n", ATMBL);
+    shoprintf(" Script echo:            %s\n", showoff(secho));
+    shoprintf(" Command buffer length:  %d\n", CMDBL);
+    shoprintf(" Atom buffer length:     %d\n", ATMBL);
     return 1;
 }
 
 int shocommand() {
-    vxxprintf(" Command autodownload: %s\n", showoff(cmdadl));
-    vxxprintf(" Command bytesize: %d bits\n", cmdmsk == 255 ? 8 : 7);
-    vxxprintf(" Command recall-buffer-size: %d\n", cm_recall);
-    vxxprintf(" Command retry: %s\n", showoff(cm_retry));
-    vxxprintf(" Command interruption: %s\n", showoff(cmdint));
-    vxxprintf(" Command quoting: %s\n", showoff(cmdgquo()));
-    vxxprintf(" Command doublequoting: %s\n", showoff(dblquo));
-    vxxprintf(" Command more-prompting: %s\n", showoff(xaskmore));
-    vxxprintf(" Command height: %d\n", cmd_rows);
-    vxxprintf(" Command width:  %d\n", cmd_cols);
+    shoprintf(" Command autodownload: %s\n", showoff(cmdadl));
+    shoprintf(" Command bytesize: %d bits\n", cmdmsk == 255 ? 8 : 7);
+    shoprintf(" Command recall-buffer-size: %d\n", cm_recall);
+    shoprintf(" Command retry: %s\n", showoff(cm_retry));
+    shoprintf(" Command interruption: %s\n", showoff(cmdint));
+    shoprintf(" Command quoting: %s\n", showoff(cmdgquo()));
+    shoprintf(" Command doublequoting: %s\n", showoff(dblquo));
+    shoprintf(" Command more-prompting: %s\n", showoff(xaskmore));
+    shoprintf(" Command height: %d\n", cmd_rows);
+    shoprintf(" Command width:  %d\n", cmd_cols);
     const char *where = locus ? "local" : "remote";
-    vxxprintf(" Locus:          %s", autolocus == 0 ? where : autolocus == 2 ? "ask" : "auto");
-    if (autolocus) vxxprintf(" (%s)", where);
-    vxxprintf("\n");
-    vxxprintf(" Hints:          %s\n", showoff(hints));
-    vxxprintf(" Quiet:          %s\n", showoff(quiet));
-    vxxprintf(" Maximum command length: %d\n", CMDBL);
-    vxxprintf(" Maximum number of macros: %d\n", MAC_MAX);
-    vxxprintf(" Macros defined: %d\n", nmac);
-    vxxprintf(" Maximum macro depth: %d\n", MACLEVEL);
-    vxxprintf(" Maximum TAKE depth: %d\n", MAXTAKE);
+    shoprintf(" Locus:          %s", autolocus == 0 ? where : autolocus == 2 ? "ask" : "auto");
+    if (autolocus) shoprintf(" (%s)", where);
+    shoprintf("\n");
+    shoprintf(" Hints:          %s\n", showoff(hints));
+    shoprintf(" Quiet:          %s\n", showoff(quiet));
+    shoprintf(" Maximum command length: %d\n", CMDBL);
+    shoprintf(" Maximum number of macros: %d\n", MAC_MAX);
+    shoprintf(" Macros defined: %d\n", nmac);
+    shoprintf(" Maximum macro depth: %d\n", MACLEVEL);
+    shoprintf(" Maximum TAKE depth: %d\n", MAXTAKE);
     int k = mlook(mactab, "on_unknown_command", nmac);
     const char *d = k >= 0 ? mactab[k].definition : nullptr;
-    vxxprintf(" ON_UNKNOWN_COMMAND: %s\n", d && *d ? d : "(not defined)");
-    vxxprintf(" Suspend: %s\n", showoff(suspend));
-    vxxprintf(" Access to external commands and programs%s allowed\n", nopush ? " not" : "");
+    shoprintf(" ON_UNKNOWN_COMMAND: %s\n", d && *d ? d : "(not defined)");
+    shoprintf(" Suspend: %s\n", showoff(suspend));
+    shoprintf(" Access to external commands and programs%s allowed\n", nopush ? " not" : "");
     return 1;
 }
 
 void shokeycode(int c) {
     c &= 0xff;
-    vxxprintf(" Key code \\%d => ", c);
+    shoprintf(" Key code \\%d => ", c);
     if (macrotab && macrotab[c]) {
-        vxxprintf("String: ");
+        shoprintf("String: ");
         shostrdef(macrotab[c]);
-        vxxprintf("\n");
+        shoprintf("\n");
         return;
     }
     unsigned km = keymap ? keymap[c] : static_cast<unsigned>(c);
-    vxxprintf("Character: ");
-    if (km < 32 || (km >= 127 && km < 160)) vxxprintf("\\%u", km);
-    else vxxprintf("%c \\%u", static_cast<char>(km), km);
-    vxxprintf(km == static_cast<unsigned>(c) ? " (self, no translation)\n" : "\n");
+    shoprintf("Character: ");
+    if (km < 32 || (km >= 127 && km < 160)) shoprintf("\\%u", km);
+    else shoprintf("%c \\%u", static_cast<char>(km), km);
+    shoprintf(km == static_cast<unsigned>(c) ? " (self, no translation)\n" : "\n");
 }
 
 int shokey() {
     int x = cmcfm();
     if (x < 0) return x;
-    vxxprintf(" Press key: ");
+    shoprintf(" Press key: ");
     std::fflush(stdout);
     conbin(static_cast<char>(escape));
     int c = coninc(0);
     concb(static_cast<char>(escape));
     if (c < 0) {
-        vxxprintf("?Error reading key\n");
+        shoprintf("?Error reading key\n");
         return 0;
     }
-    vxxprintf("\n");
+    shoprintf("\n");
     shokeycode(c & cmdmsk);
     return 1;
 }
 
 int shostatus() {
-    vxxprintf(" %s\n", success ? "SUCCESS" : "FAILURE");
+    shoprintf(" %s\n", success ? "SUCCESS" : "FAILURE");
     return 0;
 }
 
 int shocount() {
-    vxxprintf(" %d\n", count[cmdlvl]);
+    shoprintf(" %d\n", count[cmdlvl]);
     return 1;
 }

@@ -3,6 +3,11 @@
 // key's mapping, the status and the count (commands/show/showscript.cpp).
 #pragma once
 
+// vxxprintf for texts of any length: written in pieces, since in service mode a single
+// text of more than 4095 characters would end the program.
+int shoprintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+constexpr int SHOPIECE = 2048;
+
 extern int slc;              // lines the definition printer has written since a pause
 
 // Prints "name = definition", one top-level command a line (ended by ",-"), broken at
