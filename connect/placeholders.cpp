@@ -1,7 +1,11 @@
 // Placeholders for the connections subsystem.
 #include "connect/placeholders.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <cerrno>
 #include <sys/socket.h>
 
 #include "core/vxstring.h"
@@ -64,14 +68,45 @@ void getnetenv() {}
 // Least behaviour until CONNECT is built: there is no terminal session to run.
 int doconect(int) { return 0; }
 
-// Least behaviour until the network layer is built: the peer is unknown.
-const char *vxgetpeer() { return nullptr; }
+// Least behaviour until the network layer is built: the addresses of the line's socket
+// (the service connection), dotted; no name lookups.
+char myipaddr[20] = "";
+unsigned long myxipaddr = 0;
+unsigned long peerxipaddr = 0;
+static int sockaddr4(bool peer, unsigned long *addr, char *text, size_t size) {
+    int fd = ttyfd >= 0 ? ttyfd : 0;
+    struct sockaddr_storage ss {};
+    socklen_t len = sizeof ss;
+    int r = peer ? getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len)
+                 : getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
+    if (r < 0 || ss.ss_family != AF_INET) return -1;
+    const auto *in = reinterpret_cast<const sockaddr_in *>(&ss);
+    *addr = ntohl(in->sin_addr.s_addr);
+    inet_ntop(AF_INET, &in->sin_addr, text, static_cast<socklen_t>(size));
+    return 0;
+}
+int getlocalipaddr() { return sockaddr4(false, &myxipaddr, myipaddr, sizeof myipaddr); }
+const char *vxgetpeer() {
+    static char name[80];
+    return sockaddr4(true, &peerxipaddr, name, sizeof name) < 0 ? nullptr : name;
+}
+char *tn_term = nullptr;
 
 int tcp_nodelay = 0, tcp_keepalive = 1, tcp_linger = 0, tcp_linger_tmo = 0, tcp_dontroute = 0;
 int tcp_sendbuf = -1, tcp_recvbuf = -1;
 
+// Least behaviour until the network layer is built: the settings are only recorded, but
+// no-delay is applied to the service daemon's connection.
+int no_delay(int sock, int on) {
+    tcp_nodelay = on;
+    if (!inserver) return 1;
+    int v = on ? 1 : 0;
+    return setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &v, sizeof v) == 0 || errno == ENOTSOCK ||
+                   errno == EOPNOTSUPP
+               ? 1
+               : 0;
+}
 // Least behaviour until the network layer is built: the settings are only recorded.
-int no_delay(int, int on) { tcp_nodelay = on; return 1; }
 int keepalive(int, int on) { tcp_keepalive = on; return 1; }
 int vx_linger(int, int on, int timo) { tcp_linger = on; tcp_linger_tmo = timo; return 1; }
 int dontroute(int, int on) { tcp_dontroute = on; return 1; }

@@ -116,6 +116,12 @@ int http_close();                   // 0 on success
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
 
+// Service daemon: the addresses of the service connection.
+extern char myipaddr[20];            // this computer's IPv4 address, dotted
+extern unsigned long myxipaddr;      // the same in host byte order
+extern unsigned long peerxipaddr;    // the peer's address (vxgetpeer), host byte order
+int getlocalipaddr();                // 0 found, negative not
+extern char *tn_term;                // the terminal type to announce, NULL none
 // SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
 extern int mdmsav;           // -1 none
 // SHOW INPUT and SHOW TRIGGER: what INPUT and CONNECT leave, until they are built.

@@ -243,6 +243,7 @@ int en_sen = 3;
 int en_spa = 3;
 int en_typ = 3;
 int en_who = 3;
+int en_ena = 3;
 
 // Communication line.
 int duplex = 0;

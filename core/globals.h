@@ -272,6 +272,7 @@ extern int en_sen;           // receiving files (GET, REGET, RETRIEVE, MGET)
 extern int en_spa;           // SPACE
 extern int en_typ;           // TYPE, MORE, HEAD, TAIL, CAT
 extern int en_who;           // WHO
+extern int en_ena;           // ENABLE and DISABLE
 
 // Communication line (core/ttline.h, core/ttio.h): settings the line layer obeys that
 // the SET commands and the protocol engine also read or write.

@@ -31,3 +31,12 @@ int ftp_cmdlin = 0;
 char *ftp_logname = nullptr;
 int ftp_action = 0;
 int doftparg(char) { return 0; }
+
+#include "core/console.h"
+// Least behaviour until the FTP client is built: no FTP connection can be made.
+int ftpopen(const char *host, const char *, int) {
+    vxxprintf("?FTP connections are not available: %s\n", host ? host : "");
+    return 0;
+}
+int cmdlinget(int) { return -1; }
+int cmdlinput(int) { return -1; }

@@ -31,3 +31,8 @@ extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to tr
 extern char *ftp_logname;    // the FTP login name, NULL none
 extern int ftp_action;       // the command line's FTP action letter, 0 none
 int doftparg(char c);        // one FTP personality option ('U' the URL); negative on error
+
+// Command line (a URL or the FTP personality): the connection and its file transfers.
+int ftpopen(const char *host, const char *port, int tls);   // 0 or less on failure
+int cmdlinget(int stay);     // downloads the files named on the command line
+int cmdlinput(int stay);     // uploads them

@@ -300,7 +300,10 @@ void xxproto() {
     quarl();
     if (!local) {
         setint();
-        msleep(500);
+        // A terminal program on the other end gets a moment to leave its transfer before
+        // the prompt comes; a service daemon's client is a program that may send its next
+        // request at once, and every session would otherwise wait half a second for each.
+        if (!inserver) msleep(500);
         ttres();
     } else {
         vxscreen(SCR_DONE, 0, 0, "");

@@ -475,7 +475,7 @@ bool queryvalue(char kind, std::string name, std::string &value) {
         if (name.size() < 2) return false;
         char k = static_cast<char>(std::tolower(static_cast<unsigned char>(name[1])));
         std::string rest = name.substr(2);
-        if (k == 'f') return queryvalue('K', rest.back() == ')' ? rest : rest + "()", value);
+        if (k == 'f') return !rest.empty() && queryvalue('K', rest.back() == ')' ? rest : rest + "()", value);
         if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')') return false;
         rest = rest.substr(1, rest.size() - 2);
         if (k == 'v') return queryvalue('K', rest, value);

@@ -57,3 +57,18 @@ int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
 int vx_ssh_is_installed() { return 0; }
+
+// Least behaviour until Kerberos and TLS are built: the settings are only stored.
+int forward_flag = 0;
+char *krb5_d_realm = nullptr;
+char *krb4_d_realm = nullptr;
+char *ssl_crl_file = nullptr;
+char *ssl_crl_dir = nullptr;
+char *ssl_cipher_list = nullptr;
+// Least behaviour until Telnet authentication is built: nobody is ever authenticated.
+int vx_tn_auth_valid() { return 1; }
+int vx_tn_authenticated() { return 0; }
+const char *authtype_names[17] = {
+    "NULL", "KERBEROS_V4", "KERBEROS_V5", "SPX", "MINK", "SRP", "RSA", "SSL", "UNKNOWN", "UNKNOWN",
+    "LOKI", "SSA", "KEA_SJ", "KEA_SJ_INTEG", "DSS", "NTLM", "UNKNOWN"};
+char szUserNameAuthenticated[257] = "";

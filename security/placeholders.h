@@ -57,3 +57,16 @@ int vx_ntlm_is_installed();       // 0
 int vx_srp_is_installed();        // 0
 int vx_crypt_is_installed();      // 1: Telnet encryption
 int vx_ssh_is_installed();        // 0
+
+// Telnet personality options and the service login: Kerberos and TLS settings, and the
+// outcome of Telnet authentication.
+extern int forward_flag;          // forward Kerberos credentials
+extern char *krb5_d_realm;        // default realms, NULL unset
+extern char *krb4_d_realm;
+extern char *ssl_crl_file;        // revocation list file and directory, NULL none
+extern char *ssl_crl_dir;
+extern char *ssl_cipher_list;     // TLS cipher list, NULL default
+int vx_tn_auth_valid();           // 0 rejected, 1 unknown, 2 other, 3 user, 4 valid
+int vx_tn_authenticated();        // the authentication type, 0 none
+extern const char *authtype_names[17];
+extern char szUserNameAuthenticated[257];

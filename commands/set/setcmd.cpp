@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/xopts.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
@@ -170,6 +171,9 @@ struct setact {
     sethandler handler;
 };
 
+// SET ZTV parses, guards and sets success itself (core/xopts.h).
+int setztvrow(int, int) { return setztv(); }
+
 // The code-to-handler table, by code.
 const setact settab[] = {
     {XYBLOCK, setblock},          {XYDEBUG, setscript},       {XYDELAY, setscript},
@@ -201,7 +205,7 @@ const setact settab[] = {
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setnotyet},
-    {XYZTV, setnotyet},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
+    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
     {XYSEXP, setscript},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };

@@ -13,6 +13,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
+#include "core/ztvlogin.h"
 #include "core/vxstring.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"

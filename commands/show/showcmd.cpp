@@ -13,6 +13,7 @@
 #include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/placeholders.h"
@@ -200,7 +201,7 @@ const shoact shoacts[] = {
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},
     {SHSSH, shonotyet, 0},
-    {SHZTVD, shonotyet, SH_OWN},
+    {SHZTVD, sho_ztv, SH_OWN},
 };
 
 const shoact *rowof(int code) {

@@ -16,6 +16,8 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
+#include "core/xopts.h"
+#include "core/ztvdb.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
