@@ -76,7 +76,8 @@ int setextprog(int cx) {
     } else if (cx == XYFTPCLIENT && path) {
         dflt = "ftp";
     }
-    std::string help = std::string(path ? "Name of preferred " : "Full path of preferred ") + p.what;
+    std::string help = path ? "Name of preferred " : "Full path of preferred ";
+    help += p.what;
     char *s = nullptr;
     int wild = 0;
     int x = path ? cmifip(help.c_str(), dflt.c_str(), &s, &wild, 0, path, xxstring)

@@ -177,6 +177,7 @@ int shomacros() {
             if (shomac(mactab[i].name, mactab[i].definition) < 0) break;
         return 1;
     }
+    // A "no" at a pause ends the report here too, not only the definition it came in.
     slc = 0;
     for (const std::string &name : list) {
         if (name.empty()) continue;
@@ -185,7 +186,7 @@ int shomacros() {
             for (int i = 0; i < nmac; i++)
                 if (vxmatch(name.c_str(), mactab[i].name, 0, VXM_DOTOK)) {
                     found = true;
-                    shomac(mactab[i].name, mactab[i].definition);
+                    if (shomac(mactab[i].name, mactab[i].definition) < 0) return 1;
                 }
             if (!found) shoprintf("%s - (not defined)\n", name.c_str());
             continue;
@@ -194,7 +195,7 @@ int shomacros() {
         if (k < 0) k = mlook(mactab, name.c_str(), nmac);
         if (k == -2) shoprintf("%s - ambiguous\n", name.c_str());
         else if (k < 0) shoprintf("%s - (not defined)\n", name.c_str());
-        else shomac(mactab[k].name, mactab[k].definition);
+        else if (shomac(mactab[k].name, mactab[k].definition) < 0) return 1;
     }
     return 1;
 }
@@ -429,8 +430,10 @@ int shoscripts() {
     shoprintf(" Quiet:                  %s\n", showoff(quiet));
     shoprintf(" Function diagnostics:   %s\n", showoff(fndiags));
     shoprintf(" Function error:         %s\n", showoff(fnerror));
-    if (learnfile) shoprintf(" LEARN file:             %s (%s)\n", learnfile, learning ? "ON" : "OFF");
-    else shoprintf(" LEARN file:             (none)\n");
+    if (learnfile)
+        shoprintf(" LEARN file:             %s (%s)\n", learnfile, learning ? "ON" : "OFF");
+    else
+        shoprintf(" LEARN file:             (none)\n");
     shoinput();
     shooutput();
     shoprintf(" Script echo:            %s\n", showoff(secho));

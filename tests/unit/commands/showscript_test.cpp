@@ -239,7 +239,8 @@ TEST_F(ShowRep, VariablesByPattern) {
         {"^d", [](const std::string &n, decltype(ends) &) { return n[0] == 'd'; }},
         {"dir$", [](const std::string &n, decltype(ends) &e) { return e(n, "dir"); }},
         {"^home$", [](const std::string &n, decltype(ends) &) { return n == "home"; }},
-        {"^l* dir$", [](const std::string &n, decltype(ends) &e) { return n[0] == 'l' || e(n, "dir"); }},
+        {"^l* dir$",
+         [](const std::string &n, decltype(ends) &e) { return n[0] == 'l' || e(n, "dir"); }},
     };
     for (const Case &c : cases) {
         std::vector<std::string> want;
@@ -331,8 +332,9 @@ TEST_F(ShowRep, SessionReports) {
     triggerval = const_cast<char *>("bye");
     std::string last = dispatch("show trigger").said;
     tt_trigger[0] = t0, tt_trigger[1] = t1, tt_trigger[2] = t2, triggerval = tv;
-    EXPECT_EQ(none, " Triggers:\n  \"NO CARRIER\"\n  \"bye\"\n Most recent trigger encountered: (none)\n");
-    EXPECT_EQ(last, " Triggers:\n  \"NO CARRIER\"\n  \"bye\"\n Most recent trigger encountered: \"bye\"\n");
+    const std::string both = " Triggers:\n  \"NO CARRIER\"\n  \"bye\"\n";
+    EXPECT_EQ(none, both + " Most recent trigger encountered: (none)\n");
+    EXPECT_EQ(last, both + " Most recent trigger encountered: \"bye\"\n");
 
     vxxperms = 0660;
     said = dispatch("show extended-options").said;
