@@ -64,7 +64,23 @@ extern const int nrmt;
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
-// SHOW SCRIPTS, EDITOR and BROWSER: what LEARN, EDIT and BROWSE leave.
+// Built-in variables and functions and SHOW: the settings and reports of commands not
+// built yet.
+#include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
 extern char *learnfile;      // the LEARN script's name, NULL none
 extern char editfile[4097];  // the last file edited, "" none
 extern char browsurl[4096];  // the last URL browsed, "" none
+extern char prmbuf[256];     // SET LOGIN PROMPT
+extern int typ_lines, typ_mtchs;   // lines shown and lines matched by the last TYPE
+
+// Least behaviour until the FILE channels are built: no channel is ever open.
+extern int z_maxchan;        // channels, -2 until the first FILE OPEN
+extern int z_filcount;       // the result of the last FILE COUNT
+const char *vxferror(int code);                 // the message of a FILE error code
+int z_getmode(int channel);  // open-mode bits (0x40 at end of file), 0 not open, -4 range
+int z_getpos(int channel);
+int z_getline(int channel);
+int z_getfnum(int channel);
+int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
+int z_out(int channel, const char *text, int count, int mode);     // count or error
+#include "commands/show/showcmd.h"   // showooa

@@ -214,6 +214,36 @@ int dooutput(const char *text, int cx) {
 
 // Least behaviour until SET HOST is built: no modem type was ever put aside.
 int mdmsav = -1;
-// Least behaviour until INPUT and CONNECT are built: no INPUT given, no trigger met.
-int instatus = -1;
+// Least behaviour until INPUT, CONNECT, dialing, COM-PORT, host lookups and the HTTP
+// client are built: nothing has happened yet, and no modem, connection or server is there.
+char inchar[2] = "";
+int incount = 0;
+char *inpmatch = nullptr;
+int instatus = -1;          // no INPUT given yet
+int inetime = -1;
+int inwait = 0;
+int m_found = 0;
+int cx_status = 0;
 char *triggerval = nullptr;
+char *slmsg = nullptr;
+MDMINF *modemp[] = {nullptr, nullptr};
+char *dialini = nullptr, *dialcmd = nullptr, *dialdcon = nullptr, *dialdcoff = nullptr;
+char *dialecon = nullptr, *dialecoff = nullptr, *dialaaon = nullptr, *dialaaoff = nullptr;
+char *dialhcmd = nullptr, *dialhwfc = nullptr, *dialswfc = nullptr, *dialnofc = nullptr;
+char *dialpulse = nullptr, *dialtone = nullptr, *dialname = nullptr;
+char *diallcc = nullptr, *diallac = nullptr, *dialixp = nullptr, *dialldp = nullptr;
+char *diallcp = nullptr, *matchpxx = nullptr, *pdsfx = nullptr, *dialnum = nullptr;
+char *modemmsg = nullptr;
+int dialsta = -1;
+int dialcount = 0, dialtype = -1;
+const char *getdm(int) { return ""; }
+// No dialing rules are set, so a number is dialed as it is written.
+const char *pncvt(const char *number) { return number; }
+const char *tnc_get_signature() { return nullptr; }
+const char *vxaddr2name(const char *) { return ""; }
+const char *vxname2addr(const char *) { return ""; }
+int http_isconnected() { return 0; }
+const char *http_host() { return ""; }
+const char *http_security() { return "NULL"; }
+int http_code = 0;
+char http_reply_str[1024] = "";

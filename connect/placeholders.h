@@ -124,6 +124,49 @@ int getlocalipaddr();                // 0 found, negative not
 extern char *tn_term;                // the terminal type to announce, NULL none
 // SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
 extern int mdmsav;           // -1 none
-// SHOW INPUT and SHOW TRIGGER: what INPUT and CONNECT leave, until they are built.
+// Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
+// lookups and the HTTP client, until those are built.
+extern char inchar[2];       // the last character INPUT read
+extern int incount;          // characters INPUT read
+extern char *inpmatch;       // the text that matched, heap text or NULL
 extern int instatus;         // how the last INPUT ended, -1 before the first
-extern char *triggerval;     // the trigger that ended the last CONNECT, NULL none
+extern int inetime;          // milliseconds the last INPUT took, -1 unknown
+extern int inwait;           // its timeout
+extern int m_found;          // the MINPUT target that matched, 0 none
+extern int cx_status;        // how the last CONNECT ended
+extern char *triggerval;     // the trigger that ended it, NULL none
+extern char *slmsg;          // why the last SET LINE or SET HOST failed, NULL none
+constexpr int TELOPT_AUTHENTICATION = 37;
+
+// One modem type's description: its name and command strings.
+struct MDMINF {
+    const char *name;
+    const char *wake_str, *dial_str, *dc_on_str, *dc_off_str, *ec_on_str, *ec_off_str;
+    const char *aa_on_str, *aa_off_str, *hup_str, *hwfc_str, *swfc_str, *nofc_str;
+    const char *pulse, *tone;
+};
+extern MDMINF *modemp[];     // by modem type, nmdm entries; NULL none
+// SET DIAL values overriding the modem's strings, NULL unset.
+extern char *dialini, *dialcmd, *dialdcon, *dialdcoff, *dialecon, *dialecoff, *dialaaon;
+extern char *dialaaoff, *dialhcmd, *dialhwfc, *dialswfc, *dialnofc, *dialpulse, *dialtone;
+extern char *dialname;
+// Dialing codes and results, NULL unset.
+extern char *diallcc, *diallac, *dialixp, *dialldp, *diallcp, *matchpxx, *pdsfx;
+extern char *dialnum, *modemmsg;
+extern int dialsta;          // status of the last DIAL, -1 none
+extern int dialcount, dialtype;
+// Dial-modifier kinds of getdm.
+enum : int {
+    DM_LPAUSE = 1, DM_SPAUSE, DM_PULSE, DM_TONE, DM_WANSWER, DM_WBONG, DM_WDIALTONE,
+    DM_RETCMD, DM_FLASH
+};
+const char *getdm(int code);             // the modifier for an AT modem, else ""
+const char *pncvt(const char *number);   // the number in dialable form, NULL when it can't be
+const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
+const char *vxaddr2name(const char *address);   // "" when unknown
+const char *vxname2addr(const char *name);      // "" when unknown
+int http_isconnected();
+const char *http_host();                 // "" when not connected
+const char *http_security();             // "NULL" unless TLS is active
+extern int http_code;                    // the last HTTP reply code
+extern char http_reply_str[1024];        // its reason text

@@ -40,3 +40,11 @@ int ftpopen(const char *host, const char *, int) {
 }
 int cmdlinget(int) { return -1; }
 int cmdlinput(int) { return -1; }
+// Least behaviour until the FTP client is built: never connected.
+int ftpcode = 0;
+char ftp_reply_str[1024] = "";
+char ftp_srvtyp[32] = "";
+int ftpisloggedin() { return 0; }
+const char *ftp_authtype() { return "NULL"; }
+const char *ftp_cpl_mode() { return "clear"; }
+const char *ftp_dpl_mode() { return "clear"; }

@@ -461,7 +461,7 @@ const char *const safefns[] = {
 
 bool safefn(const std::string &name) {
     int x = -1;
-    int y = lookup(fnctab, name.c_str(), nfnc, &x);
+    int y = lookup(fnctab, name.c_str(), nfuncs, &x);
     if (y < 0 || x < 0) return false;
     for (const char *s : safefns)
         if (!strcasecmp(fnctab[x].word, s)) return true;
@@ -522,7 +522,7 @@ bool queryvalue(char kind, std::string name, std::string &value) {
         return true;
     }
     int x = -1;
-    int y = lookup(vartab, name.c_str(), nvar, &x);
+    int y = lookup(vartab, name.c_str(), nvars, &x);
     if (y < 0) return false;
     const char *v = nvlook(vartab[x].word);
     value = v ? v : "";

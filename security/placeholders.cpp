@@ -60,15 +60,37 @@ int vx_ssh_is_installed() { return 0; }
 
 // Least behaviour until Kerberos and TLS are built: the settings are only stored.
 int forward_flag = 0;
-char *krb5_d_realm = nullptr;
-char *krb4_d_realm = nullptr;
 char *ssl_crl_file = nullptr;
 char *ssl_crl_dir = nullptr;
 char *ssl_cipher_list = nullptr;
-// Least behaviour until Telnet authentication is built: nobody is ever authenticated.
-int vx_tn_auth_valid() { return 1; }
+// Least behaviour until authentication, TLS and Kerberos are built: nobody has been
+// authenticated and no tickets are held.
+int vx_tn_auth_valid() { return 1; }   // unknown: nobody authenticated
 int vx_tn_authenticated() { return 0; }
 const char *authtype_names[17] = {
-    "NULL", "KERBEROS_V4", "KERBEROS_V5", "SPX", "MINK", "SRP", "RSA", "SSL", "UNKNOWN", "UNKNOWN",
-    "LOKI", "SSA", "KEA_SJ", "KEA_SJ_INTEG", "DSS", "NTLM", "UNKNOWN"};
+    "NULL",   "KERBEROS_V4", "KERBEROS_V5", "SPX",    "MINK", "SRP",          "RSA",
+    "SSL",    "IANA_8",      "IANA_9",      "LOKI",   "SSA",  "KEA_SJ",       "KEA_SJ_INTEG",
+    "DSS",    "NTLM",        "GSSAPI-KRB5"};
 char szUserNameAuthenticated[257] = "";
+const char *ssl_get_subject_name(SSL *) { return nullptr; }
+const char *ssl_get_issuer_name(SSL *) { return nullptr; }
+char *krb5_d_realm = nullptr, *krb5_d_principal = nullptr, *krb5_d_srv = nullptr;
+char *krb4_d_realm = nullptr, *krb4_d_principal = nullptr, *krb4_d_srv = nullptr;
+int krb4_errno = 0, krb5_errno = 0;
+char *krb4_errmsg = nullptr, *krb5_errmsg = nullptr;
+#include <cstdlib>
+const char *vx_krb5_get_cc_name() {
+    const char *c = std::getenv("KRB5CCNAME");
+    return c ? c : "";
+}
+const char *vx_krb5_getrealm(const char *) { return ""; }
+const char *vx_krb4_getrealm() { return ""; }
+int vx_krb5_get_tkts(const char *) { return 0; }
+const char *vx_krb5_get_next_tkt() { return nullptr; }
+int vx_krb5_tkt_isvalid(const char *, const char *) { return 0; }
+int vx_krb5_tkt_time(const char *, const char *) { return -1; }
+const char *vx_krb5_tkt_flags(const char *, const char *) { return ""; }
+int vx_krb4_get_tkts() { return 0; }
+const char *vx_krb4_get_next_tkt() { return nullptr; }
+int vx_krb4_tkt_isvalid(const char *) { return -1; }
+int vx_krb4_tkt_time(const char *) { return -1; }

@@ -58,15 +58,31 @@ int vx_srp_is_installed();        // 0
 int vx_crypt_is_installed();      // 1: Telnet encryption
 int vx_ssh_is_installed();        // 0
 
-// Telnet personality options and the service login: Kerberos and TLS settings, and the
-// outcome of Telnet authentication.
+// Telnet personality options, the service login and the built-in variables: Kerberos
+// and TLS settings, the outcome of Telnet authentication, certificates and tickets.
 extern int forward_flag;          // forward Kerberos credentials
-extern char *krb5_d_realm;        // default realms, NULL unset
-extern char *krb4_d_realm;
 extern char *ssl_crl_file;        // revocation list file and directory, NULL none
 extern char *ssl_crl_dir;
 extern char *ssl_cipher_list;     // TLS cipher list, NULL default
-int vx_tn_auth_valid();           // 0 rejected, 1 unknown, 2 other, 3 user, 4 valid
-int vx_tn_authenticated();        // the authentication type, 0 none
-extern const char *authtype_names[17];
+int vx_tn_auth_valid();      // 0 rejected, 1 unknown, 2 other, 3 user, 4 valid
+int vx_tn_authenticated();   // the Telnet authentication type, 0 none
+extern const char *authtype_names[17];   // by type 0..16
 extern char szUserNameAuthenticated[257];
+const char *ssl_get_subject_name(SSL *s);   // the peer certificate's subject, NULL none
+const char *ssl_get_issuer_name(SSL *s);
+extern char *krb5_d_realm, *krb5_d_principal, *krb5_d_srv;   // Kerberos settings, NULL unset
+extern char *krb4_d_realm, *krb4_d_principal, *krb4_d_srv;
+extern int krb4_errno, krb5_errno;
+extern char *krb4_errmsg, *krb5_errmsg;
+const char *vx_krb5_get_cc_name();              // the default credentials cache, "" none
+const char *vx_krb5_getrealm(const char *cache);   // "" when not found
+const char *vx_krb4_getrealm();                 // ""
+int vx_krb5_get_tkts(const char *cache);        // tickets loaded, negative on failure
+const char *vx_krb5_get_next_tkt();             // the next ticket's principal, NULL at the end
+int vx_krb5_tkt_isvalid(const char *cache, const char *principal);   // above 0 valid
+int vx_krb5_tkt_time(const char *cache, const char *principal);      // seconds left, negative none
+const char *vx_krb5_tkt_flags(const char *cache, const char *principal);
+int vx_krb4_get_tkts();
+const char *vx_krb4_get_next_tkt();
+int vx_krb4_tkt_isvalid(const char *principal);
+int vx_krb4_tkt_time(const char *principal);

@@ -17,6 +17,7 @@
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/cmdfiles.h"
+#include "interp/bicodes.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
@@ -293,15 +294,17 @@ int showarray() {
 namespace {
 
 // How SHOW VARIABLES writes a value: the newline as codes, texts that may hold control
-// characters (what INPUT read, a REMOTE QUERY reply, the modem strings) wrapped.
+// characters (what INPUT read, a REMOTE QUERY reply, the modem command strings) wrapped.
 enum { V_PLAIN, V_CODES, V_WRAP };
-int varstyle(const char *name) {
-    if (!strcasecmp(name, "newline")) return V_CODES;
-    if (!strcasecmp(name, "input") || !strcasecmp(name, "query")) return V_WRAP;
-    if (!strncasecmp(name, "m_", 2) && strncasecmp(name, "m_sig_", 6) &&
-        strcasecmp(name, "m_name"))
-        return V_WRAP;
-    return V_PLAIN;
+int varstyle(int code) {
+    switch (code) {
+    case VN_NEWLINE: return V_CODES;
+    case VN_INPUT: case VN_QUERY:
+    case VN_M_AA_OFF: case VN_M_AA_ON: case VN_M_DC_OFF: case VN_M_DC_ON: case VN_M_DIAL:
+    case VN_M_EC_OFF: case VN_M_EC_ON: case VN_M_FC_HW: case VN_M_FC_NO: case VN_M_FC_SW:
+    case VN_M_HUP: case VN_M_INIT: case VN_M_PULSE: case VN_M_TONE: return V_WRAP;
+    default: return V_PLAIN;
+    }
 }
 
 void showrapped(const char *v) {
@@ -351,7 +354,7 @@ int shovariables() {
         words = &kept;
     }
     int lines = 0;
-    for (int i = 0; i < nvar; i++) {
+    for (int i = 0; i < nvars; i++) {
         const keyword_entry &k = vartab[i];
         if ((k.flags & KW_INVISIBLE) || !wanted(k.word, words)) continue;
         if (lines > cmd_rows - 3) {
@@ -362,7 +365,7 @@ int shovariables() {
         const char *v = nvlook(name.c_str());
         std::string val = v ? v : "";
         shoprintf(" \\v(%s) = ", name.c_str());
-        switch (varstyle(name.c_str())) {
+        switch (varstyle(k.value)) {
         case V_CODES:
             for (unsigned char c : val) shoprintf("\\{%d}", c);
             shoprintf("\n");
@@ -381,7 +384,7 @@ int shovariables() {
 int shofunctions() {
     newscreen();
     shoprintf("\nThe following functions are available:\n\n");
-    kwdhelp(fnctab, nfnc, "", "\\F", "()", 3, 0);
+    kwdhelp(fnctab, nfuncs, "", "\\F", "()", 3, 0);
     shoprintf("\n");
     shoprintf("HELP FUNCTION <name> gives the calling conventions of the given function.\n\n");
     return 1;

@@ -98,14 +98,11 @@ TEST(CommandSettings, RecallKeepsWhatItsSizeSays) {
         t.run("echo one");
         t.run("echo two");
         t.run("echo three");
-        size_t from = t.p.output().size();
         t.p.send("\x10\x10\x10\r");   // three times back, then run it
-        ASSERT_TRUE(t.p.expect("Tolvex>", kWait));
-        ASSERT_TRUE(t.p.expect("Tolvex>", kWait));
-        std::string ran = t.p.output().substr(from);
         // A ring of 2 holds only the last two; 10 still holds the first.
-        EXPECT_NE(ran.find(std::string(size) == "2" ? "\r\ntwo" : "\r\none"), std::string::npos)
-            << size << ": " << ran;
+        EXPECT_TRUE(t.p.expect(std::string(size) == "2" ? "\r\ntwo\r\n" : "\r\none\r\n", kWait))
+            << size << ": " << t.p.output();
+        t.run("echo done");
     }
 }
 
@@ -182,6 +179,21 @@ TEST(CommandSettings, EchoCountFlagAndDiagnostics) {
         << r.output;
 }
 
+// The depth limit stops a deeper S-expression; the largest limit lets one nest as deep as
+// an expression can be written.
+TEST(CommandSettings, SexpressionDepthLimit) {
+    std::string deep;
+    for (int i = 0; i < 60; i++) deep += "(- ";
+    deep += "1" + std::string(60, ')');
+    ScriptRun s;
+    auto r = s.run("set sexpression depth-limit 50\n" + deep +
+                   "\nif failure echo too deep\nset sexpression depth-limit 8192\n" + deep +
+                   "\necho value [\\v(svalue)]\n");
+    EXPECT_NE(r.output.find("?S-Expression depth limit exceeded: 50\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("too deep\nvalue [1]\n"), std::string::npos) << r.output;
+}
+
 std::string timeofday(long offset) {
     std::time_t now = std::time(nullptr) + offset;
     struct tm t;
@@ -232,7 +244,8 @@ TEST(CommandSettings, DebugLogExternalProgramsPrinterAndDirectories) {
                 "set editor myedit -n\nset browser mybrowse --new\nset ftp-client myftp -p\n"
                 "show editor\nshow browser\n"
                 "set printer |lpr -Pdesk\nshow printer\nset printer out.prn\nshow printer\n"
-                "set temp-directory elsewhere\nset syslog commands\n"
+                "set temp-directory elsewhere\necho [\\v(tmpdir)]\n"
+                "set syslog commands\nshow extended-options\n"
                 "set default elsewhere\nshow default\n");
     auto r = e2e::run({build_path(), "-Y", "+", s.dir.file("t.tv")}, "", o);
     EXPECT_EQ(r.status, 0) << r.output;
@@ -243,10 +256,11 @@ TEST(CommandSettings, DebugLogExternalProgramsPrinterAndDirectories) {
     EXPECT_NE(r.output.find("\n browser: " + bin + "/mybrowse\n options: --new\n"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("Printer: | lpr -Pdesk\nPrinter: out.prn\n" + s.dir.file("elsewhere") +
-                            "\n"),
+    EXPECT_NE(r.output.find("Printer: | lpr -Pdesk\nPrinter: out.prn\n[elsewhere/]\n"),
               std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find(" --syslog:7\n"), std::string::npos);
+    EXPECT_NE(r.output.find("\n" + s.dir.file("elsewhere") + "\n"), std::string::npos);
 
     // SHOW EDITOR takes the environment's editor when none is set.
     s.dir.write("u.tv", "show editor\n");

@@ -224,7 +224,7 @@ TEST_F(ShowRep, VariablesByPattern) {
         return v;
     };
     std::vector<std::string> all;
-    for (int i = 0; i < nvar; i++)
+    for (int i = 0; i < nvars; i++)
         if (!(vartab[i].flags & KW_INVISIBLE)) all.push_back(vartab[i].word);
     EXPECT_EQ(names(dispatch("show variables").said), all);
     auto ends = [](const std::string &n, const char *e) {
