@@ -22,7 +22,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 char editor[EXTPATHL] = "";

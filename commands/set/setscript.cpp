@@ -7,14 +7,12 @@
 // level and what the levels it starts copy, never the level that called it.
 #include "commands/set/setscript.h"
 
-#include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
-#include "core/ztvlogin.h"
 #include "core/vxstring.h"
+#include "core/ztvlogin.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
@@ -26,9 +24,7 @@
 #include "protocol/autodl.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <iterator>
 #include <string>
 
 int saveask = 1;

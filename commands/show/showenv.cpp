@@ -16,11 +16,11 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
-#include "core/xopts.h"
-#include "core/ztvdb.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
+#include "core/xopts.h"
 #include "core/zname.h"
+#include "core/ztvdb.h"
 #include "interp/cmdfiles.h"
 #include "interp/placeholders.h"
 
