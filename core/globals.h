@@ -107,7 +107,7 @@ extern int binary;           // transfer mode: 0 text, 1 binary
 extern int eofmethod;        // 1: a Ctrl-Z ends a text file
 extern int pipesend;         // the send source is a command
 extern long calibrate;       // size of a calibration transfer, 0 none
-extern char *sndarray;       // SEND /ARRAY source, NULL none
+extern char **sndarray;      // SEND /ARRAY source: the array's elements, NULL none
 extern int patterns;         // 0 off; otherwise name patterns choose text or binary
 extern int filecase;         // 1: name patterns are case-sensitive
 extern int filepeek;         // 1: scan contents to choose text or binary
@@ -305,6 +305,8 @@ extern char *x_user;         // the user a REMOTE LOGIN must name, NULL any syst
 extern char *x_passwd;       // its password, NULL none
 extern int atenco, atenci, atdato, atdati, atdiso, atdisi, atleno, atleni;
 extern int atblko, atblki, attypo, attypi, atsido, atsidi, atsyso, atsysi;
+extern int atfrmo, atfrmi;   // record-format attribute sent / accepted (1)
+extern int ucsbom;           // a UCS-2 output file begins with a byte-order mark (1)
 extern int atlpro, atlpri, atgpro, atgpri;
 extern int unkcs;            // an unknown character set is accepted (1) or refused (0)
 extern int r_cset;           // SET RECEIVE CHARACTER-SET-SELECTION: 0 automatic, 1 manual

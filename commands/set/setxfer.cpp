@@ -236,7 +236,7 @@ int settransfer(int, int remote) {
         }
         return setproto();
     case XF_MODE: return xfermodeset(0);
-    case XF_DISPLAY: return setnotyet(XYTRANSFER, 0);
+    case XF_DISPLAY: return doxdis(1);
     case XF_SLOW: return onoffset(&slostart, true);
     case XF_CRC: return onoffset(&docrc, true);
     case XF_BELL: return onoffset(&xfrbel, true);
