@@ -40,6 +40,9 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
 
+// Least behaviour until SET TELNET and SET SSH are built: the defaults.
+int cx_type = 0;
+char *sshcmd = nullptr;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
 #include "core/conutil.h"

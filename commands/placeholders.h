@@ -33,6 +33,10 @@ int hupok(int x);            // 1 when it is all right to leave a connection tha
 #include "commands/show/showscript.h"   // showarray: built
 // Attribute packets: the mail and print dispositions of SEND /MAIL and /PRINT (rprintf,
 // rmailf, optbuf) are in commands/transfer/transfer.h.
+
+// Connections: the Telnet encryption type of the connection switches, the SSH command.
+extern int cx_type;          // 0 automatic, 999 none, else a cipher type
+extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"

@@ -64,6 +64,8 @@ int escape = 28;
 int xaskmore = 1;
 int ztvdcf = 0;
 int xferstat = -1;
+int uidflag = 0;
+int autoflow = 1;
 
 const char *vx_s_name = "Tolvex", *vx_s_ver = "8.0.206", *vx_s_date = "24 Oct 2002";
 const char *vx_s_who = "", *vx_s_test = "", *vx_s_tver = "";
@@ -123,7 +125,7 @@ long speed = -1;
 int parity = 0;
 int hwparity = 0;
 int nettype = 1;
-int ttnproto = 0;
+int ttnproto = 255;
 int matchdot = 0;
 int dblquo = 1;
 

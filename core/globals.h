@@ -73,6 +73,8 @@ extern int escape;           // the CONNECT escape character
 extern int xaskmore;         // page long output with a "more?" prompt
 extern int ztvdcf;           // the service configuration file has run
 extern int xferstat;         // outcome of the last transfer: 0 failed, -1 none yet
+extern int uidflag;          // the user ID was given for this connection
+extern int autoflow;         // flow control follows the connection type (1)
 
 // Version.
 extern const char *vx_s_name, *vx_s_ver, *vx_s_date, *vx_s_who, *vx_s_test, *vx_s_tver;

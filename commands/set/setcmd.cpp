@@ -8,6 +8,7 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "commands/setconn.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -179,14 +180,14 @@ const setact settab[] = {
     {XYBLOCK, setblock},          {XYDEBUG, setscript},       {XYDELAY, setscript},
     {XYDUPLEX, setnotyet},        {XYESCAPE, setnotyet},      {XYFILE, setfil},
     {XYFLOW, setnotyet},          {XYHANDSHAKE, setnotyet},   {XYINCOMPLETE, setincomplete},
-    {XYINPUT, setscript},         {XYLINE, setnotyet},        {XYPARITY, setnotyet},
+    {XYINPUT, setscript},         {XYLINE, setlinecmd},       {XYPARITY, setnotyet},
     {XYPROMPT, setscript},        {XYCONTROL, setcontrol},    {XYREPEAT, setrepeat},
     {XYRETRY, setretry},          {XYSPEED, setnotyet},       {XYMODEM, setnotyet},
     {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setnotyet},
     {XYATTRIBUTES, setat},        {XYSERVER, setserver},      {XYWINDOW, setwindow},
     {XYTRANSFER, settransfer},    {XYLANGUAGE, setlanguage},  {XYCOUNT, setscript},
     {XYTAKE, setscript},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setnotyet},
-    {XYMACRO, setscript},         {XYHOST, setnotyet},        {XYNETWORK, setnotyet},
+    {XYMACRO, setscript},         {XYHOST, sethostcmd},       {XYNETWORK, setnetcmd},
     {XYCARRIER, setnotyet},       {XYTRANSMIT, setxmit},      {XYDIAL, setnotyet},
     {XYSESSLOG, setnotyet},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},
     {XYDEFAULT, setprogenv},      {XYCOMMAND, setscript},     {XYCASE, setscript},
@@ -195,7 +196,7 @@ const setact settab[] = {
     {XYOUTPUT, setscript},        {XYEXIT, setnotyet},        {XYPRINTER, setprogenv},
     {XYBELL, setprogenv},         {XYALARM, setscript},       {XYPROTOCOL, setprotocmd},
     {XYPREFIXING, setprefixing},  {XYLOGIN, setnotyet},       {XYSTARTUP, setprogenv},
-    {XYTMPDIR, setprogenv},       {XYTCP, setnotyet},         {XYDEST, setdestcmd},
+    {XYTMPDIR, setprogenv},       {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
     {XYEDITOR, setprogenv},       {XYBROWSER, setprogenv},    {XYEOF, seteof},
     {XYFLAG, setscript},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
     {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setnotyet},

@@ -8,6 +8,7 @@
 
 #include "charsets/csets.h"
 #include "commands/locus.h"
+#include "commands/setconn.h"
 #include "commands/placeholders.h"
 #include "commands/transfer/xfersave.h"
 #include "core/console.h"
@@ -301,7 +302,7 @@ int setserver(int, int remote) {
     }
     case SV_DISPLAY: return onoffset(&srvdis, false);
     case SV_KEEPALIVE: return onoffset(&srvping, false);
-    case SV_GETPATH: return setnotyet(XYSERVER, 0);
+    case SV_GETPATH: return parsdir(2);
     case SV_LOGIN: return vxlogin();
     case SV_CDMSG:
         if (remote) {

@@ -2,9 +2,10 @@
 // APC string could send it.  The first byte chooses: bit 1 REMOTE SET, bit 2 service mode,
 // bit 4 a host's APC string, bit 8 a guest, bit 16 the service configuration has run.
 // Each line runs in a scratch directory (SET DEFAULT may leave it; the next line starts
-// there again); what a line changes that would steer the next one (quoting, the debug log, the
-// background) is put back.  SET BUFFERS and SET INPUT BUFFER-LENGTH are left out: they
-// allocate whatever size they are given.
+// there again); what a line changes that would steer the next one (quoting, the debug
+// log, the background) is put back.  SET BUFFERS and SET INPUT BUFFER-LENGTH are left
+// out: they allocate whatever size they are given; so are SET LINE, PORT and HOST, which
+// open devices and connections and run commands as the line.
 #include "commands/set/setcmd.h"
 #include "commands/set/setscript.h"
 #include "connect/placeholders.h"
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         dormtset();
     } else {
         int x = cmkey(prmtab, nprm, "Parameter", "", xxstring);
-        if (x >= 0 && x != XYBUFFERS && !(x == XYINPUT && bufferlength(cmpeek() ? cmpeek() : "")))
+        if (x >= 0 && x != XYBUFFERS && x != XYLINE && x != XYHOST &&
+            !(x == XYINPUT && bufferlength(cmpeek() ? cmpeek() : "")))
             doprm(x, 0);
     }
     sstate = 0;

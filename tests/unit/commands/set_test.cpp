@@ -667,7 +667,11 @@ TEST_F(SetCmd, ServerSettings) {
     o = dispatch("set server login u " + longname);   // a password is never echoed
     EXPECT_EQ(o.said, "\"(password)\" - too long, 256 max\n");
     EXPECT_EQ(x_login, 0);
-    EXPECT_EQ(dispatch("set server get-path /tmp").said.rfind("?Sorry, not implemented", 0), 0u);
+    EXPECT_EQ(dispatch("set server get-path /tmp").said, "");
+    ASSERT_EQ(ngetpath, 1);
+    EXPECT_EQ(std::string(getpath[0]).substr(0, 4), "/tmp");
+    EXPECT_EQ(dispatch("set server get-path").said, "");
+    EXPECT_EQ(ngetpath, 0);
 }
 
 TEST_F(SetCmd, ServerLoginStaysOutOfTheLogs) {
