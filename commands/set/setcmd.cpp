@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "ftp/ftpset.h"
 #include "core/xopts.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
@@ -206,7 +207,7 @@ const setact settab[] = {
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setnotyet},
-    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
+    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},
     {XYSEXP, setscript},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };
