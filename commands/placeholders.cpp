@@ -147,3 +147,5 @@ int z_getline(int channel) { return notopen(channel); }
 int z_getfnum(int channel) { return notopen(channel); }
 int z_in(int channel, char *, int, int, int) { return notopen(channel); }
 int z_out(int channel, const char *, int, int) { return notopen(channel); }
+// Least behaviour until SET FILE UCS is built: the default, a mark.
+int ucsbom = 1;

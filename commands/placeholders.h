@@ -89,3 +89,5 @@ int z_getfnum(int channel);
 int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
 int z_out(int channel, const char *text, int count, int mode);     // count or error
 #include "commands/show/showcmd.h"   // showooa
+// The byte pipes: SET FILE UCS BOM, until SET FILE is built.
+extern int ucsbom;           // a UCS-2 output file begins with a byte-order mark (1)
