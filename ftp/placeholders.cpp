@@ -48,3 +48,7 @@ int ftpisloggedin() { return 0; }
 const char *ftp_authtype() { return "NULL"; }
 const char *ftp_cpl_mode() { return "clear"; }
 const char *ftp_dpl_mode() { return "clear"; }
+// Least behaviour until the FTP client is built: no debugging, no sets, clear data.
+int ftp_deb = 0;
+int ftp_csl = -1, ftp_csx = -1;
+int ftpissecure() { return 0; }

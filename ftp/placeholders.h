@@ -44,3 +44,8 @@ int ftpisloggedin();             // 1 when connected and logged in
 const char *ftp_authtype();      // the security type, "NULL" none
 const char *ftp_cpl_mode();      // control protection level: "clear", "safe", ...
 const char *ftp_dpl_mode();      // data protection level
+// The transfer display: the FTP client's debugging, text character sets and data
+// protection, until it is built.
+extern int ftp_deb;              // FTP debugging
+extern int ftp_csl, ftp_csx;     // local and server character sets of text, -1 none
+int ftpissecure();               // 1 when the data protection level is not "clear"

@@ -10,7 +10,6 @@ int agnbyte() { return -1; }
 // Least behaviour until the state machine and file sending are built: plain state, and
 // no send list.
 int moving = 0;
-long peakcps = 0;
 int addlist = 0;
 
 // Least behaviour until REMOTE output redirection is built: the screen.

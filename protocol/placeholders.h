@@ -22,7 +22,6 @@
 // those are built.
 #include "protocol/statemachine.h"   // state, xflg
 extern int moving;           // delete each file after sending it
-extern long peakcps;         // highest rate of the transaction
 extern int addlist;          // the send takes its files from the send list
 
 // The state machine: attribute packets, client requests and the server's actions are
