@@ -2,8 +2,13 @@
 // callers need until that subsystem is built.  Append-only.
 #pragma once
 
-// The fully qualified form of a host name, or NULL; a static result.
-const char *vxgetfqhostname(const char *name);
+// The network layer is built: lookups, socket options, TCP connections,
+// network directories and the connection commands are in these headers.
+#include "connect/cxopen.h"
+#include "connect/netdir.h"
+#include "connect/netlookup.h"
+#include "connect/setlin.h"
+#include "connect/tcpconn.h"
 
 // Console, interrupts and exit: what they use of the connection layer.
 extern int apcactive;        // commands come from an APC string
@@ -34,22 +39,8 @@ extern telopt_state telopt_states[256];
 
 void tn_set_modes();        // the default negotiation policy of every option
 int tn_ini();               // starts Telnet handling on a new connection
-void setflow();             // flow control for the current connection type
 void getdialenv();          // dialing defaults from the environment
-void ndinit();              // network-directory tables
-void getnetenv();           // network-directory file list from the environment
 int doconect(int quiet);    // a CONNECT session on the open connection
-const char *vxgetpeer();    // the peer's host name of ttyfd, NULL when none
-
-// TCP socket options: applied when they apply, else only recorded; 1, or 0 on failure.
-extern int tcp_nodelay, tcp_keepalive, tcp_linger, tcp_linger_tmo, tcp_dontroute;
-extern int tcp_sendbuf, tcp_recvbuf;
-int no_delay(int sock, int on);
-int keepalive(int sock, int on);
-int vx_linger(int sock, int on, int timo);
-int dontroute(int sock, int on);
-int sendbuf(int sock, int size);
-int recvbuf(int sock, int size);
 
 // Protocol engine: the Telnet newline modes that decide what follows a CR at the end of
 // a packet (0 raw, 1 CR NUL, 2 CR LF, 3 LF), for text and for binary mode.
@@ -61,10 +52,6 @@ int dohttp();
 // Line layer: what it calls of the network layer, Telnet and COM-PORT control.
 constexpr int TELOPT_LOGOUT = 18;
 constexpr int TELOPT_TOLVEX = 47;
-int netopen(const char *name, int *lcl, int nettype);   // 0 or more, -1 after a message
-int netclos();               // closes the network line; 0 when none was open
-int netflui();               // discards pending network input; 0
-int netbreak();              // Telnet BREAK: 1 sent, -1 write failure, 0 not Telnet
 int istncomport();           // 1 when COM-PORT control is in effect on the line
 int tnc_set_baud(long bps);  // COM-PORT requests: the value reported, negative on failure
 int tnc_get_baud();
@@ -88,15 +75,6 @@ int ztv_wait(int type, int flag);   // 1 when the peer's server is as asked
 
 // Command-line options: network directories, network and modem types, the HTTP client.
 #include "interp/keywords.h"
-constexpr int NHMAX = 64;           // entries one directory lookup can return
-extern int nnetdir;                 // network-directory files in use
-extern int nhcount;                 // entries found by the last lunet
-extern char *nh_p[NHMAX];           // per entry: its address
-extern char *nh_p2[NHMAX];          // per entry: its network-type name
-extern char *nh_px[4][NHMAX];       // per entry: its extra fields, [0] the port
-int lunet(const char *name);        // entries found (nhcount), negative on a lookup error
-extern const keyword_entry netcmd[];   // network types: the value is the type's number
-extern const int nnets;
 extern const keyword_entry mdmtab[];   // modem types: the value is the modem index
 extern const int nmdm;
 extern int dialudt;                 // index of the user-defined modem type
@@ -116,14 +94,32 @@ int http_close();                   // 0 on success
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
 
-// Service daemon: the addresses of the service connection.
-extern char myipaddr[20];            // this computer's IPv4 address, dotted
-extern unsigned long myxipaddr;      // the same in host byte order
-extern unsigned long peerxipaddr;    // the peer's address (vxgetpeer), host byte order
-int getlocalipaddr();                // 0 found, negative not
-extern char *tn_term;                // the terminal type to announce, NULL none
-// SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
-extern int mdmsav;           // -1 none
+extern char *tn_term;               // the terminal type Telnet announces, NULL none
+
+// TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
+// forwarding, each until its module is built.
+struct sockaddr_storage;
+int tcpsrv_open(char *name, int *lcl, int nettype, int timo);   // 0, -1
+int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_storage *remote);
+void rlogoobh(int sig);             // SIGURG on rlogin: the server's control bytes
+// Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
+int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
+                 char array, const char *target);
+extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
+void fwdx_close_all();              // closes every X11 channel
+// Telnet state the connection code reads and sets.
+extern int tn_wait_flg;             // SET TELNET WAIT-FOR-NEGOTIATIONS (1)
+extern int tn_init;                 // negotiation of this connection is complete or skipped
+extern int oldplex;                 // echo setting saved by the negotiation, -1 none
+extern int tn_deb;                  // SET TELNET DEBUG
+void tn_debug(const char *text);    // a Telnet trace line on the screen
+// Dialer state the connection code reads and sets.
+extern int dialdpy;                 // SET DIAL DISPLAY
+extern int dialfc;                  // SET DIAL FLOW-CONTROL (10 automatic)
+extern int dialcapas;               // SET DIAL capabilities, 0 those of the modem type
+long mdmcapas();                    // capability bits of the current modem type
+extern char *dialdir[32];           // dialing directories (SET DIAL DIRECTORY)
+extern int ndialdir;
 // Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
 // lookups and the HTTP client, until those are built.
 extern char inchar[2];       // the last character INPUT read
@@ -135,7 +131,6 @@ extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
 extern int cx_status;        // how the last CONNECT ended
 extern char *triggerval;     // the trigger that ended it, NULL none
-extern char *slmsg;          // why the last SET LINE or SET HOST failed, NULL none
 constexpr int TELOPT_AUTHENTICATION = 37;
 
 // One modem type's description: its name and command strings.
@@ -163,8 +158,6 @@ enum : int {
 const char *getdm(int code);             // the modifier for an AT modem, else ""
 const char *pncvt(const char *number);   // the number in dialable form, NULL when it can't be
 const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
-const char *vxaddr2name(const char *address);   // "" when unknown
-const char *vxname2addr(const char *name);      // "" when unknown
 int http_isconnected();
 const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active

@@ -23,9 +23,10 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "commands/placeholders.h"
+#include "commands/transfer/transfer.h"
 #include "core/globals.h"
 #include "core/zfile.h"
+#include "interp/variables.h"
 #include "protocol/datacode.h"
 
 namespace {
@@ -796,4 +797,64 @@ int xpnend(int (*fn)(char)) {
     }
     wrreset();
     return r < 0 ? r : 0;
+}
+
+// ---- Array source ------------------------------------------------------------------------
+
+namespace {
+char **ag_arr = nullptr;   // the array's elements, taken from sndarray at the first call
+int ag_i = 0, ag_hi = -1;  // the next element, the last one
+const char *ag_p = nullptr;   // the element being handed out, NULL between elements
+int ag_pend = -1;          // the LF of a CR LF line end
+bool ag_started = false, ag_done = false;
+}  // namespace
+
+void agninit() {
+    ag_arr = nullptr;
+    ag_p = nullptr;
+    ag_pend = -1;
+    ag_started = ag_done = false;
+}
+
+int agnbyte() {
+    if (ag_done) return -1;
+    if (!ag_started) {
+        ag_started = true;
+        ag_arr = sndarray;
+        int dim = (sndxin >= 0 && sndxin < ARRAYSLOTS) ? a_dim[sndxin] : -1;
+        ag_i = sndxlo < 0 ? 0 : sndxlo;
+        ag_hi = sndxhi > dim ? dim : sndxhi;
+        ag_p = nullptr;
+        if (!ag_arr || ag_i > dim) {
+            ag_done = true;
+            return -1;
+        }
+    }
+    for (;;) {
+        if (ag_pend >= 0) {
+            int c = ag_pend;
+            ag_pend = -1;
+            return c;
+        }
+        if (ag_p && *ag_p) return static_cast<unsigned char>(*ag_p++);
+        if (ag_p) {   // the element is out
+            ag_p = nullptr;
+            ag_i++;
+            if (!binary) {
+                if (feol) return static_cast<unsigned char>(feol);
+                ag_pend = 10;
+                return 13;
+            }
+            continue;
+        }
+        if (ag_i > ag_hi) {
+            ag_done = true;
+            return -1;
+        }
+        ag_p = ag_arr[ag_i] ? ag_arr[ag_i] : "";
+        if (binary && !*ag_p) {   // binary: empty elements leave nothing
+            ag_p = nullptr;
+            ag_i++;
+        }
+    }
 }

@@ -31,5 +31,7 @@ int xpnbyte(int c, int tcs, int fcs, int (*fn)(char));
 // fn failed.
 int xpnend(int (*fn)(char));
 
-// SEND /ARRAY: the next byte of the array being sent, -1 at the end.
+// SEND /ARRAY: the next byte of the array being sent (the elements sndxlo..sndxhi of
+// sndarray, each followed by the local line end in text mode), -1 at the end.
 int agnbyte();
+void agninit();              // the next agnbyte starts the array again (each SEND opens it)

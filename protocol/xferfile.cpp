@@ -128,6 +128,7 @@ bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int 
 int openi(const char *name) {
     setepkt("");
     if (memstr || sndarray) {
+        if (sndarray) agninit();
         i_isopen = 1;
         return 1;
     }

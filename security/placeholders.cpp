@@ -58,6 +58,25 @@ int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
 int vx_ssh_is_installed() { return 0; }
 
+// Least behaviour until Telnet authentication is built: automatic.
+int auth_type_user[8] = {99};
+// Least behaviour until Telnet encryption is built: the two choices that need no cipher.
+const keyword_entry *vx_get_crypt_table(int *n) {
+    static const keyword_entry types[] = {{"automatic", 0, 0}, {"none", 999, 0}};
+    if (n) *n = 2;
+    return types;
+}
+// Least behaviour until SSL/TLS is built: never required; a handshake fails.
+int ssl_only_flag = 0;
+int tls_only_flag = 0;
+int vx_ssl_outgoing(int) { return -1; }
+// Least behaviour until Kerberos is built: no realm, no ticket, none to be had.
+int krb5_autoget = 1;
+const char *vx_krb5_realmofhost(const char *) { return nullptr; }
+int vx_krb5_is_tgt_valid() { return 0; }
+int vx_krb5_autoget_TGT(const char *) { return 0; }
+// Least behaviour until Kerberos user-to-user is built: refused.
+int k5_user_to_user_client_auth() { return -1; }
 // Least behaviour until Kerberos and TLS are built: the settings are only stored.
 int forward_flag = 0;
 char *ssl_crl_file = nullptr;
