@@ -233,7 +233,7 @@ void drawform() {
 void updpct(long old, long now) {
     char b[24];
     std::snprintf(b, sizeof b, "%-3ld", now);
-    at(10, VCOL, b);
+    mvaddstr(10, VCOL, b);
     if (!thermometer) return;
     if (now < old) {
         clearrow(10, 26);
@@ -647,6 +647,7 @@ void screenc(int f, char c, long n, const char *s) {
         if (n >= 0) atf(9, VCOL, "%ld", n);
         pctlbl = n >= 0;
         at(10, 8, pctlbl ? "Percent Done:" : "Bytes So Far:");
+        if (pctlbl) mvaddstr(10, VCOL, "0");
         typeline();
         break;
     case SCR_XHEADER:
