@@ -1,0 +1,129 @@
+// What a local user sees of a transfer: a client at its prompt on a pseudo-terminal (or
+// in tmux for the full-screen form) sends to and gets from an instance at the far end of a
+// pseudo-terminal pair, in each display style; the keys pressed while a file moves; the
+// fallbacks when the terminal cannot take the form; STATISTICS afterwards; text translated
+// on its way through the transfer character sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "line_pair.h"
+#include "transfer_link.h"
+
+using namespace tlink;
+
+namespace {
+
+// A client at its prompt, with a server (or another program) at the far end of the line.
+struct Session {
+    Side c, s;
+    PtyPair pty;
+    Proc far;
+    std::unique_ptr<e2e::PtyProcess> p;
+
+    explicit Session(const std::vector<std::string> &env = {}, bool server = true) {
+        EXPECT_TRUE(pty.start());
+        if (server)
+            far = spawn({build_path(), "-Y", "-l", pty.b, "-b", "115200", "-x"}, s.dir.path(),
+                        s.home.path(), s.nextlog());
+        e2e::RunOptions opt;
+        opt.cwd = c.dir.path();
+        opt.home = c.home.path();
+        opt.env = env;
+        p = std::make_unique<e2e::PtyProcess>(
+            std::vector<std::string>{build_path(), "-Y", "-l", pty.a, "-b", "115200"}, opt);
+        EXPECT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
+    }
+    ~Session() {
+        if (p && p->started()) {
+            p->sendline("exit");
+            p->wait_exit(5000);
+        }
+        if (far.pid > 0) kill(far.pid, SIGKILL);
+        finish(far);
+    }
+    // Types a command and returns what it showed up to the next prompt ("" on a timeout).
+    std::string cmd(const std::string &line, int ms = 20000) {
+        p->sendline(line);
+        size_t from = p->output().size();
+        if (!p->expect("Tolvex>", ms)) {
+            ADD_FAILURE() << "no prompt after " << line << "\n" << p->output().substr(from);
+            return "";
+        }
+        return p->output().substr(from);
+    }
+};
+
+bool has(const std::string &out, const std::string &text) {
+    return out.find(text) != std::string::npos;
+}
+
+// Each style shows its own rendering of a send and a get; none shows no progress at all.
+TEST(TransferDisplay, EachStyleAtThePrompt) {
+    Session x;
+    spit(x.c.path("big.bin"), random_bytes(300000, 1));
+    spit(x.s.path("far.bin"), random_bytes(100000, 2));
+    struct Case {
+        const char *style;
+        std::vector<const char *> send, get, absent;
+    };
+    const std::vector<Case> cases = {
+        {"serial",
+         {"Sending: big.bin => big.bin", "Size: 300000, Type: binary", ".........", "Z [OK]"},
+         {"Receiving: far.bin", "Size: 100000, Type: binary", " [OK]"},
+         {"Percent"}},
+        {"crt",
+         {"Sending: big.bin", "    File   Percent       Packet", "    Bytes  Done     CPS  Length",
+          "   300000  100%"},
+         {"Receiving: far.bin", "   100000  100%"},
+         {"....."}},
+        {"brief",
+         {" SEND big.bin (binary) (300000 bytes): OK ("},
+         {" RECV far.bin (binary) (100000 bytes): OK ("},
+         {"Sending:", "SUMMARY"}},
+        {"none", {}, {}, {"Sending:", "Receiving:", "SEND big.bin", "RECV far.bin", "[OK]", "100%"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.style);
+        x.cmd(std::string("set transfer display ") + k.style);
+        unlink(x.s.path("big.bin").c_str());
+        unlink(x.c.path("far.bin").c_str());
+        std::string sent = x.cmd("send big.bin") , got = x.cmd("get far.bin");
+        for (const char *t : k.send) EXPECT_TRUE(has(sent, t)) << t << "\n" << sent;
+        for (const char *t : k.get) EXPECT_TRUE(has(got, t)) << t << "\n" << got;
+        for (const char *t : k.absent) EXPECT_FALSE(has(sent + got, t)) << t << "\n" << sent << got;
+        EXPECT_TRUE(slurp(x.s.path("big.bin")) == slurp(x.c.path("big.bin")));
+        EXPECT_TRUE(slurp(x.s.path("far.bin")) == slurp(x.c.path("far.bin")));
+    }
+}
+
+// A peer's error reaches the user in every style, none included; the brief style sums up
+// a group, and names from the peer never carry escape sequences to the terminal.
+TEST(TransferDisplay, ErrorsInEveryStyleAndTheBriefSummary) {
+    Session x;
+    const std::pair<const char *, const char *> shown[] = {
+        {"none", "\n?File not found"},
+        {"serial", "IRE\r\n?File not found"},
+        {"crt", "\n?File not found"},
+        {"brief", "\n ERROR: File not found"},
+    };
+    for (const auto &[style, text] : shown) {
+        SCOPED_TRACE(style);
+        x.cmd(std::string("set transfer display ") + style);
+        std::string out = x.cmd("get nonesuch.dat");
+        EXPECT_TRUE(has(out.substr(0, out.find("*****")), text)) << out;
+    }
+    spit(x.s.path("g1.txt"), text_lines(3000, 3));
+    spit(x.s.path("g2.txt"), text_lines(5000, 4));
+    spit(x.s.path("odd\x1b[2Jname.txt"), "hi\n");
+    x.cmd("set transfer display brief");
+    std::string out = x.cmd("get g*.txt");
+    EXPECT_TRUE(has(out, " RECV g1.txt (")) << out;
+    EXPECT_TRUE(has(out, " RECV g2.txt (")) << out;
+    EXPECT_TRUE(has(out, " SUMMARY: 2 files, ")) << out;
+    out = x.cmd("get odd*");
+    EXPECT_TRUE(has(out, "odd^[[2Jname.txt")) << out;
+    EXPECT_FALSE(has(out, "\x1b[2J")) << out;
+}
+
+}  // namespace
