@@ -127,3 +127,71 @@ TEST(TransferDisplay, ErrorsInEveryStyleAndTheBriefSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys pressed while a paced file is being sent: what the screen answers, whether the
+// command succeeded, and what the far end kept.
+TEST(TransferKeys, WhileAFileIsSent) {
+    Session x;
+    const std::string data = random_bytes(400000, 5);
+    spit(x.c.path("big1.bin"), data);
+    spit(x.c.path("big2.bin"), data);
+    x.cmd("set send pause 10");
+    enum Far { Whole, Gone, Part };
+    struct Case {
+        const char *name, *style, *key, *before, *files;
+        std::vector<const char *> shown;
+        int status;
+        Far far1, far2;
+    };
+    const std::vector<Case> cases = {
+        {"status", "crt", "A", "", "big1.bin", {"Status report:", " file number: 1", " size: 400000"}, 0, Whole, Gone},
+        {"help", "crt", "?", "", "big1.bin", {"X to cancel file,  CR to resend current packet", "Z to cancel group, A for status report"}, 0, Whole, Gone},
+        {"resend", "serial", "\r", "", "big1.bin", {"Resending packet... ", " [OK]"}, 0, Whole, Gone},
+        {"cancel-discard", "serial", "X", "remote set file incomplete discard", "big1.bin", {"Canceling file... "}, 1, Gone, Gone},
+        {"cancel-keep", "serial", "X", "remote set file incomplete keep", "big1.bin", {"Canceling file... "}, 1, Part, Gone},
+        {"cancel-group", "crt", "Z", "remote set file incomplete discard", "big*.bin", {"Canceling batch... "}, 1, Gone, Gone},
+        {"error", "crt", "E", "", "big1.bin", {}, 1, Gone, Gone},
+        {"ctrl-c", "serial", "\x03", "", "big1.bin", {}, 1, Gone, Gone},
+        {"debug-log", "serial", "D", "", "big1.bin", {"debug.log open... "}, 0, Whole, Gone},
+        {"brief-no-status", "brief", "A", "", "big1.bin", {}, 0, Whole, Gone},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        unlink(x.s.path("big1.bin").c_str());
+        unlink(x.s.path("big2.bin").c_str());
+        if (*k.before) x.cmd(k.before);
+        x.cmd(std::string("set transfer display ") + k.style);
+        x.p->sendline(std::string("send ") + k.files);
+        ASSERT_TRUE(x.p->expect(*k.style == 'b' ? " SEND big1.bin" : "Sending: big1.bin", 10000))
+            << x.p->output();
+        size_t from = x.p->output().size();
+        x.p->send(k.key);
+        ASSERT_TRUE(x.p->expect("Tolvex>", 30000)) << x.p->output();
+        std::string out = x.p->output().substr(from);
+        for (const char *t : k.shown) EXPECT_TRUE(has(out, t)) << t << "\n" << out;
+        if (*k.key == 'A' && *k.style == 'b') {
+            EXPECT_FALSE(has(out, "Status report:")) << out;
+        }
+        std::string st = x.cmd("echo status=\\v(status)");
+        EXPECT_TRUE(has(st, "status=" + std::to_string(k.status))) << st << out;
+        const std::pair<const char *, Far> fars[] = {{"big1.bin", k.far1}, {"big2.bin", k.far2}};
+        for (const auto &[name, want] : fars) {
+            std::string got = exists(x.s.path(name)) ? slurp(x.s.path(name)) : "";
+            if (want == Whole) {
+                EXPECT_TRUE(got == data) << name << " " << got.size();
+            }
+            if (want == Gone) {
+                EXPECT_FALSE(exists(x.s.path(name))) << name;
+            }
+            if (want == Part) {
+                EXPECT_TRUE(got.size() > 0 && got.size() < data.size()) << name << got.size();
+                EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << name;
+            }
+        }
+    }
+    EXPECT_TRUE(exists(x.c.path("debug.log")));
+}
+
+}  // namespace
