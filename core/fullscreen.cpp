@@ -7,6 +7,9 @@
 // column 22; each field keeps the last value shown so that only changes are drawn.
 #include "core/fullscreen.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -437,6 +440,25 @@ bool alldigits(const char *v) {
     return true;
 }
 
+// Whether the console sends Ctrl-C and the other signal keys as signals (-1: no terminal).
+int conisig() {
+    termios t;
+    if (!isatty(0) || tcgetattr(0, &t) != 0) return -1;
+    return (t.c_lflag & ISIG) != 0;
+}
+
+// Curses turns the signal keys on whenever it sets its own modes; the transfer takes them
+// as data (Ctrl-C among the keys), so their state from before is put back and made the
+// one curses returns to.
+void keepisig(int was) {
+    termios t;
+    if (was < 0 || tcgetattr(0, &t) != 0 || ((t.c_lflag & ISIG) != 0) == (was != 0)) return;
+    if (was) t.c_lflag |= ISIG;
+    else t.c_lflag &= ~ISIG;
+    tcsetattr(0, TCSADRAIN, &t);
+    def_prog_mode();
+}
+
 // The curses screen, opened once.  false: the form cannot be shown (said why).
 bool opencurses() {
     for (const char *name : {"LINES", "COLUMNS"}) {
@@ -449,6 +471,7 @@ bool opencurses() {
         }
     }
     std::fflush(stdout);
+    const int isig = conisig();
     scr = newterm(nullptr, stdout, stdin);
     if (!scr) {
         vxxprintf("Warning: the terminal cannot show the full-screen display; using the CRT display.\n");
@@ -456,6 +479,7 @@ bool opencurses() {
         return false;
     }
     set_term(scr);
+    keepisig(isig);
     cendw = 1;
     cinit++;
     return true;
@@ -597,8 +621,10 @@ void screenc(int f, char c, long n, const char *s) {
     }
     if (cendw) {
         def_shell_mode();   // the console's modes now are what endwin gives back
+        const int isig = conisig();
         drawform();
         refresh();
+        keepisig(isig);
         cendw = 0;
     }
     switch (f) {

@@ -195,3 +195,156 @@ TEST(TransferKeys, WhileAFileIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client in a tmux window of 80 by 24, so the full-screen form can be read back as the
+// user sees it.  The shell records the terminal's modes before the program starts.
+struct Tmux {
+    std::string sock, before;
+    std::string after;
+    explicit Tmux(const std::string &dir)
+        : sock(dir + "/tmux.sock"), before(dir + "/stty.before"), after(dir + "/stty.after") {}
+    ~Tmux() { tmux({"kill-server"}); }
+    e2e::RunResult tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-S", sock, "-f", "/dev/null"});
+        return e2e::run(args);
+    }
+    bool start(const std::string &cwd, const std::string &home, const std::string &env,
+               const std::string &argv) {
+        // After the program the shell records the modes again and stays, so the window
+        // stays to be read.
+        std::string sh = "cd '" + cwd + "' && stty -a > '" + before + "' && env HOME='" + home +
+                         "' " + env + " " + argv + "; stty -a > '" + after + ".new' && mv '" +
+                         after + ".new' '" + after + "'; sleep 60";
+        return tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", "t", "sh -c \"" + sh + "\""})
+                   .status == 0;
+    }
+    void type(const std::string &text) const {
+        tmux({"send-keys", "-t", "t", "-l", text});
+        tmux({"send-keys", "-t", "t", "Enter"});
+    }
+    void key(const std::string &name) const { tmux({"send-keys", "-t", "t", name}); }
+    std::string screen() const { return tmux({"capture-pane", "-p", "-t", "t"}).output; }
+    // Waits until the screen shows every one of the texts; the screen then, or "" on a timeout.
+    std::string await(const std::vector<std::string> &texts, int ms = 20000) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        std::string s;
+        while (std::chrono::steady_clock::now() < end) {
+            s = screen();
+            if (std::all_of(texts.begin(), texts.end(), [&](const std::string &t) { return has(s, t); }))
+                return s;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "screen never showed " << texts.front() << "\n" << s;
+        return "";
+    }
+    std::string tty() const {
+        std::string t = tmux({"display-message", "-p", "-t", "t", "#{pane_tty}"}).output;
+        return t.substr(0, t.find('\n'));
+    }
+};
+
+// The line's modes as stty reports them, without the speed and size line.
+std::string modes(const std::string &tty) {
+    std::string m = stty(tty);
+    size_t nl = m.find('\n');
+    return nl == std::string::npos ? m : m.substr(nl + 1);
+}
+
+struct FullScreen : ::testing::Test {
+    Side c, s;
+    PtyPair pty;
+    Proc far;
+    Tmux t{c.home.path()};
+    const std::string data = random_bytes(400000, 9);
+    void SetUp() override {
+        ASSERT_TRUE(pty.start());
+        far = spawn({build_path(), "-Y", "-l", pty.b, "-b", "115200", "-x"}, s.dir.path(),
+                    s.home.path(), s.nextlog());
+        spit(c.path("big.bin"), data);
+        ASSERT_TRUE(t.start(c.dir.path(), c.home.path(), "TERM=vt100",
+                            build_path() + " -Y -l " + pty.a + " -b 115200"));
+        t.await({"Tolvex>"});
+        t.type("set send pause 10");
+        t.type("set transfer display fullscreen");
+    }
+    void TearDown() override {
+        if (far.pid > 0) kill(far.pid, SIGKILL);
+        finish(far);
+    }
+};
+
+// The form while the file moves, its end on the screen, and the console's modes after it.
+TEST_F(FullScreen, TheFormFromStartToEnd) {
+    t.type("echo ready");
+    t.await({"ready"});
+    const std::string atprompt = modes(t.tty());
+    t.type("send big.bin");
+    std::string mid = t.await({"SENDING:", "Percent Done:", "E to send Error packet"});
+    for (const char *label : {"Current Directory:", "Communication Device:", "Communication Speed: 115200",
+                              "Parity: none", "File Type:", "File Size:", "400000",
+                              "Transfer Rate, CPS:", "Window Slots:", "Packet Type:", "Packet Count:",
+                              "Packet Length:", "Error Count:", "...10...20...30", "RTT/Timeout:",
+                              "X to cancel file, Z to cancel group, <CR> to resend last packet,",
+                              "E to send Error packet, ^C to quit immediately, ^L to refresh screen."})
+        EXPECT_TRUE(has(mid, label)) << label << "\n" << mid;
+    EXPECT_TRUE(has(mid, "big.bin => big.bin")) << mid;
+    std::string end = t.await({"SUCCESS.  Files: 1, Bytes: 400000", "Elapsed Time:", "Tolvex>"});
+    EXPECT_FALSE(has(end, "E to send Error packet")) << end;
+    EXPECT_TRUE(slurp(s.path("big.bin")) == data);
+    EXPECT_EQ(modes(t.tty()), atprompt);
+    // The next transaction draws the form again.
+    t.type("get big.bin copy.bin");
+    t.await({"RECEIVING:", "SUCCESS.  Files: 1"});
+    EXPECT_TRUE(slurp(c.path("copy.bin")) == data);
+}
+
+// Every way out of a transfer in the form gives the console back in its modes.
+TEST_F(FullScreen, EveryWayOutRestoresTheConsole) {
+    t.type("echo ready");
+    t.await({"ready"});
+    const std::string atprompt = modes(t.tty());
+    for (const char *key : {"C-c", "X", "E"}) {
+        SCOPED_TRACE(key);
+        t.type("cls");
+        t.await({"Tolvex>"});
+        t.type("send big.bin");
+        t.await({"SENDING:", "Percent Done:", "E to send Error packet"});
+        t.key(key);
+        std::string after = t.await({"Tolvex>"});
+        EXPECT_FALSE(has(after, "SUCCESS.")) << after;
+        EXPECT_EQ(modes(t.tty()), atprompt);
+    }
+}
+
+// The program ended by a signal in the middle of the form leaves the terminal in the modes
+// it had before the program started.
+TEST_F(FullScreen, ASignalRestoresTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        if (sig == SIGHUP) {
+            unlink(t.after.c_str());
+            t.tmux({"kill-server"});
+            ASSERT_TRUE(t.start(c.dir.path(), c.home.path(), "TERM=vt100",
+                                build_path() + " -Y -l " + pty.a + " -b 115200"));
+            t.await({"Tolvex>"});
+            t.type("set send pause 10");
+            t.type("set transfer display fullscreen");
+        }
+        t.type("send big.bin");
+        t.await({"SENDING:", "Percent Done:", "E to send Error packet"});
+        // The shell's child is the program.
+        std::string sh = t.tmux({"display-message", "-p", "-t", "t", "#{pane_pid}"}).output;
+        std::string pid = e2e::run({"/usr/bin/pgrep", "-P", sh.substr(0, sh.find('\n'))}).output;
+        ASSERT_FALSE(pid.empty());
+        ASSERT_EQ(kill(std::stoi(pid), sig), 0);
+        for (int i = 0; i < 500 && !exists(t.after); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(exists(t.after));
+        std::string was = slurp(t.before), now = slurp(t.after);
+        EXPECT_EQ(now.substr(now.find('\n') + 1), was.substr(was.find('\n') + 1));
+    }
+}
+
+}  // namespace
