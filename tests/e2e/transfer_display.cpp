@@ -348,3 +348,40 @@ TEST_F(FullScreen, ASignalRestoresTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t count(const std::string &s, const std::string &t) {
+    size_t n = 0;
+    for (size_t i = s.find(t); i != std::string::npos; i = s.find(t, i + t.size())) n++;
+    return n;
+}
+
+// A terminal that cannot take the form: its messages once, then the CRT style.
+TEST(TransferDisplay, FullScreenFallsBackToCrt) {
+    struct Case {
+        std::vector<std::string> env;
+        std::vector<const char *> said;
+    };
+    const std::vector<Case> cases = {
+        {{"TERM=nonesuch-terminal"},
+         {"Warning: terminal type unknown: \"nonesuch-terminal\"", "SCREEN command will use ANSI sequences.",
+          "Fullscreen file transfer display disabled."}},
+        {{"TERM="}, {"Warning: terminal type unknown: \"\"", "Fullscreen file transfer display disabled."}},
+        {{"TERM=vt100", "LINES=24x"}, {"?LINES variable not numeric: \"24x\".", "(Fullscreen display disabled)"}},
+        {{"TERM=vt100", "COLUMNS=wide"}, {"?COLUMNS variable not numeric: \"wide\".", "(Fullscreen display disabled)"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.env.back());
+        Session x(k.env);
+        spit(x.c.path("f.bin"), random_bytes(50000, 11));
+        std::string out = x.cmd("set transfer display fullscreen");
+        out += x.cmd("send f.bin");
+        out += x.cmd("send f.bin");
+        for (const char *t : k.said) EXPECT_EQ(count(out, t), 1u) << t << "\n" << out;
+        EXPECT_EQ(count(out, "    File   Percent       Packet"), 2u) << out;
+        EXPECT_FALSE(has(out, "Percent Done:")) << out;
+    }
+}
+
+}  // namespace
