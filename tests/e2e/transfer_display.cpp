@@ -21,7 +21,7 @@ struct Session {
     Proc far;
     std::unique_ptr<e2e::PtyProcess> p;
 
-    explicit Session(const std::vector<std::string> &env = {}, bool server = true) {
+    explicit Session(const std::vector<std::string> &env = {}, bool server = true, int rows = 24) {
         EXPECT_TRUE(pty.start());
         if (server)
             far = spawn({build_path(), "-Y", "-l", pty.b, "-b", "115200", "-x"}, s.dir.path(),
@@ -30,6 +30,7 @@ struct Session {
         opt.cwd = c.dir.path();
         opt.home = c.home.path();
         opt.env = env;
+        opt.rows = rows;
         p = std::make_unique<e2e::PtyProcess>(
             std::vector<std::string>{build_path(), "-Y", "-l", pty.a, "-b", "115200"}, opt);
         EXPECT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
@@ -382,6 +383,56 @@ TEST(TransferDisplay, FullScreenFallsBackToCrt) {
         EXPECT_EQ(count(out, "    File   Percent       Packet"), 2u) << out;
         EXPECT_FALSE(has(out, "Percent Done:")) << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// STATISTICS before any transfer, after a good and a failed transfer with a server, and
+// after a ZMODEM send to lrzsz; the line efficiency of this direct serial line.
+TEST(Statistics, AfterEachKindOfTransfer) {
+    Session x({}, true, 60);
+    spit(x.c.path("f.bin"), random_bytes(50000, 12));
+    EXPECT_TRUE(has(x.cmd("statistics"), " No file transfers yet.")) << x.p->output();
+    x.cmd("send f.bin");
+    std::string out = x.cmd("statistics");
+    for (const char *t : {" protocol               : ", " status                 : SUCCESS",
+                          " window slots used      : ", "Use STATISTICS /VERBOSE for greater detail."})
+        EXPECT_TRUE(has(out, t)) << t << "\n" << out;
+    EXPECT_FALSE(has(out, " files transferred")) << out;
+    // cps and its share of the line's 11520 cps.
+    size_t at = out.find(" effective data rate    : ");
+    ASSERT_NE(at, std::string::npos) << out;
+    long cps = 0;
+    int pct = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, " effective data rate    : %ld cps (%d%%)", &cps, &pct), 2) << out;
+    EXPECT_EQ(pct, static_cast<int>((cps * 100 / 1152 + 5) / 10)) << out;
+    out = x.cmd("statistics /verbose");
+    for (const char *t : {" remote system type     : UNIX", " files transferred      : 1",
+                          " total file characters  : 50000", " packets sent           : ",
+                          " transmission rate      : 115200 bps", " packet length          : "})
+        EXPECT_TRUE(has(out, t)) << t << "\n" << out;
+
+    x.cmd("get nonesuch.dat");
+    out = x.cmd("statistics");
+    EXPECT_TRUE(has(out, " status                 : FAILURE")) << out;
+    EXPECT_TRUE(has(out, " reason                 : File not found")) << out;
+}
+
+TEST(Statistics, AfterAnExternalProtocol) {
+    Session x({}, false, 60);
+    spit(x.c.path("z.bin"), random_bytes(30000, 13));
+    x.far = spawn({"/usr/bin/socat", x.pty.b + ",raw,echo=0", "EXEC:/usr/bin/rz -q -y"}, x.s.dir.path(),
+                  x.s.home.path(), x.s.nextlog());
+    x.cmd("set protocol zmodem");
+    x.cmd("send z.bin", 60000);
+    std::string out = x.cmd("statistics");
+    EXPECT_TRUE(has(out, " protocol               : ZMODEM")) << out;
+    EXPECT_TRUE(has(out, " status                 : SUCCESS")) << out;
+    EXPECT_TRUE(has(out, "external protocol statistics not available")) << out;
+    EXPECT_FALSE(has(out, " window slots used")) << out;
+    EXPECT_TRUE(slurp(x.s.path("z.bin")) == slurp(x.c.path("z.bin")));
 }
 
 }  // namespace
