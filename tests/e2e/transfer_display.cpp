@@ -436,3 +436,92 @@ TEST(Statistics, AfterAnExternalProtocol) {
 }
 
 }  // namespace
+
+namespace {
+
+// What glibc iconv makes of the bytes (the oracle for the published sets).
+std::string iconv_of(const std::string &bytes, const std::string &from, const std::string &to) {
+    e2e::TempDir d;
+    spit(d.file("in"), bytes);
+    e2e::RunResult r = e2e::run({"/bin/sh", "-c", "iconv -f " + from + " -t " + to + " " + d.file("in") + " > " + d.file("out")});
+    EXPECT_EQ(r.status, 0) << from << " -> " << to << ": " << r.output;
+    return slurp(d.file("out"));
+}
+
+// A group of text files sent from the command line, translated through the transfer set
+// into the receiver's file set; both ends given their sets in an init file.
+TEST(TranslatedText, GroupsThroughEachTransferSet) {
+    const std::string latin = "Caf\xe9 na\xefve \xc5ngstr\xf6m \xbd \xa9 \xdf\xfe\n", utf8_jp = "日本語のテキスト、カナ：ｶﾅ\nかな漢字 ABC\n";
+    struct Case {
+        const char *name, *sendfcs, *tcs, *recvfcs;
+        std::string file;
+        const char *from, *to;   // iconv's names for the two file sets
+    };
+    const std::vector<Case> cases = {
+        {"latin1 over utf8 into utf8", "latin1-iso", "utf8", "utf8", latin, "LATIN1", "UTF-8"},
+        {"cp1252 over ucs2 into utf8", "cp1252", "ucs2", "utf8", "\x80 \x93quoted\x94 \x85\n" + latin, "CP1252", "UTF-8"},
+        {"utf8 over latin1 into cp1252", "utf8", "latin1-iso", "cp1252", iconv_of(latin, "LATIN1", "UTF-8"), "UTF-8", "CP1252"},
+        {"shift-jis over utf8 into utf8", "shift-jis-kanji", "utf8", "utf8", iconv_of(utf8_jp, "UTF-8", "SHIFT_JIS"), "SHIFT_JIS", "UTF-8"},
+        {"utf8 over euc-jp into shift-jis", "utf8", "euc-jp", "shift-jis-kanji", utf8_jp, "UTF-8", "SHIFT_JIS"},
+        {"utf8 over utf8 into ucs2", "utf8", "utf8", "ucs2", utf8_jp, "UTF-8", "UTF-16BE"},
+        // Not the half-width kana, which JIS-7 shifts out with SO and ISO-2022-JP lacks.
+        {"utf8 over euc-jp into jis7", "utf8", "euc-jp", "jis7-kanji", "日本語のテキスト、カナ\nかな漢字 ABC\n", "UTF-8", "ISO-2022-JP"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Side a, b;
+        // Manual selection: the sets as given, not as the file's contents or the peer's
+        // announcement would choose them.
+        spit(a.home.file("init"), std::string("set send character-set-selection manual\n") +
+                                      "set file type text\nset file character-set " + k.sendfcs +
+                                      "\nset transfer character-set " + k.tcs + "\n");
+        spit(b.home.file("init"), std::string("set receive character-set-selection manual\n") +
+                                      "set file character-set " + k.recvfcs +
+                                      "\nset file ucs bom off\nset file ucs byte-order big-endian\n");
+        std::string second = k.file + k.file;
+        spit(a.path("one.txt"), k.file);
+        spit(a.path("two.txt"), second);
+        SockPair sp;
+        Proc r = spawn({build_path(), "-Y", "-y", b.home.file("init"), "-l", "3", "-r"}, b.dir.path(),
+                       b.home.path(), b.nextlog(), sp.fd[1]);
+        Proc s = spawn({build_path(), "-Y", "-y", a.home.file("init"), "-l", "3", "-s", "one.txt", "two.txt"},
+                       a.dir.path(), a.home.path(), a.nextlog(), sp.fd[0]);
+        EXPECT_EQ(finish(s), 0) << slurp(s.log);
+        EXPECT_EQ(finish(r), 0) << slurp(r.log);
+        if (std::string(k.to) == "ISO-2022-JP") {
+            // The shifts are ours to choose (JIS-Roman, not ASCII); the text read back is
+            // the text sent, and each file ends in the single-byte state.
+            for (const char *name : {"one.txt", "two.txt"}) {
+                std::string got = slurp(b.path(name));
+                EXPECT_EQ(iconv_of(got, k.to, "UTF-8"), iconv_of(slurp(a.path(name)), k.from, "UTF-8")) << name;
+                size_t esc = got.rfind('\x1b');
+                ASSERT_NE(esc, std::string::npos) << name;
+                EXPECT_TRUE(got.compare(esc, 3, "\x1b(J") == 0 || got.compare(esc, 3, "\x1b(B") == 0) << got;
+            }
+            continue;
+        }
+        EXPECT_EQ(slurp(b.path("one.txt")), iconv_of(k.file, k.from, k.to));
+        EXPECT_EQ(slurp(b.path("two.txt")), iconv_of(second, k.from, k.to));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// SEND /ARRAY: the elements go as lines of a text file; a binary one keeps them as they are.
+TEST(TransferDisplay, SendArrayAtThePrompt) {
+    Session x;
+    x.cmd("declare \\&w[3]");
+    x.cmd("assign \\&w[1] alpha");
+    x.cmd("assign \\&w[2] bravo charlie");
+    x.cmd("assign \\&w[3] delta");
+    x.cmd("set transfer display brief");
+    std::string out = x.cmd("send /array:w /text words.txt");
+    EXPECT_TRUE(has(out, " SEND _array_w_ (text)")) << out;
+    EXPECT_EQ(slurp(x.s.path("words.txt")), "alpha\nbravo charlie\ndelta\n") << out;
+    x.cmd("send /array:w[2:3] /text two.txt");
+    EXPECT_EQ(slurp(x.s.path("two.txt")), "bravo charlie\ndelta\n");
+}
+
+}  // namespace
