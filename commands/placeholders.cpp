@@ -1,10 +1,6 @@
 // Placeholders for parts of the command set nobody is building yet.
 #include "commands/placeholders.h"
 
-// Least behaviour until LEARN is built: never recording.
-int learning = 0;
-FILE *learnfp = nullptr;
-
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -17,9 +13,6 @@ FILE *learnfp = nullptr;
 #include "core/zfile.h"
 #include <iterator>
 #include <string>
-
-// Least behaviour until LEARN is built.
-void learncmd(const char *) {}
 
 // Least behaviour until the FILE commands are built.
 int z_error = 0;
@@ -48,8 +41,6 @@ int showarray() { return notyet(XXARRAY); }
 // Least behaviour until SET TELNET and SET SSH are built: the defaults.
 int cx_type = 0;
 char *sshcmd = nullptr;
-// Least behaviour until SET DEBUG is built: session debugging off.
-int debses = 0;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
 #include "core/conutil.h"
@@ -102,3 +93,20 @@ int z_getline(int channel) { return notopen(channel); }
 int z_getfnum(int channel) { return notopen(channel); }
 int z_in(int channel, char *, int, int, int) { return notopen(channel); }
 int z_out(int channel, const char *, int, int) { return notopen(channel); }
+
+// Least behaviour until SHOW KEY is built: the report itself.
+void shokeycode(int code) {
+    if (code < 0 || code > 255) return;
+    vxxprintf(" Key code \\%d => ", code);
+    if (macrotab && macrotab[code]) {
+        vxxprintf("String: ");
+        shostrdef(macrotab[code]);
+        vxxprintf("\n");
+        return;
+    }
+    unsigned c = keymap ? keymap[code] : static_cast<unsigned>(code);
+    vxxprintf("Character: ");
+    if (c < 32 || (c >= 127 && c < 160)) vxxprintf("\\%u", c);
+    else vxxprintf("%c \\%u", static_cast<int>(c), c);
+    vxxprintf(c == static_cast<unsigned>(code) ? " (self, no translation)\n" : "\n");
+}

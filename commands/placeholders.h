@@ -9,12 +9,8 @@
 // Interrupts and exit: what they reset and record of the command set.
 #include <cstdio>
 #include "commands/transfer/xfersave.h"   // ftreset: built
-extern int learning;         // a LEARN script is being recorded
-extern FILE *learnfp;        // the LEARN script, NULL when none
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
-
-// Least behaviour until LEARN is built: the command is not recorded.
-void learncmd(const char *text);
+#include "commands/learn.h"   // learning, learnfp, learncmd: built
 
 // Least behaviour until the FILE commands are built: the file fields' refusal code.
 extern int z_error;
@@ -42,8 +38,7 @@ extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"
-// Autodownload during INPUT: not while session debugging.
-extern int debses;           // SET DEBUG SESSION
+// Autodownload during INPUT: not while session debugging (debses, core/globals.h).
 // REMOTE DIRECTORY and DIRECTORY: the default options.
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
@@ -70,3 +65,6 @@ int z_getfnum(int channel);
 int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
 int z_out(int channel, const char *text, int count, int mode);     // count or error
 #include "commands/show/showcmd.h"   // showooa
+// SET KEY: the report of one key's definition, until SHOW KEY is built (the report as it
+// will stand).
+void shokeycode(int code);

@@ -5,6 +5,7 @@
 // Every prmtab value has one row in `settab`.  Parameters whose family is not built yet
 // are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
 #include "commands/set/setcmd.h"
+#include "commands/set/setterm.h"
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
@@ -183,10 +184,10 @@ const setact settab[] = {
     {XYINPUT, setnotyet},         {XYLINE, setlinecmd},        {XYPARITY, setnotyet},
     {XYPROMPT, setnotyet},        {XYCONTROL, setcontrol},    {XYREPEAT, setrepeat},
     {XYRETRY, setretry},          {XYSPEED, setnotyet},       {XYMODEM, setnotyet},
-    {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setnotyet},
+    {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setterm},
     {XYATTRIBUTES, setat},        {XYSERVER, setserver},      {XYWINDOW, setwindow},
     {XYTRANSFER, settransfer},    {XYLANGUAGE, setlanguage},  {XYCOUNT, setnotyet},
-    {XYTAKE, setnotyet},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setnotyet},
+    {XYTAKE, setnotyet},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setkey},
     {XYMACRO, setnotyet},         {XYHOST, sethostcmd},       {XYNETWORK, setnetcmd},
     {XYCARRIER, setnotyet},       {XYTRANSMIT, setxmit},      {XYDIAL, setnotyet},
     {XYSESSLOG, setnotyet},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setnotyet},
