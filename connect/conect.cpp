@@ -389,7 +389,14 @@ int kbget() {
 
 // ---- Session steps ------------------------------------------------------------------------
 
+void cx_giveback() {
+    if (ibc > 0 && ttyfd >= 0 && ttpushback(reinterpret_cast<char *>(ibuf) + ibp, ibc) < 0)
+        le_puts(reinterpret_cast<char *>(ibuf) + ibp, ibc);
+    ibp = ibc = 0;
+}
+
 void cx_begin() {
+    ibp = ibc = 0;
     unicode = 0;
     tcs = TC_TRANSPARENT;
     tcssize = 256;
@@ -852,6 +859,7 @@ int conect() {
         }
     }
     vxcputf();
+    cx_giveback();
     if (cx_status == CSX_USERDISC || cx_status == CSX_HOSTDISC || cx_status == CSX_INTERNAL)
         result = 0;
     sessionend(oldint, oldquit);

@@ -46,6 +46,9 @@ int cx_nextkey();            // the next keystroke, typed-ahead ones first
 // The steps of a running session, for the loop and for tests that drive them directly
 // (the line and the console must be open; conect runs cx_begin itself).
 void cx_begin();             // translation, escape states and LEARN of a new session
+// Bytes of the last burst the session did not use go back to the line layer, so a
+// transfer, an APC command or INPUT after a trigger reads them next.
+void cx_giveback();
 void cx_keyside(int c);      // one keystroke as typed (key macros, map, escape, send)
 int cx_lineside();           // what the line has now: 1 the session must end, else 0
 void cx_keys(const char *s, int n);   // typed bytes, with what they read after them

@@ -24,7 +24,10 @@ char *tn_env_sys = nullptr;
 char *tn_loc = nullptr;
 
 // Least behaviour until Telnet is built.
-int tn_doop(int, int, int (*)(int)) { return 3; }
+int tn_doop(int, int, int (*readfn)(int)) {
+    if (readfn && readfn(0) < 0) return -1;
+    return 3;
+}
 int tn_rem_echo = 1;
 
 telopt_state telopt_states[256] = {};
