@@ -366,3 +366,54 @@ TEST_F(Session, LearnWritesHostTextAsDataAndKeepsSecretsOut) {
         EXPECT_EQ(depth, 0);
     }
 }
+
+TEST_F(Session, SessionLogInEachForm) {
+    char dir[] = "/tmp/cxlogXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct {
+        const char *name;
+        int ft, ts;
+        std::string want;
+    } cases[] = {
+        {"text", 0, 0, "a\nb\x1b[1m\n"},
+        {"binary", 1, 0, std::string("a\r\n\0b\x1b[1m\r\n", 11)},
+        {"debug", 99, 0, std::string("a\r\n\0b\x1b[1m\r\n", 11)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = std::string(dir) + "/" + c.name;
+        ASSERT_GT(logopen(ZSESSLOG, path.c_str(), 0, sesfil), 0);
+        seslog = 1;
+        sessft = c.ft;
+        slogts = c.ts;
+        cx_begin();
+        fromhost({std::string("a\r\n\0b", 5), "\x1b[1m\r\n"});
+        seslog = 0;
+        zclose(ZSESSLOG);
+        std::ifstream f(path);
+        std::stringstream got;
+        got << f.rdbuf();
+        EXPECT_EQ(got.str(), c.want);
+        std::remove(path.c_str());
+    }
+    // Timestamped text: each line starts with the time.
+    std::string path = std::string(dir) + "/stamped";
+    ASSERT_GT(logopen(ZSESSLOG, path.c_str(), 0, sesfil), 0);
+    seslog = 1;
+    sessft = 0;
+    slogts = 1;
+    cx_begin();
+    fromhost({"one\r\ntwo\r\n"});
+    seslog = 0;
+    slogts = 0;
+    zclose(ZSESSLOG);
+    std::ifstream f(path);
+    std::string l1, l2;
+    std::getline(f, l1);
+    std::getline(f, l2);
+    EXPECT_EQ(l1.size() > 3 ? l1.substr(l1.size() - 5) : l1, ": one") << l1;
+    EXPECT_EQ(l2.size() > 3 ? l2.substr(l2.size() - 5) : l2, ": two") << l2;
+    EXPECT_GT(l1.size(), 10u) << "a time before the text";
+    std::remove(path.c_str());
+    rmdir(dir);
+}
