@@ -87,8 +87,12 @@ bool telnetproto(int p) {
     return p == NP_TELNET || p == NP_TOLVEX || p == NP_SSL_TELNET || p == NP_TLS_TELNET;
 }
 
+// The network type of the open line: SET HOST /PIPE and /PTY leave `nettype` as the next
+// connection's type.
+int linenet() { return ttyfd >= 0 ? ttnet : nettype; }
+
 bool istelnet() {
-    if (local) return network && nettype == 1 && telnetproto(ttnproto);
+    if (local) return network && linenet() == 1 && telnetproto(ttnproto);
     return sstelnet != 0;
 }
 
@@ -676,7 +680,7 @@ int conect() {
         vxxprintf("Sorry, you must SET SPEED first\n");
         return 0;
     }
-    if (network && nettype != 1 && nettype != 11 && nettype != 15) {
+    if (network && ttyfd >= 0 && linenet() != 1 && linenet() != 11 && linenet() != 15) {
         vxxprintf("Sorry, network type not supported\n");
         return 0;
     }
@@ -704,7 +708,7 @@ int conect() {
         if (network) {
             if (vx_tn_encrypting() && vx_tn_decrypting())
                 vxxprintf("SECURE connection to host %s", ttname);
-            else if (nettype == 11 || nettype == 15)
+            else if (linenet() == 11 || linenet() == 15)
                 vxxprintf("Connecting via command \"%s\"", ttname);
             else
                 vxxprintf("Connecting to host %s", ttname);

@@ -53,7 +53,7 @@ int escbufc = 0;
 void bell() { conoc(7); }
 
 bool telnetline() {
-    return network && nettype == 1 &&
+    return network && (ttyfd >= 0 ? ttnet : nettype) == 1 &&
            (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX || ttnproto == NP_SSL_TELNET ||
             ttnproto == NP_TLS_TELNET);
 }
