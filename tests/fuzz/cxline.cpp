@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     static const int sets[] = {FC_ASCII, FC_UTF8, FC_LATIN1_ISO, FC_CP437, FC_GERMAN, FC_KOI8R};
     const bool tel = cfg & 1;
     network = tel ? 1 : 0;
-    nettype = 1;
+    nettype = ttnet = 1;
     ttnproto = tel ? NP_TELNET : 0;
     tcsr = sets[(cfg >> 1) % 6];
     tcsl = sets[(cfg >> 4) % 6];

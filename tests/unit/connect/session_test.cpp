@@ -76,7 +76,7 @@ TEST_F(Session, HelpShowsOnlyTheLinesOfTheConnectionClass) {
     EXPECT_EQ(serial.find("network"), std::string::npos);
 
     network = 1;
-    nettype = 1;
+    nettype = ttnet = 1;
     ttnproto = NP_TELNET;
     cx_begin();
     std::string tn = type("\x1ch ");
@@ -89,7 +89,7 @@ TEST_F(Session, HelpShowsOnlyTheLinesOfTheConnectionClass) {
 
 TEST_F(Session, TelnetKeysDoubleIacAndFollowTheNewlineMode) {
     network = 1;
-    nettype = 1;
+    nettype = ttnet = 1;
     ttnproto = NP_TELNET;
     int savednlm = tn_nlm;
     struct {
@@ -206,7 +206,7 @@ TEST_F(Session, LockingShiftsOnASevenBitLink) {
 
 TEST_F(Session, TelnetHostBytes) {
     network = 1;
-    nettype = 1;
+    nettype = ttnet = 1;
     ttnproto = NP_TELNET;
     cx_begin();
     EXPECT_EQ(fromhost({"a\xff\xff" "b"}), "a\xff" "b");
