@@ -6,6 +6,7 @@
 //
 // A connection command that fails leaves nettype and ttnproto as they were before it,
 // whatever the connection layer changed meanwhile.  CONNECT's /TRIGGER lasts one session.
+#include "commands/set/setscript.h"
 #include "commands/conncmds.h"
 
 #include <cerrno>

@@ -31,13 +31,8 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "ftp/placeholders.h"
-// Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
-int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
-
-// Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
-int showarray() { return notyet(XXARRAY); }
 
 // Least behaviour until SET TELNET and SET SSH are built: the defaults.
 int cx_type = 0;
@@ -80,15 +75,10 @@ int hmsga(const char *const *lines) {
 }
 
 #include "core/conutil.h"
-// Least behaviour until the SET, EDIT, BROWSE and TYPE commands are built: unset settings
-// and no report yet.
-char editor[4097] = "";
-char editopts[128] = "";
+// Least behaviour until LEARN, EDIT, BROWSE, SET LOGIN and TYPE are built: no script
+// file, nothing edited or browsed yet, no report yet.
 char editfile[4097] = "";
-char browser[4097] = "";
-char browsopts[128] = "";
 char browsurl[4096] = "";
-char *tempdir = nullptr;
 char prmbuf[256] = "";
 int typ_lines = 0, typ_mtchs = 0;
 
@@ -130,19 +120,3 @@ int z_getfnum(int channel) { return notopen(channel); }
 int z_in(int channel, char *, int, int, int) { return notopen(channel); }
 int z_out(int channel, const char *, int, int) { return notopen(channel); }
 
-// Least behaviour until SHOW KEY is built: the report itself.
-void shokeycode(int code) {
-    if (code < 0 || code > 255) return;
-    vxxprintf(" Key code \\%d => ", code);
-    if (macrotab && macrotab[code]) {
-        vxxprintf("String: ");
-        shostrdef(macrotab[code]);
-        vxxprintf("\n");
-        return;
-    }
-    unsigned c = keymap ? keymap[code] : static_cast<unsigned>(code);
-    vxxprintf("Character: ");
-    if (c < 32 || (c >= 127 && c < 160)) vxxprintf("\\%u", c);
-    else vxxprintf("%c \\%u", static_cast<int>(c), c);
-    vxxprintf(c == static_cast<unsigned>(code) ? " (self, no translation)\n" : "\n");
-}

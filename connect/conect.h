@@ -62,7 +62,6 @@ extern int inesc[2];         // escape-sequence state: [0] bytes from the host, 
 extern int oldesc[2];        // the state before the last byte
 extern int printing;         // transparent printing is on (channel ZMISCFILE)
 extern int dontprint;        // skip showing the current byte once
-extern int noprinter;        // printing is not possible
 
 void doesc(int c);           // the escape command c (the key after the escape character)
 int hconne();                // the help screen; the key pressed next (7 bits)

@@ -27,6 +27,7 @@
 #include "core/zfile.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
+#include "commands/set/setenv.h"
 #include "interp/lexer.h"
 #include "protocol/packet.h"
 
@@ -36,7 +37,6 @@ int inesc[2] = {0, 0};
 int oldesc[2] = {0, 0};
 int printing = 0;
 int dontprint = 0;
-int noprinter = 0;
 int learnst = 0;
 
 namespace {

@@ -146,7 +146,7 @@ int ndialdir = 0;
 char inchar[2] = "";
 int incount = 0;
 char *inpmatch = nullptr;
-int instatus = 0;
+int instatus = -1;          // no INPUT given yet
 int inetime = -1;
 int inwait = 0;
 int m_found = 0;
@@ -190,5 +190,4 @@ int transmit(const char *, int, int, int, int) {
 int dodial(int cx) { return notyet(cx); }
 int dialcon = 2;
 int dialcq = 0;
-int indef = 1;
 int i_active = 0;

@@ -129,7 +129,7 @@ extern int ndialdir;
 extern char inchar[2];       // the last character INPUT read
 extern int incount;          // characters INPUT read
 extern char *inpmatch;       // the text that matched, heap text or NULL
-extern int instatus;         // how the last INPUT ended
+extern int instatus;         // how the last INPUT ended, -1 before the first
 extern int inetime;          // milliseconds the last INPUT took, -1 unknown
 extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
@@ -174,5 +174,4 @@ int transmit(const char *name, int prompt, int translate, int binary, int echo);
 int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and dials
 extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
 extern int dialcq;           // SET DIAL CONNECT ... QUIET
-extern int indef;            // SET INPUT DEFAULT-TIMEOUT, seconds
 extern int i_active;         // an INPUT or MINPUT is waiting

@@ -318,4 +318,3 @@ int tt_idlesnd_tmo = 0;
 char *tt_idlestr = nullptr;
 char *tt_idlesnd_str = nullptr;
 int adl_err = 1;
-int debses = 0;

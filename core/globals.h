@@ -351,4 +351,3 @@ extern int tt_idlesnd_tmo;   // SET TERMINAL IDLE-SEND interval (0)
 extern char *tt_idlestr;     // what the OUTPUT action sends, NULL none
 extern char *tt_idlesnd_str; // the same text as SET TERMINAL IDLE-SEND gave it
 extern int adl_err;          // a failed autodownload stops the APC loop (1)
-extern int debses;           // session debugging: received bytes shown in their debug form

@@ -4,6 +4,7 @@
 // A host's APC string may not change what the host may do next: SET TERMINAL APC and SET
 // KEY sent that way end silently unless APC is unchecked.
 #include "commands/set/setterm.h"
+#include "commands/set/setscript.h"
 
 #include <cstring>
 #include <iterator>
@@ -184,7 +185,6 @@ void setautodl(int on, int ask) {
     adl_ask = ask;
 }
 
-void setdebses(int on) { debses = on; }
 
 int settrmtyp() {
     char *s = nullptr;

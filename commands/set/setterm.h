@@ -15,7 +15,6 @@ const char *getiact();       // the idle action as SHOW TERMINAL describes it
 void setcmask(int bits);     // 7: mask 127; 8: mask 255 and no software parity
 void setlclcharset(int cs);  // the local terminal set
 void setautodl(int on, int ask);
-void setdebses(int on);
 
 // The dispatch-table handlers of SET TERMINAL (33) and SET KEY (42).
 int setterm(int cx, int remote);

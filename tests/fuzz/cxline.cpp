@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "charsets/csets.h"
+#include "commands/set/setscript.h"
 #include "commands/learn.h"
 #include "connect/conect.h"
 #include "connect/placeholders.h"

@@ -19,6 +19,7 @@
 
 #include "charsets/csets.h"
 #include "commands/learn.h"
+#include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
