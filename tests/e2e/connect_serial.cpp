@@ -173,6 +173,18 @@ TEST_F(Connect, ApcStringsRunUnderTheHostRestrictionAndTheSessionResumes) {
     EXPECT_EQ(p->output().find("NOT-RUN\r\n"), std::string::npos);
 }
 
+TEST_F(Connect, TransparentPrintGoesToThePrinterFile) {
+    std::string out = dir.file("printed.txt");
+    ASSERT_TRUE(cmd("set printer " + out));
+    ASSERT_TRUE(cmd("set terminal print on"));
+    connect();
+    line.send("shown\x1b[5ito the printer\r\n\x1b[4iagain\r\n");
+    EXPECT_TRUE(p->expect("again")) << p->output();
+    back();
+    EXPECT_EQ(dir.read("printed.txt"), "to the printer\r\n");
+    EXPECT_EQ(p->output().find("to the printer"), std::string::npos);
+}
+
 TEST_F(Connect, TheSessionLogHasTheTextOfTheSession) {
     ASSERT_TRUE(cmd("log session session.log"));
     connect();
