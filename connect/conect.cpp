@@ -54,8 +54,8 @@ int zmdlok = 0;
 
 namespace {
 
-constexpr int IBUFL = 4096;      // one burst from the line
-constexpr int OBUFL = 1024;      // the screen queue
+constexpr int IBUFL = 16384;     // one burst from the line
+constexpr int OBUFL = 16384;     // the screen queue
 constexpr int KBUFL = 257;       // one read from the keyboard
 
 unsigned char ibuf[IBUFL + 1];
@@ -80,6 +80,8 @@ bool telnetcx = false;           // the line speaks Telnet
 bool bytewise = false;           // the line must be read a byte at a time
 int lastrcvd = -1;               // the previous byte from the line, for CR NUL
 bool endround = false;           // end the session once the burst is used up
+int since24 = 4;                 // bytes since the last CAN (a ZMODEM header may be starting)
+bool asciisame = false;          // remote UTF-8: the local set shows ASCII as it is
 int held = -1;                   // an ESC held back while APC is on, -1 none
 
 // The Telnet protocols: Telnet, the service port, Telnet over SSL and over TLS.
@@ -329,6 +331,47 @@ void keyout(const unsigned char *out, int n) {
     }
 }
 
+// Whether the bytes of this burst need nothing but showing, unless they are special (see
+// plainrun): no Telnet, parity, logs, triggers, printing, escape tracking or byte-set
+// translation is in effect.
+bool plainsession() {
+    return !telnetcx && !parity && !(learning && learnfp) && !debses && !seslog &&
+           cmask == 255 && cmdmsk == 255 && !sosi && !escseq && !printing && !tt_trigger[0] &&
+           !tt_crd && !kstartactive && !dontprint && held < 0 && !sxi && !rxi &&
+           (unicode == 0 || (unicode == 1 && asciisame && utf8_term.utfcount == 0)) &&
+           since24 >= 4;
+}
+
+// Moves the leading run of ordinary bytes of the burst to the screen queue at once: a byte
+// that may start a packet or a ZMODEM header, or any non-ASCII byte from a UTF-8 host, ends
+// the run and is left for the byte-at-a-time path.  The number of bytes moved.
+int plainrun() {
+    const unsigned char *p = ibuf + ibp;
+    const int stch = stchr & 0xFF;
+    const bool adl = autodl || telopt_states[TELOPT_TOLVEX].me_start;
+    const unsigned char top = unicode == 1 ? 0x80 : 0;
+    int n = 0;
+    while (n < ibc) {
+        unsigned char c = p[n];
+        if (adl && (c == stch || c == 24)) break;
+        if (top && c >= top) break;
+        n++;
+    }
+    for (int done = 0; done < n;) {
+        int room = OBUFL - obc;
+        int k = n - done < room ? n - done : room;
+        std::memcpy(obuf + obc, p + done, static_cast<size_t>(k));
+        obc += k;
+        done += k;
+        if (obc >= OBUFL) vxcputf();
+    }
+    if (n > 0) lastrcvd = p[n - 1];
+    ibp += n;
+    ibc -= n;
+    if (ibc <= 0) vxcputf();
+    return n;
+}
+
 }  // namespace
 
 // ---- Buffers --------------------------------------------------------------------------------
@@ -439,6 +482,9 @@ void cx_begin() {
     inshift = outshift = 0;
     held = -1;
     lastrcvd = -1;
+    since24 = 4;
+    asciisame = unicode == 1;
+    for (int c = 0; c < 128 && asciisame; c++) asciisame = u_to_b(utf8_term, c) == c;
     endround = false;
     kmptr = nullptr;
     telnetcx = istelnet();
@@ -518,6 +564,7 @@ void cx_keys(const char *s, int n) {
 
 int cx_lineside() {
     do {
+        if (ibc > 0 && plainsession() && plainrun() > 0) continue;
         int c = vxcgetc(0);
         if (c < 0) {
             vxcputf();
@@ -574,6 +621,7 @@ int cx_lineside() {
             }
         }
         if (parity) c &= 0x7F;
+        since24 = c == 24 ? 0 : since24 + 1;
         if (telnetcx && telopt_states[TELOPT_ECHO].me && tn_rem_echo) ttoc(static_cast<char>(c));
         if (hostbyte(c)) return 1;
     } while (active && linebuffered());

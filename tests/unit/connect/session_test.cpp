@@ -417,3 +417,21 @@ TEST_F(Session, SessionLogInEachForm) {
     std::remove(path.c_str());
     rmdir(dir);
 }
+
+// A transfer start inside a burst of plain text is still seen, wherever the burst splits.
+TEST_F(Session, AutodownloadStartsInsideABurstOfText) {
+    for (size_t cut : {size_t(0), size_t(7), size_t(9), size_t(11)}) {
+        SCOPED_TRACE(cut);
+        cx_begin();
+        std::string burst = "hello **\x18" "B00000000000000\r\n";
+        std::vector<std::string> reads{burst};
+        if (cut) reads = {burst.substr(0, cut), burst.substr(cut)};
+        std::string shown = fromhost(reads);
+        EXPECT_EQ(cx_status, CSX_APC);
+        EXPECT_EQ(apcactive, 2);
+        EXPECT_NE(std::string(apcbuf).find("receive"), std::string::npos) << apcbuf;
+        EXPECT_EQ(shown.substr(0, 6), "hello ");
+        cx_status = 0;
+        apcactive = 0;
+    }
+}
