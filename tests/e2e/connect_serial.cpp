@@ -280,6 +280,39 @@ TEST_F(Connect, ADroppedLineEndsTheSession) {
     EXPECT_TRUE(v == "103" || v == "101") << v;
 }
 
+TEST_F(Connect, AutodownloadReceivesWhatTheFarEndSendsAndTheSessionResumes) {
+    TempDir far;
+    std::string data;
+    for (int i = 0; i < 20000; i++) data += static_cast<char>((i * 7919) >> 3);
+    far.write("sent.bin", data);
+    ASSERT_TRUE(cmd("set file type binary"));
+    connect();
+    pid_t sender = fork();
+    if (sender == 0) {
+        if (chdir(far.path().c_str()) != 0) _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(build_path().c_str(), "tolvex", "-Y", "-l", line.b().c_str(), "-b", "9600", "-i",
+              "-s", "sent.bin", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int st = -1;
+    for (int i = 0; i < 600 && waitpid(sender, &st, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!WIFEXITED(st)) {
+        kill(sender, SIGKILL);
+        waitpid(sender, &st, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << p->output();
+    // Back in the session: the host's text shows again.
+    line.send("after the transfer\r\n");
+    EXPECT_TRUE(p->expect("after the transfer")) << p->output();
+    back();
+    EXPECT_TRUE(dir.read("sent.bin") == data) << "the file arrived whole";
+}
+
 // Without a terminal, and without a line.
 TEST(ConnectRefusals, WithoutALineConnectIsRefused) {
     e2e::RunResult r = e2e::run({build_path(), "-Y", "-C", "connect, exit \\v(status)"});
