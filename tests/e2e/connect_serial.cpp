@@ -173,6 +173,15 @@ TEST_F(Connect, ApcStringsRunUnderTheHostRestrictionAndTheSessionResumes) {
     EXPECT_EQ(p->output().find("NOT-RUN\r\n"), std::string::npos);
 }
 
+TEST_F(Connect, ApcNoInputRefusesQuestions) {
+    ASSERT_TRUE(cmd("set terminal apc no-input"));
+    connect();
+    line.send("\x1b_ask \\%a {Your name? }, echo [asked:\\%a]\x1b\\done\r\n");
+    EXPECT_TRUE(p->expect("done")) << p->output();
+    EXPECT_EQ(p->output().find("Your name?"), std::string::npos) << p->output();
+    back();
+}
+
 TEST_F(Connect, TransparentPrintGoesToThePrinterFile) {
     std::string out = dir.file("printed.txt");
     ASSERT_TRUE(cmd("set printer " + out));
