@@ -19,6 +19,30 @@ e2e::RunResult commands(const TempDir &dir, const std::string &cmds) {
     return e2e::run({build_path(), "-Y", "-C", cmds + ", exit \\v(status)"}, "", o);
 }
 
+TEST(Translate, OneFileBetweenCharacterSets) {
+    const struct {
+        const char *from, *to;
+        std::string in, out;
+    } cases[] = {
+        {"latin1-iso", "utf8", "caf\xe9 \xfc\n", "caf\xc3\xa9 \xc3\xbc\n"},
+        {"utf8", "latin1-iso", "caf\xc3\xa9\n", "caf\xe9\n"},
+        {"cp437", "latin1-iso", "\x82\x81\n", "\xe9\xfc\n"},
+        {"latin1-iso", "latin1-iso", "same\xff\n", "same\xff\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " => " + c.to);
+        TempDir dir;
+        dir.write("in.txt", c.in);
+        e2e::RunResult r =
+            commands(dir, std::string("translate in.txt ") + c.from + " " + c.to + " out.txt");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(dir.read("out.txt"), c.out);
+        EXPECT_NE(r.output.find("in.txt (" + std::string(c.from) + ") => out.txt (" + c.to + ")"),
+                  std::string::npos)
+            << r.output;
+    }
+}
+
 TEST(Translate, ToTheScreen) {
     TempDir dir;
     dir.write("in.txt", "gr\xfc\xdf\n");
@@ -26,9 +50,9 @@ TEST(Translate, ToTheScreen) {
     o.cwd = dir.path();
     e2e::PtyProcess p({build_path(), "-Y"}, o);
     ASSERT_TRUE(p.expect("Tolvex>", 10000));
-    p.sendline("translate in.txt latin1-iso latin1-iso");
-    EXPECT_TRUE(p.expect("in.txt (latin1-iso) => /dev/tty (latin1-iso)")) << p.output();
-    EXPECT_TRUE(p.expect("gr\xfc\xdf")) << p.output();
+    p.sendline("translate in.txt latin1-iso utf8");
+    EXPECT_TRUE(p.expect("in.txt (latin1-iso) => /dev/tty (utf8)")) << p.output();
+    EXPECT_TRUE(p.expect("gr\xc3\xbc\xc3\x9f")) << p.output();
     ASSERT_TRUE(p.expect("Tolvex>"));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(5000), 0);
@@ -40,10 +64,10 @@ TEST(Translate, AWildcardGoesIntoADirectoryInNameOrder) {
     dir.write("a.txt", "\xe8");
     dir.write("c.dat", "x");
     ASSERT_EQ(mkdir(dir.file("out").c_str(), 0700), 0);
-    e2e::RunResult r = commands(dir, "translate *.txt latin1-iso latin1-iso out");
+    e2e::RunResult r = commands(dir, "translate *.txt latin1-iso utf8 out");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(dir.read("out/a.txt"), "\xe8");
-    EXPECT_EQ(dir.read("out/b.txt"), "\xe9");
+    EXPECT_EQ(dir.read("out/a.txt"), "\xc3\xa8");
+    EXPECT_EQ(dir.read("out/b.txt"), "\xc3\xa9");
     struct stat st;
     EXPECT_NE(stat(dir.file("out/c.dat").c_str(), &st), 0);
     size_t a = r.output.find("a.txt (latin1-iso)"), b = r.output.find("b.txt (latin1-iso)");
