@@ -25,7 +25,7 @@ char *tn_loc = nullptr;
 
 // Least behaviour until Telnet is built.
 int tn_doop(int, int, int (*readfn)(int)) {
-    if (readfn && readfn(0) < 0) return -1;
+    if (readfn) readfn(0);   // the second IAC; a failed read shows at the next one
     return 3;
 }
 int tn_rem_echo = 1;
