@@ -10,9 +10,12 @@
 #include "commands/docmd.h"
 
 #include "commands/cmdtab.h"
+#include "commands/conncmds.h"
 #include "commands/handlers.h"
+#include "commands/learn.h"
 #include "commands/placeholders.h"
 #include "commands/set/setcmd.h"
+#include "commands/set/setterm.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/transfer.h"
 #include "connect/placeholders.h"
@@ -96,6 +99,8 @@ int h_dogta(int cx) { return dogta(cx); }
 int h_dolocal(int) { return dolocal(); }
 int h_doprompt(int) { return doprompt(); }
 int h_doxlate(int) { return doxlate(); }
+int h_dotelopt(int) { return dotelopt(); }
+int h_settrmtyp(int) { return settrmtyp(); }
 int h_dohttp(int) { return dohttp(); }
 int h_doxftp(int) { return doxftp(); }
 int h_doftpusr(int cx) { return cx == XXUSER || cx == XXLOGIN ? doftpusr() : doftpacct(); }
@@ -138,8 +143,8 @@ int h_dormt(int cx) {
 const cmdact acttab[] = {
     {XXBYE, dobye, 0, -1},
     {XXCLEAR, notyet, G_SUCCESS, -1},
-    {XXCLOSE, notyet, 0, -1},
-    {XXCONNECT, notyet, 0, -1},
+    {XXCLOSE, doclosecmd, 0, -1},
+    {XXCONNECT, doxconn, 0, -1},
     {XXCOPY, notyet, 0, -1},
     {XXCD, h_docd, G_SUCCESS, 1},
     {XXDEFINE, h_dodef, 0, -1},
@@ -151,10 +156,10 @@ const cmdact acttab[] = {
     {XXFINISH, dofinish, G_FTP | G_PROTO, -1},
     {XXGET, doxget, 0, -1},
     {XXHELP, dohlp, 0, -1},
-    {XXINPUT, notyet, 0, -1},
+    {XXINPUT, doinputcmd, 0, -1},
     {XXLOG, dologcmd, 0, -1},
     {XXMAIL, doxsend, 0, -1},
-    {XXOUTPUT, notyet, 0, -1},
+    {XXOUTPUT, dooutputcmd, 0, -1},
     {XXPAUSE, h_dopaus, 0, -1},
     {XXPRINT, notyet, 0, -1},
     {XXQUIT, doexitcmd, 0, -1},
@@ -169,13 +174,13 @@ const cmdact acttab[] = {
     {XXSPACE, notyet, 0, -1},
     {XXSTATISTICS, dostatcmd, G_SUCCESS, -1},
     {XXTAKE, dotakecmd, 0, -1},
-    {XXTRANSMIT, notyet, 0, -1},
+    {XXTRANSMIT, doxmitcmd, 0, -1},
     {XXTYPE, notyet, 0, -1},
     {XXWHO, notyet, 0, -1},
-    {XXDIAL, notyet, 0, -1},
-    {XXSCRIPT, notyet, 0, -1},
+    {XXDIAL, dodialcmd, 0, -1},
+    {XXSCRIPT, doscriptcmd, 0, -1},
     {XXCOMMENT, docomment, 0, -1},
-    {XXHANGUP, notyet, G_FTP, -1},
+    {XXHANGUP, dohangupcmd, G_FTP, -1},
     {XXTRANSLATE, h_doxlate, 0, -1},
     {XXIF, h_doif, 0, -1},
     {XXLABEL, dolabel, 0, -1},
@@ -187,7 +192,7 @@ const cmdact acttab[] = {
     {XXASK, h_doask, 0, -1},
     {XXASKQ, h_doask, 0, -1},
     {XXASSIGN, h_dodef, 0, -1},
-    {XXREINPUT, notyet, 0, -1},
+    {XXREINPUT, doinputcmd, 0, -1},
     {XXINCREMENT, h_doincr, 0, -1},
     {XXDECREMENT, h_doincr, 0, -1},
     {XXELSE, h_doelse, 0, -1},
@@ -207,11 +212,11 @@ const cmdact acttab[] = {
     {XXE_PACKET, doepacket, G_PROTO, -1},
     {XXMSEND, doxsend, G_FTP | G_XMODEM, -1},
     {XXBUG, notyet, 0, -1},
-    {XXREDIAL, notyet, 0, -1},
+    {XXREDIAL, dodialcmd, 0, -1},
     {XXUGETARGS, h_dogta, 0, -1},
     {XXUPUTARGS, h_dogta, 0, -1},
     {XXGETOK, h_doask, G_SUCCESS, -1},
-    {XXTELNET, notyet, 0, -1},
+    {XXTELNET, donetcmd, 0, -1},
     {XXUASSIGN, h_dodef, 0, -1},
     {XXUDEFINE, h_dodef, 0, -1},
     {XXPING, notyet, 0, -1},
@@ -222,7 +227,7 @@ const cmdact acttab[] = {
     {XXAPC, doapc, 0, -1},
     {XXREDIRECT, notyet, 0, -1},
     {XXWRITELN, dowrite, 0, -1},
-    {XXMINPUT, notyet, 0, -1},
+    {XXMINPUT, doinputcmd, 0, -1},
     {XXRESEND, doxsend, 0, -1},
     {XXPSEND, dopsend, 0, -1},
     {XXGETC, h_doask, 0, -1},
@@ -232,16 +237,16 @@ const cmdact acttab[] = {
     {XXMOVE, doxsend, 0, -1},
     {XXMMOVE, doxsend, G_FTP | G_XMODEM, -1},
     {XXREGET, doxget, 0, -1},
-    {XXLOOKUP, notyet, 0, -1},
-    {XXANSWER, notyet, 0, -1},
-    {XXPDIAL, notyet, 0, -1},
+    {XXLOOKUP, dodialcmd, 0, -1},
+    {XXANSWER, dodialcmd, 0, -1},
+    {XXPDIAL, dodialcmd, 0, -1},
     {XXASCII, domode, G_FTP, -1},
     {XXBINARY, domode, G_FTP, -1},
     {XXFTP, h_doxftp, 0, -1},
     {XXMKDIR, notyet, 0, 22},
     {XXRMDIR, notyet, 0, 23},
-    {XXTELOPT, notyet, 0, -1},
-    {XXRLOGIN, notyet, 0, -1},
+    {XXTELOPT, h_dotelopt, 0, -1},
+    {XXRLOGIN, donetcmd, 0, -1},
     {XXUNDEFINE, h_doundef, 0, -1},
     {XXNOPUSH, notyet, 0, -1},
     {XXADD, doaddrem, 0, -1},
@@ -257,7 +262,7 @@ const cmdact acttab[] = {
     {XXEDIT, notyet, 0, -1},
     {XXCSEND, doxsend, 0, -1},
     {XXCRECEIVE, doxget, G_PROTO, -1},
-    {XXCQ, notyet, 0, -1},
+    {XXCQ, doxconn, 0, -1},
     {XXCGET, doxget, 0, -1},
     {XXBROWSE, notyet, 0, -1},
     {XXMGET, doxget, 0, -1},
@@ -266,10 +271,10 @@ const cmdact acttab[] = {
     {XXREDO, notyet, 0, -1},
     {XXREMOVE, doaddrem, 0, -1},
     {XXCHROOT, notyet, 0, -1},
-    {XXAUTHENTICATE, notyet, 0, -1},
-    {XXPIPE, notyet, 0, -1},
-    {XXSSH, notyet, 0, -1},
-    {XXTERMINAL, notyet, 0, -1},
+    {XXAUTHENTICATE, doauthcmd, 0, -1},
+    {XXPIPE, donetcmd, 0, -1},
+    {XXSSH, donetcmd, 0, -1},
+    {XXTERMINAL, h_settrmtyp, 0, -1},
     {XXSTATUS, dostatus, 0, -1},
     {XXCOPYRIGHT, notyet, 0, -1},
     {XXASSERT, h_doif, 0, -1},
@@ -298,7 +303,7 @@ const cmdact acttab[] = {
     {XXRRMDIR, h_dormt, 0, -1},
     {XXREXIT, h_dormt, 0, -1},
     {XXMORE, notyet, 0, -1},
-    {XXZTVD, notyet, 0, -1},
+    {XXZTVD, donetcmd, 0, -1},
     {XXRESET, notyet, 0, -1},
     {XXASSOCIATE, notyet, 0, -1},
     {XXSHIFT, doshiftcmd, 0, -1},
@@ -311,7 +316,7 @@ const cmdact acttab[] = {
     {XXROBUST, docontinue, 0, -1},
     {XXBLOCK, domacro, 0, -1},
     {XXSCREEN, notyet, 0, -1},
-    {XXLINEOUT, notyet, 0, -1},
+    {XXLINEOUT, dooutputcmd, 0, -1},
     {XXUINCREMENT, h_doincr, 0, -1},
     {XXUDECREMENT, h_doincr, 0, -1},
     {XXUEVALUATE, doeval, 0, -1},
@@ -331,7 +336,7 @@ const cmdact acttab[] = {
     {XXEXEC, notyet, 0, -1},
     {XXTRACE, notyet, 0, -1},
     {XXTAPI, notyet, 0, -1},
-    {XXPTY, notyet, 0, -1},
+    {XXPTY, donetcmd, 0, -1},
     {XXCHMOD, notyet, 0, -1},
     {XXPROMPT, h_doprompt, 0, -1},
     {XXGREP, notyet, 0, -1},
@@ -342,7 +347,7 @@ const cmdact acttab[] = {
     {XXHEAD, notyet, 0, -1},
     {XXTAIL, notyet, 0, -1},
     {XXDEBUG, notyet, 0, -1},
-    {XXLEARN, notyet, 0, -1},
+    {XXLEARN, dolearn, 0, -1},
     {XXCDUP, h_docd, G_SUCCESS, 25},
     {XXCAT, notyet, 0, -1},
     {XXLCD, h_docd, G_SUCCESS, -1},

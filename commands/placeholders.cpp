@@ -1,10 +1,6 @@
 // Placeholders for parts of the command set nobody is building yet.
 #include "commands/placeholders.h"
 
-// Least behaviour until LEARN is built: never recording.
-int learning = 0;
-FILE *learnfp = nullptr;
-
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -17,9 +13,6 @@ FILE *learnfp = nullptr;
 #include "core/zfile.h"
 #include <iterator>
 #include <string>
-
-// Least behaviour until LEARN is built.
-void learncmd(const char *) {}
 
 // Least behaviour until the FILE commands are built.
 int z_error = 0;
@@ -84,7 +77,6 @@ int hmsga(const char *const *lines) {
 #include "core/conutil.h"
 // Least behaviour until LEARN, EDIT, BROWSE, SET LOGIN and TYPE are built: no script
 // file, nothing edited or browsed yet, no report yet.
-char *learnfile = nullptr;
 char editfile[4097] = "";
 char browsurl[4096] = "";
 char prmbuf[256] = "";
@@ -127,3 +119,4 @@ int z_getline(int channel) { return notopen(channel); }
 int z_getfnum(int channel) { return notopen(channel); }
 int z_in(int channel, char *, int, int, int) { return notopen(channel); }
 int z_out(int channel, const char *, int, int) { return notopen(channel); }
+

@@ -9,12 +9,8 @@
 // Interrupts and exit: what they reset and record of the command set.
 #include <cstdio>
 #include "commands/transfer/xfersave.h"   // ftreset: built
-extern int learning;         // a LEARN script is being recorded
-extern FILE *learnfp;        // the LEARN script, NULL when none
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
-
-// Least behaviour until LEARN is built: the command is not recorded.
-void learncmd(const char *text);
+#include "commands/learn.h"   // learning, learnfp, learncmd: built
 
 // Least behaviour until the FILE commands are built: the file fields' refusal code.
 extern int z_error;
@@ -53,7 +49,6 @@ int hmsga(const char *const *lines);
 // Built-in variables and functions and SHOW: the settings and reports of commands not
 // built yet.
 #include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
-extern char *learnfile;      // the LEARN script's name, NULL none
 extern char editfile[4097];  // the last file edited, "" none
 extern char browsurl[4096];  // the last URL browsed, "" none
 extern char prmbuf[256];     // SET LOGIN PROMPT
@@ -70,3 +65,4 @@ int z_getfnum(int channel);
 int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
 int z_out(int channel, const char *text, int count, int mode);     // count or error
 #include "commands/show/showcmd.h"   // showooa
+#include "commands/show/showscript.h"   // shokeycode: built

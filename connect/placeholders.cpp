@@ -13,8 +13,6 @@
 #include "core/ttline.h"
 #include <unistd.h>
 
-// Least behaviour until APC handling is built: never active.
-int apcactive = 0;
 // Least behaviour until the dialer is built: no modem to hang up.
 int mdmhup() { return 0; }
 // Least behaviour until Telnet and rlogin are built: no window-size messages.
@@ -26,7 +24,11 @@ char *tn_env_sys = nullptr;
 char *tn_loc = nullptr;
 
 // Least behaviour until Telnet is built.
-int tn_doop(int, int, int (*)(int)) { return 3; }
+int tn_doop(int, int, int (*readfn)(int)) {
+    if (readfn) readfn(0);   // the second IAC; a failed read shows at the next one
+    return 3;
+}
+int tn_rem_echo = 1;
 
 telopt_state telopt_states[256] = {};
 
@@ -37,8 +39,6 @@ int tn_ini() { return 0; }
 // Least behaviour until the dialer is built: no defaults read.
 void getdialenv() {}
 
-// Least behaviour until CONNECT is built: there is no terminal session to run.
-int doconect(int) { return 0; }
 
 // Least behaviour until Telnet's terminal-type option is built: only the setting is kept.
 char *tn_term = nullptr;
@@ -47,8 +47,7 @@ char *tn_term = nullptr;
 int tn_nlm = 2, tn_b_nlm = 0;
 
 #include "commands/docmd.h"
-// Least behaviour until TRANSLATE and HTTP are built: refused.
-int doxlate() { return notyet(XXTRANSLATE); }
+// Least behaviour until HTTP is built: refused.
 int dohttp() { return notyet(XXHTTP); }
 
 // Least behaviour until COM-PORT control is built: it is never in effect.
@@ -151,8 +150,6 @@ int instatus = -1;          // no INPUT given yet
 int inetime = -1;
 int inwait = 0;
 int m_found = 0;
-int cx_status = 0;
-char *triggerval = nullptr;
 MDMINF *modemp[] = {nullptr, nullptr};
 char *dialini = nullptr, *dialcmd = nullptr, *dialdcon = nullptr, *dialdcoff = nullptr;
 char *dialecon = nullptr, *dialecoff = nullptr, *dialaaon = nullptr, *dialaaoff = nullptr;
@@ -172,3 +169,25 @@ const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
 int http_code = 0;
 char http_reply_str[1024] = "";
+// Least behaviour until INPUT, SCRIPT, TRANSMIT and the dialer are built: the command
+// has been parsed, and the answer is that it is not implemented yet.
+int doinput(int, char **, int *) {
+    notyetmsg();
+    return 0;
+}
+int doreinp(int, const char *, int) {
+    notyetmsg();
+    return 0;
+}
+int dologin(const char *) {
+    notyetmsg();
+    return 0;
+}
+int transmit(const char *, int, int, int, int) {
+    notyetmsg();
+    return 0;
+}
+int dodial(int cx) { return notyet(cx); }
+int dialcon = 2;
+int dialcq = 0;
+int i_active = 0;

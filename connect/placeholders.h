@@ -10,8 +10,12 @@
 #include "connect/setlin.h"
 #include "connect/tcpconn.h"
 
+// CONNECT, its escape commands, APC, LEARN recording and TRANSLATE are built: their
+// interfaces are in these headers.
+#include "connect/conect.h"
+#include "connect/xlate.h"
+
 // Console, interrupts and exit: what they use of the connection layer.
-extern int apcactive;        // commands come from an APC string
 int mdmhup();                // hangs up a modem by command
 int tn_snaws();              // sends the window size over Telnet (NAWS)
 int rlog_naws();             // sends the window size over rlogin
@@ -21,6 +25,8 @@ extern char *tn_loc;         // the LOCATION environment value, heap string
 
 // Least behaviour until Telnet is built: an IAC sequence is taken as a doubled IAC (3).
 int tn_doop(int c, int echo, int (*readfn)(int));
+extern int tn_rem_echo;      // SET TELNET REMOTE-ECHO: echo for a peer that asked us to
+constexpr int TELOPT_ECHO = 1;
 
 // Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
 // Telnet option negotiation state (only what start-up touches).
@@ -40,13 +46,11 @@ extern telopt_state telopt_states[256];
 void tn_set_modes();        // the default negotiation policy of every option
 int tn_ini();               // starts Telnet handling on a new connection
 void getdialenv();          // dialing defaults from the environment
-int doconect(int quiet);    // a CONNECT session on the open connection
 
 // Protocol engine: the Telnet newline modes that decide what follows a CR at the end of
 // a packet (0 raw, 1 CR NUL, 2 CR LF, 3 LF), for text and for binary mode.
 extern int tn_nlm, tn_b_nlm;
-// Dispatcher: TRANSLATE and HTTP.
-int doxlate();
+// Dispatcher: HTTP.
 int dohttp();
 
 // Line layer: what it calls of the network layer, Telnet and COM-PORT control.
@@ -129,8 +133,6 @@ extern int instatus;         // how the last INPUT ended, -1 before the first
 extern int inetime;          // milliseconds the last INPUT took, -1 unknown
 extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
-extern int cx_status;        // how the last CONNECT ended
-extern char *triggerval;     // the trigger that ended it, NULL none
 constexpr int TELOPT_AUTHENTICATION = 37;
 
 // One modem type's description: its name and command strings.
@@ -163,3 +165,13 @@ const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
 extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
+// The connection commands: INPUT, SCRIPT, TRANSMIT and the dialer, until they are built:
+// each gives the not-yet answer after its command has been parsed.
+int doinput(int timeout, char **targets, int *patterns);   // INPUT, MINPUT: > 0 matched
+int doreinp(int timeout, const char *target, int pattern); // REINPUT
+int dologin(const char *script);   // SCRIPT's expect-send text
+int transmit(const char *name, int prompt, int translate, int binary, int echo);
+int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and dials
+extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
+extern int dialcq;           // SET DIAL CONNECT ... QUIET
+extern int i_active;         // an INPUT or MINPUT is waiting

@@ -307,3 +307,14 @@ int whereflg = 1;
 char *xfrmsg = nullptr;
 int srvping = 1;
 char *x_acct = nullptr;
+
+// Terminal session settings.
+int sosi = 0;
+int tt_crd = 0;
+int tt_print = 0;
+int tt_idleact = 0;
+int tt_idlelimit = 0;
+int tt_idlesnd_tmo = 0;
+char *tt_idlestr = nullptr;
+char *tt_idlesnd_str = nullptr;
+int adl_err = 1;

@@ -340,3 +340,14 @@ extern int whereflg;         // say where received files went (1)
 extern char *xfrmsg;         // message shown when a transfer starts, NULL none
 extern int srvping;          // server keepalive (1)
 extern char *x_acct;         // SET SERVER LOGIN: the account, NULL none
+
+// Terminal session settings (SET TERMINAL, commands/set/setterm.cpp) that CONNECT reads.
+extern int sosi;             // locking shifts (SO/SI) on 7-bit connections (0)
+extern int tt_crd;           // show a received CR as CR LF (0)
+extern int tt_print;         // the host may turn transparent printing on (0)
+extern int tt_idleact;       // idle action: 0 return, 1 exit, 2 hangup, 3 output, 4 NOP, 5 AYT
+extern int tt_idlelimit;     // idle limit: 0 none, seconds, or -milliseconds
+extern int tt_idlesnd_tmo;   // SET TERMINAL IDLE-SEND interval (0)
+extern char *tt_idlestr;     // what the OUTPUT action sends, NULL none
+extern char *tt_idlesnd_str; // the same text as SET TERMINAL IDLE-SEND gave it
+extern int adl_err;          // a failed autodownload stops the APC loop (1)

@@ -113,3 +113,13 @@ int vx_krb4_get_tkts() { return 0; }
 const char *vx_krb4_get_next_tkt() { return nullptr; }
 int vx_krb4_tkt_isvalid(const char *) { return -1; }
 int vx_krb4_tkt_time(const char *) { return -1; }
+
+#include "commands/docmd.h"
+// Least behaviour until AUTHENTICATE is built: parsed whole, then refused as not yet.
+int cp_auth() { return notyet(XXAUTHENTICATE); }
+int doauth(int) { return 0; }
+// Least behaviour until Kerberos forwarding is built: nothing forwarded.
+int kerberos5_forward() {
+    notyetmsg();
+    return -1;
+}

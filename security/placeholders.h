@@ -101,3 +101,8 @@ int vx_krb4_get_tkts();
 const char *vx_krb4_get_next_tkt();
 int vx_krb4_tkt_isvalid(const char *principal);
 int vx_krb4_tkt_time(const char *principal);
+// AUTHENTICATE and TELOPT FORWARD: until the Kerberos commands are built, the command is
+// parsed whole and the answer is that it is not implemented yet.
+int cp_auth();               // parses AUTHENTICATE: negative parse result, else 0
+int doauth(int cx);          // carries it out: > 0 done
+int kerberos5_forward();     // 0 when the credentials were forwarded

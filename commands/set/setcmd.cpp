@@ -5,6 +5,7 @@
 // Every prmtab value has one row in `settab`.  Parameters whose family is not built yet
 // are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
 #include "commands/set/setcmd.h"
+#include "commands/set/setterm.h"
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
@@ -184,10 +185,10 @@ const setact settab[] = {
     {XYINPUT, setscript},         {XYLINE, setlinecmd},       {XYPARITY, setnotyet},
     {XYPROMPT, setscript},        {XYCONTROL, setcontrol},    {XYREPEAT, setrepeat},
     {XYRETRY, setretry},          {XYSPEED, setnotyet},       {XYMODEM, setnotyet},
-    {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setnotyet},
+    {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setterm},
     {XYATTRIBUTES, setat},        {XYSERVER, setserver},      {XYWINDOW, setwindow},
     {XYTRANSFER, settransfer},    {XYLANGUAGE, setlanguage},  {XYCOUNT, setscript},
-    {XYTAKE, setscript},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setnotyet},
+    {XYTAKE, setscript},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setkey},
     {XYMACRO, setscript},         {XYHOST, sethostcmd},       {XYNETWORK, setnetcmd},
     {XYCARRIER, setnotyet},       {XYTRANSMIT, setxmit},      {XYDIAL, setnotyet},
     {XYSESSLOG, setnotyet},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},

@@ -1,9 +1,12 @@
 // Transfers the other side starts while this program is not running its protocol: at
 // the prompt in remote mode a Send-Init starts a receive and an Init-Info a server for one
-// transaction; on a line it watches as CONNECT does (tests/tools/adldriver until CONNECT
-// itself exists) the same, except that a server is started only when the user says so;
-// and a ZMODEM sender on the line gets the protocol table's receiver run on it.
+// transaction; in CONNECT on a line the same, except that a server is started only when
+// the user says so; and a ZMODEM sender on the line gets the protocol table's receiver run
+// on it.  After the transfer the session resumes; here it then ends when the line has been
+// quiet a while, and the program exits with the transfer's status.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include "ptydriver.h"
 #include "transfer_link.h"
@@ -48,13 +51,26 @@ TEST(Autodownload, AtTheRemotePromptASendInitReceivesAndAnInitInfoServes) {
     EXPECT_TRUE(slurp(here.path("x.bin")) == slurp(client.path("x.bin")));
 }
 
-// The watcher of a line, started on the line's far end from the client.
+// CONNECT on the line's far end from the client: it exits with the status of the transfer
+// the client started (0 done, 1 failed, 255 none).
 struct Watched {
     PtyPair pty;
     Side here;
-    bool start() { return pty.start(); }
+    int keyboard[2] = {-1, -1};   // a keyboard that is not a terminal, for spawn
+    bool start() {
+        return pty.start() && socketpair(AF_UNIX, SOCK_STREAM, 0, keyboard) == 0;
+    }
+    ~Watched() {
+        for (int fd : keyboard)
+            if (fd >= 0) close(fd);
+    }
     std::vector<std::string> driver() const {
-        return {build_path("adldriver"), pty.b, "115200", "20"};
+        return {build_path(), "-Y", "-l", pty.b, "-b", "115200", "-C",
+                "set terminal idle-timeout 3, set terminal idle-action return, connect,"
+                " exit \\v(xferstatus)"};
+    }
+    Proc spawndriver() {
+        return spawn(driver(), here.dir.path(), here.home.path(), here.nextlog(), -1, keyboard[1]);
     }
 };
 
@@ -63,7 +79,7 @@ TEST(Autodownload, OnAWatchedLineASendInitReceivesWithoutAsking) {
     ASSERT_TRUE(w.start());
     Side client;
     spit(client.path("y.bin"), random_bytes(40000, 52));
-    Proc drv = spawn(w.driver(), w.here.dir.path(), w.here.home.path(), w.here.nextlog());
+    Proc drv = w.spawndriver();
     std::string report;
     EXPECT_EQ(runpeer(client, w.pty.a, "* | send y.bin y.bin binary | sent\n", {}, report), 0)
         << report;
@@ -77,12 +93,12 @@ TEST(Autodownload, OnAWatchedLineAServerStartsOnlyWhenTheUserSaysSo) {
         Watched w;
         ASSERT_TRUE(w.start());
         Side client;
-        Proc drv = spawn(w.driver(), w.here.dir.path(), w.here.home.path(), w.here.nextlog());
+        Proc drv = w.spawndriver();
         std::string report;
         EXPECT_EQ(runpeer(client, w.pty.a, "* | help | error:Server start refused\n", {}, report),
                   0)
             << report;
-        EXPECT_EQ(finish(drv, 20000), 1) << slurp(drv.log);
+        EXPECT_EQ(finish(drv, 20000), 255) << slurp(drv.log);
     }
     // Asked at the terminal: "no" refuses, "yes" serves the one transaction.
     for (const char *answer : {"no", "yes"}) {
@@ -101,7 +117,7 @@ TEST(Autodownload, OnAWatchedLineAServerStartsOnlyWhenTheUserSaysSo) {
         EXPECT_TRUE(drv.expect("start one?", 20000)) << drv.output();
         drv.sendline(answer);
         EXPECT_EQ(finish(peer, 60000), 0) << answer << ": " << slurp(peer.log);
-        EXPECT_EQ(drv.wait_exit(20000), yes ? 0 : 1) << drv.output();
+        EXPECT_EQ(drv.wait_exit(20000), yes ? 0 : 255) << drv.output();
     }
 }
 
@@ -110,7 +126,7 @@ TEST(Autodownload, AZmodemSenderGetsTheReceiverRunOnTheLine) {
     ASSERT_TRUE(w.start());
     Side client;
     spit(client.path("z.bin"), random_bytes(60000, 53));
-    Proc drv = spawn(w.driver(), w.here.dir.path(), w.here.home.path(), w.here.nextlog());
+    Proc drv = w.spawndriver();
     // sz writes through a pipe: on a terminal it discards the last thing it wrote (the
     // over-and-out) when it ends, which leaves the receiver waiting for it.
     Proc sz = spawn({"/bin/sh", "-c",

@@ -38,12 +38,16 @@ class SocatPair {
         for (int i = 0; i < 1000 && !(exists(a_) && exists(b_)); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ~SocatPair() {
+    ~SocatPair() { stop(); }
+    // Ends the pair: both ends see the line drop.
+    void stop() {
         if (bfd_ >= 0) close(bfd_);
+        bfd_ = -1;
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
     SocatPair(const SocatPair &) = delete;
     SocatPair &operator=(const SocatPair &) = delete;

@@ -1,0 +1,148 @@
+// LEARN and the recording of typed commands (see learn.h).  What CONNECT adds to the
+// script is written by the session's recorder (connect/conesc.cpp).
+#include "commands/learn.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "commands/cmdtab.h"
+#include "commands/docmd.h"
+#include "core/console.h"
+#include "core/debuglog.h"
+#include "core/globals.h"
+#include "core/vxstring.h"
+#include "core/zname.h"
+#include "interp/cmdloop.h"
+#include "interp/dates.h"
+#include "interp/evaluate.h"
+#include "interp/fields.h"
+#include "interp/keywords.h"
+#include "interp/recall.h"
+
+int learning = 0;
+FILE *learnfp = nullptr;
+char *learnfile = nullptr;
+
+namespace {
+
+enum { LEARN_OFF = 0, LEARN_ON = 1, LEARN_CLOSE = 2 };
+const keyword_entry learnswi[] = {
+    {"/close", LEARN_CLOSE, 0},
+    {"/off", LEARN_OFF, 0},
+    {"/on", LEARN_ON, 0},
+};
+constexpr int nlearnswi = static_cast<int>(std::size(learnswi));
+
+void learnclose() {
+    if (learnfp) std::fclose(learnfp);
+    learnfp = nullptr;
+}
+
+// The script file: created or emptied, 0600, never through a link.
+FILE *learnopen(const char *name) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) < 0 || !S_ISREG(st.st_mode) || fchmod(fd, 0600) < 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd, "w");
+    if (!fp) close(fd);
+    return fp;
+}
+
+}  // namespace
+
+int dolearn(int) {
+    int on = -1;
+    bool closing = false;
+    std::string name;
+    fdb sw, of, cf;
+    cmfdbi(&sw, FDB_KEYWORD, "Script file name, or switch", "", "", nlearnswi, 4, xxstring,
+           learnswi, &of);
+    cmfdbi(&of, FDB_OUTFILE, "", "", "", 0, 0, xxstring, nullptr, &cf);
+    cmfdbi(&cf, FDB_CONFIRM, "", "", "", 0, 0, nullptr, nullptr, nullptr);
+    for (;;) {
+        int x = cmfdb(&sw);
+        if (x < 0) return x;
+        if (cmresult.fcode == FDB_CONFIRM) break;
+        if (cmresult.fcode == FDB_OUTFILE) {
+            name = cmresult.text ? cmresult.text : "";
+            vxstrncpy(line, name.c_str(), LINBUFSIZ);
+            if ((x = cmcfm()) < 0) return x;
+            break;
+        }
+        char c = cmgbrk();
+        if (c == ':' || c == '=') {
+            vxxprintf("?This switch does not take an argument\n");
+            return -9;
+        }
+        switch (cmresult.nresult) {
+        case LEARN_ON: on = 1; closing = false; break;
+        case LEARN_OFF: on = 0; closing = false; break;
+        case LEARN_CLOSE: on = 0; closing = true; break;
+        default: break;
+        }
+    }
+    if (closing) {
+        learnclose();
+        makestr(&learnfile, nullptr);
+    }
+    if (!name.empty()) {
+        if (on < 0) on = 1;
+        learnclose();
+        makestr(&learnfile, name.c_str());
+        learnfp = learnopen(name.c_str());
+        if (!learnfp) {
+            dodebug(DEB_TEXT, "LEARN file open error", name.c_str());
+            vxxperror(name.c_str());
+            learning = 0;
+            return -9;
+        }
+        char full[4097];
+        if (zfnqfp(name.c_str(), sizeof full, full)) makestr(&learnfile, full);
+        dodebug(DEB_TEXT, "LEARN file open ok", learnfile);
+        if (!quiet) {
+            vxxprintf("Recording to %s...\n\n", learnfile);
+            vxxprintf(" WARNING: If you type your password during script recording, it will "
+                      "appear\n in the file.  Be sure to edit it or take other appropriate "
+                      "precautions.\n\n");
+        }
+        std::fprintf(learnfp, "; Scriptfile: %s\n", learnfile);
+        std::fprintf(learnfp, "; Directory:  %s\n", zgtdir());
+        std::fprintf(learnfp, "; Recorded:   %s\n", vxdate());
+        std::fflush(learnfp);
+    }
+    if (on >= 0) learning = on;
+    dodebug(DEB_NUM, "LEARN learning", "", learning);
+    success = 1;
+    return 1;
+}
+
+void learncmd(const char *text) {
+    if (!learnfp || !learning || !text || no_recall) return;
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    if (s.find_first_of("\r\n") != std::string::npos) return;   // one line, one command
+    size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) i++;
+    size_t b = i;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) > 32 && i - b < 63) i++;
+    std::string word = s.substr(b, i - b);
+    int row = -1;
+    int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &row);
+    if (code == XXCONNECT || code == XXLEARN) return;
+    if (code == XXTELNET) {
+        std::fprintf(learnfp, "SET HOST /NETWORK:TCP%s TELNET /TELNET\nIF FAIL STOP 1 Connection failed\n",
+                     s.c_str() + i);
+    } else {
+        std::fprintf(learnfp, "%s\n", s.c_str());
+    }
+    std::fflush(learnfp);
+}

@@ -1,0 +1,16 @@
+// TRANSLATE, the conversion of local files between file character sets, and gettcs, the
+// transfer set that sits between two terminal (or file) sets.  trtrap is the SIGINT
+// handler TRANSLATE and TRANSMIT install: it only sets tr_int.
+#pragma once
+
+#include <csignal>
+
+// The transfer set (a TC_* number) for a remote and a local file set.
+int gettcs(int remote, int local);
+// TRANSLATE: parses and runs the command; sets success; 1, 0, or a negative parse code.
+int doxlate();
+// Converts the file in (file set from) into out (file set to); 1 done, 0 failed.
+int xlate(const char *in, const char *out, int from, int to);
+
+extern volatile sig_atomic_t tr_int;   // a Ctrl-C came during TRANSLATE or TRANSMIT
+void trtrap(int sig);
