@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/console.h"
+#include "core/debuglog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include <unistd.h>
@@ -34,22 +35,9 @@ const char *vxgetfqhostname(const char *name) {
 int apcactive = 0;
 // Least behaviour until the dialer is built: no modem to hang up.
 int mdmhup() { return 0; }
-// Least behaviour until Telnet and rlogin are built: no window-size messages.
-int tn_snaws() { return 0; }
+// Least behaviour until rlogin is built: no window-size messages.
 int rlog_naws() { return 0; }
-// Least behaviour until Telnet's environment option is built: only the values kept.
-char tn_env_job[64] = "", tn_env_acct[64] = "", tn_env_prnt[64] = "", tn_env_disp[64] = "";
-char *tn_env_sys = nullptr;
-char *tn_loc = nullptr;
 
-// Least behaviour until Telnet is built.
-int tn_doop(int, int, int (*)(int)) { return 3; }
-
-telopt_state telopt_states[256] = {};
-
-// Least behaviour until Telnet is built: every option refused, nothing to negotiate.
-void tn_set_modes() {}
-int tn_ini() { return 0; }
 
 // Least behaviour until connections are built: the automatic flow control of the type.
 void setflow() {
@@ -77,8 +65,6 @@ int vx_linger(int, int on, int timo) { tcp_linger = on; tcp_linger_tmo = timo; r
 int dontroute(int, int on) { tcp_dontroute = on; return 1; }
 int sendbuf(int, int size) { tcp_sendbuf = size; return 1; }
 int recvbuf(int, int size) { tcp_recvbuf = size; return 1; }
-// Least behaviour until Telnet is built: the default newline modes.
-int tn_nlm = 2, tn_b_nlm = 0;
 
 #include "commands/docmd.h"
 // Least behaviour until TRANSLATE and HTTP are built: refused.
@@ -123,14 +109,6 @@ int tnc_set_dtr_state(int) { return -1; }
 int tngmdm() { return -2; }
 int tnsetflow(int) { return -1; }
 int tnsndb(int) { return -1; }
-// Least behaviour until Telnet is built: nothing is held, sent or negotiated.
-int tn_push() { return 1; }
-int tn_sopt(int, int) { return -1; }
-int tn_reset() { return 0; }
-// Least behaviour until Telnet is built: there is no Telnet connection to negotiate on.
-int tn_wait(const char *) { return 0; }
-int tn_sztv(int) { return 0; }
-int ztv_wait(int, int) { return 1; }
 
 // Least behaviour until network directories are built: none exist, a lookup finds nothing.
 int nnetdir = 0;
@@ -176,3 +154,27 @@ int dooutput(const char *text, int cx) {
     if (cx == 204) t += '\r';
     return ttol(t.c_str(), static_cast<int>(t.size())) >= 0;
 }
+
+// Least behaviour until COM-PORT control is built: not available, so the Telnet reset
+// refuses the option both ways and nothing of it is ever sent or read.
+int tnc_available() { return 0; }
+int tnc_init() { return 0; }
+int tn_sndcomport() { return 0; }
+int tnc_tn_sb(const unsigned char *, int) {
+    dodebug(DEB_LABEL, "tnc_tn_sb COM-PORT-CONTROL not available");
+    return -1;
+}
+// Least behaviour until X11 forwarding is built: not available, refused both ways.
+int fwdx_available() { return 0; }
+int fwdx_server_avail() { return 0; }
+int fwdx_tn_sb(const unsigned char *, int) {
+    dodebug(DEB_LABEL, "fwdx_tn_sb FORWARD-X not available");
+    return -1;
+}
+int fwdx_send_options() { return -1; }
+// Least behaviour until INPUT is built: no autodownload during INPUT.
+int inautodl = 0;
+// Least behaviour until rlogin is built: user names are sent as they are.
+int vx_lcname = 0;
+// Least behaviour until the network layer is built: this side's address is unknown.
+char myipaddr[48] = "";

@@ -182,3 +182,6 @@ int xx_ftp(const char *host, const char *) { return host && *host ? -1 : 0; }
 
 // Least behaviour until the transfer display is built: the rate it shows is kept.
 long cps = 0, oldcps = 0;
+
+// Least behaviour until SET DEBUG SESSION is built: off.
+int debses = 0;

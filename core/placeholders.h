@@ -80,3 +80,6 @@ void inixopthlp();           // the extended-option help tables
 int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
+
+// Connections: session (terminal-traffic) debugging shows Telnet traces too.
+extern int debses;           // SET DEBUG SESSION
