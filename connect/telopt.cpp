@@ -553,7 +553,8 @@ int tn_reset() {
     }
     telopt_state &env = telopt_states[TELOPT_NEWENVIRON];
     if (!tn_env_flg) env.me_mode = env.u_mode = TN_NG_RF;
-    if (!tn_loc) telopt_states[TELOPT_SNDLOC].def_me_mode = TN_NG_RF;
+    // Nothing to tell without a location; the default stays for a later one.
+    if (!tn_loc && !sstelnet) telopt_states[TELOPT_SNDLOC].me_mode = TN_NG_RF;
 
     for (auto &t : telopt_states) {
         t.me_start = t.me_ztv_req_start = t.me_ztv_req_stop = t.u_start = t.sop = 0;
