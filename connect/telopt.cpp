@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "connect/placeholders.h"
 #include "core/console.h"
@@ -457,8 +459,23 @@ int tn_xdoop(int echo, int (*readfn)(int)) {
 
 bool tn_isline() { return ttnet == 1 && ttnproto == NP_TELNET_; }
 
+// The debug log keeps a dump's lines as records of their own; the number
+// ends the last one.
 void tn_trace(const char *line, long n) {
-    dodebug(DEB_NUM, line, nullptr, n);
+    if (deblog && debok) {
+        std::string_view s = line;
+        for (;;) {
+            size_t e = s.find("\r\n");
+            std::string rec(s.substr(0, e));
+            if (e == std::string_view::npos) {
+                rec += "=" + std::to_string(n);
+                dodebug(DEB_LABEL, rec.c_str());
+                break;
+            }
+            dodebug(DEB_LABEL, rec.c_str());
+            s.remove_prefix(e + 2);
+        }
+    }
     if (tn_deb || debses) tn_debug(line);
 }
 
