@@ -83,9 +83,12 @@ class ScriptedPeer {
     void run() {
         size_t at = 0;
         std::vector<bool> fired(on_seen.size());
-        while (!done_) {
+        for (;;) {
             pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
+            if (poll(&p, 1, 20) <= 0) {
+                if (done_) break;   // stopped, and nothing more came
+                continue;
+            }
             char buf[4096];
             ssize_t n = read(fd_, buf, sizeof buf);
             if (n <= 0) break;
