@@ -505,7 +505,7 @@ int ttflui() {
 
 int ttpushback(const char *buf, int n) {
     if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTBUFSIZ) return -1;
-    std::memmove(mybuf + n, mybuf + my_item + 1, static_cast<size_t>(my_count));
+    std::memmove(mybuf + n, mybuf + (my_item + 1), static_cast<size_t>(my_count));
     std::memcpy(mybuf, buf, static_cast<size_t>(n));
     my_count += n;
     my_item = -1;
