@@ -106,8 +106,9 @@ int tn_ini() {
     case NP_NONE_:
     case NP_SSL_:
     case NP_TLS_:
-        // Passive: Telnet starts when the peer sends its first command.
-        ttnproto = NP_TELNET_;
+        // Passive: Telnet starts when the peer sends its first command.  Until
+        // then the connection stays what it is, so that a peer that never
+        // speaks Telnet gets its bytes 255 through untouched.
         oldplex = duplex;
         duplex = 1;
         tn_wait("tn_ini passive start");

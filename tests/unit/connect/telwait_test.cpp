@@ -191,6 +191,7 @@ TEST_F(TnWait, PlainTcpWithASilentPeerKeepsItsData) {
     send("hello");
     EXPECT_EQ(tn_ini(), 0);
     EXPECT_EQ(tn_begun, 0);
+    EXPECT_EQ(ttnproto, 0) << "still plain TCP";
     EXPECT_EQ(out(), "") << "nothing asked of a peer that does not speak Telnet";
     EXPECT_EQ(read_line(5), "hello");
 }
