@@ -1,25 +1,35 @@
 #!/bin/sh
-# File-transfer throughput: a file of random bytes and a text file (64 MiB each) sent
-# between two instances of the program, beside the same files sent with sz/rz (ZMODEM)
-# and a plain copy (cat) through the same kind of link, which is the limit.
+# File-transfer speed: files sent between two instances of the program, beside the same
+# files sent with sz/rz (ZMODEM) and a plain copy (cat, or tar for many files) through
+# the same kind of link, which is the limit.
 #
-# Links: (a) a pseudo-terminal pair made by socat; (b) a socketpair, the pipe pair that
-# all three can use as one two-way line (ours takes it as an inherited descriptor with
-# -l 3, sz/rz and cat as standard input and output).
+# Links:
+#   pipe  two pipes, each end's standard input and output (what an SSH session without
+#         a terminal gives); ours in remote mode takes them with -l 0.
+#   sock  a socketpair, for our local receiver: it takes the line as -l 3 while the other
+#         end is the remote sender's standard input and output (compared with sz/rz on
+#         pipes).
+#   pty   a pseudo-terminal pair made by socat, standard input and output of each side
+#         (what an SSH session with a terminal gives); our local receiver opens its device
+#         by name.  Once the sender has ended and the files are all there, the pair is
+#         hung up, as a session ends with its command: rz waits for the line to go.
+# Files: random bytes and text (SIZE_MIB MiB each), one file of 1000 bytes, and 2000
+# files of 1 to 8 KB.  Our sender starts at once (-D 0), as a script has it; on a terminal
+# both our ends still give it half a second to settle before they exit.
 #
-# Settings are the fastest a user would choose: long packets (-e 9024) on both links,
-# 31 window slots on the pseudo-terminals, streaming (-I, a reliable line) on the
-# socketpair; sz/rz in binary mode.  Ours runs as it does between a remote host and a
-# local terminal program: the sender in remote mode on the line as its standard input and
-# output (-l 0), with no delay before sending (-D 0), the receiver in local mode on the
-# line's other end.  (A local sender first types the receive command for a remote shell
-# and gives it 400 ms to start.)
+# Each case runs REPEAT times (default 3), interleaved with the others, since a shared
+# machine's load comes and goes.  Printed per case, fastest and median: the seconds until
+# the file is all there ("done", big files only) and until both ends have exited
+# ("exit", what a user waits for); MB/s on the exit time (files/s for many files); CPU
+# seconds of both ends; speed and CPU per MB beside sz/rz; "ok" when every file arrived
+# intact and both ends ended with status 0.
 #
-# Each case runs REPEAT times (default 3), interleaved with the others, and the fastest
-# run is shown: a shared machine's load comes and goes and slows a run, never speeds it.
-# Printed per case: wall seconds, MB/s (MiB of the file per wall second), CPU seconds
-# (user + system of both ends), the speed ratio to sz/rz and to cat, and the ratio of
-# CPU per MB to sz/rz and to cat; "ok" when the received file is identical.
+# The cases are the table below; one line each:
+#   who : links : files : sender : receiver
+# FILE is the file or files to send; SIZE the bytes of a single file (of the tar stream
+# for many files); LINE the receiver's device on a pty (3 on a socketpair); TOLVEX is our
+# program (BASE, when set in the environment, adds the same rows for that
+# program as "base", to compare two builds in one run).
 #
 #   sh bench/transfer.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
@@ -29,9 +39,19 @@ mib=${2:-64}
 repeat=${3:-3}
 prog=$build/tolvex
 [ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat sz rz python3; do
-    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3)" >&2; exit 1; }
+for c in socat sz rz python3 tar; do
+    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3, tar)" >&2; exit 1; }
 done
+
+cases='
+ours      : pipe pty : big small many : TOLVEX -l 0 -D 0 -s FILE      : TOLVEX -l 0 -r
+ours -I   : pipe pty : big small many : TOLVEX -l 0 -D 0 -I -s FILE   : TOLVEX -l 0 -I -r
+ours loc  : sock pty : big            : TOLVEX -l 0 -D 0 -s FILE      : TOLVEX -l LINE -r
+ours loc-I: sock pty : big            : TOLVEX -l 0 -D 0 -I -s FILE   : TOLVEX -I -l LINE -r
+lrzsz     : pipe pty : big small many : sz -q -b FILE                 : rz -q -b -y
+cat       : pipe pty : big small      : cat FILE                      : head -c SIZE > FILE
+cat       : pipe pty : many           : tar cf - FILE | cat           : head -c SIZE | tar xf -
+'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -39,9 +59,9 @@ mkdir -p "$work/src" "$work/dst" "$work/home"
 export WORK="$work"
 
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
-# Text: lines of words of varying length; no control characters but the line ends.
+head -c 1000 /dev/urandom > "$work/src/small.bin"
 python3 -c '
-import random, sys
+import os, random, sys
 random.seed(1)
 words = (b"the quick brown fox jumps over the lazy dog while five boxing wizards "
          b"jump quickly and pack my box with liquor jugs").split()
@@ -49,29 +69,48 @@ limit = int(sys.argv[2]) * 1048576
 out = bytearray()
 while len(out) < limit:
     out += b" ".join(random.choice(words) for _ in range(random.randint(1, 14))) + b"\n"
-open(sys.argv[1], "wb").write(out[:limit])
-' "$work/src/text.txt" "$mib"
+open(sys.argv[1] + "/text.txt", "wb").write(out[:limit])
+os.mkdir(sys.argv[1] + "/many")
+for i in range(2000):   # half text, half bytes
+    n = random.randint(1024, 8192)
+    data = bytes(out[i * 8192:i * 8192 + n]) if i % 2 else os.urandom(n)
+    open("%s/many/f%04d.%s" % (sys.argv[1], i, "txt" if i % 2 else "bin"), "wb").write(data)
+' "$work/src" "$mib"
 
-# The harness: runs a receiver, then a sender, joined by a link and prints
-# "wall cpu status": wall time from the sender's start until the file is all there (what
-# a side does after that, a closing handshake, a pause before giving the line back or a
-# hang-up of the line, is not timed); CPU of both ends (not of socat).
-# KIND sock: a socketpair; each end is descriptor 3 and, unless the command takes its
-# line as -l 3 or -l LINK, standard input and output.
-# KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device.
+# The harness: runs a receiver and a sender joined by a link and prints
+# "done exit cpu status": seconds from the start until the file is all there (big files;
+# else the exit time), until both have exited, CPU of both ends (not of socat), and the
+# two exit statuses OR-ed.
 cat > "$work/pair.py" <<'PY'
 import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
-jobs = ((receiver, work + "/dst"), (sender, work + "/src"))
-want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
+src, dst = work + "/src", os.getcwd()   # started in the receiving directory
+single = os.path.isfile(os.path.join(src, name))
+def total(d):
+    return sum(e.stat().st_size for e in os.scandir(d) if e.is_file()) if os.path.isdir(d) else 0
+want = os.path.getsize(os.path.join(src, name)) if single else total(os.path.join(src, name))
+got = os.path.join(dst, name)
+def complete():   # many files arrive in dst itself (ours, sz/rz) or in dst/many (tar)
+    if single: return os.path.exists(got) and os.path.getsize(got) == want
+    return total(dst) == want or total(got) == want
 socat = None
-if kind == "sock":
-    a, b = socket.socketpair()
-    ends = [os.dup(b.fileno()), os.dup(a.fileno())]
-    a.close(); b.close()
+def high(fd):   # out of the way of descriptor 3, which a command may get
+    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
+    os.close(fd)
+    return h
+if kind == "pipe":
+    r1, w1 = os.pipe()   # sender to receiver
+    r2, w2 = os.pipe()   # receiver to sender
+    stdio = [(high(r1), high(w2)), (high(r2), high(w1))]   # receiver, sender
     links = ("", "")
+elif kind == "sock":
+    a, b = socket.socketpair()
+    ra, sa = high(os.dup(a.fileno())), high(os.dup(b.fileno()))
+    a.close(); b.close()
+    stdio = [None, (sa, sa)]
+    links = ("3", "")
 else:
     links = (work + "/ttyB", work + "/ttyA")
     for l in links:
@@ -80,100 +119,139 @@ else:
                               "PTY,link=%s,raw,echo=0" % links[0]],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     while not all(os.path.exists(l) for l in links): time.sleep(0.01)
-    ends = []
+    stdio = []
     for l in links:
-        fd = os.open(l, os.O_RDWR | os.O_NOCTTY)
+        fd = high(os.open(l, os.O_RDWR | os.O_NOCTTY))
         tty.setraw(fd)
-        ends.append(fd)
-def high(fd):   # out of the way of descriptor 3, which each command gets
-    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
-    os.close(fd)
-    return h
-ends = [high(fd) for fd in ends]
+        stdio.append((fd, fd))
 procs = []
-for (cmd, cwd), fd, link in zip(jobs, ends, links):
-    if procs:   # the receiver settles first; the time runs from the sender's start
-        time.sleep(0.5)
-        start = time.time()
-    os.dup2(fd, 3)
-    io = subprocess.DEVNULL if (" -l 3" in cmd or " -l LINK" in cmd) else fd
-    procs.append(subprocess.Popen(shlex.split(cmd.replace("LINK", link)), cwd=cwd, env=env,
-                                  stdin=io, stdout=io, stderr=subprocess.DEVNULL,
-                                  pass_fds=(3,)))
-    os.close(3)
-    if kind == "sock": os.close(fd)
-rcv, snd = procs
+ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)   # what python's own start-up waited for
+start = time.time()
+for cmd, cwd, io, link in ((receiver, dst, stdio[0], links[0]), (sender, src, stdio[1], links[1])):
+    cmd = cmd.replace("LINE", link)
+    args = ["sh", "-c", cmd] if ">" in cmd or "|" in cmd else shlex.split(cmd)
+    fds = ()
+    if io is None:   # a local receiver on the socketpair: the line as descriptor 3
+        os.dup2(ra, 3)
+        fds, io = (3,), (subprocess.DEVNULL, subprocess.DEVNULL)
+    procs.append(subprocess.Popen(args, cwd=cwd, env=env, stdin=io[0], stdout=io[1],
+                                  stderr=subprocess.DEVNULL, pass_fds=fds))
+    if fds: os.close(3)
+# The children hold the line now.
+for fd in set(fd for io in stdio if io for fd in io) | ({ra} if kind == "sock" else set()):
+    os.close(fd)
+done = None
 while True:
-    done = [p.poll() is not None for p in procs]
-    if all(done) or (os.path.exists(got) and os.path.getsize(got) == want):
-        break
+    if all(p.poll() is not None for p in procs): break
+    if single and done is None and complete():
+        done = time.time() - start
+    if socat and socat.poll() is None and procs[1].poll() is not None and complete():
+        socat.terminate()
     time.sleep(0.001)
-wall = time.time() - start
+end = time.time() - start
 status = 0
 for p in procs:
     try:
-        p.wait(timeout=60)
+        p.wait(timeout=120)
     except subprocess.TimeoutExpired:
         p.kill(); p.wait()
     status |= p.returncode
 ru = resource.getrusage(resource.RUSAGE_CHILDREN)
 if socat:
-    for fd in ends: os.close(fd)
     socat.terminate(); socat.wait()
-print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+cpu = ru.ru_utime + ru.ru_stime - ru0.ru_utime - ru0.ru_stime
+print("%.4f %.4f %.3f %d" % (done if done is not None else end, end, cpu, status & 255))
 PY
+
 results="$work/results"
 : > "$results"
-run() {   # run WHO LINK FILE "SENDER" "RECEIVER"
-    rm -f "$work/dst/$3"
-    out=$(python3 "$work/pair.py" "$2" "$4" "$5" "$3")
-    if cmp -s "$work/src/$3" "$work/dst/$3"; then ok=ok; else ok=DIFFERS; fi
-    echo "$1 $2 $3 $out $ok" >> "$results"
+run() {   # run WHO LINK FILESET "SENDER" "RECEIVER"
+    case $3 in
+        big) names="random.bin text.txt" ;;
+        small) names="small.bin" ;;
+        many) names="many" ;;
+    esac
+    for name in $names; do
+        if [ "$name" = many ]; then
+            fileargs=$(cd "$work/src" && echo many/*)
+            sizearg=$(cd "$work/src" && tar cf - $fileargs | wc -c)
+            rm -rf "$work/dst/many"; mkdir "$work/dst/many"
+        else
+            fileargs=$name; sizearg=$(wc -c < "$work/src/$name")
+            rm -f "$work/dst/$name"
+        fi
+        s=$(echo "$4" | sed "s|FILE|$fileargs|g; s|SIZE|$sizearg|g")
+        r=$(echo "$5" | sed "s|FILE|$name|g; s|SIZE|$sizearg|g")
+        # Many files: ours and sz/rz receive into the directory they run in.
+        if [ "$name" = many ]; then rcwd=many; else rcwd=.; fi
+        case $r in tar*) rcwd=. ;; esac
+        out=$(cd "$work/dst/$rcwd" && WORK="$work" python3 "$work/pair.py" "$2" "$s" "$r" "$name" \
+              2>/dev/null) || out="0 0 0 255"
+        if [ "$name" = many ]; then
+            got="$work/dst/many"; [ -d "$got/many" ] && got="$got/many"
+            if diff -r -q "$work/src/many" "$got" >/dev/null 2>&1; then ok=ok; else ok=DIFFERS; fi
+            rm -rf "$work/dst/many"
+        elif cmp -s "$work/src/$name" "$work/dst/$name"; then ok=ok; else ok=DIFFERS; fi
+        echo "$1|$2|$name|$out|$ok" >> "$results"
+    done
 }
 
 for rep in $(seq "$repeat"); do
-for file in random.bin text.txt; do
-    n=$(wc -c < "$work/src/$file")
-    run ours pty $file "$prog -Y -q -D 0 -e 9024 -v 31 -l 0 -s $file" \
-        "$prog -Y -q -e 9024 -v 31 -l LINK -b 115200 -r"
-    run lrzsz pty $file "sz -q -b $file" "rz -q -b -y"
-    run cat pty $file "cat $file" "sh -c 'head -c $n > $file'"
-    run ours sock $file "$prog -Y -q -D 0 -I -e 9024 -l 0 -s $file" \
-        "$prog -Y -q -I -e 9024 -l 3 -r"
-    run lrzsz sock $file "sz -q -b $file" "rz -q -b -y"
-    run cat sock $file "cat $file" "sh -c 'head -c $n > $file'"
-done
+    echo "$cases" | while IFS=: read -r who links sets snd rcv; do
+        who=$(echo $who); [ -n "$who" ] || continue
+        for link in $links; do
+            for set in $sets; do
+                for variant in ours base; do
+                    case $who in ours*) ;; *) [ $variant = ours ] || continue ;; esac
+                    tolvex=$prog
+                    if [ $variant = base ]; then
+                        [ -n "${BASE:-}" ] || continue
+                        tolvex=$BASE
+                    fi
+                    label=$(echo "$who" | sed "s|^ours|$variant|")
+                    s=$(echo "$snd" | sed "s|TOLVEX|$tolvex -Y -q|")
+                    r=$(echo "$rcv" | sed "s|TOLVEX|$tolvex -Y -q|")
+                    run "$label" "$link" "$set" "$s" "$r"
+                done
+            done
+        done
+    done
 done
 
 python3 - "$results" "$mib" <<'PY'
-import sys
+import statistics, sys
 mib = float(sys.argv[2])
-rows = {}
+runs, order = {}, []
 for line in open(sys.argv[1]):
-    who, link, f, wall, cpu, status, ok = line.split()
+    who, link, name, out, ok = line.rstrip("\n").split("|")
+    done, end, cpu, status = out.split()
     if status != "0": ok += "(status %s)" % status
-    key, old = (link, f, who), rows.get((link, f, who))
-    wall, cpu = float(wall), float(cpu)
-    if old and old[0] <= wall: wall, cpu = old[0], old[1]
-    if old and old[2] != "ok": ok = old[2]   # a bad run is never hidden by a good one
-    rows[key] = (wall, cpu, ok)
-print("%-6s %-10s %-5s %7s %7s %6s %8s %8s %9s %9s  %s" % (
-    "link", "file", "who", "wall s", "MB/s", "CPU s", "speed vs", "speed vs",
-    "CPU/MB vs", "CPU/MB vs", "check"))
-print("%-6s %-10s %-5s %7s %7s %6s %8s %8s %9s %9s" % (
-    "", "", "", "", "", "", "lrzsz", "cat", "lrzsz", "cat"))
-for link in ("pty", "sock"):
-    for f in ("random.bin", "text.txt"):
-        for who in ("ours", "lrzsz", "cat"):
-            r = rows.get((link, f, who))
-            if not r: continue
-            wall, cpu, ok = r
-            def ratio(other, cpu_ratio):
-                o = rows.get((link, f, other))
-                if not o or not wall or not o[1]: return "-"
-                return "%.2f" % (cpu / o[1] if cpu_ratio else o[0] / wall)
-            print("%-6s %-10s %-5s %7.2f %7.1f %6.2f %8s %8s %9s %9s  %s" % (
-                "pty" if link == "pty" else "socket", f, who, wall, mib / wall, cpu,
-                ratio("lrzsz", False), ratio("cat", False), ratio("lrzsz", True),
-                ratio("cat", True), ok))
+    key = (link, name, who)
+    if key not in runs: runs[key] = []; order.append(key)
+    runs[key].append((float(done), float(end), float(cpu), ok))
+def size(name):
+    return {"small.bin": 1000 / 1048576.0, "many": None}.get(name, mib)
+print("%-5s %-10s %-10s %7s %7s %7s %7s %8s %6s %6s %6s  %s" % (
+    "link", "file", "who", "done s", "(med)", "exit s", "(med)", "MB/s", "CPU s",
+    "speed", "CPU/MB", "check"))
+print("%-5s %-10s %-10s %7s %7s %7s %7s %8s %6s %6s %6s" % (
+    "", "", "", "fastest", "", "fastest", "", "files/s", "", "lrzsz", "lrzsz"))
+best = {k: (min(r[0] for r in v), statistics.median(r[0] for r in v),
+            min(r[1] for r in v), statistics.median(r[1] for r in v),
+            min(r[2] for r in v), next((r[3] for r in v if r[3] != "ok"), "ok"))
+        for k, v in runs.items()}
+for link in ("pipe", "sock", "pty"):
+    for name in ("random.bin", "text.txt", "small.bin", "many"):
+        for key in order:
+            if key[0] != link or key[1] != name: continue
+            done, dmed, end, emed, cpu, ok = best[key]
+            peer = best.get(("pipe" if link == "sock" else link, name, "lrzsz"))
+            mb = size(name)
+            rate = "%8.1f" % (mb / end) if mb else "%8.0f" % (2000 / end)
+            speed = "%6.2f" % (peer[2] / end) if peer else "%6s" % "-"
+            cpumb = "%6.2f" % (cpu / peer[4]) if peer and peer[4] else "%6s" % "-"
+            big = name in ("random.bin", "text.txt")
+            print("%-5s %-10s %-10s %7s %7s %7.3f %7.3f %s %6.2f %s %s  %s" % (
+                link, name, key[2], "%.3f" % done if big else "-", "%.3f" % dmed if big else "-",
+                end, emed, rate, cpu, speed, cpumb, ok))
 PY

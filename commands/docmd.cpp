@@ -12,6 +12,8 @@
 #include "commands/cmdtab.h"
 #include "commands/handlers.h"
 #include "commands/placeholders.h"
+#include "commands/set/setcmd.h"
+#include "commands/show/showcmd.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -44,6 +46,10 @@ int notyet(int) {
     char *s = nullptr;
     int x = cmtxt("", "", &s, nullptr);
     if (x < 0) return x;
+    return notyetmsg();
+}
+
+int notyetmsg() {
     std::string cmd = cmdbuf;
     while (!cmd.empty() && (cmd.back() == '\r' || cmd.back() == '\n' || cmd.back() == ' '))
         cmd.pop_back();
@@ -93,6 +99,35 @@ int h_dohttp(int) { return dohttp(); }
 int h_doxftp(int) { return doxftp(); }
 int h_doftpusr(int cx) { return cx == XXUSER || cx == XXLOGIN ? doftpusr() : doftpacct(); }
 int h_doftpsite(int cx) { return cx == XXSITE ? doftpsite() : dosetftppsv(); }
+// SET: the parameter, then its handler.
+int h_doset(int) {
+    int x = cmkey(prmtab, nprm, "Parameter", "", xxstring);
+    if (x == -3) {
+        vxxprintf("?You must specify a parameter to set\n");
+        return -9;
+    }
+    if (x < 0) return x;
+    x = doprm(x, 0);
+    if (x == -3) {
+        vxxprintf("?More fields required\n");
+        return -9;
+    }
+    return x;
+}
+int h_doshow(int) {
+    int x = cmkey(shotab, nsho, "", "parameters", xxstring);
+    if (x < 0) return x;
+    return doshow(x);
+}
+// REMOTE: the subcommand, then its request.
+int h_doremote(int) {
+    int x = cmkey(remcmd, nrmt, "Remote Tolvex server command", "", xxstring);
+    if (x == -3) {
+        vxxprintf("?You must specify a command for the remote server\n");
+        return -9;
+    }
+    return dormt(x);
+}
 int h_dormt(int cx) {
     // The REMOTE code of each R-word.
     static const struct { int cx, rcode; } rwords[] = {
@@ -131,13 +166,13 @@ const cmdact acttab[] = {
     {XXPRINT, notyet, 0, -1},
     {XXQUIT, doexitcmd, 0, -1},
     {XXRECEIVE, notyet, 0, -1},
-    {XXREMOTE, notyet, G_FTP | G_PROTO, -1},
+    {XXREMOTE, h_doremote, G_FTP | G_PROTO, -1},
     {XXRENAME, notyet, 0, 13},
     {XXSEND, notyet, 0, -1},
     {XXSERVER, notyet, G_PROTO, -1},
-    {XXSET, notyet, 0, -1},
+    {XXSET, h_doset, 0, -1},
     {XXPUSH, notyet, 0, -1},
-    {XXSHOW, notyet, 0, -1},
+    {XXSHOW, h_doshow, 0, -1},
     {XXSPACE, notyet, 0, -1},
     {XXSTATISTICS, notyet, G_SUCCESS, -1},
     {XXTAKE, dotakecmd, 0, -1},

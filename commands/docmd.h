@@ -78,3 +78,5 @@ int hostrefused(int flags);
 // The answer of a command whose handler is not built yet: reads the rest of the command,
 // prints "?Sorry, not implemented yet - \"<command>\"" and returns -9.
 int notyet(int cx);
+// The same message for a command whose fields have been read; -9.
+int notyetmsg();

@@ -1,21 +1,6 @@
 // Placeholders for parts of the command set nobody is building yet.
 #include "commands/placeholders.h"
 
-// Least behaviour until SET LOCUS is built: no automatic switching.
-int autolocus = 0;
-// Least behaviour until SET LOCUS is built: there is only the local locus.
-void setlocus(int, int) {}
-// Least behaviour until the transfer-mode keywords are built: the three mode names.
-const char *gfmode(int mode, int upper) {
-    switch (mode) {
-    case 0: return upper ? "TEXT" : "text";
-    case 1: return upper ? "BINARY" : "binary";
-    case 6: return upper ? "TENEX" : "tenex";
-    default: return "";
-    }
-}
-// Least behaviour until the transfer commands are built: nothing to restore.
-void ftreset() {}
 // Least behaviour until LEARN is built: never recording.
 int learning = 0;
 FILE *learnfp = nullptr;
@@ -30,6 +15,7 @@ FILE *learnfp = nullptr;
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "core/zfile.h"
+#include <iterator>
 #include <string>
 
 // Least behaviour until LEARN is built.
@@ -50,14 +36,17 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 }
 
 #include "commands/docmd.h"
-// Least behaviour until SET LOCUS is built: file commands act locally.
-int locus = 1;
+#include "commands/set/setcmd.h"
 // Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
 int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
-// Least behaviour until REMOTE requests are built: refused.
-int dormt(int rcode) { return notyet(rcode); }
+// Least behaviour until REMOTE requests are built: REMOTE SET only, the others refused.
+int dormt(int rcode) {
+    if (rcode < 0) return rcode;
+    if (rcode == 14) return dormtset();
+    return notyet(rcode);
+}
 
 #include <cstring>
 #include <string>
@@ -85,3 +74,76 @@ sendlist_node *filenext = nullptr;
 
 // Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
 int showarray() { return notyet(XXARRAY); }
+
+// Least behaviour until SEND and GET are built: nothing asked of the server.
+int rprintf = 0, rmailf = 0;
+char optbuf[256] = "";
+// Least behaviour until REMOTE is built: its subcommand words.
+const keyword_entry remcmd[] = {
+    {"as", 21, KW_INVISIBLE | KW_ABBREV}, {"asg", 21, KW_INVISIBLE}, {"assign", 21, 0},
+    {"cd", 1, 0},          {"cdup", 25, KW_INVISIBLE}, {"copy", 0, 0},
+    {"cwd", 1, KW_INVISIBLE}, {"delete", 2, 0},     {"directory", 3, 0},
+    {"e", 24, KW_INVISIBLE | KW_ABBREV}, {"erase", 2, KW_INVISIBLE}, {"exit", 24, 0},
+    {"help", 4, 0},        {"host", 5, 0},         {"l", 7, KW_INVISIBLE | KW_ABBREV},
+    {"lo", 7, KW_INVISIBLE | KW_ABBREV}, {"log", 7, KW_INVISIBLE | KW_ABBREV},
+    {"login", 7, 0},       {"logout", 8, 0},       {"mkdir", 22, 0},
+    {"print", 12, 0},      {"pwd", 19, 0},         {"query", 20, 0},
+    {"rename", 13, 0},     {"rmdir", 23, 0},       {"set", 14, 0},
+    {"space", 15, 0},      {"tolvex", 6, 0},       {"type", 17, 0},
+    {"who", 18, 0},
+};
+const int nrmt = static_cast<int>(std::size(remcmd));
+// Least behaviour until SET DEBUG is built: session debugging off.
+int debses = 0;
+// Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
+int dir_head = 0, dir_back = 1, dir_dots = -1;
+#include "core/conutil.h"
+// Least behaviour until the SET, EDIT, BROWSE and TYPE commands are built: unset settings
+// and no report yet.
+char editor[4097] = "";
+char editopts[128] = "";
+char editfile[4097] = "";
+char browser[4097] = "";
+char browsopts[128] = "";
+char browsurl[4096] = "";
+char *tempdir = nullptr;
+char prmbuf[256] = "";
+int typ_lines = 0, typ_mtchs = 0;
+
+// Least behaviour until the FILE channels are built: the table does not exist, so no
+// channel is open.
+int z_maxchan = -2;
+int z_filcount = 0;
+const char *vxferror(int code) {
+    switch (code) {
+    case 0: return "No error";
+    case -1: return vx_errstr();
+    case -2: return "End of file";
+    case -3: return "File not open";
+    case -4: return "Channel out of range";
+    case -5: return "Parameter out of range";
+    case -6: return "File not found";
+    case -8: return "Too many files open";
+    case -9: return "Operation conflicts with OPEN mode";
+    case -10: return "Access denied";
+    case -11: return "Illegal combination of OPEN modes";
+    case -12: return "Buffer overflow";
+    case -13: return "Current line number unknown";
+    case -14: return "Off limits";
+    case -99: return "OPEN mode not supported";
+    case -999: return "Operation fails - reason unknown";
+    default: return "Error number out of range";
+    }
+}
+namespace {
+int notopen(int channel) {
+    z_error = (z_maxchan >= 0 && (channel < 0 || channel >= z_maxchan)) ? -4 : -3;
+    return z_error;
+}
+}  // namespace
+int z_getmode(int channel) { return channel < 0 ? -4 : 0; }
+int z_getpos(int channel) { return notopen(channel); }
+int z_getline(int channel) { return notopen(channel); }
+int z_getfnum(int channel) { return notopen(channel); }
+int z_in(int channel, char *, int, int, int) { return notopen(channel); }
+int z_out(int channel, const char *, int, int) { return notopen(channel); }

@@ -3,16 +3,12 @@
 // Append-only: add lines, never remove others'.
 #pragma once
 
-// Automatic switching of the file-management locus (SET LOCUS AUTO).
-extern int autolocus;
-// Sets the command locus (1 local, 0 remote), announcing it when asked.
-void setlocus(int locus, int announce);
-// The name of a transfer mode: 0 "text", 1 "binary", 6 "tenex" (upper case when upper).
-const char *gfmode(int mode, int upper);
+#include "commands/locus.h"          // autolocus, setlocus: built
+#include "commands/show/showcmd.h"    // gfmode: built
 
 // Interrupts and exit: what they reset and record of the command set.
 #include <cstdio>
-void ftreset();              // restores the settings one transfer command changed
+#include "commands/transfer/xfersave.h"   // ftreset: built
 extern int learning;         // a LEARN script is being recorded
 extern FILE *learnfp;        // the LEARN script, NULL when none
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
@@ -31,7 +27,6 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
            const char *prefix, int incs, int outcs, const char *outfile, int number);
 
 // Dispatcher: what it uses of parts of the command set not built yet.
-extern int locus;            // where file-management commands act: 1 local, 0 remote
 extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
 int dormt(int rcode);        // sends the REMOTE request of that REMOTE code
@@ -53,3 +48,44 @@ extern sendlist_node *filenext;   // the next node to send
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();
+
+// Per-command transfer settings: what ftreset clears of the SEND and GET families, until
+// they are built.
+#include "protocol/requests.h"   // omode
+extern int rprintf, rmailf;  // the send goes to the peer's printer / mail
+extern char optbuf[256];     // the print options or mail address
+#include "interp/keywords.h"
+// The REMOTE subcommand words, until REMOTE is built (values are the REMOTE codes).
+extern const keyword_entry remcmd[];
+extern const int nrmt;
+// The server's GET of several names: splits a list of names separated by blanks into
+// msfiles and cmlist (commands/filelist.h).
+#include "commands/filelist.h"
+// Autodownload during INPUT: not while session debugging.
+extern int debses;           // SET DEBUG SESSION
+// REMOTE DIRECTORY and DIRECTORY: the default options.
+extern int dir_head;         // a heading and a summary (0)
+extern int dir_back;         // backup files listed (1)
+extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+// Built-in variables and functions: the settings and reports of commands not built yet.
+extern char editor[4097];    // SET EDITOR, "" unset
+extern char editopts[128];
+extern char editfile[4097];  // the last file edited
+extern char browser[4097];   // SET BROWSER, "" unset
+extern char browsopts[128];
+extern char browsurl[4096];  // the last URL browsed
+extern char *tempdir;        // SET TEMP-DIRECTORY, NULL unset
+extern char prmbuf[256];     // SET LOGIN PROMPT
+extern int typ_lines, typ_mtchs;   // lines shown and lines matched by the last TYPE
+
+// Least behaviour until the FILE channels are built: no channel is ever open.
+extern int z_maxchan;        // channels, -2 until the first FILE OPEN
+extern int z_filcount;       // the result of the last FILE COUNT
+const char *vxferror(int code);                 // the message of a FILE error code
+int z_getmode(int channel);  // open-mode bits (0x40 at end of file), 0 not open, -4 range
+int z_getpos(int channel);
+int z_getline(int channel);
+int z_getfnum(int channel);
+int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
+int z_out(int channel, const char *text, int count, int mode);     // count or error
+#include "commands/show/showcmd.h"   // showooa

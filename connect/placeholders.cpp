@@ -1,7 +1,11 @@
 // Placeholders for the connections subsystem.
 #include "connect/placeholders.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <cerrno>
 #include <sys/socket.h>
 
 #include "core/vxstring.h"
@@ -52,14 +56,44 @@ void getnetenv() {}
 // Least behaviour until CONNECT is built: there is no terminal session to run.
 int doconect(int) { return 0; }
 
-// Least behaviour until the network layer is built: the peer is unknown.
-const char *vxgetpeer() { return nullptr; }
+// Least behaviour until the network layer is built: the addresses of the line's socket
+// (the service connection), dotted; no name lookups.
+char myipaddr[20] = "";
+unsigned long myxipaddr = 0;
+unsigned long peerxipaddr = 0;
+static int sockaddr4(bool peer, unsigned long *addr, char *text, size_t size) {
+    int fd = ttyfd >= 0 ? ttyfd : 0;
+    struct sockaddr_storage ss {};
+    socklen_t len = sizeof ss;
+    int r = peer ? getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len)
+                 : getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
+    if (r < 0 || ss.ss_family != AF_INET) return -1;
+    const auto *in = reinterpret_cast<const sockaddr_in *>(&ss);
+    *addr = ntohl(in->sin_addr.s_addr);
+    inet_ntop(AF_INET, &in->sin_addr, text, static_cast<socklen_t>(size));
+    return 0;
+}
+int getlocalipaddr() { return sockaddr4(false, &myxipaddr, myipaddr, sizeof myipaddr); }
+const char *vxgetpeer() {
+    static char name[80];
+    return sockaddr4(true, &peerxipaddr, name, sizeof name) < 0 ? nullptr : name;
+}
 
 int tcp_nodelay = 0, tcp_keepalive = 1, tcp_linger = 0, tcp_linger_tmo = 0, tcp_dontroute = 0;
 int tcp_sendbuf = -1, tcp_recvbuf = -1;
 
+// Least behaviour until the network layer is built: the settings are only recorded, but
+// no-delay is applied to the service daemon's connection.
+int no_delay(int sock, int on) {
+    tcp_nodelay = on;
+    if (!inserver) return 1;
+    int v = on ? 1 : 0;
+    return setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &v, sizeof v) == 0 || errno == ENOTSOCK ||
+                   errno == EOPNOTSUPP
+               ? 1
+               : 0;
+}
 // Least behaviour until the network layer is built: the settings are only recorded.
-int no_delay(int, int on) { tcp_nodelay = on; return 1; }
 int keepalive(int, int on) { tcp_keepalive = on; return 1; }
 int vx_linger(int, int on, int timo) { tcp_linger = on; tcp_linger_tmo = timo; return 1; }
 int dontroute(int, int on) { tcp_dontroute = on; return 1; }
@@ -172,9 +206,40 @@ int fwdx_tn_sb(const unsigned char *, int) {
     return -1;
 }
 int fwdx_send_options() { return -1; }
-// Least behaviour until INPUT is built: no autodownload during INPUT.
-int inautodl = 0;
 // Least behaviour until rlogin is built: user names are sent as they are.
 int vx_lcname = 0;
-// Least behaviour until the network layer is built: this side's address is unknown.
-char myipaddr[48] = "";
+// Least behaviour until SET HOST is built: no modem type was ever put aside.
+int mdmsav = -1;
+// Least behaviour until INPUT, CONNECT, dialing, COM-PORT, host lookups and the HTTP
+// client are built: nothing has happened yet, and no modem, connection or server is there.
+char inchar[2] = "";
+int incount = 0;
+char *inpmatch = nullptr;
+int instatus = 0;
+int inetime = -1;
+int inwait = 0;
+int m_found = 0;
+int cx_status = 0;
+char *triggerval = nullptr;
+char *slmsg = nullptr;
+MDMINF *modemp[] = {nullptr, nullptr};
+char *dialini = nullptr, *dialcmd = nullptr, *dialdcon = nullptr, *dialdcoff = nullptr;
+char *dialecon = nullptr, *dialecoff = nullptr, *dialaaon = nullptr, *dialaaoff = nullptr;
+char *dialhcmd = nullptr, *dialhwfc = nullptr, *dialswfc = nullptr, *dialnofc = nullptr;
+char *dialpulse = nullptr, *dialtone = nullptr, *dialname = nullptr;
+char *diallcc = nullptr, *diallac = nullptr, *dialixp = nullptr, *dialldp = nullptr;
+char *diallcp = nullptr, *matchpxx = nullptr, *pdsfx = nullptr, *dialnum = nullptr;
+char *modemmsg = nullptr;
+int dialsta = -1;
+int dialcount = 0, dialtype = -1;
+const char *getdm(int) { return ""; }
+// No dialing rules are set, so a number is dialed as it is written.
+const char *pncvt(const char *number) { return number; }
+const char *tnc_get_signature() { return nullptr; }
+const char *vxaddr2name(const char *) { return ""; }
+const char *vxname2addr(const char *) { return ""; }
+int http_isconnected() { return 0; }
+const char *http_host() { return ""; }
+const char *http_security() { return "NULL"; }
+int http_code = 0;
+char http_reply_str[1024] = "";

@@ -81,8 +81,8 @@ int http_close();                   // 0 on success
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
 
-// Telnet: what the engine calls of COM-PORT control, X11 forwarding, INPUT, the
-// rlogin settings and the network layer, each until its module is built.
+// Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
+// rlogin settings, each until its module is built.
 int tnc_available();         // 0: COM-PORT-CONTROL is refused both ways
 int tnc_init();              // resets the COM-PORT client state; 0
 int tn_sndcomport();         // the queries once the server agrees; 0
@@ -91,6 +91,56 @@ int fwdx_available();        // 0: FORWARD-X is refused both ways
 int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown host
 int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
 int fwdx_send_options();     // the server's OPTIONS; 0, -1
-extern int inautodl;         // autodownload during INPUT (0)
 extern int vx_lcname;        // user names are sent in lower case (0)
-extern char myipaddr[48];    // this side's address of the connection, "" unknown
+// Service daemon: the addresses of the service connection.
+extern char myipaddr[20];            // this computer's IPv4 address, dotted
+extern unsigned long myxipaddr;      // the same in host byte order
+extern unsigned long peerxipaddr;    // the peer's address (vxgetpeer), host byte order
+int getlocalipaddr();                // 0 found, negative not
+// SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
+extern int mdmsav;           // -1 none
+// Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
+// lookups and the HTTP client, until those are built.
+extern char inchar[2];       // the last character INPUT read
+extern int incount;          // characters INPUT read
+extern char *inpmatch;       // the text that matched, heap text or NULL
+extern int instatus;         // how the last INPUT ended
+extern int inetime;          // milliseconds the last INPUT took, -1 unknown
+extern int inwait;           // its timeout
+extern int m_found;          // the MINPUT target that matched, 0 none
+extern int cx_status;        // how the last CONNECT ended
+extern char *triggerval;     // the trigger that ended it, NULL none
+extern char *slmsg;          // why the last SET LINE or SET HOST failed, NULL none
+
+// One modem type's description: its name and command strings.
+struct MDMINF {
+    const char *name;
+    const char *wake_str, *dial_str, *dc_on_str, *dc_off_str, *ec_on_str, *ec_off_str;
+    const char *aa_on_str, *aa_off_str, *hup_str, *hwfc_str, *swfc_str, *nofc_str;
+    const char *pulse, *tone;
+};
+extern MDMINF *modemp[];     // by modem type, nmdm entries; NULL none
+// SET DIAL values overriding the modem's strings, NULL unset.
+extern char *dialini, *dialcmd, *dialdcon, *dialdcoff, *dialecon, *dialecoff, *dialaaon;
+extern char *dialaaoff, *dialhcmd, *dialhwfc, *dialswfc, *dialnofc, *dialpulse, *dialtone;
+extern char *dialname;
+// Dialing codes and results, NULL unset.
+extern char *diallcc, *diallac, *dialixp, *dialldp, *diallcp, *matchpxx, *pdsfx;
+extern char *dialnum, *modemmsg;
+extern int dialsta;          // status of the last DIAL, -1 none
+extern int dialcount, dialtype;
+// Dial-modifier kinds of getdm.
+enum : int {
+    DM_LPAUSE = 1, DM_SPAUSE, DM_PULSE, DM_TONE, DM_WANSWER, DM_WBONG, DM_WDIALTONE,
+    DM_RETCMD, DM_FLASH
+};
+const char *getdm(int code);             // the modifier for an AT modem, else ""
+const char *pncvt(const char *number);   // the number in dialable form, NULL when it can't be
+const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
+const char *vxaddr2name(const char *address);   // "" when unknown
+const char *vxname2addr(const char *name);      // "" when unknown
+int http_isconnected();
+const char *http_host();                 // "" when not connected
+const char *http_security();             // "NULL" unless TLS is active
+extern int http_code;                    // the last HTTP reply code
+extern char http_reply_str[1024];        // its reason text

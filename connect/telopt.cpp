@@ -17,10 +17,12 @@
 #include <string_view>
 
 #include "connect/placeholders.h"
+#include "protocol/autodl.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "commands/placeholders.h"
 #include "core/placeholders.h"
 #include "core/ttio.h"
 #include "core/ttline.h"

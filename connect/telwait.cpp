@@ -19,6 +19,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "commands/placeholders.h"
 #include "core/placeholders.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
@@ -336,7 +337,8 @@ int tn_push() {
             int ring = static_cast<int>(data.size()) < LE_RING - 1 ? static_cast<int>(data.size()) : LE_RING - 1;
             int rest = static_cast<int>(data.size()) - ring;
             if (rest > 0) {
-                int room = TTBUFSIZ - my_count;
+                int room = TTRDSIZ - my_count;
+                if (room > TTBUFSIZ) room = TTBUFSIZ;
                 int n = rest < room ? rest : room;
                 if (n > 0) ttpushback(data.data() + ring, n);
                 if (n < rest) dodebug(DEB_NUM, "tn_push no room for", nullptr, rest - n);

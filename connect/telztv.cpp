@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "connect/placeholders.h"
+#include "protocol/autodl.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/ttio.h"

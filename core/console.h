@@ -89,6 +89,7 @@ int xttgwsiz();               // the same from LINES and COLUMNS only
 // return the handler that was in force.  Every handler of the program goes
 // in through here or conint().
 sig_handler vxsignal(int sig, sig_handler h);
+extern int sigchanges;        // counts the changes of a signal's handler made here
 void timerh(int sig);         // SIGALRM: records sig_alrm_pending
 void xtimerh(int sig);        // the same (kept for the line-close stages)
 void cctrap(int sig);         // SIGINT while opening a line: only sets cc_int

@@ -138,6 +138,7 @@ void doexit(int status, int code) {
     doclean(1);
     if (code != -1) status |= code;
     if (ztvdbopen) freeslot(mydbslot);
+    dbclose();
     dodebug(DEB_NUM, "Tolvex EXIT status", nullptr, status);
     if (deblog) doclslog(0);
     std::fflush(nullptr);

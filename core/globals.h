@@ -168,7 +168,7 @@ extern int recursive;        // file fields expand recursively (/RECURSIVE)
 extern int tt_bell;          // beep on errors and ambiguous completions
 extern int apcstatus;        // APC setting; bit 4: no input may be asked for
 extern int justone;          // serve one transaction only (autodownload of an Init-Info)
-extern int g_proto;          // protocol in force before autodownload selected ours
+extern int g_proto;          // protocol to put back after the transaction, -1 none
 
 // File channels, names and wildcards (core/zfile.h, core/zname.h read these).
 extern char feol;            // line terminator for zsinl; 0: CR LF (or LF) ends a line
@@ -272,6 +272,7 @@ extern int en_sen;           // receiving files (GET, REGET, RETRIEVE, MGET)
 extern int en_spa;           // SPACE
 extern int en_typ;           // TYPE, MORE, HEAD, TAIL, CAT
 extern int en_who;           // WHO
+extern int en_ena;           // ENABLE and DISABLE
 
 // Communication line (core/ttline.h, core/ttio.h): settings the line layer obeys that
 // the SET commands and the protocol engine also read or write.
@@ -295,6 +296,18 @@ extern int cdtimo;           // carrier wait when the line opens, seconds (0 non
 extern int tcpsrfd;          // the listening socket of an accepted connection, -1 none
 extern int srvdis;           // show the transfer display in server mode (1)
 extern int tnlm;             // SET TERMINAL NEWLINE-MODE: CR is followed by LF (0)
+// Server answers (protocol/srvreply.h): permissions, the login of SET SERVER LOGIN, and the
+// attribute switches (o: sent, i: accepted; all 1 by default).
+extern int en_que;           // REMOTE QUERY (3)
+extern int en_set;           // REMOTE SET (3)
+extern int en_xit;           // REMOTE EXIT (2)
+extern char *x_user;         // the user a REMOTE LOGIN must name, NULL any system user
+extern char *x_passwd;       // its password, NULL none
+extern int atenco, atenci, atdato, atdati, atdiso, atdisi, atleno, atleni;
+extern int atblko, atblki, attypo, attypi, atsido, atsidi, atsyso, atsysi;
+extern int atlpro, atlpri, atgpro, atgpri;
+extern int unkcs;            // an unknown character set is accepted (1) or refused (0)
+extern int r_cset;           // SET RECEIVE CHARACTER-SET-SELECTION: 0 automatic, 1 manual
 
 // Script interpreter: settings and state of the variable commands, conditions and waits
 // (SET ASK-TIMER, SET FLAG, SET ALARM, SET SLEEP CANCELLATION, OPEN READ read or set them).
@@ -314,3 +327,12 @@ extern int waitinterval;     // seconds between the checks of WAIT (1)
 // Script commands (commands/script.cpp).
 extern char evalbuf[32];     // text of the last EVALUATE result, at most 31 characters
 extern int oldeval;          // EVALUATE prints its value instead of assigning it (0)
+
+// Transfer and server settings of SET TRANSFER, SET SERVER and SET UNKNOWN-CHAR-SET that
+// the engine, the display and the server read.
+extern int tslevel;          // translation level: 1 when a transfer set is in force (0)
+extern int xfrbel;           // ring the bell at the end of a transfer (1)
+extern int whereflg;         // say where received files went (1)
+extern char *xfrmsg;         // message shown when a transfer starts, NULL none
+extern int srvping;          // server keepalive (1)
+extern char *x_acct;         // SET SERVER LOGIN: the account, NULL none

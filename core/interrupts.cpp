@@ -49,7 +49,7 @@ int chkintr() {
     return intr_pending();
 }
 
-int intr_wait(int fd, int events, int ms) {
+int intr_wait(int fd, int events, int ms, bool probe) {
     sigset_t block, old;
     sigemptyset(&block);
     for (int s : {SIGINT, SIGALRM, SIGHUP, SIGWINCH, SIGTSTP, SIGTERM}) sigaddset(&block, s);
@@ -64,7 +64,7 @@ int intr_wait(int fd, int events, int ms) {
         }
     }
     // Data already waiting needs no signal dance: one poll that cannot block.
-    if (!(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
+    if (probe && !(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
         struct pollfd p {fd, static_cast<short>(events), 0};
         if (poll(&p, 1, 0) > 0) return 1;
     }
@@ -215,12 +215,25 @@ void bgchk() {
     msgflg = xcmdsrc == 0 && pflag && !quiet;
 }
 
+namespace {
+int set_changes = -1, set_mode = -1;   // sigchanges and the mode when setint last ran
+}
+
 void setint() {
-    switch ((cmdint ? 1 : 0) | (suspend ? 2 : 0)) {
+    int mode = (cmdint ? 1 : 0) | (suspend ? 2 : 0);
+    switch (mode) {
     case 0: connoi(); break;
     case 1: conint(trap, SIG_IGN); break;
     case 2: conint(SIG_IGN, stptrap); break;
     default: conint(trap, stptrap); break;
     }
+    set_changes = sigchanges;
+    set_mode = mode;
     bgchk();
+}
+
+void setintchk() {
+    int mode = (cmdint ? 1 : 0) | (suspend ? 2 : 0);
+    if (mode != set_mode || sigchanges != set_changes) setint();
+    else bgchk();
 }

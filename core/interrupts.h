@@ -85,11 +85,17 @@ int intr_pending();
 // Waits until fd is ready for `events` (poll() bits) or ms milliseconds
 // passed (ms < 0: no limit): 1 ready, 0 time passed, -1 error, -2 an
 // interrupt or timeout is pending (then chkintr() has run).
-int intr_wait(int fd, int events, int ms);
+// probe false: the caller has just found the descriptor not ready, so the first look
+// without the signal dance is skipped.
+int intr_wait(int fd, int events, int ms, bool probe = true);
 
 void trap(int sig);           // SIGINT: records sig_int_pending
 void stptrap(int sig);        // SIGTSTP: records sig_tstp_pending
 void trapreset();             // the interrupt trap's resets (run by the cmjbuf guards)
 void stpdo();                 // the deferred work of a suspension (run by chkintr)
 void setint();                // installs or removes both traps, then bgchk()
+// setint() when a handler or the interruption settings changed since it last ran, else
+// only bgchk(): what the command loop runs between commands that do not come from the
+// keyboard.
+void setintchk();
 void bgchk();                 // recomputes pflag and msgflg

@@ -7,16 +7,16 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 
-// Console, exit and interrupts: what they use of the line, the service login,
-// the session database and the transfer display.
+// The service login, the session database, extended options and URLs are built: their
+// interfaces are in these headers.
+#include "core/url.h"
+#include "core/xopts.h"
+#include "core/ztvdb.h"
+#include "core/ztvlogin.h"
+
+// Console, exit and interrupts: what they use of the line and the transfer display.
 #include <cstdio>
 extern int whyclosed;        // why the connection closed (the "on_close" argument)
-extern int x_logged;         // a service user is logged in
-int zvlogout();              // logs the service user out
-extern int ztvdbopen;        // the session database is open with a slot of ours
-extern FILE *dbfp;           // its stream
-extern int mydbslot;         // our slot
-int freeslot(int slot);      // frees a slot; 0 when the database is not open
 constexpr int SCR_CLOSE = 15;     // transfer display: close the full-screen form
 extern int ft_win;           // the full-screen transfer display is up
 extern int fdispla;          // transfer display style (2 full screen)
@@ -29,30 +29,6 @@ extern int zchkid;           // zchki accepts directory names
 
 // Command-line options are built: their interface is in this header.
 #include "core/cmdlin.h"
-
-// Extended options and URLs.
-struct url_info {
-    char *saved;       // the whole URL
-    char *service;     // the scheme before the first ":"
-    char *usr, *psw;   // user and password, NULL when not given
-    char *hos, *port;  // host and port or service name
-    char *path;        // beginning with "/"
-};
-extern url_info g_url;                        // the command-line URL
-int urlparse(const char *text, url_info *u);  // 1 when the text is a URL, else 0
-int doxarg(const char *arg, int prescan);     // 0 handled or not for this pass, -1 error
-void dourl();
-
-// Service login.
-void ztvlogin();       // returns when a user is logged in or the mode needs no login
-void zsyslog();        // opens the system log
-
-// Service session database.
-int dbinit();
-
-// Service session database: records the current directory in the session's slot;
-// -1 when the database is not open.
-int slotdir(const char *prefix, const char *dir);
 
 // Protocol engine: the transfer display's codes and its keyboard check.
 constexpr int SCR_ST = 5;         // status: the character is a SCRST_ code, the text a message
@@ -71,15 +47,11 @@ constexpr int SCRST_OK = 0, SCRST_DISCARDED = 1, SCRST_INTERRUPTED = 2, SCRST_SK
 constexpr int SCRST_REFUSED = 5, SCRST_INCOMPLETE = 6, SCRST_SIMULATED = 8;
 void ermsg(const char *text);     // reports a protocol error
 void intmsg(long n);              // the help line of the transfer-time keys
-int slotstate(int st, const char *t1, const char *t2, const char *t3);   // -1 not open
-
-// Command-line options: what they use of the Telnet personality's options, the extended
-// options' help and the FTP personality's connection.
-int dotnarg(char x);         // the letters of the Telnet personality's argument at xargv
-void inixopthlp();           // the extended-option help tables
-int xx_ftp(const char *host, const char *port);   // 1 connected, 0 no host, -1 failed
 
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
-
-// Connections: session (terminal-traffic) debugging shows Telnet traces too.
-extern int debses;           // SET DEBUG SESSION
+// Per-command transfer settings (commands/transfer/xfersave.h): the login password a
+// connection uses and the transfer display's time stamps, until their modules are built.
+extern char pwbuf[256];           // SET LOGIN PASSWORD
+extern int pwflg;                 // a password was given
+extern int pwcrypt;               // the password is kept encoded
+extern double gtv, oldgtv;        // transfer display time stamps, -1.0 none

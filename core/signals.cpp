@@ -28,12 +28,20 @@ int sigint_ign = 0;           // SIGINT is currently ignored
 static struct sigaction savquit, savpipe, savusr1, savusr2;
 static bool saved_sigs = false;
 
+// Counts the changes of a handler made here, so that the command loop knows when the
+// traps must be set again.
+int sigchanges = 0;
+
 sig_handler vxsignal(int sig, sig_handler h) {
     struct sigaction sa {}, old {};
     sa.sa_handler = h;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;   // no SA_RESTART: blocking calls must see EINTR
-    if (sigaction(sig, &sa, &old) < 0) return SIG_ERR;
+    if (sigaction(sig, &sa, &old) < 0) {
+        sigchanges++;
+        return SIG_ERR;
+    }
+    if (old.sa_handler != h) sigchanges++;
     return old.sa_handler;
 }
 
@@ -77,6 +85,7 @@ void ignorsigs() {
     sigaction(SIGPIPE, &ign, &savpipe);
     sigaction(SIGUSR1, &ign, &savusr1);
     sigaction(SIGUSR2, &ign, &savusr2);
+    sigchanges++;
     saved_sigs = true;
 }
 
@@ -86,6 +95,7 @@ void restorsigs() {
     sigaction(SIGPIPE, &savpipe, nullptr);
     sigaction(SIGUSR1, &savusr1, nullptr);
     sigaction(SIGUSR2, &savusr2, nullptr);
+    sigchanges++;
 }
 
 // ---- Timed sections ------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
+#include "interp/dates.h"
 #include "ftp/placeholders.h"
 #include "security/placeholders.h"
 
@@ -63,21 +64,11 @@ std::string nowdate() {
     return buf;
 }
 
-// Modified Julian Day number of a civil date.
-long mjd(long y, long m, long d) {
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 678882;   // days since 1858-11-17
-}
-
 // Reads "yyyymmdd hh:mm:ss" into a day number and seconds of the day.
 bool splitdate(const char *s, long &day, long &secs) {
     long y, mo, d, h, mi, se;
     if (std::sscanf(s, "%4ld%2ld%2ld %2ld:%2ld:%2ld", &y, &mo, &d, &h, &mi, &se) != 6) return false;
-    day = mjd(y, mo, d);
+    day = mjd(s);
     secs = h * 3600 + mi * 60 + se;
     return true;
 }

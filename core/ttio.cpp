@@ -8,6 +8,12 @@
 //   guard (core/interrupts.h).  Timed reads keep an absolute deadline instead
 //   of an alarm.
 // - mybuf[my_item + 1 .. my_item + my_count] are the bytes not yet taken.
+// - A read of a pipe or socket first tries once without waiting (RWF_NOWAIT);
+//   only when that finds nothing does it wait, so a busy line costs one
+//   system call per buffer.
+// - While output is batched (ttobatch), ttol gathers what it is given in
+//   obuf; every other write and every read writes the gathered bytes first,
+//   so nothing overtakes them and no reply is awaited for unsent bytes.
 // - The ring le_buf holds at most LE_RING - 1 bytes (full when the free index
 //   is one behind the take index).
 #include "core/ttio.h"
@@ -15,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,13 +51,22 @@ int ttinctimo = 0;
 
 namespace {
 
-unsigned char mybuf[TTBUFSIZ];
+unsigned char mybuf[TTRDSIZ];
 char le_buf[LE_RING];
 int le_start = 0, le_end = 0, le_data = 0;
 
 constexpr int IAC = 255;
 constexpr int WRITE_TRIES = 5;
 constexpr int TTOC_SECS = 15;
+constexpr size_t OBATCH = 262144;   // batched output is written in pieces of about this
+
+// Whether the line's descriptor takes reads that do not wait: unknown until tried,
+// then known for that descriptor (a pseudo-terminal refuses them).
+int nowait_fd = -1;
+bool nowait_ok = true;
+
+bool obatching = false;
+std::vector<char> obuf;
 
 // Results of taking a byte besides the byte itself.
 constexpr int GB_LOST = -3;      // connection lost or read failed
@@ -84,8 +100,8 @@ long long now_ms() {
 }
 
 // Waits until the line can be read: 1, or GB_TIMEOUT, GB_INTR, GB_LOST.
-// deadline 0: no limit.
-int waitline(long long deadline) {
+// deadline 0: no limit.  empty: a read has just found nothing there.
+int waitline(long long deadline, bool empty) {
     SSL *s = active_ssl();
     if (s && SSL_pending(s) > 0) return 1;
     int ms = -1;
@@ -93,17 +109,41 @@ int waitline(long long deadline) {
         long long left = deadline - now_ms();
         ms = left > 0 ? static_cast<int>(left) : 0;
     }
-    int r = intr_wait(ttyfd, POLLIN, ms);
+    int r = intr_wait(ttyfd, POLLIN, ms, !empty);
     if (r > 0) return 1;
     if (r == 0) return GB_TIMEOUT;
     if (r == -2) return GB_INTR;
     return GB_LOST;
 }
 
+// A read that does not wait: the count, 0 when nothing is there (*empty then set) or the
+// descriptor cannot be read that way, GB_LOST at the end of the input.
+int readnow(bool *empty) {
+    if (nowait_fd != ttyfd) {
+        nowait_fd = ttyfd;
+        nowait_ok = true;
+    }
+    if (!nowait_ok) return 0;
+    struct iovec v {mybuf, TTRDSIZ};
+    ssize_t n = preadv2(ttyfd, &v, 1, -1, RWF_NOWAIT);
+    if (n > 0) return static_cast<int>(n);
+    if (n == 0) return GB_LOST;
+    if (errno == EAGAIN) *empty = true;
+    else if (errno != EINTR) nowait_ok = false;   // waits through poll instead
+    return 0;
+}
+
 // Refills mybuf: the count, GB_LOST, or a wait result.
 int myfillbuf(long long deadline) {
+    bool empty = false;
+    if (!active_ssl() && !krbproto() && !sig_hup_pending && !sig_winch_pending &&
+        !sig_tstp_pending && !intr_pending()) {
+        int n = readnow(&empty);
+        if (n != 0) return n;
+    }
     for (;;) {
-        int w = waitline(deadline);
+        int w = waitline(deadline, empty);
+        empty = false;
         if (w < 0) return w;
         if (SSL *s = active_ssl()) {
             int n = SSL_read(s, mybuf, TTBUFSIZ);
@@ -128,7 +168,7 @@ int myfillbuf(long long deadline) {
                                    : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
             return n < 0 ? GB_LOST : n;
         }
-        ssize_t n = read(ttyfd, mybuf, TTBUFSIZ);
+        ssize_t n = read(ttyfd, mybuf, TTRDSIZ);
         if (n > 0) return static_cast<int>(n);
         if (n < 0 && errno == EINTR) {
             if (chkintr()) return GB_INTR;
@@ -263,13 +303,15 @@ int in_chk(int which, int fd) {
     int held = (ttpush >= 0 ? 1 : 0) + le_inbuf();
     if (held > 0) return held;
     if (ttyfd < 0) return -2;
-    if (xlocal && ttcarr && (tt_serial() || istncomport())) {
+    if (xlocal && ttcarr && !ttnosigs && (tt_serial() || istncomport())) {
         errno = 0;
         int x = ttgmdm();
         int e = errno;
         // A device without modem signals (a pseudo-terminal, say) has no
-        // carrier to lose: its bytes are counted as on any other line.
+        // carrier to lose: its bytes are counted as on any other line, and
+        // its signals are not asked for again while it is open.
         bool nosignals = x < 0 && (e == ENOTTY || e == EINVAL);
+        if (nosignals && !tt_network()) ttnosigs = 1;
         if (x < 0 && !nosignals) {
             if (gotsigs && (e == EIO || e == ENXIO)) {
                 if (clsondisc) ttclos(0);
@@ -311,6 +353,7 @@ int ttpeek() {
 int ttinc(int timo) {
     ttinctimo = 0;
     if (ttyfd < 0) return -2;
+    ttoflush();
     if (ttpush >= 0) {
         int c = ttpush;
         ttpush = -1;
@@ -340,6 +383,7 @@ int ttinc(int timo) {
 
 int ttxin(int n, char *buf) {
     if (!buf || n < 0) return -1;
+    ttoflush();
     int i = 0;
     bool held = false;
     if (ttpush >= 0 && i < n) {
@@ -374,11 +418,15 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     long long deadline = timo > 0 ? now_ms() + timo * 1000LL : 0;
     ttpmsk = ttprty ? 127 : 255;
     int smask = (ttprty || needpchk) ? 127 : 255;
+    ttoflush();
     const bool telnet = tn_applies();
-    // The body of a packet whose header has been read can come out of the read buffer
-    // in one piece when no byte of it needs a look of its own.
-    const bool bulk = !telnet && !vx_tn_decrypting() && !ignflag && ttpmsk == 255 && !turn;
+    bool decrypting = vx_tn_decrypting() != 0;
+    // The body of a packet whose header has been read comes out of the read buffer in
+    // pieces: everything up to the next byte that needs a look of its own, which in
+    // bulk mode can only be a cancellation character.
+    const bool bulk = !telnet && !decrypting && !ignflag && ttpmsk == 255 && !turn;
     const bool watchcan = !xlocal && xfrcan;
+    const bool cancopy = !watchcan || xfrchr < 0 || xfrchr > 255;
     int stored = 0;
     int pktlen = -1;
     int ccn = 0;   // cancellation characters in a row
@@ -389,7 +437,11 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             if (want > max - 1 - stored) want = max - 1 - stored;
             if (want > my_count) want = my_count;
             const unsigned char *from = mybuf + my_item + 1;
-            if (want > 0 && !(watchcan && std::memchr(from, xfrchr, want))) {
+            if (want > 0 && !cancopy) {
+                const void *at = std::memchr(from, xfrchr, static_cast<size_t>(want));
+                if (at) want = static_cast<int>(static_cast<const unsigned char *>(at) - from);
+            }
+            if (want > 0) {
                 std::memcpy(dest + stored, from, static_cast<size_t>(want));
                 my_item += want;
                 my_count -= want;
@@ -420,9 +472,10 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             wasclosed = 1;
             return -3;
         }
-        if (!saved) c = decrypt(c);
+        if (!saved && decrypting) c = decrypt(c);
         if (c == IAC && telnet) {
             int x = tt_tnopt(c);
+            decrypting = vx_tn_decrypting() != 0;
             if (x < 0) return x;
             if (x != IAC) continue;
         }
@@ -479,6 +532,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
 }
 
 int ttflui() {
+    ttoflush();
     ttpush = -1;
     le_clean();
     if (ttyfd < 0) return -1;
@@ -498,13 +552,13 @@ int ttflui() {
         // A pipe has no input queue to flush: what is waiting is read and dropped.
         int n = 0;
         while (ioctl(ttyfd, FIONREAD, &n) == 0 && n > 0)
-            if (read(ttyfd, mybuf, n < TTBUFSIZ ? static_cast<size_t>(n) : TTBUFSIZ) <= 0) break;
+            if (read(ttyfd, mybuf, n < TTRDSIZ ? static_cast<size_t>(n) : TTRDSIZ) <= 0) break;
     }
     return 0;
 }
 
 int ttpushback(const char *buf, int n) {
-    if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTBUFSIZ) return -1;
+    if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTRDSIZ) return -1;
     std::memmove(mybuf + n, mybuf + (my_item + 1), static_cast<size_t>(my_count));
     std::memcpy(mybuf, buf, static_cast<size_t>(n));
     my_count += n;
@@ -553,32 +607,12 @@ int ssl_writeall(SSL *s, const char *buf, int n) {
 
 }  // namespace
 
-int ttol(const char *buf, int n) {
-    if (ttyfd < 0) return -3;
-    if (!buf || n < 0) return -1;
-    std::vector<char> doubled;
-    if (dblflag) {
-        doubled.reserve(2 * static_cast<size_t>(n) + 1);
-        for (int i = 0; i < n; i++) {
-            doubled.push_back(buf[i]);
-            if (dblt[static_cast<unsigned char>(buf[i])] & 2) doubled.push_back(buf[i]);
-        }
-        buf = doubled.data();
-        n = static_cast<int>(doubled.size());
-    }
-    bool encrypting = vx_tn_encrypting() != 0;
-    if (encrypting) {
-        if (!growxpacket(n)) {
-            vxxfprintf(stderr, "ttol malloc failure\n");
-            return -1;
-        }
-        std::memcpy(xpacket, buf, static_cast<size_t>(n));
-        vx_tn_encrypt(xpacket, n);
-        buf = xpacket;
-    }
-    if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
-    if (krbproto() == 17) return krb5_des_write(ttyfd, buf, n, 0);
-    if (krbproto() == 18) return krb5_u2u_write(ttyfd, buf, n);
+namespace {
+
+// write(2) of all n bytes to the line: n, -1, or -3 after closing a TCP line.  Up to
+// WRITE_TRIES tries 10 ms apart while the line takes nothing; encrypted bytes cannot be
+// encrypted again, so those must all go out however long it takes.
+int writeall(const char *buf, int n, bool encrypting) {
     int fd = tt_wfd();
     int done = 0;
     for (int tries = 1; done < n;) {
@@ -598,15 +632,73 @@ int ttol(const char *buf, int n) {
             }
             return -1;
         }
-        // Encrypted bytes cannot be encrypted again, so they must all go out.
         if (!encrypting && ++tries > WRITE_TRIES) return -1;
         msleep(10);
     }
     return n;
 }
 
+}  // namespace
+
+int ttoflush() {
+    if (obuf.empty()) return 0;
+    int n = static_cast<int>(obuf.size());
+    int x = ttyfd < 0 ? -3 : writeall(obuf.data(), n, false);
+    obuf.clear();
+    return x < 0 ? x : 0;
+}
+
+int ttobatch(int on) {
+    int x = ttoflush();
+    obatching = on != 0;
+    return x;
+}
+
+int ttol(const char *buf, int n) {
+    if (ttyfd < 0) {
+        obuf.clear();
+        return -3;
+    }
+    if (!buf || n < 0) return -1;
+    std::vector<char> doubled;
+    if (dblflag) {
+        doubled.reserve(2 * static_cast<size_t>(n) + 1);
+        for (int i = 0; i < n; i++) {
+            doubled.push_back(buf[i]);
+            if (dblt[static_cast<unsigned char>(buf[i])] & 2) doubled.push_back(buf[i]);
+        }
+        buf = doubled.data();
+        n = static_cast<int>(doubled.size());
+    }
+    bool encrypting = vx_tn_encrypting() != 0;
+    if (obatching && !encrypting && !active_ssl() && !krbproto()) {
+        if (obuf.size() + static_cast<size_t>(n) > OBATCH) {
+            int x = ttoflush();
+            if (x < 0) return x;
+        }
+        if (obuf.capacity() < OBATCH) obuf.reserve(OBATCH);
+        obuf.insert(obuf.end(), buf, buf + n);
+        return n;
+    }
+    if (int x = ttoflush(); x < 0) return x;
+    if (encrypting) {
+        if (!growxpacket(n)) {
+            vxxfprintf(stderr, "ttol malloc failure\n");
+            return -1;
+        }
+        std::memcpy(xpacket, buf, static_cast<size_t>(n));
+        vx_tn_encrypt(xpacket, n);
+        buf = xpacket;
+    }
+    if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
+    if (krbproto() == 17) return krb5_des_write(ttyfd, buf, n, 0);
+    if (krbproto() == 18) return krb5_u2u_write(ttyfd, buf, n);
+    return writeall(buf, n, encrypting);
+}
+
 int ttoc(char c) {
     if (ttyfd < 0) return -1;
+    if (ttoflush() < 0) return -1;
     if (vx_tn_encrypting()) vx_tn_encrypt(&c, 1);
     if (SSL *s = active_ssl()) {
         int w = SSL_write(s, &c, 1);

@@ -1,6 +1,6 @@
 // Line input and output: every byte read from or written to the line.
 //
-// Reads go through one TTBUFSIZ-byte buffer of our own, whatever the line is
+// Reads go through one TTRDSIZ-byte buffer of our own, whatever the line is
 // (serial device, pipe, pseudo-terminal, socket, SSL/TLS session, encrypted
 // rlogin); in front of it sit one pushed-back byte (`ttpush`) and the ring
 // `le_buf` of bytes held back during Telnet negotiation waits (at most
@@ -17,7 +17,8 @@
 
 #include "core/globals.h"
 
-constexpr int TTBUFSIZ = 32768;   // the read buffer
+constexpr int TTRDSIZ = 262144;   // the read buffer: a busy line fills it in one read
+constexpr int TTBUFSIZ = 32768;   // the most bytes one push-back takes
 constexpr int LE_RING = 4096;     // the hold-back ring
 
 extern int my_count;         // bytes in the read buffer not yet taken
@@ -48,6 +49,12 @@ int ttpushback(const char *buf, int n);   // n (1..TTBUFSIZ) bytes read next; 0,
 // ---- Writing -----------------------------------------------------------------------
 
 int ttol(const char *buf, int n);   // n (after doubling, the doubled length), -1, -3
+// Batching for a sender that writes many packets in a row: while on, ttol gathers
+// plain output and writes it in large pieces; anything else that writes or reads the
+// line writes the gathered bytes first.  Both return 0, or the failed write's result
+// (-1, -3) when gathered bytes could not be written (they are then dropped).
+int ttobatch(int on);
+int ttoflush();
 int ttoc(char c);                   // one byte under a 15-second limit; 0, -1
 
 // ---- The hold-back ring ----------------------------------------------------------------

@@ -43,6 +43,7 @@ extern int sigint_ign;       // core/signals.cpp: SIGINT is currently ignored
 int ttyfd = -1;
 int netconn = 0;
 int ttpipe = 0, ttpty = 0, ttfdflg = 0;
+int ttnosigs = 0;
 int xlocal = 0;
 int fdflag = 0;
 int tvtflg = 0;
@@ -65,6 +66,8 @@ int curcarr = 0;
 int fdin = -1, fdout = -1;
 
 namespace {
+
+int fdistty = 0;             // the inherited descriptor is a terminal (asked once, at open)
 
 constexpr const char *LOCKDIR = "/var/lock";
 constexpr int CLOSE_STAGE_SECS = 8;
@@ -427,7 +430,7 @@ void forget_line() {
 int tt_wfd() { return ttpipe ? fdout : ttyfd == 0 ? stdin_wfd : ttyfd; }
 bool tt_network() { return netconn && !ttpipe && !ttpty; }
 bool tt_tcp() { return tt_network() && nettype == 1; }
-bool tt_serial() { return !netconn && ttyfd >= 0 && !(ttfdflg && !isatty(ttyfd)); }
+bool tt_serial() { return !netconn && ttyfd >= 0 && !(ttfdflg && !fdistty); }
 
 const char *xxlast(const char *s, int c) { return s ? std::strrchr(s, c) : nullptr; }
 const char *ttglckdir() { return LOCKDIR; }
@@ -446,6 +449,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     wasclosed = 0;
     ttpipe = 0;
     ttpty = 0;
+    ttnosigs = 0;
     bool wasnet = (netconn && ttmdm < 0) ||
                   (ttnet > 0 && std::strchr(name, ':') && !std::strchr(name, '/'));
     if (ttyfd < 0 && ttname_is(name, ttnmsv) && wasnet && ttmdm != NET_CMD && ttmdm != NET_PTY &&
@@ -467,6 +471,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     if (modem >= 0) {   // an inherited descriptor
         ttyfd = std::atoi(name);
         if (ttyfd == 0) stdin_wfd = stdin_write_fd();
+        fdistty = isatty(ttyfd);
         vxstrncpy(ttnmsv, name, sizeof ttnmsv);
         xlocal = ttyfd != 0;
         *lcl = xlocal;

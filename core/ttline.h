@@ -31,6 +31,7 @@ extern int netconn;          // the line is a network connection, pipe or pseudo
 extern int ttpipe;           // the line is a command on pipes
 extern int ttpty;            // the line is a command on a pseudo-terminal
 extern int ttfdflg;          // the line is a descriptor inherited from the parent
+extern int ttnosigs;         // the open line has no modem signals to read (found by in_chk)
 extern int xlocal;           // local mode of the line (this program is the terminal's end)
 extern int fdflag;           // standard input or output is not a terminal
 extern int tvtflg;           // the line is in terminal (CONNECT) mode

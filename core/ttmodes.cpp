@@ -10,7 +10,9 @@
 // speed change goes into ttold too, so that closing leaves the last speed.
 #include "core/ttline.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -134,6 +136,16 @@ void setspeed(long speed) {
     if (speed > 0) ttsspd(static_cast<int>(speed / 10));
 }
 
+// A pipe of the line gets a large buffer, so that a sender seldom waits for the
+// receiver to make room; best effort, the system may refuse.
+void bigpipe(int fd) {
+    constexpr int PIPE_BYTES = 1 << 20;
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+        fcntl(fd, F_GETPIPE_SZ) < PIPE_BYTES)
+        fcntl(fd, F_SETPIPE_SZ, PIPE_BYTES);
+}
+
 }  // namespace
 
 int ttpkt(long speed, int flow, int parity) {
@@ -143,6 +155,10 @@ int ttpkt(long speed, int flow, int parity) {
     ttpmsk = parity ? 127 : 255;
     bool comport = istncomport();
     if (!comport && speed > 0) ttspeed = speed;
+    if (!tt_network()) {
+        bigpipe(ttyfd);
+        if (tt_wfd() != ttyfd) bigpipe(tt_wfd());
+    }
     if (tt_network()) {
         if (tt_tcp()) {
             nodelay_sav = tcp_nodelay;

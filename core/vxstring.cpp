@@ -58,9 +58,14 @@ int parsefloat(const char *s, int prefix, double *val) {
     const char *p = s;
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') p++;
     const char *start = p;
+    bool minus = *p == '-';
     if (*p == '+' || *p == '-') p++;
     int digits = 0, result = 1;
-    while (std::isdigit(static_cast<unsigned char>(*p))) p++, digits++;
+    long long whole = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        if (digits < 18) whole = whole * 10 + (*p - '0');
+        p++, digits++;
+    }
     if (*p == '.') {
         result = 2;
         p++;
@@ -68,6 +73,10 @@ int parsefloat(const char *s, int prefix, double *val) {
     }
     if (!digits) return 0;
     if (*p && !prefix) return 0;
+    if (result == 1 && digits <= 15 && (whole || !minus)) {   // exact: what strtod gives
+        *val = static_cast<double>(minus ? -whole : whole);
+        return result;
+    }
     std::string num(start, p - start);
     *val = std::strtod(num.c_str(), nullptr);
     return result;
@@ -225,17 +234,31 @@ int vxindex(const char *needle, const char *haystack, int start, int reverse, in
 
 // ---- Numbers as text ------------------------------------------------------
 
+namespace {
+// The decimal digits of n, NUL-terminated, ending at the end of t (32 bytes); their start.
+char *digits(char *t, unsigned long n) {
+    char *p = t + 31;
+    *p = '\0';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    return p;
+}
+}  // namespace
+
 char *vxltoa(long n) {
     char t[32];
-    std::snprintf(t, sizeof t, "%ld", n);
-    return numput(t);
+    unsigned long u = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    char *p = digits(t, u);
+    if (n < 0) *--p = '-';
+    return numput(p);
 }
 char *vxitoa(int n) { return vxltoa(n); }
 
 char *vxultoa(unsigned long n) {
     char t[32];
-    std::snprintf(t, sizeof t, "%lu", n);
-    return numput(t);
+    return numput(digits(t, n));
 }
 char *vxuitoa(unsigned int n) { return vxultoa(n); }
 

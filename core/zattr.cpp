@@ -6,6 +6,7 @@
 // dangling link), so that nothing created through a link lands outside.
 // Results are static buffers owned by each function; see zattr.h.
 #include "core/zattr.h"
+#include "core/permit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -402,8 +403,7 @@ static bool zmayreplace(const char *name) {
     if (!inserver) return true;
     struct stat st;
     if (lstat(name, &st) < 0) return true;
-    int side = (local && !tcp_incoming) ? 1 : 2;
-    return (en_del & side) != 0;
+    return en_ok(en_del) != 0;
 }
 
 // The destination inside a directory gets the source's last name component.

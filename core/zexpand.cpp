@@ -355,7 +355,8 @@ static int expand(const char *pattern) {
     } else {
         walking = true;
         prevstat = -1;
-        n = (wildxpand && !nopush) ? shxpand(p) : fgen(p);
+        // A server's patterns come from its peer: they never reach a shell.
+        n = (wildxpand && !nopush && !server) ? shxpand(p) : fgen(p);
         walking = false;
         prevstat = -1;
         if (n == 0 && dirans) {
@@ -440,7 +441,7 @@ int zsetfil(int n, int what) {
 
 int iswild(const char *s) {
     if (!s) return 0;
-    if (wildxpand && !nopush) {
+    if (wildxpand && !nopush && !server) {
         int n = nzxpand(s, 0);
         if (n != 1) return n > 1 ? 1 : 0;
         char buf[ZMAXPATH];

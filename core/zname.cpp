@@ -6,6 +6,7 @@
 // lose every ".", ".." and empty component and any leading "/", so a received file always
 // lands inside the current (or download) directory.
 #include "core/zname.h"
+#include "core/permit.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -340,16 +341,11 @@ int zchdir(const char *dir) {
     return 1;
 }
 
-// The side whose permission bit applies: 1 local on a connection this side made, 2 else.
-static int permbit() {
-    return (local && !tcp_incoming) ? 1 : 2;
-}
-
 int zmkdir(const char *path) {
     if (!path || !*path || std::strlen(path) > ZMAXPATH) return -1;
     if (!zinroot(path)) return -1;
     if (isguest) return -1;
-    if ((server || inserver) && (!(en_mkd & permbit()) || !(en_cwd & permbit()))) return -1;
+    if ((server || inserver) && (!en_ok(en_mkd) || !en_ok(en_cwd))) return -1;
     std::string p = tilde_expand(path);
     int made = 0;
     for (size_t i = 1; i < p.size(); i++) {

@@ -31,3 +31,20 @@ int ftp_cmdlin = 0;
 char *ftp_logname = nullptr;
 int ftp_action = 0;
 int doftparg(char) { return 0; }
+
+#include "core/console.h"
+// Least behaviour until the FTP client is built: no FTP connection can be made.
+int ftpopen(const char *host, const char *, int) {
+    vxxprintf("?FTP connections are not available: %s\n", host ? host : "");
+    return 0;
+}
+int cmdlinget(int) { return -1; }
+int cmdlinput(int) { return -1; }
+// Least behaviour until the FTP client is built: never connected.
+int ftpcode = 0;
+char ftp_reply_str[1024] = "";
+char ftp_srvtyp[32] = "";
+int ftpisloggedin() { return 0; }
+const char *ftp_authtype() { return "NULL"; }
+const char *ftp_cpl_mode() { return "clear"; }
+const char *ftp_dpl_mode() { return "clear"; }

@@ -31,3 +31,16 @@ extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to tr
 extern char *ftp_logname;    // the FTP login name, NULL none
 extern int ftp_action;       // the command line's FTP action letter, 0 none
 int doftparg(char c);        // one FTP personality option ('U' the URL); negative on error
+
+// Command line (a URL or the FTP personality): the connection and its file transfers.
+int ftpopen(const char *host, const char *port, int tls);   // 0 or less on failure
+int cmdlinget(int stay);     // downloads the files named on the command line
+int cmdlinput(int stay);     // uploads them
+// Built-in variables: the FTP client's state, until it is built.
+extern int ftpcode;              // the last reply code
+extern char ftp_reply_str[1024]; // the last reply line
+extern char ftp_srvtyp[32];      // the server's system type
+int ftpisloggedin();             // 1 when connected and logged in
+const char *ftp_authtype();      // the security type, "NULL" none
+const char *ftp_cpl_mode();      // control protection level: "clear", "safe", ...
+const char *ftp_dpl_mode();      // data protection level

@@ -8,6 +8,8 @@
 
 #include "charsets/csets.h"
 #include "commands/cmdtab.h"
+#include "commands/docmd.h"
+#include "commands/set/setcmd.h"
 #include "commands/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -72,9 +74,9 @@ const char *loggedas(const char *cmd) {
         while (*p && !isblank(*p) && !isterm(*p)) word += *p++;
     }
     int i = -1;
-    if (!word.empty() && lookup(cmdtab, word.c_str(), ncmd, &i) >= 0 && i >= 0 &&
-        (cmdtab[i].flags & KW_NORECALL))
-        return "(not logged)";
+    int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &i);
+    if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
+    if (code == XXSET && prmnorecall(p)) return "(not logged)";
     return cmd;
 }
 

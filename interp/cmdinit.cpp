@@ -14,6 +14,7 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
+#include "interp/builtins.h"
 #include "interp/cmdfiles.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
@@ -191,6 +192,6 @@ void cmdini() {
     defbuiltinmacros();
     setupargs();
 
-    luinit(cmdtab, ncmd, nullptr, 0, nullptr, 0, nullptr, 0);
+    luinit(cmdtab, ncmd, nullptr, 0, vartab, nvars, fnctab, nfuncs);
     cmdinited = 1;
 }

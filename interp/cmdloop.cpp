@@ -320,6 +320,13 @@ int getncm(char *buf, int max) {
     };
     while (*p) {
         char c = *p;
+        // A stretch that holds nothing the splitting looks at is copied as it stands.
+        while (c != '\\' && c != ',' && c != '"' && c != '(' && c != ')' && c != '{' && c != '}' &&
+               c != '\0') {
+            put(c);
+            c = *++p;
+        }
+        if (!c) break;
         if (c == '\\') {
             put(c);
             p++;
@@ -542,7 +549,10 @@ int parser(int mode) {
         askflag = 0;
         diractive = 0;
         cdactive = 0;
-        setint();
+        // The traps are set again at each prompt, and between commands only when one of
+        // them changed a handler or the interruption settings.
+        if (cmdsrc() == 0) setint();
+        else setintchk();
         if (wasclosed) {
             int x = mlook(mactab, "on_close", nmac);
             if (x >= 0) dodo(x, vxitoa(whyclosed), cmdstk[cmdlvl].flags);

@@ -38,6 +38,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <strings.h>
 #include <utility>
@@ -172,11 +173,19 @@ const keyword_entry availtab[] = {
 
 // The text evaluated, with one level of braces stripped; false when evaluation fails.
 bool evaluated(const std::string &raw, std::string &out) {
-    std::vector<char> buf(LINBUFSIZ);
-    char *p = buf.data();
+    if (!raw.empty() && raw.size() < LINBUFSIZ - 1 && raw.find('\\') == std::string::npos) {
+        // Without a backslash the text evaluates to itself.
+        ispattern = 0;
+        std::string t = raw;
+        out = brstrip(t.data());
+        return true;
+    }
+    auto buf = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);   // zzstring ends it
+    char *p = buf.get();
+    *p = '\0';
     int room = LINBUFSIZ - 1;
     if (zzstring(raw.c_str(), &p, &room) < 0) return false;
-    out = brstrip(buf.data());
+    out = brstrip(buf.get());
     return true;
 }
 
@@ -271,12 +280,12 @@ int defined() {
                                             ? std::string::npos
                                             : name.find('(') - 2);
         int i = -1;
-        return !fn.empty() && lookup(fnctab, fn.c_str(), nfnc, &i) >= 0;
+        return !fn.empty() && lookup(fnctab, fn.c_str(), nfuncs, &i) >= 0;
     }
     if (k == 'v' && name.size() > 3 && name[2] == '(') {
         std::string vn = name.substr(3, name.find(')') - 3);
         int i = -1;
-        if (lookup(vartab, vn.c_str(), nvar, &i) < 0) return 0;
+        if (lookup(vartab, vn.c_str(), nvars, &i) < 0) return 0;
     }
     if (!chkvar(name.c_str())) return 0;
     char buf[256];

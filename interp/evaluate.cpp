@@ -7,8 +7,10 @@
 // evaluated again (\%x, array elements, \%*) go to a nested activation on the same
 // output; every other value is copied as it stands.
 //
-// The name buffer of an activation is the row of `vnambufs` for its nesting level: the
-// nesting limit bounds the rows, and an activation only ever touches its own.
+// The name buffer of an activation is the row of `vnambufs` for its nesting level, and
+// the texts of a function call it makes live in that level's `callbufs`: the nesting limit
+// bounds the rows, an activation only ever touches its own, and their storage is kept, so
+// an evaluation allocates nothing once the rows have grown.
 #include "interp/evaluate.h"
 
 #include "core/console.h"
@@ -31,6 +33,14 @@ namespace {
 
 int zzdepth = 0;                        // active activations
 char vnambufs[ZZ_MAXDEPTH][VNAML];      // one name buffer per nesting level
+char rawnames[ZZ_MAXDEPTH][VNAML];      // the raw name in parentheses, per level
+
+// The texts of one function call: the raw text between the parentheses, and a copy of it
+// cut into the arguments.
+struct callbuf {
+    std::string raw, args;
+};
+callbuf callbufs[ZZ_MAXDEPTH];
 
 int lower(int c) { return std::tolower(static_cast<unsigned char>(c)); }
 
@@ -51,10 +61,10 @@ struct zzout {
         return true;
     }
     // A nested activation writing at the cursor; the cursor moves only when it succeeds.
-    bool nest(const std::string &src) {
+    bool nest(const char *src) {
         char *q = p;
         int r = room;
-        if (zzstring(src.c_str(), &q, &r) < 0) return false;
+        if (zzstring(src, &q, &r) < 0) return false;
         p = q;
         room = r;
         return true;
@@ -74,27 +84,28 @@ int zzfail(const char *why) {
 }
 
 // From just after an opening parenthesis to its matching closing one (inner pairs
-// counted); *end gets the character after it, or the end of the text.
-std::string parenthesised(const char *s, const char **end) {
+// counted), copied into raw (VNAML bytes, longer texts cut); *end gets the character after
+// it, or the end of the text.
+void parenthesised(const char *s, const char **end, char *raw) {
     int depth = 1;
     const char *p = s;
     for (; *p; p++) {
         if (*p == '(') depth++;
         else if (*p == ')' && --depth == 0) break;
     }
-    std::string r(s, p - s);
+    size_t n = std::min<size_t>(p - s, VNAML - 1);
+    std::memcpy(raw, s, n);
+    raw[n] = 0;
     *end = *p ? p + 1 : p;
-    return r;
 }
 
 // The name of \v(), \$(), \m(), \s() or \:() evaluated into buf (VNAML bytes).  A failed
 // evaluation leaves the text evaluated so far, which the scan goes on with.
-void evalname(const std::string &raw, char *buf) {
-    std::string kept = raw.substr(0, VNAML - 1);
+void evalname(const char *raw, char *buf) {
     char *q = buf;
     int r = VNAML - 1;
     buf[0] = 0;
-    zzstring(kept.c_str(), &q, &r);
+    zzstring(raw, &q, &r);
 }
 
 // \s and \: bounds: a name ending in "]" is cut at each "[" searched from its right end
@@ -134,24 +145,26 @@ bool putsubstr(zzout &o, const char *value, bool cut, int start, int length) {
 
 // \fname(args): name up to "(", arguments split at top-level commas (at most FNARGS, the
 // last taking any further commas), raw text between the parentheses.  *s moves past the
-// call.
-bool callfunction(zzout &o, const char **s, char *namebuf) {
+// call.  The texts go into this level's callbuf.
+bool callfunction(zzout &o, const char **s, char *namebuf, callbuf &cb) {
     const char *p = *s + 2;
     const char *open = std::strchr(p, '(');
     const char *nend = open ? open : p + std::strlen(p);
     size_t nlen = std::min<size_t>(nend - p, VNAML - 1);
     std::memcpy(namebuf, p, nlen);
     namebuf[nlen] = 0;
-    std::vector<std::string> args;
-    std::string raw;
+    char *argv[FNARGS + 1] = {};
     int count = -1;
+    cb.raw.clear();
+    cb.args.clear();
     if (!open) {
         *s = nend;
     } else {
         const char *a = open + 1;
         const char *q = a;
+        size_t cuts[FNARGS];
+        int nargs = 1;
         int braces = 0, parens = 1;
-        args.emplace_back();
         for (; *q; q++) {
             char c = *q;
             if (c == '{') braces++;
@@ -159,25 +172,26 @@ bool callfunction(zzout &o, const char **s, char *namebuf) {
             else if (braces <= 0) {
                 if (c == '(') parens++;
                 else if (c == ')' && --parens == 0) break;
-                else if (c == ',' && parens == 1 && args.size() < FNARGS) {
-                    args.emplace_back();
-                    continue;
-                }
+                else if (c == ',' && parens == 1 && nargs < FNARGS) cuts[nargs++ - 1] = q - a;
             }
-            args.back() += c;
         }
-        raw.assign(a, q - a);
+        cb.raw.assign(a, q - a);
+        cb.args.assign(a, q - a);
+        char *base = cb.args.data();
+        argv[0] = base;
+        for (int i = 1; i < nargs; i++) {
+            base[cuts[i - 1]] = 0;
+            argv[i] = base + cuts[i - 1] + 1;
+        }
         if (*q == ')') {
-            count = static_cast<int>(args.size());
+            count = nargs;
             *s = q + 1;
         } else {
             *s = q;
         }
     }
-    std::vector<char *> argv;
-    for (auto &x : args) argv.push_back(x.data());
-    argv.push_back(nullptr);
-    const char *result = fneval(namebuf, argv.data(), count, raw.c_str());
+    if (count < 0) argv[0] = nullptr;
+    const char *result = fneval(namebuf, argv, count, cb.raw.c_str());
     return o.puts(result);
 }
 
@@ -272,7 +286,8 @@ int zzstring(const char *src, char **out, int *room) {
                 break;
             }
             const char *end = nullptr;
-            std::string raw = parenthesised(s + 3, &end);
+            char *raw = rawnames[zzdepth - 1];
+            parenthesised(s + 3, &end, raw);
             s = end;
             evalname(raw, vnambuf);
             bool ok = true;
@@ -297,7 +312,7 @@ int zzstring(const char *src, char **out, int *room) {
             break;
         }
         case 'f':
-            if (!callfunction(o, &s, vnambuf)) return zzfail("room");
+            if (!callfunction(o, &s, vnambuf, callbufs[zzdepth - 1])) return zzfail("room");
             break;
         default: {
             const char *q = s;

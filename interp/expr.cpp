@@ -245,7 +245,15 @@ const char *evalx(const char *s) {
 
 int vxclampatoi(const char *s) {
     if (!s) return 0;
-    long long v = std::strtoll(s, nullptr, 10);
+    // As strtoll in the C locale, clamped: blanks, a sign, then the digits; once past the
+    // range of an int more digits change nothing.
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) s++;
+    bool minus = *s == '-';
+    if (*s == '+' || *s == '-') s++;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; s++)
+        if (v <= INT_MAX) v = v * 10 + (*s - '0');
+    if (minus) v = -v;
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);

@@ -15,6 +15,7 @@
 #include "core/timers.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
+#include "interp/evaluate.h"
 #include "interp/expr.h"
 #include "interp/fieldutil.h"
 #include "interp/recall.h"
@@ -106,6 +107,14 @@ namespace {
 int evalword(preprocessor_fn f, const char *toolong) {
     if (!f || !*atmbuf) return 0;
     vxstrncpy(ppvnambuf, atmbuf, sizeof ppvnambuf);
+    if (f == zzstring && !std::strpbrk(atmbuf, "\\ \t")) {
+        // A word with no backslash evaluates to itself and, having no blank, is its own
+        // atom again: only what evaluation always leaves behind is done.
+        int n = vxstrncpy(atxbuf, atmbuf, CMDBL + 1);
+        atxn = CMDBL - n;
+        ispattern = 0;
+        return 0;
+    }
     if (cmeval(f, atmbuf) < 0) return -2;
     if (setatm(*atxbuf ? atxbuf : cmdefault, 0) < 0) {
         vxxprintf("%s", toolong);

@@ -31,7 +31,8 @@ const keyword_entry *lutab[LUCACHE];
 int luidx[LUCACHE];
 int luval[LUCACHE];
 
-int lower(int c) { return std::tolower(static_cast<unsigned char>(c)); }
+// ASCII only, as tolower() in the C locale the program runs in, without a call per letter.
+int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : static_cast<unsigned char>(c); }
 
 // The word begins with the prefix, ignoring case.
 bool hasprefix(const char *word, const char *prefix, std::size_t n) {

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -62,10 +63,25 @@ void cmres() {
     cmflgs = -5;
 }
 
+namespace {
+
+// Clears what the last command used of buf: its text, and up to where the lexer's
+// pointers reached.  Nothing reads past the first NUL, so what a shortened line leaves
+// behind it is never seen; the buffers start all zero.
+void clearused(char *buf, int size, std::initializer_list<const char *> marks) {
+    size_t n = strnlen(buf, static_cast<size_t>(size)) + 1;
+    for (const char *m : marks)
+        if (m >= buf && m < buf + size && static_cast<size_t>(m - buf) + 1 > n)
+            n = static_cast<size_t>(m - buf) + 1;
+    std::memset(buf, 0, n < static_cast<size_t>(size) ? n : static_cast<size_t>(size));
+}
+
+}  // namespace
+
 void cmini(int echo) {
     if (!cmdbuf && cmsetup() < 0) fatal("fatal error: unable to allocate command buffers");
-    std::memset(cmdbuf, 0, CMDBL);
-    std::memset(atmbuf, 0, ATMBL);
+    clearused(cmdbuf, CMDBL, {bp, pp, np, cmbptr});
+    clearused(atmbuf, ATMBL, {});
     savbuf[0] = atxbuf[0] = atybuf[0] = filbuf[0] = 0;
     blocklvl = 0;
     linebegin = 1;
@@ -158,7 +174,24 @@ int setatm(const char *cp, int mode) {
     bool dq = (*cp == '"');
     int depth = 0, n = 0;
     char go = gopen(), gc = gclose();
+    // The characters that can end a word or change its nesting.
+    static constexpr struct stopset {
+        bool v[256];
+        constexpr stopset() : v() {
+            for (unsigned char c : {' ', '\t', '\r', '\n', '=', ':', '{', '}', '(', ')'}) v[c] = true;
+        }
+    } stops;
     for (; cp < end; cp++) {
+        // A stretch that neither ends the word nor changes its nesting goes in one piece.
+        const char *run = cp;
+        const char *runend = end - cp > ATMBL - n ? cp + (ATMBL - n) : end;
+        while (run < runend && !stops.v[static_cast<unsigned char>(*run)]) run++;
+        if (run > cp) {
+            std::memcpy(atmbuf + n, cp, static_cast<size_t>(run - cp));
+            n += static_cast<int>(run - cp);
+            cp = run;
+            if (cp >= end) break;
+        }
         char c = *cp;
         if (c == '\r' || c == '\n') break;
         if (c == go) depth++;
@@ -408,7 +441,30 @@ int gtword(int swmode) {
     }
     int bsq = 0;           // the next character is quoted by a backslash
     char *comment = nullptr;   // where an open comment began
+    char *const limit = cmdbuf + CMDBL;
     for (;;) {
+        // Characters already in the buffer that need no look of their own (no blank,
+        // control, group, quote or backslash, nor the start of a comment or of a switch's
+        // value) are passed over together; they only make the word go on.
+        if (!bsq && !comment && *bp) {
+            char *q = bp;
+            while (q < limit) {
+                unsigned char ch = static_cast<unsigned char>(*q);
+                if (ch <= ' ' || ch == static_cast<unsigned char>(go) ||
+                    ch == static_cast<unsigned char>(gc) || ch == '"' || ch == '\\')
+                    break;
+                if (!inword && (ch == ';' || ch == '#')) break;
+                if (!firstc) firstc = ch;
+                if (swmode && firstc == '/' && (ch == ':' || ch == '=')) break;
+                inword = 1;
+                q++;
+            }
+            if (q > bp) {
+                bp = q;
+                chsrc = 0;
+                continue;
+            }
+        }
         int c = static_cast<unsigned char>(*bp);
         int fromcon = 0, echo = 0;
         if (c == 0 && cmnocon && !pushc && bp + 1 < cmdbuf + CMDBUFL) {

@@ -292,12 +292,18 @@ void initmac() {
     }
     nmac = 0;
     mtchanged++;
+    // All levels' argument vectors in one block: a block that large comes zeroed from the
+    // system, so start-up neither clears nor touches it.
+    bool fresh = false;
+    if (!xargown[0]) {
+        auto *all = static_cast<char **>(std::calloc(MACLEVEL * (MAXARGLIST + 1), sizeof(char *)));
+        if (!all) return;
+        for (int l = 0; l < MACLEVEL; l++) xargown[l] = all + l * (MAXARGLIST + 1);
+        fresh = true;
+    }
     for (int l = 0; l < MACLEVEL; l++) {
-        if (!xargown[l]) {
-            xargown[l] = static_cast<char **>(std::calloc(MAXARGLIST + 1, sizeof(char *)));
-            if (!xargown[l]) return;
-        }
-        for (int i = 0; i <= MAXARGLIST; i++) {
+        for (int i = 0; i <= MAXARGLIST && !fresh; i++) {
+            if (!xargown[l][i]) continue;
             std::free(xargown[l][i]);
             xargown[l][i] = nullptr;
         }

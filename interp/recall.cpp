@@ -44,7 +44,7 @@ void addcmd(const char *s) {
     newcmd = 0;
     if (!s || !*s) return;
     const char *logged = no_recall ? "(not logged)" : s;
-    if (learning) learncmd(s);
+    if (learning && !no_recall) learncmd(s);
     dodebug(DEB_TEXT, "CMD(P)", logged);
     if (vxxlogging && vxxsyslog > 6) vxsyslog(6, 1, "command", logged, nullptr);
     last_recall = 0;

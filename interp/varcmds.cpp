@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,14 +101,15 @@ int dotname(std::string &name) {
 // The value ASSIGN stores: the definition evaluated, and with "::=" computed.  False
 // when either step fails; a message has then been printed.
 bool assignvalue(std::string &def, bool compute, const char *what) {
-    std::vector<char> buf(ASGBUFL + 1);
-    char *p = buf.data();
+    auto buf = std::make_unique_for_overwrite<char[]>(ASGBUFL + 1);   // zzstring ends it
+    char *p = buf.get();
+    *p = '\0';
     int room = ASGBUFL;
     if (zzstring(def.c_str(), &p, &room) < 0) {
         vxxprintf("?%s failed\n", what);
         return false;
     }
-    def = buf.data();
+    def = buf.get();
     if (!compute) return true;
     const char *v = evala(def.c_str());
     if (!v || !*v) {

@@ -62,10 +62,7 @@ bool isblank(char c) { return c == ' ' || c == '\t'; }
 // Integer value of a numeral, clamped to int; false when it is not one.
 bool intvalue(const char *s, long *v) {
     if (!s || !chknum(s)) return false;
-    long long x = std::strtoll(s, nullptr, 10);
-    if (x > INT_MAX) x = INT_MAX;
-    if (x < INT_MIN) x = INT_MIN;
-    *v = static_cast<long>(x);
+    *v = vxclampatoi(s);
     return true;
 }
 

@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
@@ -31,6 +34,7 @@ int lsstate = 0;
 int lsquote = 0;
 long ccp = 0, ccu = 0, rptn = 0, offc = 0;
 int docrc = 0;
+int dcvector = 1;
 long crc16 = 0;
 char *srvptr = nullptr;
 
@@ -401,12 +405,28 @@ namespace {
 
 // The binary encoder for a file source, byte for byte the same fields as
 // fillfield(limit, rptflg, binbyte, binrun) but without a call per byte: each byte's
-// encoded form comes from a table made for the field.
+// encoded form comes from a table made once per source.
 struct bincode {
     unsigned char len;   // 1 or 2
     char c[2];
     signed char stat;    // +1 counts in ccp (prefixed control), -1 in ccu (bare control)
 };
+
+// The tables of the current source: the encoded form of each byte, its counts for the
+// block loops (ccp in the low half, ccu in the high half), and what a block test must
+// look for to find the bytes that do not stand for themselves.
+struct enctab {
+    bincode bc[256];
+    unsigned long long cnt[256];
+    int mode;                  // 0 every block goes through the table, 1 the few bytes in
+                               // `few`, 2 control bytes and the prefix characters
+    int nfew;
+    unsigned char few[8];
+    unsigned char q1, q2;      // the prefix characters in 7 bits (the same twice without
+                               // repeat counts): with either eighth bit they are prefixed
+    bool bymask;               // only control bytes and q1, q2 take two characters
+};
+enctab etab;
 
 // binrun's unit for rpt copies of b, from b's table entry.
 int binunit(char *u, const bincode &e, int b, int rpt, int size, bool runs) {
@@ -428,22 +448,262 @@ int binunit(char *u, const bincode &e, int b, int rpt, int size, bool runs) {
     return n;
 }
 
-int fastfill(int limit) {
-    int size = takeleftover();
-    if (first == -1) return size;
-    bincode tab[256];
+bool isctl(int b) { return (b & 0x7F) < 32 || (b & 0x7F) == 127; }
+
+// What the table is made from, to make it again only when that changes.
+struct enckey {
+    short ctlp[256];
+    char ctlq, rptq;
+    int rpt;
+    bool operator==(const enckey &) const = default;
+};
+enckey ekey;
+bool ekeyset = false;
+
+void mkenctab() {
+    enckey k{};
+    std::memcpy(k.ctlp, ctlp, sizeof k.ctlp);
+    k.ctlq = myctlq;
+    k.rptq = rptq;
+    k.rpt = rptflg;
+    if (ekeyset && k == ekey) return;
+    ekey = k;
+    ekeyset = true;
+    enctab &e = etab;
+    e.nfew = 0;
+    bool fits = true, beyondctl = false;
     for (int b = 0; b < 256; b++) {
         char one[4];
         int m = 0;
         long p0 = ccp, u0 = ccu;
         putctl(one, m, b, false);
-        tab[b].len = static_cast<unsigned char>(m);
-        tab[b].c[0] = one[0];
-        tab[b].c[1] = m > 1 ? one[1] : 0;
-        tab[b].stat = static_cast<signed char>(ccp != p0 ? 1 : ccu != u0 ? -1 : 0);
+        bincode &t = e.bc[b];
+        t.len = static_cast<unsigned char>(m);
+        t.c[0] = one[0];
+        t.c[1] = m > 1 ? one[1] : 0;
+        t.stat = static_cast<signed char>(ccp != p0 ? 1 : ccu != u0 ? -1 : 0);
         ccp = p0;
         ccu = u0;
+        e.cnt[b] = t.stat > 0 ? 1ULL : t.stat < 0 ? 1ULL << 32 : 0;
+        bool self = m == 1 && static_cast<unsigned char>(one[0]) == b;
+        if (self) continue;
+        if (e.nfew < 8) e.few[e.nfew] = static_cast<unsigned char>(b);
+        else fits = false;
+        e.nfew++;
+        if (!isctl(b) && (b & 0x7F) != (myctlq & 0x7F) && !(rptflg && (b & 0x7F) == (rptq & 0x7F)))
+            beyondctl = true;
     }
+    e.q1 = static_cast<unsigned char>(myctlq & 0x7F);
+    e.q2 = static_cast<unsigned char>((rptflg ? rptq : myctlq) & 0x7F);
+    e.mode = fits ? 1 : beyondctl ? 0 : 2;
+    e.bymask = !beyondctl;
+}
+
+// The blocks of the encoder's inner loop, 16 bytes a step while the field has room for
+// the block doubled, up to a byte that repeats the one before it (a run, which the
+// caller counts): a block none of whose bytes needs a prefix is copied as it is; with a
+// few such bytes the stretches between them are, and they go through the table; with
+// many the whole block goes through the table.  `b` is the look-ahead byte; it leads each
+// block, whose last input byte becomes the next look-ahead.  Two forms, the same result:
+// SSE2, and one for any processor that tests eight bytes a word.
+struct encstep {
+    const unsigned char *in;
+    int b, sz;
+    unsigned long long cnt;
+};
+
+// The bits set in a 16-bit mask.
+constexpr struct bitcounts {
+    unsigned char v[256];
+    constexpr bitcounts() : v() {
+        for (int i = 0; i < 256; i++) v[i] = static_cast<unsigned char>((i & 1) + v[i / 2]);
+    }
+} bits8;
+inline int bits16(unsigned m) { return bits8.v[m & 0xFF] + bits8.v[(m >> 8) & 0xFF]; }
+
+// N bytes through the table; the count of characters made.  The field is written through
+// a char pointer, which may alias anything, so nothing but locals is touched meanwhile.
+template <int N>
+inline int enctable(char *o, const unsigned char *x) {
+    char *start = o;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 16
+#endif
+    for (int i = 0; i < N; i++) {
+        const bincode &c = etab.bc[x[i]];
+        std::memcpy(o, c.c, 2);   // both characters; the second stays only for len 2
+        o += c.len;
+    }
+    return static_cast<int>(o - start);
+}
+
+#if defined(__SSE2__)
+void encblocks_sse2(encstep &st, const unsigned char *stop, char *d, int room, bool runs) {
+    const enctab &e = etab;
+    const int mode = e.mode;          // in locals: the field's char stores may alias anything
+    const bool bymask = e.bymask;
+    const __m128i q1 = _mm_set1_epi8(static_cast<char>(e.q1)),
+                  q2 = _mm_set1_epi8(static_cast<char>(e.q2)), low7 = _mm_set1_epi8(0x7F),
+                  c31 = _mm_set1_epi8(31), c127 = _mm_set1_epi8(127);
+    const int nf = e.nfew;
+    const __m128i f0 = _mm_set1_epi8(static_cast<char>(e.few[0])),
+                  f1 = _mm_set1_epi8(static_cast<char>(e.few[nf > 1 ? 1 : 0])),
+                  f2 = _mm_set1_epi8(static_cast<char>(e.few[nf > 2 ? 2 : 0])),
+                  f3 = _mm_set1_epi8(static_cast<char>(e.few[nf > 3 ? 3 : 0])),
+                  f4 = _mm_set1_epi8(static_cast<char>(e.few[nf > 4 ? 4 : 0])),
+                  f5 = _mm_set1_epi8(static_cast<char>(e.few[nf > 5 ? 5 : 0])),
+                  f6 = _mm_set1_epi8(static_cast<char>(e.few[nf > 6 ? 6 : 0])),
+                  f7 = _mm_set1_epi8(static_cast<char>(e.few[nf > 7 ? 7 : 0]));
+    const unsigned char *in = st.in;
+    int b = st.b, sz = st.sz;
+    unsigned long long cnt = st.cnt;
+    // Byte i of a block is the look-ahead for i = 0, else in[i - 1].  A block's output is
+    // at most 32 characters and its stores of 16 reach 16 past the last one made; its
+    // loads reach 30 bytes into the input.
+    while (stop - in >= 32 && sz + 48 <= room) {
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        __m128i cur = _mm_or_si128(_mm_slli_si128(next, 1), _mm_cvtsi32_si128(b));
+        unsigned runm = runs ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(cur, next))) : 0;
+        __m128i a7 = _mm_and_si128(cur, low7);
+        unsigned ctl = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a7, c31), a7), _mm_cmpeq_epi8(a7, c127))));
+        unsigned q = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a7, q1), _mm_cmpeq_epi8(a7, q2))));
+        unsigned special;
+        if (mode == 1) {
+            __m128i m = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(cur, f0), _mm_cmpeq_epi8(cur, f1)),
+                             _mm_or_si128(_mm_cmpeq_epi8(cur, f2), _mm_cmpeq_epi8(cur, f3))),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(cur, f4), _mm_cmpeq_epi8(cur, f5)),
+                             _mm_or_si128(_mm_cmpeq_epi8(cur, f6), _mm_cmpeq_epi8(cur, f7))));
+            special = static_cast<unsigned>(_mm_movemask_epi8(m));
+        } else if (mode == 2) {
+            special = ctl | q;
+        } else {
+            special = 0xFFFF;
+        }
+        unsigned stops = runm | special;
+        if (!stops) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + sz), cur);
+            sz += 16;
+            cnt += static_cast<unsigned long long>(bits16(ctl)) << 32;
+            b = in[15];
+            in += 16;
+            continue;
+        }
+        const unsigned char *src = in - 1;   // src[i] is byte i of the block, for i >= 1
+        if (!bymask || (!runm && bits16(special) > 5)) {
+            // Many bytes to encode: the bytes up to a run, or the whole block, through
+            // the table.
+            char *o = d + sz;
+            if (!runm && bymask) {   // the whole block, unrolled: byte 0, then in[0..14]
+                const bincode &c = e.bc[b];
+                std::memcpy(o, c.c, 2);
+                o += c.len;
+                o += enctable<15>(o, in);
+                int made = static_cast<int>(o - (d + sz));
+                unsigned p = static_cast<unsigned>(made - 16 - bits16(q));
+                cnt += p | static_cast<unsigned long long>(bits16(ctl) - p) << 32;
+                sz += made;
+                b = in[15];
+                in += 16;
+                continue;
+            }
+            int k = runm ? __builtin_ctz(runm) : 16;
+            if (k > 0) {
+                const bincode &c = e.bc[b];
+                std::memcpy(o, c.c, 2);   // both characters; the second stays only for len 2
+                o += c.len;
+                if (!bymask) cnt += e.cnt[b];
+            }
+            for (int i = 1; i < k; i++) {
+                const bincode &c = e.bc[src[i]];
+                std::memcpy(o, c.c, 2);
+                o += c.len;
+                if (!bymask) cnt += e.cnt[src[i]];
+            }
+            int made = static_cast<int>(o - (d + sz));
+            if (bymask) {
+                unsigned mask = (1u << k) - 1;
+                unsigned p = static_cast<unsigned>(made - k - bits16(q & mask));
+                cnt += p | static_cast<unsigned long long>(bits16(ctl & mask) - p) << 32;
+            }
+            sz += made;
+            if (runm) {
+                b = k ? src[k] : b;
+                in += k;
+                break;   // a run starts: counted by the caller
+            }
+            b = in[15];
+            in += 16;
+            continue;
+        }
+        // A few bytes to encode: the stretches between them go as they are.
+        char *o = d + sz;
+        int pos = 0, done = 16;
+        for (;;) {
+            int k = stops ? __builtin_ctz(stops) : 16;
+            __m128i stretch = pos ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + pos)) : cur;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), stretch);
+            o += k - pos;
+            if (k == 16) break;
+            if (runm & (1u << k)) {
+                done = k;
+                break;
+            }
+            const bincode &c = e.bc[k ? src[k] : b];
+            std::memcpy(o, c.c, 2);
+            o += c.len;
+            pos = k + 1;
+            stops &= stops - 1;
+        }
+        // Two characters come only from prefixed controls and the prefix characters.
+        unsigned mask = done == 16 ? 0xFFFFu : (1u << done) - 1;
+        int made = static_cast<int>(o - (d + sz));
+        unsigned p = static_cast<unsigned>(made - done - bits16(q & mask));
+        cnt += p | static_cast<unsigned long long>(bits16(ctl & mask) - p) << 32;
+        sz += made;
+        if (done < 16) {
+            b = done ? src[done] : b;
+            in += done;
+            break;   // a run starts: counted by the caller
+        }
+        b = in[15];
+        in += 16;
+    }
+    st.in = in;
+    st.b = b;
+    st.sz = sz;
+    st.cnt = cnt;
+}
+#endif
+
+void encblocks_word(encstep &st, const unsigned char *stop, char *d, int room, bool runs) {
+    while (stop - st.in >= 8 && st.sz + 16 <= room) {
+        unsigned char x[8];
+        x[0] = static_cast<unsigned char>(st.b);
+        std::memcpy(x + 1, st.in, 7);
+        if (runs) {
+            unsigned long long cur, next;
+            std::memcpy(&cur, x, 8);
+            std::memcpy(&next, st.in, 8);
+            unsigned long long v = cur ^ next;   // a zero byte where a byte repeats
+            if ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) return;
+        }
+        int made = enctable<8>(d + st.sz, x);
+        unsigned long long cnt = 0;
+        for (unsigned char c : x) cnt += etab.cnt[c];
+        st.cnt += cnt;
+        st.sz += made;
+        st.b = st.in[7];
+        st.in += 8;
+    }
+}
+
+int fastfill(int limit) {
+    int size = takeleftover();
+    if (first == -1) return size;
+    const bincode *tab = etab.bc;
     const bool runs = rptflg != 0;
     const bool crc = docrc && (what & 2);
     char *d = data;
@@ -453,11 +713,18 @@ int fastfill(int limit) {
             // While the buffer holds bytes and the field has room, bytes that do not
             // repeat are encoded here, with the counters kept in locals (the field is
             // written through a char pointer, which would make every global reloaded).
-            const unsigned char *in = reinterpret_cast<const unsigned char *>(zinptr);
-            const unsigned char *stop = in + zincnt;
-            long p = 0, u = 0;
-            int sz = size;
+            encstep st{reinterpret_cast<const unsigned char *>(zinptr), b, size, 0};
+            const unsigned char *stop = st.in + zincnt;
             const int room = limit - 4;
+#if defined(__SSE2__)
+            if (dcvector) encblocks_sse2(st, stop, d, room, runs);
+            else
+#endif
+                encblocks_word(st, stop, d, room, runs);
+            const unsigned char *in = st.in;
+            int sz = st.sz;
+            b = st.b;
+            long p = 0, u = 0;
             while (in < stop && sz <= room) {
                 int next = *in;
                 if (runs && next == b) break;
@@ -474,8 +741,8 @@ int fastfill(int limit) {
             zinptr += taken;
             zincnt -= static_cast<int>(taken);
             ffc += taken;
-            ccp += p;
-            ccu += u;
+            ccp += p + static_cast<long>(st.cnt & 0xFFFFFFFFu);
+            ccu += u + static_cast<long>(st.cnt >> 32);
             size = sz;
             t = b;
         }
@@ -531,6 +798,7 @@ int bgetpkt(int bufmax) {
     if (first == 1) {
         xl_on = 0;
         japan = 0;
+        mkenctab();
         int res;
         if (!startsource(true, &res)) {
             if (res == -3) return -3;
@@ -764,6 +1032,148 @@ int decode(const char *buf, sink_fn fn, int xlate) {
     return 0;
 }
 
+namespace {
+
+// The decoder's runs: the bytes from p on that stand for themselves (those before the
+// first control or repeat prefix, never past end) are copied to out, at most room of them;
+// the count copied.  A step stores its whole 16 or 8 bytes when out has room for them;
+// bytes stored past the run are overwritten later.  Two forms, the same result: SSE2 and
+// one for any processor that tests eight bytes a word.
+#if defined(__SSE2__)
+int plainrun_sse2(const unsigned char *p, const unsigned char *end, unsigned cq, unsigned rq,
+                  char *out, int room) {
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(cq)),
+                  vr = _mm_set1_epi8(static_cast<char>(rq));
+    const unsigned char *stop = end - p > room ? p + room : end;
+    const unsigned char *q = p;
+    for (; stop - q >= 16; q += 16, out += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+        int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vq), _mm_cmpeq_epi8(v, vr)));
+        if (m) return static_cast<int>(q - p) + __builtin_ctz(static_cast<unsigned>(m));
+    }
+    for (; q < stop && *q != cq && *q != rq; q++) *out++ = static_cast<char>(*q);
+    return static_cast<int>(q - p);
+}
+#endif
+
+int plainrun_word(const unsigned char *p, const unsigned char *end, unsigned cq, unsigned rq,
+                  char *out, int room) {
+    const unsigned char *stop = end - p > room ? p + room : end;
+    const unsigned char *q = p;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr unsigned long long ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const unsigned long long wq = ones * cq, wr = ones * rq;
+    for (; stop - q >= 8; q += 8, out += 8) {
+        unsigned long long w;
+        std::memcpy(&w, q, 8);
+        std::memcpy(out, &w, 8);
+        unsigned long long a = w ^ wq, b = w ^ wr;   // a zero byte where a prefix is
+        unsigned long long z = (((a - ones) & ~a) | ((b - ones) & ~b)) & highs;
+        if (z) return static_cast<int>(q - p) + __builtin_ctzll(z) / 8;   // the lowest flag is exact
+    }
+#endif
+    for (; q < stop && *q != cq && *q != rq; q++) *out++ = static_cast<char>(*q);
+    return static_cast<int>(q - p);
+}
+
+}  // namespace
+
+namespace {
+
+// The binary decoder for a plain output file: the whole field, with the file buffer's
+// cursor and counts in locals (the buffer is written through a char pointer, which
+// would make every global reloaded) and put back before each flush and at the end.
+// 0, or -1 when the file could not be written.
+int bquick(const unsigned char *p, const unsigned char *end, unsigned cq, unsigned rq) {
+    const unsigned rqx = rptflg ? rq : cq;   // without repeat counts only one prefix
+    char *o = zoutptr;
+    int cnt = zoutcnt;
+    long f = ffc;
+    const int size = zobufsize;
+    auto flush = [&]() {
+        zoutptr = o;
+        zoutcnt = cnt;
+        int x = zoutdump();
+        o = zoutptr;
+        cnt = zoutcnt;
+        return x;
+    };
+    int result = 0;
+#if defined(__SSE2__)
+    const __m128i vq = _mm_set1_epi8(static_cast<char>(cq)),
+                  vr = _mm_set1_epi8(static_cast<char>(rqx));
+#endif
+    while (p < end) {
+        int k;
+#if defined(__SSE2__)
+        if (dcvector && end - p >= 16 && size - cnt >= 16) {
+            // The first step here: with many prefixes the next one is usually in it.
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+            unsigned m = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vq), _mm_cmpeq_epi8(v, vr))));
+            k = m ? __builtin_ctz(m) : 16 + plainrun_sse2(p + 16, end, cq, rqx, o + 16, size - cnt - 16);
+        } else if (dcvector) {
+            k = plainrun_sse2(p, end, cq, rqx, o, size - cnt);
+        } else
+#endif
+            k = plainrun_word(p, end, cq, rqx, o, size - cnt);
+        o += k;
+        cnt += k;
+        f += k;
+        p += k;
+        if (cnt >= size && flush() < 0) {
+            result = -1;
+            break;
+        }
+        if (p >= end) break;
+        if (*p != cq && *p != rqx) continue;   // the buffer was full
+        unsigned c = *p++;
+        int count = 1;
+        if (c == rqx && rptflg) {
+            if (p >= end) break;
+            if (*p >= 32 && *p < 127) {
+                count = unchar(*p++);
+                if (p >= end) break;
+                c = *p++;
+            }
+        }
+        if (c == cq) {
+            if (p >= end) break;
+            c = *p++;
+            if ((c & 0x7F) >= 63 && (c & 0x7F) <= 95) c = static_cast<unsigned>(ctl(static_cast<int>(c)));
+        }
+        f += count;
+        if (count == 1) {   // cnt < size here: the buffer is flushed as soon as it is full
+            *o++ = static_cast<char>(c);
+            if (++cnt >= size && flush() < 0) {
+                result = -1;
+                break;
+            }
+            continue;
+        }
+        while (count > 0) {
+            int n = size - cnt < count ? size - cnt : count;
+            std::memset(o, static_cast<int>(c), static_cast<size_t>(n));
+            o += n;
+            cnt += n;
+            count -= n;
+            if (cnt >= size && flush() < 0) {
+                result = -1;
+                break;
+            }
+        }
+        if (result < 0) break;
+    }
+    zoutptr = o;
+    zoutcnt = cnt;
+    ffc = f;
+    return result;
+}
+
+}  // namespace
+
 int bdecode(const char *buf, sink_fn fn) {
     if (!binary || parity || fn != putfil || ebqflg || lscapu) return decode(buf, fn, 1);
     if (cxseen || czseen || discard) return 0;
@@ -772,6 +1182,7 @@ int bdecode(const char *buf, sink_fn fn) {
     const unsigned char *end = p + rln;
     unsigned cq = static_cast<unsigned char>(ctlq), rq = static_cast<unsigned char>(rptq);
     const bool plainrun = !calibrate && fmask == 255;
+    if (plainrun && !docrc && zoutptr) return bquick(p, end, cq, rq);
     while (p < end) {
         if (plainrun) {
             // Bytes that stand for themselves go to the file buffer in one piece.

@@ -30,6 +30,8 @@ extern long ccu;                 // control characters sent or received bare
 extern long rptn;                // bytes covered by repeat counts
 extern long offc;                // bytes written through pnbyte
 extern int docrc;                // SET TRANSFER CRC-CALCULATION (0)
+extern int dcvector;             // 1: the fast paths use their SSE2 forms where built; 0
+                                 // their forms for any processor (the tests run both)
 extern long crc16;               // CRC-16 of the file data of the transaction
 extern char *srvptr;             // next free character of srvcmd (putsrv)
 extern const unsigned char cal_a[256];   // calibration bytes

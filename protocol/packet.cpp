@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -158,32 +161,119 @@ int chk2(const char *s, int n) {
 
 namespace {
 // The two nibble tables folded into one per byte value (v[0]), and the tables that let
-// eight bytes be taken in one step (v[k][x]: x followed by k zero bytes); same CRC.
+// sixteen bytes be taken in one step (v[k][x]: x followed by k zero bytes); same CRC.
 struct crcbytes {
-    unsigned short v[8][256];
+    unsigned short v[16][256];
 };
 constexpr crcbytes mkcrcbytes() {
     crcbytes t{};
     for (unsigned x = 0; x < 256; x++) t.v[0][x] = crc.a[(x >> 4) & 0x0F] ^ crc.b[x & 0x0F];
-    for (int k = 1; k < 8; k++)
+    for (int k = 1; k < 16; k++)
         for (unsigned x = 0; x < 256; x++)
             t.v[k][x] = (t.v[k - 1][x] >> 8) ^ t.v[0][t.v[k - 1][x] & 0xFF];
     return t;
 }
 constexpr crcbytes crcb = mkcrcbytes();
+
+unsigned crcbytewise(unsigned c, const unsigned char *p, long n) {
+    for (; n > 0; n--) c = (c >> 8) ^ crcb.v[0][(c ^ *p++) & 0xFF];
+    return c;
+}
+
+#if defined(__x86_64__)
+// The carry-less-multiply form.  The CRC is linear and starts from 0, so 16 bytes
+// standing D bits before the end of a stretch can be replaced by their product with
+// x^D modulo the polynomial: blocks are folded onto the ones after them and only the
+// last 16 bytes and the tail go through the table.  Bytes load as bit-reversed
+// polynomials, for which one multiply also gives one factor of x; hence the constants
+// x^(D+63) and x^(D-1) for the two halves.
+constexpr unsigned xpowmod(int n) {   // x^n mod x^16 + x^12 + x^5 + 1
+    unsigned r = 1;
+    for (int i = 0; i < n; i++) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x11021;
+    }
+    return r;
+}
+constexpr unsigned long long reflect64(unsigned k) {
+    unsigned long long r = 0;
+    for (int i = 0; i < 16; i++)
+        if (k & (1u << i)) r |= 1ULL << (63 - i);
+    return r;
+}
+struct foldk {
+    long long lo, hi;
+};
+constexpr foldk fold_by(int d) {
+    return {static_cast<long long>(reflect64(xpowmod(d + 63))),
+            static_cast<long long>(reflect64(xpowmod(d - 1)))};
+}
+constexpr foldk K128 = fold_by(128), K256 = fold_by(256), K384 = fold_by(384),
+                K512 = fold_by(512);
+
+__attribute__((target("pclmul,sse2"))) __m128i fold(__m128i acc, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(acc, k, 0x00), _mm_clmulepi64_si128(acc, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) unsigned crcclmul(const unsigned char *p, long n) {
+    auto load = [](const unsigned char *q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    };
+    auto kreg = [](foldk k) { return _mm_set_epi64x(k.hi, k.lo); };
+    __m128i acc = load(p);
+    p += 16;
+    n -= 16;
+    if (n >= 48) {
+        __m128i a1 = load(p), a2 = load(p + 16), a3 = load(p + 32);
+        p += 48;
+        n -= 48;
+        const __m128i k512 = kreg(K512);
+        for (; n >= 64; n -= 64, p += 64) {
+            acc = _mm_xor_si128(fold(acc, k512), load(p));
+            a1 = _mm_xor_si128(fold(a1, k512), load(p + 16));
+            a2 = _mm_xor_si128(fold(a2, k512), load(p + 32));
+            a3 = _mm_xor_si128(fold(a3, k512), load(p + 48));
+        }
+        acc = _mm_xor_si128(_mm_xor_si128(fold(acc, kreg(K384)), fold(a1, kreg(K256))),
+                            _mm_xor_si128(fold(a2, kreg(K128)), a3));
+    }
+    const __m128i k128 = kreg(K128);
+    for (; n >= 16; n -= 16, p += 16) acc = _mm_xor_si128(fold(acc, k128), load(p));
+    alignas(16) unsigned char last[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(last), acc);
+    return crcbytewise(crcbytewise(0, last, 16), p, n);
+}
+
+bool haveclmul() {
+    static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return yes;
+}
+#endif
+
 }  // namespace
 
-int chk3(const char *s, long n) {
+int chk3p(const char *s, long n) {
     unsigned c = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(s);
-    for (; n >= 8; n -= 8, p += 8) {
+    for (; n >= 16; n -= 16, p += 16) {
         c ^= p[0] | (p[1] << 8);
-        c = crcb.v[7][c & 0xFF] ^ crcb.v[6][c >> 8] ^ crcb.v[5][p[2]] ^ crcb.v[4][p[3]] ^
-            crcb.v[3][p[4]] ^ crcb.v[2][p[5]] ^ crcb.v[1][p[6]] ^ crcb.v[0][p[7]];
+        c = crcb.v[15][c & 0xFF] ^ crcb.v[14][c >> 8] ^ crcb.v[13][p[2]] ^ crcb.v[12][p[3]] ^
+            crcb.v[11][p[4]] ^ crcb.v[10][p[5]] ^ crcb.v[9][p[6]] ^ crcb.v[8][p[7]] ^
+            crcb.v[7][p[8]] ^ crcb.v[6][p[9]] ^ crcb.v[5][p[10]] ^ crcb.v[4][p[11]] ^
+            crcb.v[3][p[12]] ^ crcb.v[2][p[13]] ^ crcb.v[1][p[14]] ^ crcb.v[0][p[15]];
     }
-    for (; n > 0; n--) c = (c >> 8) ^ crcb.v[0][(c ^ *p++) & 0xFF];
-    return static_cast<int>(c & 0xFFFF);
+    return static_cast<int>(crcbytewise(c, p, n) & 0xFFFF);
 }
+
+int chk3v(const char *s, long n) {
+#if defined(__x86_64__)
+    if (n >= 16 && haveclmul())
+        return static_cast<int>(crcclmul(reinterpret_cast<const unsigned char *>(s), n) & 0xFFFF);
+#endif
+    return chk3p(s, n);
+}
+
+int chk3(const char *s, long n) { return chk3v(s, n); }
 
 int dopar(int c) {
     c &= 0xFF;
@@ -252,6 +342,27 @@ std::string pktmask(const char *pkt, int n) {
     if (n <= start) return std::string(pkt, n);
     return std::string(pkt, start) + datamask(static_cast<unsigned char>(pkt[3]), pkt + start,
                                               n - start);
+}
+
+namespace {
+
+// A packet could not be written: a lost connection is shown and ends the transfer.
+void sendfailed(int x) {
+    if (x < -1 && local) {
+        vxscreen(SCR_ST, SCRST_ERROR, 0, "FAILED: Connection lost");
+        epktsent = 1;
+        fatalio = 1;
+        dologend();
+        vxstrncpy(epktmsg, "Connection lost", sizeof pktmsgbuf);
+    }
+}
+
+}  // namespace
+
+int spbatch(int on) {
+    int x = ttobatch(on);
+    if (x < 0) sendfailed(x);
+    return x;
 }
 
 int spack(int type, int seq, int len, const char *d) {
@@ -337,13 +448,7 @@ int spack(int type, int seq, int len, const char *d) {
         x = dontsend ? total : ttol(p, total);
     }
     if (x < 0) {
-        if (x < -1 && local) {
-            vxscreen(SCR_ST, SCRST_ERROR, 0, "FAILED: Connection lost");
-            epktsent = 1;
-            fatalio = 1;
-            dologend();
-            vxstrncpy(epktmsg, "Connection lost", sizeof pktmsgbuf);
-        }
+        sendfailed(x);
         return x;
     }
     if (spktl > maxsend) maxsend = spktl;

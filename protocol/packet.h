@@ -44,6 +44,9 @@ extern char ksbuf[96];           // a Send-Init captured by start-packet detecti
 // Sends one packet: type letter, sequence number, len data characters at d.  The number
 // of characters written (spktl), or the negative result of the line write.
 int spack(int type, int seq, int len, const char *d);
+// Batching of the packets spack writes (ttobatch): 0, or the failed write's result, with
+// a lost connection shown as for spack.
+int spbatch(int on);
 
 // Reads and checks one packet.  Its type letter, or 'T' timeout, 'Q' damaged, 'e' own
 // echo, 'z' cancel asked at the keyboard, -1 no free receive slot, -2 interrupted, -3
@@ -60,6 +63,11 @@ extern pkt_reader_fn rpack_reader;
 int chk1(const char *s, int n);
 int chk2(const char *s, int n);
 int chk3(const char *s, long n);
+// The two forms chk3 chooses between, the same value always: sixteen bytes a step through
+// tables (any processor), and carry-less multiplication where the processor has it (else
+// the table form).
+int chk3p(const char *s, long n);
+int chk3v(const char *s, long n);
 extern const unsigned short crcta[16], crctb[16];   // the nibble tables of chk3
 extern const unsigned char p_tbl[128];              // c with even parity
 

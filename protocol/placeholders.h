@@ -14,9 +14,8 @@ int agnbyte();
 #include "protocol/sendfile.h"   // filnam
 #include "protocol/proto.h"      // b_save, f_save, bye_active, proto
 
-// Least behaviour until start-packet detection is built: never a start packet.
-int kstart(int c);
-extern int kstartactive;   // a start packet is being collected
+// Start-packet detection is built: its interface is in this header.
+#include "protocol/autodl.h"
 
 // Start-up: the engine itself (packet buffers and dofast are in protocol/pktbuf.h; proto
 // in protocol/proto.h).
@@ -34,21 +33,10 @@ extern int moving;           // delete each file after sending it
 extern long peakcps;         // highest rate of the transaction
 extern int addlist;          // the send takes its files from the send list
 
-// The state machine: attribute packets, client requests and the server's actions.
-#include "core/zattr.h"
-extern fileattr iattr;       // attributes of the file being received
-int initattr(fileattr *yy);                  // every field unknown; 0
-int sattr(int notafile, int first);          // spack result, 0 nothing (more), -1 no number
-int gattr(char *s, fileattr *yy);            // 0 accept, -1 refuse (yy->reply says why)
-int rsattr(const char *ackdata);             // 0 accepted, -1 refused (refused says why)
-const char *getreason(const char *reply);    // the refusal reason of a reply
+// The state machine: attribute packets, client requests and the server's actions are
+// built: their interfaces are in these headers.
+#include "protocol/attr.h"
+#include "protocol/requests.h"
+#include "protocol/server.h"
 extern char *remdest;        // REMOTE output goes to this file or command, NULL none
 extern int rempipe;          // remdest is a command
-extern int havefs;           // a GET request named a file (server side)
-int scmd(char type, const char *text);       // a command packet: spack result, -1 too long
-int srinit(int reget, int retrieve, int options);   // a GET request: 0, 1 more, -1
-int sopkt();                                 // the next GET option packet: 1, 0, -1
-int rcv_shortreply();                        // a REMOTE command's short answer
-int sgetinit(int recover, int options);      // server side of a GET: 0, 1, -1
-// The server's actions 10 and 17..49 of the state machine; Q_MORE or quarl's result.
-int srvaction(int action);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "charsets/csets.h"
 #include "connect/placeholders.h"
@@ -300,7 +301,10 @@ void xxproto() {
     quarl();
     if (!local) {
         setint();
-        msleep(500);
+        // A terminal program on the other end gets a moment to leave its transfer before
+        // the prompt comes; a pipe or socket has nothing to settle, and a service
+        // daemon's client is a program that may send its next request at once.
+        if (!inserver && ttyfd >= 0 && isatty(ttyfd)) msleep(500);
         ttres();
     } else {
         vxscreen(SCR_DONE, 0, 0, "");

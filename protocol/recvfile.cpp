@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/permit.h"
 #include "core/placeholders.h"
 #include "core/tables.h"
 #include "core/timers.h"
@@ -48,13 +49,10 @@ static int refuse(const char *why) {
     return 0;
 }
 
-// The permission bit of ENABLE settings that applies to this side now.
-static int permbit() { return (local && !tcp_incoming) ? 1 : 2; }
-
 // A "!command" name names a pipe only when every permission for one is present.
 static bool pipeallowed() {
     return usepipes && protocol == PROTO_K && !(rcvfilter && *rcvfilter) &&
-           (en_hos & permbit()) && !nopush;
+           en_oklogin(en_hos) && !nopush;
 }
 
 // The receive-path mode for a name that came from the peer: automatic counts as none,
@@ -194,7 +192,7 @@ int rcvfil(char *n) {
         if (!confirmname(name, sizeof name)) return refuse("Refused by user");
         usergiven = true;
     }
-    if (!(en_cwd & permbit()) && !hasnopath(name)) return refuse("Access denied");
+    if (!en_ok(en_cwd) && !hasnopath(name)) return refuse("Access denied");
 
     if (excepted(name)) {
         discard = 1;

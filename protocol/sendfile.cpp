@@ -469,11 +469,16 @@ int sfile(int x) {
 
 // ---- Data and ends ----------------------------------------------------------------------
 
-int sdata() {
-    if (first == 1) drain = 0;
-    if (drain) return winlo == pktnum ? -1 : 0;
+namespace {
+
+// Streaming has no window to wait for: packets go out in batches of about this many
+// bytes, written together, and the line is asked for what came in once a batch.
+constexpr long STREAM_BATCH = 262144;
+
+int sendpkts(bool batch) {
     int n = sbufnum;
-    while (n > 0 || (streaming && n >= 0)) {
+    long sent = 0;
+    while (batch ? sent < STREAM_BATCH : (n > 0 || (streaming && n >= 0))) {
         if (streaming) {
             freesbuf(pktnum);
             pktnum = (pktnum + 1) % NSEQ;
@@ -498,14 +503,32 @@ int sdata() {
         } else if (len < 0) {
             return -2;
         }
-        if (spack('D', pktnum, len, data) < 0) return -2;
+        int x = spack('D', pktnum, len, data);
+        if (x < 0) return -2;
+        sent += x;
         if (streaming) winlo = pktnum;
-        int w = ttchk();
-        if (w < 0) return -2;
-        if (w > bctu + 4) return 1;
+        if (!batch) {
+            int w = ttchk();
+            if (w < 0) return -2;
+            if (w > bctu + 4) return 1;
+        }
         n--;
     }
     return 1;
+}
+
+}  // namespace
+
+int sdata() {
+    if (first == 1) drain = 0;
+    if (drain) return winlo == pktnum ? -1 : 0;
+    const bool batch = streaming != 0;
+    if (!batch) return sendpkts(false);
+    spbatch(1);
+    int x = sendpkts(true);
+    if (spbatch(0) < 0) return -2;
+    if (x > 0 && ttchk() < 0) return -2;
+    return x;
 }
 
 int szeof(const char *text) {

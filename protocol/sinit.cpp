@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "connect/placeholders.h"
 #include "core/console.h"
@@ -544,7 +545,8 @@ int sinit() {
 
     const char *s = "";
     if (nfils < 0) {
-        if (usepipes && protocol == PROTO_K && cmarg && *cmarg == '!') {
+        // A server's GET decided for itself (sgetinit) whether "!" names a command.
+        if (!server && usepipes && protocol == PROTO_K && cmarg && *cmarg == '!') {
             pipesend = 1;
             cmarg++;
         }
@@ -582,7 +584,9 @@ int sinit() {
         return 0;
     }
 
-    if (!local && !server && vxdelay > 0) msleep(vxdelay * 1000);
+    // The delay gives a user at a terminal time to go back to the local program; a pipe
+    // or socket has nobody to wait for.
+    if (!local && !server && vxdelay > 0 && ttyfd >= 0 && isatty(ttyfd)) msleep(vxdelay * 1000);
     freerpkt(0);
     sipkt('S');
     logbegin(false);

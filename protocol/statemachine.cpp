@@ -11,6 +11,7 @@
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
+#include "core/permit.h"
 #include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/translog.h"
@@ -129,9 +130,6 @@ int qaction(int st, int input) {
 namespace {
 
 char qempty[1] = "";
-
-// Permission p applies its local bit on a connection this side made, else its remote bit.
-bool qenabled(int p) { return (local && !tcp_incoming) ? (p & 1) : (p & 2); }
 
 void qsetbct() {
     bctu = bctr;
@@ -466,7 +464,7 @@ int a_fileheader(int) {   // 52: F
         ack();
     } else {
         char *name = fspec ? fspec : filnam;
-        if ((server && !qenabled(en_cwd)) || !fackpath) zstrip(name, &name);
+        if ((server && !en_ok(en_cwd)) || !fackpath) zstrip(name, &name);
         std::string enc;
         if (encstr(name) >= 0 && data) enc = data;
         ack1(enc.c_str());
@@ -819,7 +817,7 @@ int rcv_s_pkt() {
         errpkt("Login required");
         return server ? qrestart() : qfinish();
     }
-    if (state == serve && !qenabled(en_sen)) {
+    if (state == serve && !en_ok(en_sen)) {
         errpkt("SEND disabled");
         return justone ? qfinish() : qrestart();
     }

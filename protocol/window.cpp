@@ -348,7 +348,9 @@ int input() {
     int type = 0;
     bool nak2 = false;
     while (!type) {
-        if (ttchk() < 0) {
+        // Bytes already read show the line is there; the system is asked only when the
+        // read buffer is empty.
+        if (ttpeek() <= 0 && ttchk() < 0) {
             fatalio = 1;
             type = 'q';
             break;

@@ -16,6 +16,7 @@
 #include "charsets/csets.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/permit.h"
 #include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/translog.h"
@@ -131,7 +132,7 @@ int openi(const char *name) {
         return 1;
     }
     int chan = sndsrc == 0 ? ZSTDCHAN : ZINFILE;
-    if (server && en_cwd == 0 && !fromgetpath) {
+    if (server && !en_ok(en_cwd) && !fromgetpath) {
         char *p;
         zstrip(name, &p);
         if (std::strcmp(name ? name : "", p) != 0) {
@@ -260,7 +261,7 @@ int openo(const char *name, fileattr *zz, fileinfo *fcb) {
         return x;
     }
     const char *nm = tilde_expand(name ? name : "");
-    if (server && en_cwd == 0 && !hasnopath(nm)) {
+    if (server && !en_ok(en_cwd) && !hasnopath(nm)) {
         dotlog(DEB_TEXT, "authorization failure", nm, 0);
         return 0;
     }

@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the apt-get line and stops.
 set -e
 PKGS="g++ cmake ninja-build make libgtest-dev libgmock-dev libssl-dev libkrb5-dev libpam0g-dev
-libncurses-dev pkg-config socat clang libclang-rt-14-dev lrzsz python3"
+libncurses-dev pkg-config socat clang libclang-rt-14-dev lrzsz python3 tzdata faketime
+libcrypt-dev xinetd pamtester inetutils-telnet python3-pexpect vsftpd"
 
 missing=""
 for p in $PKGS; do

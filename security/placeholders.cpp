@@ -81,11 +81,8 @@ int vx_tn_sb_encrypt(const unsigned char *, int) {
 }
 void vx_encrypt_send_support() {}
 int vx_tn_auth_in_progress() { return 0; }
-// Least behaviour until Telnet authentication is built: nobody is authenticated.
-int vx_tn_auth_valid() { return 1; }
 void auth_finished(int) {}
 char szUserNameRequested[257] = "";
-char szUserNameAuthenticated[257] = "";
 // Least behaviour until TLS on Telnet is built: the handshake cannot be made.
 int vx_tn_tls_negotiate() {
     dodebug(DEB_LABEL, "vx_tn_tls_negotiate START-TLS not available");
@@ -93,9 +90,6 @@ int vx_tn_tls_negotiate() {
 }
 int tls_is_user_valid(SSL *, const char *) { return 0; }
 // The names the Telnet traces show, until the modules that own them are built.
-const char *const authtype_names[17] = {
-    "NULL", "KERBEROS_V4", "KERBEROS_V5", "SPX", "MINK", "SRP", "RSA", "SSL", "IANA_8",
-    "IANA_9", "LOKI", "SSA", "KEA_SJ", "KEA_SJ_INTEG", "DSS", "NTLM", "GSSAPI-KRB5"};
 const char *const authmode_names[32] = {
     "CLIENT_TO_SERVER|ONE_WAY", "SERVER_TO_CLIENT|ONE_WAY", "CLIENT_TO_SERVER|MUTUAL",
     "SERVER_TO_CLIENT|MUTUAL", "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_USING_TELOPT",
@@ -125,3 +119,39 @@ const char *const authmode_names[32] = {
 const char *const enctype_names[12] = {
     "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
     "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
+// Least behaviour until Kerberos and TLS are built: the settings are only stored.
+int forward_flag = 0;
+char *ssl_crl_file = nullptr;
+char *ssl_crl_dir = nullptr;
+char *ssl_cipher_list = nullptr;
+// Least behaviour until authentication, TLS and Kerberos are built: nobody has been
+// authenticated and no tickets are held.
+int vx_tn_auth_valid() { return 1; }   // unknown: nobody authenticated
+int vx_tn_authenticated() { return 0; }
+const char *authtype_names[17] = {
+    "NULL",   "KERBEROS_V4", "KERBEROS_V5", "SPX",    "MINK", "SRP",          "RSA",
+    "SSL",    "IANA_8",      "IANA_9",      "LOKI",   "SSA",  "KEA_SJ",       "KEA_SJ_INTEG",
+    "DSS",    "NTLM",        "GSSAPI-KRB5"};
+char szUserNameAuthenticated[257] = "";
+const char *ssl_get_subject_name(SSL *) { return nullptr; }
+const char *ssl_get_issuer_name(SSL *) { return nullptr; }
+char *krb5_d_realm = nullptr, *krb5_d_principal = nullptr, *krb5_d_srv = nullptr;
+char *krb4_d_realm = nullptr, *krb4_d_principal = nullptr, *krb4_d_srv = nullptr;
+int krb4_errno = 0, krb5_errno = 0;
+char *krb4_errmsg = nullptr, *krb5_errmsg = nullptr;
+#include <cstdlib>
+const char *vx_krb5_get_cc_name() {
+    const char *c = std::getenv("KRB5CCNAME");
+    return c ? c : "";
+}
+const char *vx_krb5_getrealm(const char *) { return ""; }
+const char *vx_krb4_getrealm() { return ""; }
+int vx_krb5_get_tkts(const char *) { return 0; }
+const char *vx_krb5_get_next_tkt() { return nullptr; }
+int vx_krb5_tkt_isvalid(const char *, const char *) { return 0; }
+int vx_krb5_tkt_time(const char *, const char *) { return -1; }
+const char *vx_krb5_tkt_flags(const char *, const char *) { return ""; }
+int vx_krb4_get_tkts() { return 0; }
+const char *vx_krb4_get_next_tkt() { return nullptr; }
+int vx_krb4_tkt_isvalid(const char *) { return -1; }
+int vx_krb4_tkt_time(const char *) { return -1; }

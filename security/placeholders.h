@@ -69,15 +69,40 @@ int vx_tn_sb_auth(const unsigned char *data, int len);     // 0 handled, -1 fail
 int vx_tn_sb_encrypt(const unsigned char *data, int len);  // 0 accepted, -1
 void vx_encrypt_send_support();   // the ENCRYPT SUPPORT list
 int vx_tn_auth_in_progress();     // 1 while authentication has started and not ended
-int vx_tn_auth_valid();           // the peer's validity: 0 reject .. 4 valid
 void auth_finished(int level);    // records the validity level
 extern char szUserNameRequested[257];     // the account the peer asked for
-extern char szUserNameAuthenticated[257]; // the account authentication proved
 // The START-TLS handshake in the role sstelnet gives: 0, -1 the two sides found no
 // common protocol or the handshake broke, -2 the peer's certificate or name was refused.
 int vx_tn_tls_negotiate();
 int tls_is_user_valid(SSL *s, const char *user);   // 1 the certificate is the user's
-// Names of authentication types (17), modifiers (32) and encryption types (12).
-extern const char *const authtype_names[17];
+// Names of modifiers (32) and encryption types (12).
 extern const char *const authmode_names[32];
 extern const char *const enctype_names[12];
+// Telnet personality options, the service login and the built-in variables: Kerberos
+// and TLS settings, the outcome of Telnet authentication, certificates and tickets.
+extern int forward_flag;          // forward Kerberos credentials
+extern char *ssl_crl_file;        // revocation list file and directory, NULL none
+extern char *ssl_crl_dir;
+extern char *ssl_cipher_list;     // TLS cipher list, NULL default
+int vx_tn_auth_valid();      // 0 rejected, 1 unknown, 2 other, 3 user, 4 valid
+int vx_tn_authenticated();   // the Telnet authentication type, 0 none
+extern const char *authtype_names[17];   // by type 0..16
+extern char szUserNameAuthenticated[257];
+const char *ssl_get_subject_name(SSL *s);   // the peer certificate's subject, NULL none
+const char *ssl_get_issuer_name(SSL *s);
+extern char *krb5_d_realm, *krb5_d_principal, *krb5_d_srv;   // Kerberos settings, NULL unset
+extern char *krb4_d_realm, *krb4_d_principal, *krb4_d_srv;
+extern int krb4_errno, krb5_errno;
+extern char *krb4_errmsg, *krb5_errmsg;
+const char *vx_krb5_get_cc_name();              // the default credentials cache, "" none
+const char *vx_krb5_getrealm(const char *cache);   // "" when not found
+const char *vx_krb4_getrealm();                 // ""
+int vx_krb5_get_tkts(const char *cache);        // tickets loaded, negative on failure
+const char *vx_krb5_get_next_tkt();             // the next ticket's principal, NULL at the end
+int vx_krb5_tkt_isvalid(const char *cache, const char *principal);   // above 0 valid
+int vx_krb5_tkt_time(const char *cache, const char *principal);      // seconds left, negative none
+const char *vx_krb5_tkt_flags(const char *cache, const char *principal);
+int vx_krb4_get_tkts();
+const char *vx_krb4_get_next_tkt();
+int vx_krb4_tkt_isvalid(const char *principal);
+int vx_krb4_tkt_time(const char *principal);

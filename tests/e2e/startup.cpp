@@ -78,8 +78,12 @@ TEST(Personality, ServiceDaemonRefusesATerminal) {
 
 // On a connection the service daemon runs no command before a user has logged in.
 TEST(Personality, ServiceDaemonRunsNoCommandBeforeALogin) {
+    // "exit" is taken as a user name, refused, and the input ends the login.
     auto r = run({build_path("ztvd")}, "exit\r\n");
-    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Username: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Access denied."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Login cancelled"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("ZTVD>"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Tolvex>"), std::string::npos) << r.output;
 }
 

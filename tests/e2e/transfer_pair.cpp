@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <poll.h>
+
 #include <cstdio>
 #include <dirent.h>
 
@@ -432,6 +434,53 @@ TEST(TransferServer, SshSubsystemServesOnAPairOfPipes) {
     Proc server = spawn({"/usr/bin/socat", "FD:3", "EXEC:" + build_path("tolvex-sshsub") + ",pipes"},
                         srv.dir.path(), srv.home.path(), srv.nextlog(), sp.fd[1]);
     client_session(client, srv, sp.fd[0], server);
+}
+
+// A receiver in remote mode watches the line for the cancellation character: three
+// Ctrl-C in a row end the transfer with "^C..." wherever they come, also in the middle of a
+// packet's body, which the reader otherwise takes in bulk, and also on a clear channel
+// (-I), where Ctrl-C goes unprefixed in data; a Ctrl-C run broken by another byte does not.
+TEST(TransferCancel, RemoteReceiverCancelsOnThreeCtrlC) {
+    // The start of a packet announcing 90 characters: start, length, sequence, type.
+    const std::string head = std::string("\x01") + static_cast<char>(90 + 32) + " S";
+    struct Case {
+        const char *name;
+        const char *option;
+        std::string bytes;
+        bool cancels;
+    } cases[] = {
+        {"in a body, clear channel", "-I", head + "abcdefghijklmn\x03\x03\x03opq", true},
+        {"in a body", "", head + "abcdefghijklmn\x03\x03\x03opq", true},
+        {"at the body's start, clear channel", "-I", head + "ab\x03\x03\x03", true},
+        {"between packets, clear channel", "-I", "noise\x03\x03\x03", true},
+        {"broken run, clear channel", "-I", head + "abcdefgh\x03\x03x\x03\x03yz", false},
+    };
+    for (const Case &c : cases) {
+        Side b;
+        SockPair sp;
+        std::vector<std::string> av{build_path(), "-Y", "-l", "0", "-r"};
+        if (*c.option) av.push_back(c.option);
+        Proc r = spawn(av, b.dir.path(), b.home.path(), b.nextlog(), -1, sp.fd[1]);
+        ::close(sp.fd[1]);
+        sp.fd[1] = -1;
+        ASSERT_EQ(write(sp.fd[0], c.bytes.data(), c.bytes.size()),
+                  static_cast<ssize_t>(c.bytes.size()));
+        // What the receiver writes on its line, until it ends or nothing more comes.
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            struct pollfd pfd {sp.fd[0], POLLIN, 0};
+            if (poll(&pfd, 1, c.cancels ? 10000 : 1000) <= 0) break;
+            ssize_t n = read(sp.fd[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+            if (out.find("^C...") != std::string::npos) break;
+        }
+        sp.close();   // a receiver still waiting sees the line go
+        int st = finish(r, 20000);
+        EXPECT_EQ(out.find("^C...") != std::string::npos, c.cancels) << c.name << ": " << out;
+        EXPECT_GT(st, 0) << c.name;   // cancelled or cut off, never a success
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Feeds arbitrary data fields to the decoders under every combination of the prefixing
-// settings, into a collecting sink, the server-command buffer and the output file.
+// settings, into a collecting sink, the server-command buffer and the output file (the
+// binary decoder in both its forms).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     rptq = (mode & 64) ? '~' : '#';   // a clash of prefixes must still stay bounded
     ebq = (mode & 128) ? '&' : '~';
     lsstate = (mode >> 8) & 1;
+    dcvector = (mode >> 9) & 1;   // the fast decoder's vector form, or its form for any processor
     lsquote = 0;
     cxseen = czseen = discard = 0;
     // The field is the rest of the input, copied into a buffer of exactly rln bytes so

@@ -1,5 +1,6 @@
 // The dispatcher's shared gates: host-sent commands, server permissions, shell and
 // connection flags, protocol and FTP routing, the locus, counting, unknown codes.
+#include "cmdrun.h"
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
@@ -17,54 +18,8 @@
 
 namespace {
 
-// Standard output while it lives.
-class Capture {
-  public:
-    Capture() {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    ~Capture() { text(); }
-    std::string text() {
-        if (saved_ < 0) return got_;
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        saved_ = -1;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) got_.append(buf, n);
-        std::fclose(file_);
-        return got_;
-    }
-
-  private:
-    std::FILE *file_ = nullptr;
-    int saved_ = -1;
-    std::string got_;
-};
-
-struct Outcome {
-    int rc;
-    std::string said;
-};
-
-// Parses the command word as the command loop does and dispatches it.
-Outcome dispatch(const std::string &text) {
-    cmini(0);
-    std::snprintf(cmdbuf, CMDBUFL, "%s\n", text.c_str());
-    cmres();
-    Capture out;
-    int x = cmkey2(cmdtab, ncmd, "Command", "", toktab, nullptr, 1);
-    if (x == -5) x = tokcode(chktok(toktab));
-    int rc = docmd(x);
-    std::string said = out.text();
-    std::erase(said, '\r');   // service mode writes Telnet line ends
-    return {rc, said};
-}
+using cmdrun::dispatch;
+using cmdrun::Outcome;
 
 class Dispatcher : public ::testing::Test {
   protected:

@@ -3,6 +3,7 @@
 #include "tnpeer.h"
 
 #include "connect/placeholders.h"
+#include "protocol/autodl.h"
 
 using namespace tntest;
 

@@ -1,11 +1,16 @@
 // The transfer's fast paths against the general forms they stand in for: the binary
-// encoder of a file source makes the very fields of the general encoder, and the
-// eight-bytes-a-step CRC gives the nibble tables' value.
+// encoder of a file source makes the very fields of the general encoder, the binary
+// decoder gives back what the general one does, and both forms of the CRC give the
+// nibble tables' value.  Each fast path has a vector form and a form for any processor;
+// both run here.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/globals.h"
 #include "core/tables.h"
@@ -77,6 +82,7 @@ class FastPath : public ::testing::Test {
         setprefix(1);
         rptflg = 0;
         lpcapu = 0;
+        dcvector = 1;
         pkttest::protodefaults();
     }
 };
@@ -89,6 +95,7 @@ TEST_F(FastPath, FileEncoderMakesTheGeneralEncodersFields) {
                 rptflg = rpt;
                 spsiz = len;
                 for (unsigned seed : {1u, 2u}) {
+                    dcvector = static_cast<int>(seed & 1);
                     std::string s = sample(seed);
                     long p0 = ccp, u0 = ccu, r0 = rptn;
                     std::vector<std::string> fast = fields(s, true);
@@ -107,17 +114,134 @@ TEST_F(FastPath, FileEncoderMakesTheGeneralEncodersFields) {
     }
 }
 
+// Inputs that put a run, or a byte that needs a look of its own, at every offset of two
+// vector widths: runs of each kind of byte (plain, control, prefix character, high and
+// high control) starting at each offset and ending at each offset after it, and single
+// special bytes at each offset, in a background of bytes that neither repeat nor need a
+// prefix.
+std::vector<std::string> offsetcases() {
+    std::string base;
+    for (int i = 0; i < 80; i++) base += static_cast<char>('A' + i % 26);
+    std::vector<std::string> v;
+    const char runbytes[] = {'x', '\x01', '#', '~', '\xC1', '\x8D'};
+    for (int at = 0; at < 32; at++) {
+        for (int len : {2, 3, 5, 15, 16, 17, 31})
+            for (char c : runbytes) {
+                std::string s = base;
+                s.replace(static_cast<size_t>(at), static_cast<size_t>(len), std::string(len, c));
+                v.push_back(s);
+            }
+        for (char c : {'#', '~', '&', '\x01', '\x03', '\x0D', '\x7F', '\x80', '\x9B', '\xFF',
+                       '\0'}) {
+            std::string s = base;
+            s[static_cast<size_t>(at)] = c;
+            s[static_cast<size_t>(at) + 17] = c;
+            v.push_back(s);
+        }
+    }
+    return v;
+}
+
+// Decodes fields through a small output buffer (it fills and empties in mid-field) into
+// a file, with the general decoder or the binary fast path; what the file got.
+std::string decodedthrough(const std::vector<std::string> &fs, bool fast, int bufsize) {
+    std::vector<char> buf(static_cast<size_t>(bufsize));
+    char *sbuf = zoutbuffer;
+    int ssize = zobufsize;
+    FILE *sfp = fp[ZOFILE];
+    static FILE *f = std::tmpfile();
+    if (!f || ftruncate(fileno(f), 0) != 0) return "(no file)";
+    std::rewind(f);
+    fp[ZOFILE] = f;
+    zoutbuffer = zoutptr = buf.data();
+    zobufsize = bufsize;
+    zoutcnt = 0;
+    for (const auto &fld : fs) {
+        rln = static_cast<int>(fld.size());
+        EXPECT_EQ(fast ? bdecode(fld.c_str(), putfil) : decode(fld.c_str(), putfil, 1), 0);
+    }
+    EXPECT_EQ(zoutdump(), 0);
+    std::string got;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) got += static_cast<char>(c);
+    fp[ZOFILE] = sfp;
+    zoutbuffer = zoutptr = sbuf;
+    zobufsize = ssize;
+    zoutcnt = 0;
+    return got;
+}
+
+// Every prefixing mode, with and without repeat counts, long and short fields: the
+// encoder's fast path in both its forms makes the general encoder's fields, and the
+// decoder's fast path in both its forms gives back the input.
+TEST_F(FastPath, BothFormsAtEveryOffsetOfAVectorWidth) {
+    const std::vector<std::string> cases = offsetcases();
+    for (int level : {0, 1, 2, 3}) {
+        for (int rpt : {0, 1}) {
+            for (int len : {40, 90}) {
+                setprefix(level);
+                rptflg = rpt;
+                spsiz = len;
+                for (size_t i = 0; i < cases.size(); i++) {
+                    const std::string &s = cases[i];
+                    dcvector = 1;
+                    long p0 = ccp, u0 = ccu;
+                    std::vector<std::string> slow = fields(s, false);
+                    long sp = ccp - p0, su = ccu - u0;
+                    for (int vec : {1, 0}) {
+                        dcvector = vec;
+                        p0 = ccp, u0 = ccu;
+                        ASSERT_EQ(fields(s, true), slow)
+                            << "encoder, vector " << vec << " level " << level << " rpt " << rpt
+                            << " len " << len << " case " << i;
+                        ASSERT_EQ(ccp - p0, sp) << "prefixed controls, case " << i;
+                        ASSERT_EQ(ccu - u0, su) << "bare controls, case " << i;
+                        ASSERT_EQ(decodedthrough(slow, true, 61), s)
+                            << "decoder, vector " << vec << " level " << level << " rpt " << rpt
+                            << " case " << i;
+                    }
+                    ASSERT_EQ(decodedthrough(slow, false, 4096), s) << "general decoder, case " << i;
+                }
+            }
+        }
+    }
+    dcvector = 1;
+}
+
 int nibblecrc(const std::string &s) {
     unsigned c = 0;
     for (unsigned char b : s) c = (c >> 8) ^ crcta[((c >> 4) ^ (b >> 4)) & 0x0F] ^ crctb[(c ^ b) & 0x0F];
     return static_cast<int>(c & 0xFFFF);
 }
 
-TEST(FastCrc, MatchesTheNibbleTablesAtEveryLength) {
-    EXPECT_EQ(chk3("123456789", 9), 0x2189);
+// Both forms of the CRC against the nibble tables, with every length up to a few
+// folding blocks (so every tail and every block count) and at unaligned starts.
+TEST(FastCrc, BothFormsMatchTheNibbleTables) {
+    struct form {
+        const char *name;
+        int (*fn)(const char *, long);
+    };
+    const form forms[] = {{"tables", chk3p}, {"carry-less", chk3v}, {"chosen", chk3}};
     std::string s = sample(3);
-    for (size_t n = 0; n < 40; n++) EXPECT_EQ(chk3(s.data(), static_cast<long>(n)), nibblecrc(s.substr(0, n))) << n;
-    EXPECT_EQ(chk3(s.data(), static_cast<long>(s.size())), nibblecrc(s));
+    std::mt19937 g(7);
+    std::string noise(70000, '\0');
+    for (auto &c : noise) c = static_cast<char>(g());
+    for (const form &f : forms) {
+        EXPECT_EQ(f.fn("123456789", 9), 0x2189) << f.name;
+        EXPECT_EQ(f.fn(std::string(64, '\0').data(), 64), 0) << f.name;
+        EXPECT_EQ(f.fn(std::string(100, '\xff').data(), 100), nibblecrc(std::string(100, '\xff')))
+            << f.name;
+        for (size_t n = 0; n <= 200; n++)
+            for (size_t at : {0, 1, 7}) {
+                ASSERT_EQ(f.fn(s.data() + at, static_cast<long>(n)), nibblecrc(s.substr(at, n)))
+                    << f.name << " length " << n << " at " << at;
+            }
+        for (size_t n : {4095, 9024, 65536 + 13}) {
+            EXPECT_EQ(f.fn(noise.data() + 3, static_cast<long>(n)), nibblecrc(noise.substr(3, n)))
+                << f.name << " length " << n;
+        }
+        EXPECT_EQ(f.fn(s.data(), static_cast<long>(s.size())), nibblecrc(s)) << f.name;
+    }
 }
 
 }  // namespace

@@ -141,8 +141,7 @@ TEST_F(Quarl, ServerRefusesEverythingButLoginHelpAndByeBeforeALogin) {
         EXPECT_EQ(v[i].type, 'E') << i;
         EXPECT_EQ(v[i].data, "Login required") << i;
     }
-    EXPECT_EQ(v[5].type, 'E');
-    EXPECT_EQ(v[5].data, "Unimplemented REMOTE command");   // HELP got through
+    EXPECT_EQ(v[5].type, 'S');   // HELP got through: its text reply begins
 }
 
 TEST_F(Quarl, ReceiveRefusesASendInitBeforeALogin) {

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Service-daemon load beside an FTP server's: the same connections through the same
+xinetd, accounts, PAM service and anonymous root, against our ztvd and against vsftpd.
+
+Each connection logs in (named and anonymous in turn), fetches a small file and leaves;
+COUNT of them are started at once.  Printed for each server: connections per second (wall
+time of the whole load), median and 95th-percentile time of one connection as its client
+waits for it, and the CPU seconds of the daemons (user + system of xinetd's children).
+Needs root; says so and stops otherwise.
+
+  python3 bench/ztvd_bench.py BUILD_DIR [COUNT [REPEAT]]
+"""
+
+import ftplib
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "tools"))
+
+PAMFILE = "/etc/pam.d/tolvex"
+MARKER = "# tolvex benchmark service"
+
+
+def sh(cmd, inp=None):
+    return subprocess.run(cmd, shell=True, input=inp, capture_output=True, text=True)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    p = s.getsockname()[1]
+    s.close()
+    return p
+
+
+def children_cpu(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    tick = os.sysconf("SC_CLK_TCK")
+    return (int(fields[13]) + int(fields[14])) / tick   # cutime + cstime
+
+
+def ztvd_client(port, named, user, password, name, into):
+    import ztvdclient
+    s = ztvdclient.Session(port)
+    try:
+        s.login(user if named else "anonymous", password if named else "bench@example.org")
+        peer = s.peer()
+        got = ztvdclient.get(peer, name, into)
+        if got.get("kind") == "error":
+            raise RuntimeError(got)
+        ztvdclient.bye(peer)
+    finally:
+        s.close()
+
+
+def ftp_client(port, named, user, password, name, into):
+    f = ftplib.FTP()
+    f.connect("127.0.0.1", port, timeout=30)
+    f.login(user if named else "anonymous", password if named else "bench@example.org")
+    with open(os.path.join(into, name), "wb") as out:
+        f.retrbinary("RETR " + name, out.write)
+    f.quit()
+
+
+def one(args):
+    client, port, named, user, password, name, into, barrier = args
+    os.makedirs(into, exist_ok=True)
+    barrier.wait(120)
+    t0 = time.time()
+    try:
+        client(port, named, user, password, name, into)
+        return (time.time() - t0, None)
+    except Exception as e:
+        return (None, str(e))
+
+
+def load(client, port, count, user, password, name, work, xinetd):
+    """COUNT clients, each a process of its own (so that no client waits for another's
+    interpreter), started together."""
+    import multiprocessing as mp
+    ctx = mp.get_context("fork")
+    barrier = ctx.Barrier(count + 1)
+    results = ctx.Queue()
+
+    def run(i):
+        results.put(one((client, port, i % 2 == 0, user, password, name,
+                         os.path.join(work, "c%d" % i), barrier)))
+
+    procs = [ctx.Process(target=run, args=(i,)) for i in range(count)]
+    for p in procs:
+        p.start()
+    cpu0 = children_cpu(xinetd)
+    barrier.wait(120)
+    t0 = time.time()
+    got = [results.get(timeout=300) for _ in procs]
+    wall = time.time() - t0
+    for p in procs:
+        p.join()
+    time.sleep(0.5)   # the last daemons are reaped
+    cpu = children_cpu(xinetd) - cpu0
+    times = sorted(t for t, e in got if t is not None)
+    errors = [e for t, e in got if e is not None]
+    med = times[len(times) // 2] if times else float("nan")
+    p95 = times[min(len(times) - 1, int(len(times) * 0.95))] if times else float("nan")
+    return {"rate": len(times) / wall, "median": med, "p95": p95, "cpu": cpu, "errors": errors}
+
+
+def main(argv):
+    if os.geteuid() != 0:
+        print("ztvd_bench: needs root (accounts, PAM, inetd); skipped")
+        return 0
+    for prog in ("xinetd", "vsftpd", "useradd"):
+        if not shutil.which(prog) and not os.path.exists("/usr/sbin/" + prog):
+            print("ztvd_bench: %s is not installed; skipped" % prog)
+            return 0
+    build = os.path.abspath(argv[1] if len(argv) > 1 else "build")
+    count = int(argv[2]) if len(argv) > 2 else 200
+    repeat = int(argv[3]) if len(argv) > 3 else 3
+    work = tempfile.mkdtemp(prefix="ztvd-bench-")
+    os.chmod(work, 0o755)
+    user = "tvxb%d" % (os.getpid() % 100000)
+    password = "Bench-%s-7" % user
+    made_pam = False
+    xinetd = None
+    try:
+        anon = os.path.join(work, "anon")
+        home = os.path.join(work, "home")
+        os.mkdir(anon, 0o755)
+        os.mkdir(home, 0o755)
+        data = os.urandom(4096)
+        for d in (anon, home):
+            with open(os.path.join(d, "small.bin"), "wb") as f:
+                f.write(data)
+        sh("useradd -M -d %s -s /bin/sh %s" % (home, user))
+        sh("chown %s %s" % (user, home))
+        sh("chpasswd", "%s:%s\n" % (user, password))
+        if not os.path.exists(PAMFILE):
+            with open(PAMFILE, "w") as f:
+                f.write(MARKER + "\nauth required pam_unix.so nodelay\naccount required pam_unix.so\n"
+                        "session required pam_unix.so\nsession optional pam_lastlog.so\n")
+            made_pam = True
+        if sh("getent passwd ftp").returncode != 0:
+            print("ztvd_bench: no ftp account; skipped")
+            return 0
+        os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
+        vconf = os.path.join(work, "vsftpd.conf")
+        with open(vconf, "w") as f:
+            f.write("listen=NO\nlisten_ipv6=NO\nanonymous_enable=YES\nanon_root=%s\nno_anon_password=NO\n"
+                    "local_enable=YES\nwrite_enable=YES\npam_service_name=tolvex\nseccomp_sandbox=NO\n"
+                    "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\n"
+                    "userlist_enable=NO\ncheck_shell=YES\nxferlog_enable=NO\n" % anon)
+        zport, fport = free_port(), free_port()
+        db, wtmp = os.path.join(work, "ztvd.db"), os.path.join(work, "wtmp")
+        open(wtmp, "w").close()
+
+        def service(name, port, server, args):
+            return ("service %s\n{\n type = UNLISTED\n port = %d\n bind = 127.0.0.1\n socket_type = stream\n"
+                    " protocol = tcp\n wait = no\n user = root\n server = %s\n server_args = %s\n"
+                    " instances = UNLIMITED\n per_source = UNLIMITED\n}\n" % (name, port, server, args))
+        conf = os.path.join(work, "xinetd.conf")
+        with open(conf, "w") as f:
+            f.write("defaults\n{\n log_type = FILE %s/xinetd.log\n cps = 100000 1\n instances = UNLIMITED\n"
+                    " per_source = UNLIMITED\n}\n" % work)
+            f.write(service("tvxbztvd", zport, build + "/ztvd",
+                            "--dbfile:%s --wtmpfile:%s --root:%s --syslog:0" % (db, wtmp, anon)))
+            f.write(service("tvxbftp", fport, "/usr/sbin/vsftpd", vconf))
+        xinetd = subprocess.Popen(["xinetd", "-dontfork", "-f", conf, "-pidfile", work + "/x.pid"])
+        for _ in range(200):
+            try:
+                socket.create_connection(("127.0.0.1", zport), 1).close()
+                socket.create_connection(("127.0.0.1", fport), 1).close()
+                break
+            except OSError:
+                time.sleep(0.025)
+        time.sleep(0.5)
+        best = {}
+        for r in range(repeat):
+            for name, client, port in (("ztvd", ztvd_client, zport), ("vsftpd", ftp_client, fport)):
+                out = load(client, port, count, user, password, "small.bin",
+                           os.path.join(work, "%s-%d" % (name, r)), xinetd.pid)
+                if out["errors"]:
+                    print("%s run %d: %d failures, first: %s" % (name, r, len(out["errors"]), out["errors"][0]))
+                if name not in best or out["rate"] > best[name]["rate"]:
+                    best[name] = out
+        print("%d connections at once, half named, half anonymous, each fetching 4 KiB; "
+              "best of %d runs" % (count, repeat))
+        print("%-8s %10s %10s %10s %10s" % ("server", "conn/s", "median s", "p95 s", "CPU s"))
+        for name in ("ztvd", "vsftpd"):
+            b = best[name]
+            print("%-8s %10.1f %10.3f %10.3f %10.2f" % (name, b["rate"], b["median"], b["p95"], b["cpu"]))
+        print("rate ztvd/vsftpd: %.2f" % (best["ztvd"]["rate"] / best["vsftpd"]["rate"]))
+    finally:
+        if xinetd:
+            xinetd.terminate()
+            xinetd.wait()
+        sh("userdel -f %s" % user)
+        if made_pam:
+            os.unlink(PAMFILE)
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,351 @@
+// The SHOW dispatcher, its keyword and report tables, and the display helpers.
+//
+// Every shotab value has one row in `shoacts`: the report and the rules it follows.
+// Reports whose family is not built yet are `shonotyet` rows; a family plugs in by
+// replacing that function.
+#include "commands/show/showcmd.h"
+
+#include "commands/docmd.h"
+#include "connect/placeholders.h"
+#include "core/console.h"
+#include "core/conutil.h"
+#include "core/debuglog.h"
+#include "core/globals.h"
+#include "core/ztvlogin.h"
+#include "interp/cmdloop.h"
+#include "interp/fields.h"
+#include "interp/placeholders.h"
+#include "interp/recall.h"
+
+#include <cstring>
+#include <iterator>
+
+const keyword_entry shotab[] = {
+    {"alarm", SHALARM, 0},
+    {"arg", SHARGS, KW_INVISIBLE | KW_ABBREV},
+    {"args", SHARGS, KW_INVISIBLE},
+    {"arguments", SHARGS, 0},
+    {"arrays", SHARRAY, 0},
+    {"associations", SHASSOC, 0},
+    {"attributes", SHATTR, 0},
+    {"authentication", SHAUTH, KW_INVISIBLE},
+    {"browser", SHBROWSER, KW_NOPUSH | KW_NOLOCAL},
+    {"cd", SHCD, 0},
+    {"character-sets", SHCSETS, 0},
+    {"cmd", SHCMD, KW_INVISIBLE},
+    {"com", SHCOMM, KW_INVISIBLE | KW_ABBREV},
+    {"comm", SHCOMM, KW_INVISIBLE | KW_ABBREV},
+    {"command", SHCMD, 0},
+    {"communications", SHCOMM, 0},
+    {"connection", SHCONN, 0},
+    {"control-prefixing", SHCTL, 0},
+    {"count", SHCOUNT, 0},
+    {"cx", SHCONN, KW_INVISIBLE},
+    {"d", SHDIAL, KW_INVISIBLE | KW_ABBREV},
+    {"default", SHDEFAULT, KW_INVISIBLE},
+    {"dial", SHDIAL, KW_NOLOCAL},
+    {"double/ignore", SHDBL, 0},
+    {"editor", SHEDITOR, KW_NOPUSH},
+    {"escape", SHESCAPE, KW_NOLOCAL},
+    {"exit", SHEXIT, 0},
+    {"extended-options", SHXOPT, KW_INVISIBLE},
+    {"features", SHFEAT, 0},
+    {"file", SHFILE, 0},
+    {"flow-control", SHFLOW, 0},
+    {"ftp", SHFTP, KW_NOPUSH | KW_NOLOCAL},
+    {"functions", SHFUNC, 0},
+    {"globals", SHGLOBAL, 0},
+    {"history", SHHIST, 0},
+    {"ignore/double", SHDBL, KW_INVISIBLE},
+    {"input", SHINPUT, 0},
+    {"k", SHKEY, KW_INVISIBLE | KW_ABBREV},
+    {"key", SHKEY, 0},
+    {"languages", SHLANG, 0},
+    {"logs", SHLOGS, 0},
+    {"macros", SHMACRO, 0},
+    {"modem", SHMODEM, KW_NOLOCAL},
+    {"network", SHNET, KW_NOLOCAL},
+    {"options", SHOPTS, 0},
+    {"output", SHOUTPUT, KW_INVISIBLE},
+    {"parameters", SHPARM, KW_INVISIBLE},
+    {"patterns", SHPATTERN, 0},
+    {"prefixing", SHCTL, KW_INVISIBLE},
+    {"printer", SHPRINT, 0},
+    {"protocol", SHPROTO, 0},
+    {"scripts", SHSCRIPT, KW_NOLOCAL},
+    {"send-list", SHSLIST, 0},
+    {"server", SHSERVER, 0},
+    {"sexpression", SHSEXP, 0},
+    {"ssh", SHSSH, 0},
+    {"stack", SHSTACK, 0},
+    {"status", SHSTATUS, 0},
+    {"streaming", SHSTREAM, 0},
+    {"tcp", SHTCP, KW_NOLOCAL},
+    {"tel", SHTELNET, KW_INVISIBLE | KW_ABBREV},
+    {"telnet", SHTELNET, 0},
+    {"telopt", SHTELOPT, 0},
+    {"terminal", SHTERM, KW_NOLOCAL},
+    {"tr", SHXMIT, KW_INVISIBLE | KW_ABBREV},
+    {"tra", SHXMIT, KW_INVISIBLE | KW_ABBREV},
+    {"tran", SHXMIT, KW_INVISIBLE | KW_ABBREV},
+    {"trans", SHXMIT, KW_INVISIBLE | KW_ABBREV},
+    {"transfer", SHXFER, 0},
+    {"transmit", SHXMIT, 0},
+    {"trigger", SHTRIG, KW_NOLOCAL},
+    {"variables", SHVAR, 0},
+    {"versions", SHVERS, 0},
+    {"xfer", SHXFER, KW_INVISIBLE},
+    {"xmit", SHXMIT, KW_INVISIBLE},
+    {"ztvd", SHZTVD, KW_INVISIBLE},
+    {"", 0, 0},
+};
+const int nsho = static_cast<int>(std::size(shotab)) - 1;
+
+int shonotyet() { return notyetmsg(); }
+
+namespace {
+
+enum : int {
+    SH_SELF = 1,     // the report parses the rest of the command itself
+    SH_SERVICE = 2,  // refused in service mode
+    SH_GUEST = 4,    // refused to a guest of the service daemon
+    SH_OWN = 8,      // the report's result is the command's; success is left to the report
+};
+
+struct shoact {
+    int code;
+    int (*report)();
+    int flags;
+};
+
+int shoparm() {
+    vxxprintf("Show what?  (Type \"show ?\" for a list of possiblities.)\n");
+    return 1;
+}
+int shoescape() { return shoesc(escape); }
+int shostk() {
+    shostack();
+    return 1;
+}
+int shoctlp() {
+    shoctl();
+    return 1;
+}
+int shodblig() {
+    shodbl();
+    return 1;
+}
+int shohist() {
+    cmhistory();
+    return 1;
+}
+
+const shoact shoacts[] = {
+    {SHPARM, shoparm, 0},
+    {SHVERS, shonotyet, 0},
+    {SHCOMM, shonotyet, 0},
+    {SHPROTO, shonotyet, 0},
+    {SHFILE, shonotyet, 0},
+    {SHLANG, shonotyet, 0},
+    {SHCOUNT, shonotyet, 0},
+    {SHMACRO, shonotyet, SH_SELF | SH_OWN},
+    {SHKEY, shonotyet, SH_SELF | SH_SERVICE | SH_OWN},
+    {SHSCRIPT, shonotyet, 0},
+    {SHSTATUS, shonotyet, SH_OWN},
+    {SHSERVER, shonotyet, 0},
+    {SHXMIT, shonotyet, 0},
+    {SHATTR, shonotyet, 0},
+    {SHMODEM, shonotyet, SH_SERVICE},
+    {SHDEFAULT, shonotyet, 0},
+    {SHGLOBAL, shonotyet, 0},
+    {SHARGS, shonotyet, 0},
+    {SHARRAY, shonotyet, SH_SELF | SH_OWN},
+    {SHVAR, shonotyet, SH_SELF},
+    {SHFUNC, shonotyet, 0},
+    {SHTERM, shonotyet, SH_SERVICE},
+    {SHESCAPE, shoescape, SH_SERVICE | SH_OWN},
+    {SHDIAL, shonotyet, SH_SERVICE},
+    {SHNET, shonotyet, 0},
+    {SHSTACK, shostk, 0},
+    {SHCSETS, shonotyet, 0},
+    {SHFEAT, shonotyet, 0},
+    {SHCTL, shoctlp, 0},
+    {SHEXIT, shonotyet, 0},
+    {SHPRINT, shonotyet, SH_GUEST},
+    {SHCMD, shonotyet, 0},
+    {SHALARM, shonotyet, 0},
+    {SHSLIST, shonotyet, 0},
+    {SHDBL, shodblig, 0},
+    {SHEDITOR, shonotyet, 0},
+    {SHBROWSER, shonotyet, 0},
+    {SHTELNET, shonotyet, 0},
+    {SHINPUT, shonotyet, 0},
+    {SHTRIG, shonotyet, 0},
+    {SHLOGS, shonotyet, SH_GUEST},
+    {SHOUTPUT, shonotyet, 0},
+    {SHPATTERN, shonotyet, 0},
+    {SHSTREAM, shonotyet, 0},
+    {SHAUTH, shonotyet, SH_OWN},
+    {SHFTP, shonotyet, SH_SERVICE},
+    {SHTELOPT, shonotyet, 0},
+    {SHXOPT, shonotyet, SH_GUEST},
+    {SHCD, shonotyet, 0},
+    {SHASSOC, shonotyet, 0},
+    {SHCONN, shonotyet, 0},
+    {SHOPTS, shonotyet, 0},
+    {SHFLOW, shonotyet, 0},
+    {SHXFER, shonotyet, 0},
+    {SHTCP, shonotyet, 0},
+    {SHHIST, shohist, 0},
+    {SHSEXP, shonotyet, 0},
+    {SHSSH, shonotyet, 0},
+    {SHZTVD, sho_ztv, SH_OWN},
+};
+
+const shoact *rowof(int code) {
+    for (const auto &a : shoacts)
+        if (a.code == code) return &a;
+    return nullptr;
+}
+
+bool refused(int flags) {
+    if (!inserver) return false;
+    return (flags & SH_SERVICE) || ((flags & SH_GUEST) && isguest);
+}
+
+int hpos = 0;   // output column of the word list prtopt is writing
+
+}  // namespace
+
+int doshow(int code) {
+    const shoact *a = rowof(code);
+    if (!a) {
+        int x = cmcfm();
+        if (x < 0) return x;
+        vxxprintf("\nNothing to show...\n");
+        return -2;
+    }
+    if (a->flags & SH_SELF) {
+        if (refused(a->flags)) {
+            vxxprintf("Sorry, command disabled.\r\n");
+            success = 0;
+            return 0;
+        }
+        if (a->report == shonotyet) return notyet(XXSHOW);
+    } else {
+        int x = cmcfm();
+        if (x < 0) return x;
+        if (refused(a->flags)) {
+            vxxprintf("Sorry, command disabled.\r\n");
+            success = 0;
+            return 0;
+        }
+    }
+    int r = a->report();
+    if (a->report == shonotyet || (a->flags & SH_OWN)) return r;
+    success = 1;
+    return 1;
+}
+
+const char *showoff(int flag) { return flag ? "on" : "off"; }
+
+const char *showooa(int v) {
+    switch (v) {
+    case 0: return "off";
+    case 1: return "on";
+    case 2: return "automatic";
+    default: return "(unknown)";
+    }
+}
+
+const char *showstring(const char *s) { return s ? s : "(null)"; }
+
+const char *pathval(int v) {
+    switch (v) {
+    case 0: return "off";
+    case 1: return "relative";
+    case 2: return "absolute";
+    case 4: return "auto";
+    default: return "unknown";
+    }
+}
+
+const char *gfmode(int mode, int upper) {
+    switch (mode) {
+    case 0: return upper ? "TEXT" : "text";
+    case 1: return upper ? "BINARY" : "binary";
+    case 6: return upper ? "TENEX" : "tenex";
+    default: return "";
+    }
+}
+
+const char *shoxm() {
+    switch (binary) {
+    case 0: return "text";
+    case 1: return "binary";
+    default: return "unknown";
+    }
+}
+
+void shods(const char *s) {
+    if (!s || !*s) {
+        vxxprintf("(none)\n");
+        return;
+    }
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; p++) {
+        if (*p == '\\') vxxprintf("\\\\");
+        else if (*p < 32 || *p > 126) vxxprintf("\\{%d}", *p);
+        else vxxprintf("%c", *p);
+    }
+    vxxprintf("\n");
+}
+
+void shostrdef(const char *s) {
+    if (!s) return;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; p++) {
+        if (*p < 32 || (*p >= 127 && *p <= 159) || *p == 255) vxxprintf("\\{%d}", *p);
+        else vxxprintf("%c", *p);
+    }
+}
+
+const char *gmdmtyp() {
+    dodebug(DEB_NUM, "gmdmtyp", "mdmtyp", mdmtyp);
+    dodebug(DEB_NUM, "gmdmtyp", "mdmsav", mdmsav);
+    int type = mdmtyp < 0 ? mdmsav : mdmtyp;
+    if (type <= 0) return "none";
+    for (int i = 0; i < nmdm; i++)
+        if (mdmtab[i].value == type && mdmtab[i].flags == 0) return mdmtab[i].word;
+    return "none";
+}
+
+int prtopt(int *lines, const char *word) {
+    int n = lines ? *lines : 0;
+    // A line written and counted; false when the user stopped at the pager.
+    auto newline = [&]() {
+        vxxprintf("\n");
+        if (++n > cmd_rows - 3) {
+            if (!askmore()) return false;
+            n = 0;
+        }
+        return true;
+    };
+    if (!word) word = "";
+    if (*word) {
+        int len = static_cast<int>(std::strlen(word));
+        hpos += len + 1;
+        int margin = tt_cols <= 40 ? 79 : tt_cols - 1;
+        if (hpos > margin) {
+            if (!newline()) return 0;
+            hpos = len + 1;
+        }
+        vxxprintf(" %s", word);
+    } else {
+        if (hpos > 0 && !newline()) return 0;
+        if (!newline()) return 0;
+        hpos = 0;
+    }
+    if (lines) *lines = n;
+    dodebug(DEB_NUM, "prtopt hpos", "", hpos);
+    dodebug(DEB_NUM, "prtopt cmd_cols", "", cmd_cols);
+    return 1;
+}

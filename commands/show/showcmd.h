@@ -1,0 +1,49 @@
+// The SHOW command: its keyword table `shotab`, the dispatcher `doshow`, and the small text
+// helpers reports and other commands share.
+//
+// A report only reads settings.  After a report doshow sets success 1 and returns 1 (also
+// when the user stopped it at a "more?" prompt); the exceptions are in its table.
+#pragma once
+
+#include "interp/keywords.h"
+
+// Report codes: the value of every shotab row.
+enum : int {
+    SHPARM = 0, SHVERS = 1, SHCOMM = 2, SHPROTO = 3, SHFILE = 4, SHLANG = 5, SHCOUNT = 6,
+    SHMACRO = 7, SHKEY = 8, SHSCRIPT = 9, SHSTATUS = 11, SHSERVER = 12, SHXMIT = 13,
+    SHATTR = 14, SHMODEM = 15, SHDEFAULT = 16, SHGLOBAL = 17, SHARGS = 18, SHARRAY = 19,
+    SHVAR = 20, SHFUNC = 21, SHTERM = 23, SHESCAPE = 24, SHDIAL = 25, SHNET = 26,
+    SHSTACK = 28, SHCSETS = 29, SHFEAT = 30, SHCTL = 31, SHEXIT = 32, SHPRINT = 33,
+    SHCMD = 34, SHALARM = 39, SHSLIST = 40, SHDBL = 42, SHEDITOR = 43, SHBROWSER = 44,
+    SHTELNET = 49, SHINPUT = 50, SHTRIG = 51, SHLOGS = 52, SHOUTPUT = 53, SHPATTERN = 54,
+    SHSTREAM = 55, SHAUTH = 56, SHFTP = 57, SHTELOPT = 58, SHXOPT = 59, SHCD = 60,
+    SHASSOC = 61, SHCONN = 62, SHOPTS = 63, SHFLOW = 64, SHXFER = 65, SHTCP = 66,
+    SHHIST = 67, SHSEXP = 68, SHSSH = 69, SHZTVD = 70,
+};
+
+extern const keyword_entry shotab[];   // nsho rows, sorted, and an empty end row
+extern const int nsho;                 // 76
+
+// Runs the report of a shotab code; the keyword has been parsed.
+int doshow(int code);
+// A report whose family is not built yet: the not-yet answer, after the command is
+// confirmed.  Families plug in by replacing this in a row of the report table.
+int shonotyet();
+
+// Text helpers.
+const char *showoff(int flag);         // "on" / "off"
+const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"
+const char *showstring(const char *s); // s, or "(null)"
+const char *pathval(int v);            // "off", "relative", "absolute", "auto", "unknown"
+const char *gfmode(int mode, int upper);   // "text", "binary", "tenex" (upper case), or ""
+const char *shoxm();                   // the transfer mode: "text", "binary" or "unknown"
+void shods(const char *s);             // a modem string: "\\{n}" for odd bytes, "\\" doubled
+void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
+const char *gmdmtyp();                 // the current modem type's name, "none" when none
+// One word of a wrapped, paged word list; the empty word (or NULL) ends the list.  *lines
+// is the caller's line count.  1, or 0 when the user stopped at the pager.
+int prtopt(int *lines, const char *word);
+
+// The reports of the packet settings (commands/set/setproto.cpp).
+void shoctl();                         // SHOW CONTROL-PREFIXING
+void shodbl();                         // SHOW DOUBLE/IGNORE

@@ -1,0 +1,43 @@
+// Built-in variables \v(name) and built-in functions \fname(args): the keyword tables that
+// name them, the lookups the backslash evaluator calls, and the shared result buffers.
+//
+// Results are static: `vvbuf` holds the last variable's value and `fnval` the last
+// function's result (a result may also point into an argument, a global or a constant);
+// the next call overwrites them, so callers copy at once.  A failing call yields
+// "<ERROR:reason:\fname()>" (printed after "?") while `fndiags` is on, else the empty text,
+// and clears `fnsuccess` (for functions only while `fnerror` is on).
+#pragma once
+
+#include "interp/keywords.h"
+
+extern const keyword_entry vartab[];   // 217 variable names
+extern const int nvars;
+extern const keyword_entry fnctab[];   // 139 function names
+extern const int nfuncs;
+
+constexpr int VVBUFSIZ = 1025;
+constexpr int FNVALSIZ = 10240;
+constexpr int FNVALMAX = 10238;        // longest function result
+extern char vvbuf[VVBUFSIZ];
+extern char fnval[FNVALSIZ];
+extern int fndiags;                    // SET FUNCTION DIAGNOSTICS (1)
+
+// The value of \v(name) (the name already evaluated once); NULL for date, ntime and ftime
+// when the clock can't be read.
+const char *nvlook(const char *name);
+// The result of \fname(args): up to six raw argument texts (trimmed in place), their
+// count (-1 when the closing parenthesis was missing) and the raw text between the
+// parentheses.
+const char *fneval(const char *name, char **args, int argc, const char *rawtext);
+// The error text of a failed integer expression (DIVIDE_BY_ZERO or ARG_NOT_NUMERIC, by
+// `divbyzero`) for the function into fnval, while fndiags is on.
+void evalerr(const char *name);
+
+extern char *myhome;         // SET CD HOME, NULL when unset
+// The home directory (myhome, else the login home) ending in "/"; "/" when unknown.
+const char *homepath();
+const char *vxgetpid();      // the process id as text
+
+// The file list of the wildcard functions, read by \fnextfile: heap texts ending in NULL.
+extern char **flist;
+extern int flistn;

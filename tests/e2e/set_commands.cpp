@@ -1,0 +1,113 @@
+// SET and SHOW as a user types them or a script runs them: CD's path and home, the locus,
+// the answers of settings not built yet, the result rules a script tests, and the server
+// password kept out of history and logs.
+#include "ptydriver.h"
+#include "script_run.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using e2e::ScriptRun;
+
+TEST(SetCommands, CdPathAndHomeApplyToCd) {
+    ScriptRun s;
+    std::string top = s.dir.file("top");
+    mkdir(top.c_str(), 0755);
+    mkdir((top + "/deep").c_str(), 0755);
+    mkdir(s.dir.file("home2").c_str(), 0755);
+    auto r = s.run("set cd home " + s.dir.file("home2") +
+                   "\ncd\necho [\\v(directory)]\n"
+                   "set cd path " + top +
+                   "\ncd deep\necho [\\v(directory)]\n"
+                   "set locus remote\ncd deep\necho locus \\v(status)\n"
+                   "lcd " + s.dir.path() + "\necho [\\v(directory)]\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[" + s.dir.file("home2") + "/]"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[" + top + "/deep/]"), std::string::npos) << r.output;
+    // With the locus remote CD is a REMOTE request; LCD stays here.
+    EXPECT_NE(r.output.find("?Sorry, not implemented yet - \"cd deep\""), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[" + s.dir.path() + "/]"), std::string::npos) << r.output;
+}
+
+// A setting that keeps success leaves IF FAILURE true after a failed command; others set it.
+TEST(SetCommands, KeepsSuccessForScripts) {
+    ScriptRun s;
+    auto r = s.run("set block-check 7\n"
+                   "set destination disk\nif failure echo still failing\n"
+                   "set window 5\nif success echo now succeeding\n"
+                   "set transfer bell off\nif success echo still succeeding\n");
+    EXPECT_NE(r.output.find("still failing"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("now succeeding"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("still succeeding"), std::string::npos) << r.output;
+}
+
+TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
+    const char *lines[] = {"set speed 9600", "set terminal type vt100", "set file type binary",
+                           "set attributes off", "set send timeout 5", "set transfer display crt",
+                           "show versions", "show macros", "show file"};
+    std::string text;
+    for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
+    ScriptRun s;
+    auto r = s.run(text);
+    for (const char *l : lines) {
+        EXPECT_NE(r.output.find(std::string("?Sorry, not implemented yet - \"") + l + "\""),
+                  std::string::npos)
+            << l << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string("failed: ") + l), std::string::npos) << l;
+    }
+}
+
+TEST(SetCommands, ShowReportsBuiltSoFar) {
+    ScriptRun s;
+    auto r = s.run("set prefixing all\nshow control-prefixing\nshow double/ignore\nshow\n");
+    EXPECT_NE(r.output.find("control quote = 35"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("   15: 1    31: 1   127: 1  143: 1   159: 1   255: 1"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("SET SEND DOUBLE characters:\n (none)"), std::string::npos);
+    EXPECT_NE(r.output.find("Show what?"), std::string::npos);
+}
+
+const std::string secret = "Pw9-not-for-logs";
+
+TEST(SetCommands, ServerPasswordStaysOutOfHistoryAndDebugLog) {
+    e2e::TempDir d;
+    e2e::RunOptions o;
+    o.cwd = d.path();
+    e2e::PtyProcess p({e2e::build_path(), "-d", "-Y"}, o);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set server login alice " + secret);
+    ASSERT_TRUE(p.expect("Tolvex>"));
+    p.sendline("echo after the login");
+    ASSERT_TRUE(p.expect("Tolvex>"));
+    p.sendline("show history");
+    EXPECT_TRUE(p.expect("echo after the login"));
+    ASSERT_TRUE(p.expect("Tolvex>"));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+    std::string shown = p.output();
+    size_t history = shown.find("show history");
+    ASSERT_NE(history, std::string::npos);
+    EXPECT_EQ(shown.find(secret, history), std::string::npos) << shown;
+    std::string log = d.read("debug.log");
+    EXPECT_NE(log.find("echo after the login"), std::string::npos) << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+
+    // From a command file the line is kept out of the debug log too.
+    e2e::TempDir f;
+    f.write("main.tv", "set server login bob " + secret + "\necho done\n");
+    e2e::RunOptions fo;
+    fo.cwd = f.path();
+    auto r = e2e::run({e2e::build_path(), "-d", "-Y", "+", f.file("main.tv")}, "", fo);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::string flog = f.read("debug.log");
+    EXPECT_NE(flog.find("echo done"), std::string::npos) << flog;
+    EXPECT_EQ(flog.find(secret), std::string::npos) << flog;
+}
+
+}  // namespace

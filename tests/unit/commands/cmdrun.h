@@ -1,0 +1,86 @@
+// What the command-set tests share: standard output captured while a command runs, one
+// command line dispatched as the command loop does it, and settings put back afterwards.
+#pragma once
+
+#include "commands/cmdtab.h"
+#include "commands/docmd.h"
+#include "interp/fields.h"
+#include "interp/lexer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace cmdrun {
+
+// Standard output while it lives.
+class Capture {
+  public:
+    Capture() {
+        std::fflush(stdout);
+        file_ = std::tmpfile();
+        saved_ = dup(1);
+        dup2(fileno(file_), 1);
+    }
+    ~Capture() { text(); }
+    std::string text() {
+        if (saved_ < 0) return got_;
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) got_.append(buf, n);
+        std::fclose(file_);
+        return got_;
+    }
+
+  private:
+    std::FILE *file_ = nullptr;
+    int saved_ = -1;
+    std::string got_;
+};
+
+struct Outcome {
+    int rc;
+    std::string said;
+};
+
+// Parses the command word as the command loop does and dispatches it.
+inline Outcome dispatch(const std::string &text) {
+    cmini(0);
+    std::snprintf(cmdbuf, CMDBUFL, "%s\n", text.c_str());
+    cmres();
+    Capture out;
+    int x = cmkey2(cmdtab, ncmd, "Command", "", toktab, nullptr, 1);
+    if (x == -5) x = tokcode(chktok(toktab));
+    int rc = docmd(x);
+    std::string said = out.text();
+    std::erase(said, '\r');   // service mode writes Telnet line ends
+    return {rc, said};
+}
+
+// Puts variables back as they were when it was made, in reverse order, when it goes.
+class Keep {
+  public:
+    template <typename T>
+    Keep &operator()(T &v) {
+        T old = v;
+        undo_.push_back([&v, old] { v = old; });
+        return *this;
+    }
+    void also(std::function<void()> f) { undo_.push_back(std::move(f)); }
+    ~Keep() {
+        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) (*it)();
+    }
+
+  private:
+    std::vector<std::function<void()>> undo_;
+};
+
+}  // namespace cmdrun
