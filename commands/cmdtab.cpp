@@ -161,7 +161,7 @@ const keyword_entry cmdtab[] = {
     {"lo", XXLOG, KW_INVISIBLE | KW_ABBREV | CM_HOST},
     {"local", XXLOCAL, KW_INVISIBLE},
     {"log", XXLOG, CM_HOST},
-    {"login", XXLOGIN, 0},
+    {"login", XXLOGIN, KW_NORECALL},
     {"logout", XXLOGOUT, 0},
     {"lookup", XXLOOKUP, 0},
     {"lpwd", XXLPWD, KW_INVISIBLE},

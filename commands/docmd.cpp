@@ -14,6 +14,7 @@
 #include "commands/placeholders.h"
 #include "commands/set/setcmd.h"
 #include "commands/show/showcmd.h"
+#include "commands/transfer/transfer.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -120,14 +121,6 @@ int h_doshow(int) {
     return doshow(x);
 }
 // REMOTE: the subcommand, then its request.
-int h_doremote(int) {
-    int x = cmkey(remcmd, nrmt, "Remote Tolvex server command", "", xxstring);
-    if (x == -3) {
-        vxxprintf("?You must specify a command for the remote server\n");
-        return -9;
-    }
-    return dormt(x);
-}
 int h_dormt(int cx) {
     // The REMOTE code of each R-word.
     static const struct { int cx, rcode; } rwords[] = {
@@ -143,7 +136,7 @@ int h_dormt(int cx) {
 
 // The code-to-handler table, by code.
 const cmdact acttab[] = {
-    {XXBYE, notyet, G_FTP, -1},
+    {XXBYE, dobye, 0, -1},
     {XXCLEAR, notyet, G_SUCCESS, -1},
     {XXCLOSE, notyet, 0, -1},
     {XXCONNECT, notyet, 0, -1},
@@ -155,21 +148,21 @@ const cmdact acttab[] = {
     {XXDISABLE, notyet, 0, -1},
     {XXECHO, doechocmd, 0, -1},
     {XXEXIT, doexitcmd, 0, -1},
-    {XXFINISH, notyet, G_FTP | G_PROTO, -1},
-    {XXGET, notyet, 0, -1},
+    {XXFINISH, dofinish, G_FTP | G_PROTO, -1},
+    {XXGET, doxget, 0, -1},
     {XXHELP, notyet, 0, -1},
     {XXINPUT, notyet, 0, -1},
     {XXLOG, dologcmd, 0, -1},
-    {XXMAIL, notyet, 0, -1},
+    {XXMAIL, doxsend, 0, -1},
     {XXOUTPUT, notyet, 0, -1},
     {XXPAUSE, h_dopaus, 0, -1},
     {XXPRINT, notyet, 0, -1},
     {XXQUIT, doexitcmd, 0, -1},
-    {XXRECEIVE, notyet, 0, -1},
-    {XXREMOTE, h_doremote, G_FTP | G_PROTO, -1},
+    {XXRECEIVE, doxget, 0, -1},
+    {XXREMOTE, doremote, G_FTP | G_PROTO, -1},
     {XXRENAME, notyet, 0, 13},
-    {XXSEND, notyet, 0, -1},
-    {XXSERVER, notyet, G_PROTO, -1},
+    {XXSEND, doxsend, 0, -1},
+    {XXSERVER, doserver, G_PROTO, -1},
     {XXSET, h_doset, 0, -1},
     {XXPUSH, notyet, 0, -1},
     {XXSHOW, h_doshow, 0, -1},
@@ -211,8 +204,8 @@ const cmdact acttab[] = {
     {XXWHILE, h_doif, 0, -1},
     {XXXIF, h_doif, 0, -1},
     {XXSUSPEND, notyet, 0, -1},
-    {XXE_PACKET, notyet, G_PROTO, -1},
-    {XXMSEND, notyet, G_FTP | G_XMODEM, -1},
+    {XXE_PACKET, doepacket, G_PROTO, -1},
+    {XXMSEND, doxsend, G_FTP | G_XMODEM, -1},
     {XXBUG, notyet, 0, -1},
     {XXREDIAL, notyet, 0, -1},
     {XXUGETARGS, h_dogta, 0, -1},
@@ -230,20 +223,20 @@ const cmdact acttab[] = {
     {XXREDIRECT, notyet, 0, -1},
     {XXWRITELN, dowrite, 0, -1},
     {XXMINPUT, notyet, 0, -1},
-    {XXRESEND, notyet, 0, -1},
-    {XXPSEND, notyet, 0, -1},
+    {XXRESEND, doxsend, 0, -1},
+    {XXPSEND, dopsend, 0, -1},
     {XXGETC, h_doask, 0, -1},
     {XXEVALUATE, doeval, 0, -1},
     {XXFORWARD, dogotocmd, 0, -1},
     {XXBEEP, notyet, 0, -1},
-    {XXMOVE, notyet, 0, -1},
-    {XXMMOVE, notyet, G_FTP | G_XMODEM, -1},
-    {XXREGET, notyet, 0, -1},
+    {XXMOVE, doxsend, 0, -1},
+    {XXMMOVE, doxsend, G_FTP | G_XMODEM, -1},
+    {XXREGET, doxget, 0, -1},
     {XXLOOKUP, notyet, 0, -1},
     {XXANSWER, notyet, 0, -1},
     {XXPDIAL, notyet, 0, -1},
-    {XXASCII, notyet, G_FTP, -1},
-    {XXBINARY, notyet, G_FTP, -1},
+    {XXASCII, domode, G_FTP, -1},
+    {XXBINARY, domode, G_FTP, -1},
     {XXFTP, h_doxftp, 0, -1},
     {XXMKDIR, notyet, 0, 22},
     {XXRMDIR, notyet, 0, 23},
@@ -251,7 +244,7 @@ const cmdact acttab[] = {
     {XXRLOGIN, notyet, 0, -1},
     {XXUNDEFINE, h_doundef, 0, -1},
     {XXNOPUSH, notyet, 0, -1},
-    {XXADD, notyet, 0, -1},
+    {XXADD, doaddrem, 0, -1},
     {XXLOCAL, h_dolocal, G_SUCCESS, -1},
     {XXTOLVEX, docmdline, 0, -1},
     {XXDATE, dodate, 0, -1},
@@ -259,19 +252,19 @@ const cmdact acttab[] = {
     {XXUFORWARD, dogotocmd, 0, -1},
     {XXSAVE, notyet, 0, -1},
     {XXXECHO, doechocmd, 0, -1},
-    {XXRETRIEVE, notyet, 0, -1},
-    {XXEIGHTBIT, notyet, 0, -1},
+    {XXRETRIEVE, doxget, 0, -1},
+    {XXEIGHTBIT, doeightbit, 0, -1},
     {XXEDIT, notyet, 0, -1},
-    {XXCSEND, notyet, 0, -1},
-    {XXCRECEIVE, notyet, G_PROTO, -1},
+    {XXCSEND, doxsend, 0, -1},
+    {XXCRECEIVE, doxget, G_PROTO, -1},
     {XXCQ, notyet, 0, -1},
-    {XXCGET, notyet, 0, -1},
+    {XXCGET, doxget, 0, -1},
     {XXBROWSE, notyet, 0, -1},
-    {XXMGET, notyet, 0, -1},
+    {XXMGET, doxget, 0, -1},
     {XXBACK, h_docd, G_SUCCESS, -1},
     {XXWHERE, notyet, 0, -1},
     {XXREDO, notyet, 0, -1},
-    {XXREMOVE, notyet, 0, -1},
+    {XXREMOVE, doaddrem, 0, -1},
     {XXCHROOT, notyet, 0, -1},
     {XXAUTHENTICATE, notyet, 0, -1},
     {XXPIPE, notyet, 0, -1},
@@ -282,8 +275,8 @@ const cmdact acttab[] = {
     {XXASSERT, h_doif, 0, -1},
     {XXSUCCEED, dostatus, 0, -1},
     {XXFAIL, dostatus, 0, -1},
-    {XXLOGIN, notyet, G_FTP, -1},
-    {XXLOGOUT, notyet, G_FTP, -1},
+    {XXLOGIN, dologin, G_FTP, -1},
+    {XXLOGOUT, dologout, G_FTP, -1},
     {XXNOLOCAL, notyet, 0, -1},
     {XXRCOPY, h_dormt, 0, -1},
     {XXRCD, h_dormt, 0, -1},

@@ -39,3 +39,16 @@ extern const int narraytab;
 // Runs the command loop until the macro level drops back to `level`, with the protocol
 // engine whenever the loop hands over a start state.
 void runtolevel(int level);
+
+// commands/srvcmds.cpp: server control, transfer mode, ADD and REMOVE.
+int dobye(int cx);           // BYE (0)
+int dofinish(int cx);        // FINISH (12)
+int dologin(int cx);         // LOGIN (163)
+int dologout(int cx);        // LOGOUT (164)
+int doremote(int cx);        // REMOTE (26)
+int doserver(int cx);        // SERVER (29)
+int doepacket(int cx);       // E-PACKET (79)
+int dopsend(int cx);         // PSEND (102)
+int domode(int cx);          // ASCII, TEXT (115), BINARY (116)
+int doeightbit(int cx);      // EIGHTBIT (135)
+int doaddrem(int cx);        // ADD (124), REMOVE (151)

@@ -29,35 +29,16 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
 // Dispatcher: what it uses of parts of the command set not built yet.
 extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
-int dormt(int rcode);        // sends the REMOTE request of that REMOTE code
-
-// Command-line options: the generic server request of -f.  Builds the request letter and
-// each non-empty field (a length character, then the text) into its own buffer, points
-// cmarg at it and returns the start letter 'g', or 'E' when the fields do not fit.
-int setgen(char type, const char *arg1, const char *arg2, const char *arg3);
-
-// The send list of ADD SEND-LIST, read by the file sender: one node per entry.
-struct sendlist_node {
-    char *name;                // file specification (may be a wildcard)
-    int type;                  // transfer mode, copied into binary
-    char *as;                  // as-name, NULL none
-    sendlist_node *next;
-};
-extern sendlist_node *filehead;   // the list, NULL while empty
-extern sendlist_node *filenext;   // the next node to send
+#include "commands/transfer/transfer.h"   // dormt, setgen, the send list: built
 
 // Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
 int showarray();
+// Attribute packets: the mail and print dispositions of SEND /MAIL and /PRINT (rprintf,
+// rmailf, optbuf) are in commands/transfer/transfer.h.
 
-// Per-command transfer settings: what ftreset clears of the SEND and GET families, until
-// they are built.
-#include "protocol/requests.h"   // omode
-extern int rprintf, rmailf;  // the send goes to the peer's printer / mail
-extern char optbuf[256];     // the print options or mail address
-#include "interp/keywords.h"
-// The REMOTE subcommand words, until REMOTE is built (values are the REMOTE codes).
-extern const keyword_entry remcmd[];
-extern const int nrmt;
+// Connections: the Telnet encryption type of the connection switches, the SSH command.
+extern int cx_type;          // 0 automatic, 999 none, else a cipher type
+extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"

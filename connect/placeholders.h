@@ -2,11 +2,16 @@
 // callers need until that subsystem is built.  Append-only.
 #pragma once
 
+// The network layer is built: lookups, socket options, TCP connections,
+// network directories and the connection commands are in these headers.
+#include "connect/cxopen.h"
+#include "connect/netdir.h"
+#include "connect/netlookup.h"
+#include "connect/setlin.h"
+#include "connect/tcpconn.h"
+
 // Telnet is built: the engine is in this header.
 #include "connect/telnet.h"
-
-// The fully qualified form of a host name, or NULL; a static result.
-const char *vxgetfqhostname(const char *name);
 
 // Console, interrupts and exit: what they use of the connection layer.
 extern int apcactive;        // commands come from an APC string
@@ -14,32 +19,14 @@ int mdmhup();                // hangs up a modem by command
 int rlog_naws();             // sends the window size over rlogin
 
 // Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
-void setflow();             // flow control for the current connection type
 void getdialenv();          // dialing defaults from the environment
-void ndinit();              // network-directory tables
-void getnetenv();           // network-directory file list from the environment
 int doconect(int quiet);    // a CONNECT session on the open connection
-const char *vxgetpeer();    // the peer's host name of ttyfd, NULL when none
-
-// TCP socket options: applied when they apply, else only recorded; 1, or 0 on failure.
-extern int tcp_nodelay, tcp_keepalive, tcp_linger, tcp_linger_tmo, tcp_dontroute;
-extern int tcp_sendbuf, tcp_recvbuf;
-int no_delay(int sock, int on);
-int keepalive(int sock, int on);
-int vx_linger(int sock, int on, int timo);
-int dontroute(int sock, int on);
-int sendbuf(int sock, int size);
-int recvbuf(int sock, int size);
 
 // Dispatcher: TRANSLATE and HTTP.
 int doxlate();
 int dohttp();
 
 // Line layer: what it calls of the network layer, Telnet and COM-PORT control.
-int netopen(const char *name, int *lcl, int nettype);   // 0 or more, -1 after a message
-int netclos();               // closes the network line; 0 when none was open
-int netflui();               // discards pending network input; 0
-int netbreak();              // Telnet BREAK: 1 sent, -1 write failure, 0 not Telnet
 int istncomport();           // 1 when COM-PORT control is in effect on the line
 int tnc_set_baud(long bps);  // COM-PORT requests: the value reported, negative on failure
 int tnc_get_baud();
@@ -53,15 +40,6 @@ int tnsndb(int msec);        // BREAK over COM-PORT: 0, -1
 
 // Command-line options: network directories, network and modem types, the HTTP client.
 #include "interp/keywords.h"
-constexpr int NHMAX = 64;           // entries one directory lookup can return
-extern int nnetdir;                 // network-directory files in use
-extern int nhcount;                 // entries found by the last lunet
-extern char *nh_p[NHMAX];           // per entry: its address
-extern char *nh_p2[NHMAX];          // per entry: its network-type name
-extern char *nh_px[4][NHMAX];       // per entry: its extra fields, [0] the port
-int lunet(const char *name);        // entries found (nhcount), negative on a lookup error
-extern const keyword_entry netcmd[];   // network types: the value is the type's number
-extern const int nnets;
 extern const keyword_entry mdmtab[];   // modem types: the value is the modem index
 extern const int nmdm;
 extern int dialudt;                 // index of the user-defined modem type
@@ -81,24 +59,24 @@ int http_close();                   // 0 on success
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
 
-// Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
-// rlogin settings, each until its module is built.
-int tnc_available();         // 0: COM-PORT-CONTROL is refused both ways
-int tnc_init();              // resets the COM-PORT client state; 0
-int tn_sndcomport();         // the queries once the server agrees; 0
-int tnc_tn_sb(const unsigned char *data, int len);   // one COM-PORT subnegotiation; 0, -1
-int fwdx_available();        // 0: FORWARD-X is refused both ways
-int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown host
-int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
-int fwdx_send_options();     // the server's OPTIONS; 0, -1
-extern int vx_lcname;        // user names are sent in lower case (0)
-// Service daemon: the addresses of the service connection.
-extern char myipaddr[20];            // this computer's IPv4 address, dotted
-extern unsigned long myxipaddr;      // the same in host byte order
-extern unsigned long peerxipaddr;    // the peer's address (vxgetpeer), host byte order
-int getlocalipaddr();                // 0 found, negative not
-// SHOW's modem-type name: the modem type a network connection replaced in mdmtyp.
-extern int mdmsav;           // -1 none
+// TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
+// forwarding, each until its module is built.
+struct sockaddr_storage;
+int tcpsrv_open(char *name, int *lcl, int nettype, int timo);   // 0, -1
+int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_storage *remote);
+void rlogoobh(int sig);             // SIGURG on rlogin: the server's control bytes
+// Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
+int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
+                 char array, const char *target);
+extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
+void fwdx_close_all();              // closes every X11 channel
+// Dialer state the connection code reads and sets.
+extern int dialdpy;                 // SET DIAL DISPLAY
+extern int dialfc;                  // SET DIAL FLOW-CONTROL (10 automatic)
+extern int dialcapas;               // SET DIAL capabilities, 0 those of the modem type
+long mdmcapas();                    // capability bits of the current modem type
+extern char *dialdir[32];           // dialing directories (SET DIAL DIRECTORY)
+extern int ndialdir;
 // Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
 // lookups and the HTTP client, until those are built.
 extern char inchar[2];       // the last character INPUT read
@@ -110,7 +88,6 @@ extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
 extern int cx_status;        // how the last CONNECT ended
 extern char *triggerval;     // the trigger that ended it, NULL none
-extern char *slmsg;          // why the last SET LINE or SET HOST failed, NULL none
 
 // One modem type's description: its name and command strings.
 struct MDMINF {
@@ -137,10 +114,20 @@ enum : int {
 const char *getdm(int code);             // the modifier for an AT modem, else ""
 const char *pncvt(const char *number);   // the number in dialable form, NULL when it can't be
 const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
-const char *vxaddr2name(const char *address);   // "" when unknown
-const char *vxname2addr(const char *name);      // "" when unknown
 int http_isconnected();
 const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
 extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
+
+// Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
+// rlogin settings, each until its module is built.
+int tnc_available();         // 0: COM-PORT-CONTROL is refused both ways
+int tnc_init();              // resets the COM-PORT client state; 0
+int tn_sndcomport();         // the queries once the server agrees; 0
+int tnc_tn_sb(const unsigned char *data, int len);   // one COM-PORT subnegotiation; 0, -1
+int fwdx_available();        // 0: FORWARD-X is refused both ways
+int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown host
+int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
+int fwdx_send_options();     // the server's OPTIONS; 0, -1
+extern int vx_lcname;        // user names are sent in lower case (0)

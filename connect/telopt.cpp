@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "connect/placeholders.h"
+#include "connect/tcpconn.h"
 #include "protocol/autodl.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -77,8 +78,6 @@ char *tn_env_sys = nullptr;
 uservar_entry tn_env_uservar[NTNUSERVARS] = {};
 
 namespace {
-
-constexpr int NP_NONE_ = 0, NP_TELNET_ = 1;   // ttnproto codes the engine tests
 
 // The trace buffers of what is received and sent.
 constexpr int TN_MSGSIZ = 12292;
@@ -426,8 +425,8 @@ int tn_xdoop(int echo, int (*readfn)(int)) {
         }
         return 0;
     }
-    if (ttnproto == NP_NONE_) {
-        ttnproto = NP_TELNET_;
+    if (ttnproto == NP_NONE) {
+        ttnproto = NP_TELNET;
         dodebug(DEB_LABEL, "tn_doop discovered a Telnet command");
     }
     const bool seslogdeb = seslog && sessft == 99;
@@ -459,7 +458,7 @@ int tn_xdoop(int echo, int (*readfn)(int)) {
 
 // ---- Shared with the engine's other files ----------------------------------------------------
 
-bool tn_isline() { return ttnet == 1 && ttnproto == NP_TELNET_; }
+bool tn_isline() { return ttnet == 1 && ttnproto == NP_TELNET; }
 
 // The debug log keeps a dump's lines as records of their own; the number
 // ends the last one.
@@ -593,6 +592,10 @@ int tn_reset() {
         telopt_state &t = telopt_rec(opt);
         t.me_mode = t.u_mode = TN_NG_RF;
     };
+    if (ssl_only_flag || tls_only_flag) {
+        refuse(TELOPT_START_TLS);
+        refuse(TELOPT_ENCRYPTION);
+    }
     if (!vx_tn_enc_available()) refuse(TELOPT_ENCRYPTION);
     if (!vx_tn_auth_available()) refuse(TELOPT_AUTHENTICATION);
     if (!tnc_available()) refuse(TELOPT_COMPORT);
@@ -674,7 +677,7 @@ int tn_no_encrypt() {
 // ---- Receiving ------------------------------------------------------------------------------
 
 int tn_doop(int c, int echo, int (*readfn)(int)) {
-    if (ttnet != 1 || (ttnproto != NP_NONE_ && ttnproto != NP_TELNET_)) return 0;
+    if (ttnet != 1 || (ttnproto != NP_NONE && ttnproto != NP_TELNET)) return 0;
     if (c != TN_IAC || !readfn) return -1;
     int x = tn_xdoop(echo, readfn);
     if (!tn_begun && x >= 0 && x != 6 && ttyfd >= 0) {

@@ -18,13 +18,18 @@
 #include <vector>
 
 #include "connect/placeholders.h"
+#include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "commands/placeholders.h"
 #include "core/placeholders.h"
 #include "core/ttio.h"
+#include "core/timers.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
+#include "interp/cmdloop.h"
+#include "interp/queries.h"
 #include "security/placeholders.h"
 
 unsigned char sb[TN_SBSIZ];
@@ -302,6 +307,71 @@ void envput(std::string &out, const std::string &s) {
     }
 }
 
+// START-TLS FOLLOWS received: the connection goes on inside TLS, negotiating
+// again without START-TLS and ENCRYPTION.  -3 when it was closed.
+int starttls_follows() {
+    telopt_state &st = telopt_states[TELOPT_START_TLS];
+    telopt_state &en = telopt_states[TELOPT_ENCRYPTION];
+    st.u_follows = 1;
+    int *modes[4] = {sstelnet ? &st.def_server_me_mode : &st.def_me_mode,
+                     sstelnet ? &st.def_server_u_mode : &st.def_u_mode,
+                     sstelnet ? &en.def_server_me_mode : &en.def_me_mode,
+                     sstelnet ? &en.def_server_u_mode : &en.def_u_mode};
+    int saved[4];
+    for (int i = 0; i < 4; i++) {
+        saved[i] = *modes[i];
+        *modes[i] = TN_NG_RF;
+    }
+    auto restore = [&](int from, int to) {
+        for (int i = from; i < to; i++) *modes[i] = saved[i];
+    };
+    auto close = [&]() {
+        ttclos(0);
+        whyclosed = 2;
+        ttnproto = NP_TELNET;
+        return -3;
+    };
+    ttnproto = NP_TLS;
+    tn_init = tn_begun = 0;
+    int x = vx_tn_tls_negotiate();
+    if (x >= 0) {
+        if (vx_tn_auth_valid() == 4) {
+            telopt_state &a = telopt_states[TELOPT_AUTHENTICATION];
+            a.def_server_me_mode = a.def_server_u_mode = TN_NG_AC;
+        }
+        ttnproto = NP_TELNET;
+        int r = tn_ini();
+        restore(0, 4);
+        if (r < 0) return ttchk() < 0 ? -1 : 0;
+        return 0;
+    }
+    if (sstelnet) {
+        vxxprintf("TLS failed:  Disconnecting.\n");
+        restore(0, 4);
+        return close();
+    }
+    vxxprintf("TLS failed:  Disconnecting...\n");
+    restore(2, 4);
+    // Only a handshake the two sides could not make is tried again without TLS: a
+    // certificate or host name that failed its check never is.
+    if (saved[0] == TN_NG_MU || x != -1 ||
+        (pwflg && pwbuf[0] && uq_ok(nullptr, "Connect again without TLS? ", 3) != 1)) {
+        restore(0, 2);
+        return close();
+    }
+    tls_norestore = 1;
+    ttclos(0);
+    tls_norestore = 0;
+    whyclosed = 2;
+    ttnproto = NP_TELNET;
+    vxxprintf("Warning: reconnecting without TLS.\n");
+    msleep(2000);
+    int lcl = local;
+    int r = ttopen(line, &lcl, mdmtyp, 0);
+    restore(0, 2);   // only now: the new connection must not offer START-TLS
+    return r < 0 ? -3 : 0;
+}
+
 }  // namespace
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -494,7 +564,7 @@ int tn_sbhandle(int opt, int len) {
     case TELOPT_COMPORT:
         return tnc_tn_sb(sb, n);
     case TELOPT_START_TLS:
-        return 0;
+        return code == 1 ? starttls_follows() : 0;
     case TELOPT_TOLVEX:
         return ztv_tn_sb(sb, n);
     case TELOPT_FORWARD_X:

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "connect/placeholders.h"
+#include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -33,10 +34,6 @@ int nflag = 0;
 int tn_hint_secs = 30, tn_tmo_secs = 120;
 
 namespace {
-
-// ttnproto codes the start decides on.
-enum { NP_NONE_ = 0, NP_TELNET_ = 1, NP_RLOGIN_ = 6, NP_TOLVEX_ = 7, NP_RAW_ = 8, NP_SSL_ = 10,
-       NP_TLS_ = 11, NP_SSL_TELNET_ = 12, NP_TLS_TELNET_ = 13, NP_K4LOGIN_ = 14, NP_K5U2U_ = 18 };
 
 constexpr int MAXWAITDEPTH = 4;
 int wait_depth = 0;
@@ -104,9 +101,9 @@ int tn_ini() {
     tn_reset();
     tn_begun = 0;
     switch (ttnproto) {
-    case NP_NONE_:
-    case NP_SSL_:
-    case NP_TLS_:
+    case NP_NONE:
+    case NP_SSL:
+    case NP_TLS:
         // Passive: Telnet starts when the peer sends its first command.  Until
         // then the connection stays what it is, so that a peer that never
         // speaks Telnet gets its bytes 255 through untouched.
@@ -115,15 +112,15 @@ int tn_ini() {
         tn_wait("tn_ini passive start");
         tn_push();
         return 0;
-    case NP_RAW_:
+    case NP_RAW_SOCKET:
         return 0;
-    case NP_TOLVEX_:
-    case NP_SSL_TELNET_:
-    case NP_TLS_TELNET_:
-        ttnproto = NP_TELNET_;
+    case NP_TOLVEX:
+    case NP_SSL_TELNET:
+    case NP_TLS_TELNET:
+        ttnproto = NP_TELNET;
         break;
     default:
-        if (ttnproto == NP_RLOGIN_ || (ttnproto >= NP_K4LOGIN_ && ttnproto <= NP_K5U2U_)) {
+        if (np_rlogin(ttnproto) || ttnproto == NP_K5USER2USER) {
             tn_init = 1;
             return 0;
         }
@@ -215,7 +212,8 @@ int tn_waitfrom(const char *what, long long since) {
         int c = ttinc(1);
         if (c == -1) {
             if (intr_pending()) return -1;
-            if (dots && nflag >= 0) {
+            // The dots show a wait for answers; a look for a peer's first command has none.
+            if (dots && nflag >= 0 && tn_outst(0)) {
                 if (nflag == 0) vxxprintf(" Negotiations.");
                 vxxprintf(".");
                 nflag++;

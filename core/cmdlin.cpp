@@ -112,17 +112,18 @@ int openhost(char *value) {
     if (xargc > 1 && xargv[1][0] != '-' && xargv[1][0] != '=') {
         xargv++;
         xargc--;
+        // An IPv6 address takes its port after brackets, or the port joins the address.
+        if (is_ipv6_literal(name)) name = "[" + name + "]";
         name += ":";
         name += *xargv;
     }
     nettype = 1;
     mdmtyp = -1;
     telnetfd = 1;
-    std::string host = name, port;
-    if (size_t c = name.find(':'); c != std::string::npos) {
-        host = name.substr(0, c);
-        port = name.substr(c + 1);
-    }
+    std::string host, port;
+    bool bracketed;
+    netsplit_host(name.c_str(), host, port, bracketed);
+    if (!port.empty()) port.erase(0, 1);
     bool looked = false;
     if (!host.empty() && host[0] == '=') {
         size_t b = host.find_first_not_of(' ', 1);
@@ -149,7 +150,9 @@ int openhost(char *value) {
     bool opened = false;
     for (int i = 0; i < (n > 0 ? n : 1) && !opened; i++) {
         std::string addr = n > 0 && nh_p[i] ? nh_p[i] : host;
-        if (addr.find(':') == std::string::npos) addr += ":" + port;
+        std::string ahost, aport;
+        netsplit_host(addr.c_str(), ahost, aport, bracketed);
+        if (aport.empty()) addr = nethostshown(ahost) + ":" + port;
         if (n > 0) {
             int t = lookup(netcmd, nh_p2[i] ? nh_p2[i] : "", nnets, nullptr);
             if (t < 0) {
@@ -164,6 +167,7 @@ int openhost(char *value) {
         opened = ttopen(ttname, &local, mdmtyp, 0) >= 0;
         clchkint();
     }
+    if (opened) vxstrncpy(ttname, ttgname(), sizeof ttname);
     if (!opened) return clerr("can't open host connection");
     network = 1;
     dolognet();
@@ -879,6 +883,7 @@ int telnet_args() {
         int r = ttopen(ttname, &local, mdmtyp, 0);
         clchkint();
         if (r < 0) return stop("can't open host connection");
+        vxstrncpy(ttname, ttgname(), sizeof ttname);
         network = 1;
         dolognet();
         stayflg = tn_exit = quiet = exitonclose = 1;

@@ -73,6 +73,8 @@ extern int escape;           // the CONNECT escape character
 extern int xaskmore;         // page long output with a "more?" prompt
 extern int ztvdcf;           // the service configuration file has run
 extern int xferstat;         // outcome of the last transfer: 0 failed, -1 none yet
+extern int uidflag;          // the user ID was given for this connection
+extern int autoflow;         // flow control follows the connection type (1)
 
 // Version.
 extern const char *vx_s_name, *vx_s_ver, *vx_s_date, *vx_s_who, *vx_s_test, *vx_s_tver;
@@ -107,7 +109,7 @@ extern int binary;           // transfer mode: 0 text, 1 binary
 extern int eofmethod;        // 1: a Ctrl-Z ends a text file
 extern int pipesend;         // the send source is a command
 extern long calibrate;       // size of a calibration transfer, 0 none
-extern char *sndarray;       // SEND /ARRAY source, NULL none
+extern char **sndarray;      // SEND /ARRAY source: the array's elements, NULL none
 extern int patterns;         // 0 off; otherwise name patterns choose text or binary
 extern int filecase;         // 1: name patterns are case-sensitive
 extern int filepeek;         // 1: scan contents to choose text or binary
@@ -305,6 +307,8 @@ extern char *x_user;         // the user a REMOTE LOGIN must name, NULL any syst
 extern char *x_passwd;       // its password, NULL none
 extern int atenco, atenci, atdato, atdati, atdiso, atdisi, atleno, atleni;
 extern int atblko, atblki, attypo, attypi, atsido, atsidi, atsyso, atsysi;
+extern int atfrmo, atfrmi;   // record-format attribute sent / accepted (1)
+extern int ucsbom;           // a UCS-2 output file begins with a byte-order mark (1)
 extern int atlpro, atlpri, atgpro, atgpri;
 extern int unkcs;            // an unknown character set is accepted (1) or refused (0)
 extern int r_cset;           // SET RECEIVE CHARACTER-SET-SELECTION: 0 automatic, 1 manual

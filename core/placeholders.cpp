@@ -48,3 +48,8 @@ int pwflg = 0;
 int pwcrypt = 0;
 // Least behaviour until the transfer display is built: no time stamps yet.
 double gtv = -1.0, oldgtv = -1.0;
+
+// Least behaviour until the full-screen transfer display is built: a bar when it is, and
+// nothing to prepare.
+int thermometer = 1;
+void fxdinit(int) {}

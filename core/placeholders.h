@@ -48,6 +48,9 @@ constexpr int SCRST_REFUSED = 5, SCRST_INCOMPLETE = 6, SCRST_SIMULATED = 8;
 void ermsg(const char *text);     // reports a protocol error
 void intmsg(long n);              // the help line of the transfer-time keys
 
+// SET TRANSFER DISPLAY: least behaviour until the full-screen display is built.
+extern int thermometer;      // the full-screen display shows a thermometer bar (1)
+void fxdinit(int style);     // prepares the full-screen display once (style 2)
 extern long cps, oldcps;          // rate shown for the current file, and at its last update
 // Per-command transfer settings (commands/transfer/xfersave.h): the login password a
 // connection uses and the transfer display's time stamps, until their modules are built.

@@ -416,6 +416,27 @@ void close_serial() {
     }
 }
 
+// The name a network line was opened by, a URL's password taken out: opening
+// it again by that name is the same line too.
+std::string netgiven;
+
+// A network connection through the network layer, which gives back the name
+// the line is kept under (never holding a password).
+int open_net(const char *name, int *lcl, int type) {
+    char nm[sizeof ttnmsv];
+    vxstrncpy(nm, name, sizeof nm);
+    int x = netopen(nm, lcl, type);
+    if (x >= 0) {
+        vxstrncpy(ttnmsv, nm, sizeof ttnmsv);
+        netgiven = netnopass(name);
+    }
+    return x;
+}
+
+bool same_line(const char *name) {
+    return ttname_is(name, ttnmsv) || (netconn && !netgiven.empty() && netnopass(name) == netgiven);
+}
+
 // The line is gone: nothing open, nothing left in the read buffer.
 void forget_line() {
     ttyfd = -1;
@@ -432,6 +453,8 @@ bool tt_network() { return netconn && !ttpipe && !ttpty; }
 bool tt_tcp() { return tt_network() && nettype == 1; }
 bool tt_serial() { return !netconn && ttyfd >= 0 && !(ttfdflg && !fdistty); }
 
+const char *ttgname() { return ttnmsv; }
+
 const char *xxlast(const char *s, int c) { return s ? std::strrchr(s, c) : nullptr; }
 const char *ttglckdir() { return LOCKDIR; }
 
@@ -439,10 +462,18 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     int dummy = -1;
     if (!lcl) lcl = &dummy;
     if (!name || !*name) return -1;
+    // ttname holds at most 511 characters of a longer kept name: the same line, whose
+    // whole name is used (a command or host is never cut).
+    std::string whole;
+    size_t n = std::strlen(name);
+    if (n >= sizeof ttname - 2 && std::strlen(ttnmsv) > n && !std::strncmp(name, ttnmsv, n)) {
+        whole = ttnmsv;
+        name = whole.c_str();
+    }
     lockpid[0] = '\0';
     ttpmsk = 255;
     if (ttyfd > -1) {
-        if (ttname_is(name, ttnmsv)) return 0;
+        if (same_line(name)) return 0;
         ttnmsv[0] = '\0';
         ttclos(0);
     }
@@ -454,7 +485,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
                   (ttnet > 0 && std::strchr(name, ':') && !std::strchr(name, '/'));
     if (ttyfd < 0 && ttname_is(name, ttnmsv) && wasnet && ttmdm != NET_CMD && ttmdm != NET_PTY &&
         ttmdm < 0) {
-        int x = netopen(name, lcl, -ttmdm);
+        int x = open_net(name, lcl, -ttmdm);
         if (x < 0) return -1;
         netconn = 1;
         xlocal = *lcl = 1;
@@ -520,12 +551,11 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
         ttnet = 11;
         vxstrncpy(ttnmsv, name, sizeof ttnmsv);
     } else {
-        result = netopen(name, lcl, -modem);
+        result = open_net(name, lcl, -modem);
         if (result < 0) {
             netconn = 0;
             return -1;
         }
-        vxstrncpy(ttnmsv, name, sizeof ttnmsv);
     }
     xlocal = *lcl = 1;
     gotsigs = 0;

@@ -70,6 +70,9 @@ constexpr int NET_PTY = -15;   // a command on a pseudo-terminal
 // failure, -2 timeout, -3 the lock could not be made, -4 permission denied,
 // -5 locked by another process (its pid in lockpid).
 int ttopen(const char *name, int *lcl, int modem, int timo);
+// The name the open line is kept under: as given to ttopen, except that a
+// network connection's is the [user@]host:port its opener gave back.
+const char *ttgname();
 int ttclos(int foo);         // closes the line; 0 always (foo is not used)
 int tthang();                // 1 hung up, 0 nothing to do, -1 failure
 int ttres();                 // modes as found at open; -1 no line

@@ -414,11 +414,25 @@ int zxrewind() {
 
 int zsetfil(int n, int what) {
     switch (what) {
-    case 1:
-        std::free(sspace);
+    case 1: {
+        // The old space stays when a new one cannot be had.
+        char *old = sspace;
+        const int oldlen = ssplen;
         sspace = nullptr;
+        if (!initspace(n)) {
+            std::free(sspace);
+            sspace = old;
+            ssplen = oldlen;
+            freeptr = sspace;
+            ssprem = ssplen;
+            numfnd = 0;
+            nxpand = fcount = 0;
+            return -1;
+        }
+        std::free(old);
         nxpand = fcount = 0;
-        return initspace(n) ? ssplen : -1;
+        return ssplen;
+    }
     case 2:
         return ssplen;
     case 3: {

@@ -21,6 +21,9 @@ int doftpusr() { return notyet(XXUSER); }
 int doftpacct() { return notyet(XXACCOUNT); }
 int doftpres() { return notyet(XXLOGOUT); }
 int doftpput(int code, int) { return notyet(code); }
+int doftpget(int code, int) { return notyet(code); }
+int ftp_fai = 0;
+int ftp_dis = 2;
 int doftptyp(int type) { return notyet(type ? XXBINARY : XXASCII); }
 int doftpsite() { return notyet(XXSITE); }
 int dosetftppsv() { return notyet(XXPASSIVE); }

@@ -21,6 +21,9 @@ int doftpusr();              // USER, LOGIN
 int doftpacct();             // ACCOUNT
 int doftpres();              // LOGOUT
 int doftpput(int code, int x);   // MSEND, MMOVE routed to FTP
+int doftpget(int code, int x);   // GET, REGET, RETRIEVE, MGET routed to FTP
+extern int ftp_fai;          // an FTP command failed
+extern int ftp_dis;          // the FTP transfer display style (SET FTP DISPLAY)
 int doftptyp(int type);      // ASCII (0), BINARY (1)
 int doftpsite();             // SITE
 int dosetftppsv();           // PASSIVE

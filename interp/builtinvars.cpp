@@ -142,9 +142,10 @@ const char *serialform() {
     return vvbuf;
 }
 
-// The name of the file of the current or last transfer.
+// The name of the file of the current or last transfer.  While receiving (bit 4 of what;
+// bit 2 is sending) it is the name the file is stored under.
 const char *filename() {
-    if ((what & 2) || server) return nz(fspec);
+    if ((what & 4) || server) return nz(fspec);
     if (what & 128) return filnam;
     if (*filnam) return filnam;
     const char *last = nakstate ? rfspec : sfspec;

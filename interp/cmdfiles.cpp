@@ -77,6 +77,16 @@ const char *loggedas(const char *cmd) {
     int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &i);
     if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
     if (code == XXSET && prmnorecall(p)) return "(not logged)";
+    // REMOTE LOGIN carries a password too: its subcommand keeps it out.
+    if (code == XXREMOTE) {
+        while (isblank(*p)) p++;
+        std::string sub;
+        while (*p && !isblank(*p) && !isterm(*p)) sub += *p++;
+        int k = -1;
+        if (!sub.empty() && lookup(remcmd, sub.c_str(), nrmt, &k) >= 0 && k >= 0 &&
+            (remcmd[k].flags & KW_NORECALL))
+            return "(not logged)";
+    }
     return cmd;
 }
 

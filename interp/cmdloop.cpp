@@ -623,6 +623,9 @@ int parser(int mode) {
         }
         if (cmdstk[cmdlvl].source != SRC_PROMPT) cmnocon = 1;
 
+        // What a transfer command's switches changed holds for that command alone, also
+        // when it failed without handing anything to the engine.
+        ftreset();
         runcommand(mode);
         if (intr_pending()) return 0;
         if (mode == 1 && cmdlvl < inlevel) return sstate;

@@ -125,7 +125,9 @@ bool savalue(int k, std::string &v) {
         v = std::string(rprintf ? "P" : "M") + optbuf;
         return true;
     case SA_RESEND:
-        if (sendmode != 2 || sa_done[SA_DISP]) return false;
+        // The one disposition field goes to a print or mail disposition when there is one;
+        // a disposition merely considered and not sent leaves it free for the resend.
+        if (sendmode != 2 || (atdiso && (rprintf || rmailf))) return false;
         v = "R";
         return true;
     default: return false;

@@ -24,12 +24,5 @@ int xgnbyte(int, int, int (*fn)()) {
     return c;
 }
 
-// Least behaviour until the state machine and file sending are built: plain state, and
-// no send list.
-int moving = 0;
+// Least behaviour until the state machine and file sending are built: plain state.
 long peakcps = 0;
-int addlist = 0;
-
-// Least behaviour until REMOTE output redirection is built: the screen.
-char *remdest = nullptr;
-int rempipe = 0;

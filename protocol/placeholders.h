@@ -29,14 +29,11 @@ int xgnbyte(int target, int source, int (*fn)());
 // Send-Init and windows: what they use of the state machine and of file sending, until
 // those are built.
 #include "protocol/statemachine.h"   // state, xflg
-extern int moving;           // delete each file after sending it
 extern long peakcps;         // highest rate of the transaction
-extern int addlist;          // the send takes its files from the send list
+#include "commands/transfer/transfer.h"   // moving, addlist, remdest, rempipe: built
 
 // The state machine: attribute packets, client requests and the server's actions are
 // built: their interfaces are in these headers.
 #include "protocol/attr.h"
 #include "protocol/requests.h"
 #include "protocol/server.h"
-extern char *remdest;        // REMOTE output goes to this file or command, NULL none
-extern int rempipe;          // remdest is a command

@@ -206,12 +206,16 @@ int rcvfil(char *n) {
     if (cmarg2 && *cmarg2 && dest != 3) {
         vxstrncpy(ofn1, name, sizeof ofn1);
         char as[ZMAXPATH + 1];
-        if (!evaltemplate(cmarg2, name, false, as, ZMAXPATH) || !as[0])
+        // In a command the peer's name is one quoted word, never shell syntax.
+        if (!evaltemplate(cmarg2, name, cmarg2[0] == '!', as, ZMAXPATH) || !as[0])
             vxstrncpy(as, cmarg2, sizeof as);
         vxstrncpy(name, as, sizeof name);
         usergiven = true;
     }
-    if (name[0] == '!' && pipeallowed()) {
+    // A "!command" the user gave (GET /COMMAND, an as-name) is the user's own request: the
+    // permission that guards a peer's names does not apply to it.
+    bool userpipe = usergiven && usepipes && !nopush && !(rcvfilter && *rcvfilter);
+    if (name[0] == '!' && (userpipe || pipeallowed())) {
         pipesend = 1;
         std::memmove(name, name + 1, std::strlen(name));
     }

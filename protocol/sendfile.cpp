@@ -287,8 +287,8 @@ int gnfile() {
                 return -5;
             }
             vxstrncpy(entry, filenext->name, sizeof entry);
-            cmarg2 = filenext->as ? filenext->as : const_cast<char *>("");
-            binary = filenext->type;
+            cmarg2 = filenext->asname ? filenext->asname : const_cast<char *>("");
+            binary = filenext->mode;
             filenext = filenext->next;
         } else {
             if (gnf_idx >= nfils || !cmlist || !cmlist[gnf_idx]) return 0;

@@ -694,11 +694,13 @@ int a_eof_y(int) {   // 69: sseof Y
     if (success && was) success = rejection == 1 || rejection == '#' || rejection == '?';
     if (success) {
         vxscreen(SCR_ST, SCRST_OK, 0, "");
+        // A file the peer refused counts as done, but it did not arrive: it is never
+        // deleted, moved or renamed.
         if (!was) {
             makestr(&sfspec, psfspec);
             makestr(&srfspec, psrfspec);
+            qaftersend();
         }
-        qaftersend();
     }
     if (!czseen) {
         while (gnfile() > 0) {

@@ -119,6 +119,25 @@ const char *const authmode_names[32] = {
 const char *const enctype_names[12] = {
     "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
     "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
+// Least behaviour until Telnet authentication is built: automatic.
+int auth_type_user[8] = {99};
+// Least behaviour until Telnet encryption is built: the two choices that need no cipher.
+const keyword_entry *vx_get_crypt_table(int *n) {
+    static const keyword_entry types[] = {{"automatic", 0, 0}, {"none", 999, 0}};
+    if (n) *n = 2;
+    return types;
+}
+// Least behaviour until SSL/TLS is built: never required; a handshake fails.
+int ssl_only_flag = 0;
+int tls_only_flag = 0;
+int vx_ssl_outgoing(int) { return -1; }
+// Least behaviour until Kerberos is built: no realm, no ticket, none to be had.
+int krb5_autoget = 1;
+const char *vx_krb5_realmofhost(const char *) { return nullptr; }
+int vx_krb5_is_tgt_valid() { return 0; }
+int vx_krb5_autoget_TGT(const char *) { return 0; }
+// Least behaviour until Kerberos user-to-user is built: refused.
+int k5_user_to_user_client_auth() { return -1; }
 // Least behaviour until Kerberos and TLS are built: the settings are only stored.
 int forward_flag = 0;
 char *ssl_crl_file = nullptr;

@@ -78,6 +78,21 @@ int tls_is_user_valid(SSL *s, const char *user);   // 1 the certificate is the u
 // Names of modifiers (32) and encryption types (12).
 extern const char *const authmode_names[32];
 extern const char *const enctype_names[12];
+// Connections: the Telnet authentication and encryption policy, TLS-only
+// connections and the Kerberos 5 ticket checks before a Kerberized login.
+#include "interp/keywords.h"
+extern int auth_type_user[8];     // acceptable authentication types; 99 first: automatic
+// The encryption types the /ENCRYPT switch offers ("automatic" 0, "none" 999, the
+// ciphers), with their count in n.
+const keyword_entry *vx_get_crypt_table(int *n);
+extern int ssl_only_flag;         // the connection must be SSL
+extern int tls_only_flag;         // the connection must be TLS
+int vx_ssl_outgoing(int fd);      // the client side of a handshake; negative on failure
+extern int krb5_autoget;          // get a ticket-granting ticket when one is needed (1)
+const char *vx_krb5_realmofhost(const char *host);   // NULL when none
+int vx_krb5_is_tgt_valid();       // 1 or 0
+int vx_krb5_autoget_TGT(const char *realm);   // 1 when a ticket was obtained
+int k5_user_to_user_client_auth();   // 0, -1
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
 extern int forward_flag;          // forward Kerberos credentials

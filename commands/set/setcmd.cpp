@@ -8,6 +8,7 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "commands/setconn.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -177,17 +178,17 @@ int setztvrow(int, int) { return setztv(); }
 // The code-to-handler table, by code.
 const setact settab[] = {
     {XYBLOCK, setblock},          {XYDEBUG, setnotyet},       {XYDELAY, setnotyet},
-    {XYDUPLEX, setnotyet},        {XYESCAPE, setnotyet},      {XYFILE, setnotyet},
+    {XYDUPLEX, setnotyet},        {XYESCAPE, setnotyet},      {XYFILE, setfil},
     {XYFLOW, setnotyet},          {XYHANDSHAKE, setnotyet},   {XYINCOMPLETE, setincomplete},
-    {XYINPUT, setnotyet},         {XYLINE, setnotyet},        {XYPARITY, setnotyet},
+    {XYINPUT, setnotyet},         {XYLINE, setlinecmd},        {XYPARITY, setnotyet},
     {XYPROMPT, setnotyet},        {XYCONTROL, setcontrol},    {XYREPEAT, setrepeat},
     {XYRETRY, setretry},          {XYSPEED, setnotyet},       {XYMODEM, setnotyet},
     {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setnotyet},
-    {XYATTRIBUTES, setnotyet},    {XYSERVER, setserver},      {XYWINDOW, setwindow},
+    {XYATTRIBUTES, setat},        {XYSERVER, setserver},      {XYWINDOW, setwindow},
     {XYTRANSFER, settransfer},    {XYLANGUAGE, setlanguage},  {XYCOUNT, setnotyet},
     {XYTAKE, setnotyet},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setnotyet},
-    {XYMACRO, setnotyet},         {XYHOST, setnotyet},        {XYNETWORK, setnotyet},
-    {XYCARRIER, setnotyet},       {XYTRANSMIT, setnotyet},    {XYDIAL, setnotyet},
+    {XYMACRO, setnotyet},         {XYHOST, sethostcmd},       {XYNETWORK, setnetcmd},
+    {XYCARRIER, setnotyet},       {XYTRANSMIT, setxmit},      {XYDIAL, setnotyet},
     {XYSESSLOG, setnotyet},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setnotyet},
     {XYDEFAULT, setnotyet},       {XYCOMMAND, setnotyet},     {XYCASE, setnotyet},
     {XYWILDCARD, setwild},        {XYSUSPEND, setnotyet},     {XYQUIET, setnotyet},
@@ -195,7 +196,7 @@ const setact settab[] = {
     {XYOUTPUT, setnotyet},        {XYEXIT, setnotyet},        {XYPRINTER, setnotyet},
     {XYBELL, setnotyet},          {XYALARM, setnotyet},       {XYPROTOCOL, setprotocmd},
     {XYPREFIXING, setprefixing},  {XYLOGIN, setnotyet},       {XYSTARTUP, setnotyet},
-    {XYTMPDIR, setnotyet},        {XYTCP, setnotyet},         {XYDEST, setdestcmd},
+    {XYTMPDIR, setnotyet},        {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
     {XYEDITOR, setnotyet},        {XYBROWSER, setnotyet},     {XYEOF, seteof},
     {XYFLAG, setnotyet},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
     {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setnotyet},

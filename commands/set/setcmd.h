@@ -118,6 +118,13 @@ extern const keyword_entry srvtab[];   // SET SERVER sub-parameters
 extern const int nsrvtab;
 // commands/set/setsr.cpp: SET SEND and SET RECEIVE.
 int setsr(int cx, int remote);
+// commands/transfer/: SET FILE, SET ATTRIBUTES, SET TRANSMIT and the display style.
+int setfil(int cx, int remote);        // FILE
+int setat(int cx, int remote);         // ATTRIBUTES
+int setxmit(int cx, int remote);       // TRANSMIT, XMIT
+// The transfer display style: which 1 sets fdispla (SET TRANSFER DISPLAY, SET FILE
+// DISPLAY), any other value ftp_dis (SET FTP DISPLAY).  1, or the parse result.
+int doxdis(int which);
 
 // commands/set/setremote.cpp: REMOTE SET.
 extern const keyword_entry rmstab[];   // the parameters REMOTE SET offers

@@ -8,6 +8,7 @@
 
 #include "charsets/csets.h"
 #include "commands/locus.h"
+#include "commands/setconn.h"
 #include "commands/placeholders.h"
 #include "commands/transfer/xfersave.h"
 #include "core/console.h"
@@ -236,7 +237,7 @@ int settransfer(int, int remote) {
         }
         return setproto();
     case XF_MODE: return xfermodeset(0);
-    case XF_DISPLAY: return setnotyet(XYTRANSFER, 0);
+    case XF_DISPLAY: return doxdis(1);
     case XF_SLOW: return onoffset(&slostart, true);
     case XF_CRC: return onoffset(&docrc, true);
     case XF_BELL: return onoffset(&xfrbel, true);
@@ -301,7 +302,7 @@ int setserver(int, int remote) {
     }
     case SV_DISPLAY: return onoffset(&srvdis, false);
     case SV_KEEPALIVE: return onoffset(&srvping, false);
-    case SV_GETPATH: return setnotyet(XYSERVER, 0);
+    case SV_GETPATH: return parsdir(2);
     case SV_LOGIN: return vxlogin();
     case SV_CDMSG:
         if (remote) {

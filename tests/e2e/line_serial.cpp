@@ -108,7 +108,10 @@ TEST_F(SerialLine, LiveHolderRefusesAStaleOneIsRemoved) {
     ASSERT_GT(read(p[0], buf, sizeof buf - 1), 0);
     close(p[0]);
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_EQ(std::string(buf), "Locked by process " + std::to_string(getpid()) + "\n");
+    // A lock another test's process left behind on this pty number may be cleared first.
+    std::string said(buf);
+    if (said.rfind("Removing stale lock ", 0) == 0) said.erase(0, said.find('\n') + 1);
+    EXPECT_EQ(said, "Locked by process " + std::to_string(getpid()) + "\n");
     ttclos(0);
 
     // A lock left by a process that has ended is removed and the open goes on.

@@ -224,7 +224,7 @@ TEST(ScriptFunctions, NowAndItsRelativesUnderAFixedClock) {
                             "echo \\v(ndate) \\v(nday) \\v(day) [\\v(date)] \\v(time) \\v(ntime) "
                             "\\fcvtdate() \\fdayofyear()\n"
                             "date 10am\necho \\fdiffdates(10am)\n",
-                            {faketime, c.now});
+                            {faketime, "-f", c.now});   // frozen: a slow run must not tick
         EXPECT_EQ(r.status, 0) << c.zone;
         EXPECT_EQ(r.output, c.output) << c.zone;
     }

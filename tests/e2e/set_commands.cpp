@@ -22,14 +22,10 @@ TEST(SetCommands, CdPathAndHomeApplyToCd) {
                    "\ncd\necho [\\v(directory)]\n"
                    "set cd path " + top +
                    "\ncd deep\necho [\\v(directory)]\n"
-                   "set locus remote\ncd deep\necho locus \\v(status)\n"
                    "lcd " + s.dir.path() + "\necho [\\v(directory)]\n");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("[" + s.dir.file("home2") + "/]"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("[" + top + "/deep/]"), std::string::npos) << r.output;
-    // With the locus remote CD is a REMOTE request; LCD stays here.
-    EXPECT_NE(r.output.find("?Sorry, not implemented yet - \"cd deep\""), std::string::npos)
-        << r.output;
     EXPECT_NE(r.output.find("[" + s.dir.path() + "/]"), std::string::npos) << r.output;
 }
 
@@ -46,9 +42,8 @@ TEST(SetCommands, KeepsSuccessForScripts) {
 }
 
 TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
-    const char *lines[] = {"set speed 9600", "set terminal type vt100", "set file type binary",
-                           "set attributes off", "set send timeout 5", "set transfer display crt",
-                           "show versions", "show macros", "show file"};
+    const char *lines[] = {"set speed 9600", "set terminal type vt100", "show versions",
+                           "show macros", "show file"};
     std::string text;
     for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
     ScriptRun s;

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -386,6 +387,19 @@ inline std::string slotfield(const std::string &db, int pid, int off, int len) {
     for (size_t s = 0; s + 4096 <= db.size(); s += 4096)
         if (db.compare(s + 16, 16, hex) == 0) return db.substr(s + static_cast<size_t>(off), static_cast<size_t>(len));
     return "";
+}
+
+// The name a client calling from 127.0.0.1 is recorded under: the daemon asks the
+// resolver for the peer's name, and takes the address when there is none.
+inline std::string loopback_name() {
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<sockaddr *>(&a), sizeof a, host, sizeof host, nullptr, 0,
+                    NI_NAMEREQD) != 0)
+        return "127.0.0.1";
+    return host;
 }
 
 }  // namespace ztvd

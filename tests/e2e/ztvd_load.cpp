@@ -60,10 +60,11 @@ TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
 
     std::string dump = ztvd::sh("utmpdump " + env.dir.file("wtmp") + " 2>/dev/null");
     int in = 0, outs = 0;
+    const std::string from = "[" + ztvd::loopback_name();
     std::istringstream lines(dump);
     for (std::string l; std::getline(lines, l);) {
         if (l.find("[ztv_") == std::string::npos) continue;
-        if (l.find("[127.0.0.1") != std::string::npos) in++;
+        if (l.find(from) != std::string::npos) in++;
         else outs++;
     }
     EXPECT_EQ(in, count);

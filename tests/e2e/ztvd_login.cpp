@@ -158,13 +158,14 @@ TEST_F(ZtvdLogin, NamedLoginLeavesItsRecords) {
         if (l.find(line) != std::string::npos) mine.push_back(l);
     ASSERT_EQ(mine.size(), 2u) << dump;
     EXPECT_NE(mine[0].find("[" + u.name + "]"), std::string::npos) << mine[0];
-    EXPECT_NE(mine[0].find("[127.0.0.1"), std::string::npos) << mine[0];
+    const std::string from = ztvd::loopback_name();
+    EXPECT_NE(mine[0].find("[" + from), std::string::npos) << mine[0];
     EXPECT_EQ(mine[1].find(u.name), std::string::npos) << mine[1];
-    EXPECT_EQ(mine[1].find("127.0.0.1"), std::string::npos) << mine[1];
+    EXPECT_EQ(mine[1].find(from), std::string::npos) << mine[1];
     EXPECT_EQ(mine[0].rfind("[0] [00000]", 0), 0u) << mine[0];
 
     std::string last = ztvd::sh("lastlog -u " + u.name);
-    EXPECT_NE(last.find("127.0.0.1"), std::string::npos) << last;
+    EXPECT_NE(last.find(from.substr(0, 16)), std::string::npos) << last;
 }
 
 TEST_F(ZtvdLogin, AnonymousLoginIsJailed) {

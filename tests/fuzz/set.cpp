@@ -1,6 +1,7 @@
 // Feeds one SET or REMOTE SET line to the SET dispatcher, as a service user or a host's
 // APC string could send it.  The first byte chooses: bit 1 REMOTE SET, bit 2 service mode.
-// SET BUFFERS is left out: it allocates whatever size it is given.
+// SET BUFFERS is left out: it allocates whatever size it is given; so are SET LINE, PORT and
+// HOST, which open devices and connections and run commands as the line.
 #include "commands/set/setcmd.h"
 #include "core/globals.h"
 #include "interp/fields.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         dormtset();
     } else {
         int x = cmkey(prmtab, nprm, "Parameter", "", xxstring);
-        if (x >= 0 && x != XYBUFFERS) doprm(x, 0);
+        if (x >= 0 && x != XYBUFFERS && x != XYLINE && x != XYHOST) doprm(x, 0);
     }
     sstate = 0;
     inserver = 0;

@@ -107,7 +107,11 @@ TEST_F(Dispatcher, ServerPermissions) {
     // With the locus remote CD becomes a REMOTE request before the permission is asked;
     // LCD always acts locally.
     locus = 0;
-    EXPECT_EQ(dispatch("cd /tmp").said.rfind(kNotYet, 0), 0u);
+    sstate = 0;
+    EXPECT_EQ(dispatch("cd /tmp").rc, 0);
+    EXPECT_EQ(sstate, 'g');
+    EXPECT_STREQ(cmarg, "C$/tmp");
+    sstate = 0;
     EXPECT_EQ(dispatch("lcd /tmp").said, "?Sorry, changing directories is disabled\n");
 }
 

@@ -608,8 +608,8 @@ TEST_F(SetCmd, TransferSettings) {
     EXPECT_STREQ(xfrmsg, "Starting now");
     dispatch("set transfer message");
     EXPECT_EQ(xfrmsg, nullptr);
-    EXPECT_EQ(dispatch("set transfer display brief").said.rfind("?Sorry, not implemented yet", 0),
-              0u);
+    EXPECT_EQ(dispatch("set transfer display brief").rc, 1);
+    EXPECT_EQ(fdispla, 4);
 }
 
 TEST_F(SetCmd, ServerSettings) {
@@ -655,7 +655,11 @@ TEST_F(SetCmd, ServerSettings) {
     o = dispatch("set server login u " + longname);   // a password is never echoed
     EXPECT_EQ(o.said, "\"(password)\" - too long, 256 max\n");
     EXPECT_EQ(x_login, 0);
-    EXPECT_EQ(dispatch("set server get-path /tmp").said.rfind("?Sorry, not implemented", 0), 0u);
+    EXPECT_EQ(dispatch("set server get-path /tmp").said, "");
+    ASSERT_EQ(ngetpath, 1);
+    EXPECT_EQ(std::string(getpath[0]).substr(0, 4), "/tmp");
+    EXPECT_EQ(dispatch("set server get-path").said, "");
+    EXPECT_EQ(ngetpath, 0);
 }
 
 TEST_F(SetCmd, ServerLoginStaysOutOfTheLogs) {
@@ -764,7 +768,6 @@ TEST_F(SetCmd, PacketLengths) {
     EXPECT_EQ(o.rc, -9);
     EXPECT_EQ(o.said, "?Sorry, this command does not apply to ZMODEM protocol.\n"
                       "Use SET SEND PACKET-LENGTH for XYZMODEM\n");
-    EXPECT_EQ(dispatch("set send timeout 5").said.rfind("?Sorry, not implemented", 0), 0u);
 }
 
 // REMOTE SET: each parameter's 'S' request (the letter, then each field as a length
@@ -829,11 +832,10 @@ TEST_F(SetCmd, RemoteSetSendsNothingItShouldNot) {
         {"remote set server timeout -2", 0,
          "\n?Specify a positive number, or 0 for no server NAKs\n"},
         {"remote set server display off", 1, ""},   // applied here, not sent
-        {"remote set file type binary", -9, nullptr},
-        {"remote set attributes off", -9, nullptr},
+        {"remote set attributes all on", -9, "Sorry, command not available\n"},
+        {"remote set file warning on", -9, nullptr},   // not a REMOTE SET FILE parameter
         {"remote set speed 9600", -9, nullptr},      // not a REMOTE SET parameter
         {"remote", -9, "?You must specify a command for the remote server\n"},
-        {"remote cd /tmp", -9, nullptr},
     };
     for (const Case &c : cases) {
         sstate = 0;

@@ -254,25 +254,30 @@ TEST_F(Cmdlin, AsNameDirectoryBecomesTheCurrentDirectory) {
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.file("sub")));
 }
 
-// The host and port as -j gives them to the line layer (which cannot reach them here).
+// The host and port as -j gives them to the line layer.  The connection cannot be made:
+// its local address is one this host does not have.  A port leaves the protocol to the
+// network layer (2323 and 8080 are no known service: plain TCP); none means Telnet.
 TEST_F(Cmdlin, HostNamesAndPorts) {
     struct Case {
         Args args;
         const char *name;
         int proto;
     } cases[] = {
-        {{"-j", "127.0.0.1", "8080"}, "127.0.0.1:8080", 255},
+        {{"-j", "127.0.0.1", "8080"}, "127.0.0.1:8080", 0},
         {{"-j", "127.0.0.1"}, "127.0.0.1:telnet", 1},
-        {{"-j", "127.0.0.1:2323"}, "127.0.0.1:2323", 255},
+        {{"-j", "127.0.0.1:2323"}, "127.0.0.1:2323", 0},
         {{"-j", "=  127.0.0.1"}, "127.0.0.1:telnet", 1},
         {{"-j", "127.0.0.1", "-q"}, "127.0.0.1:telnet", 1},   // an option is no port
     };
+    char unassigned[] = "192.0.2.7";
     for (const auto &c : cases) {
         fresh();
         what = 32;
         reliable = 0;
+        tcp_address = unassigned;
         std::string out;
         EXPECT_EQ(run(c.args, &out), 0);
+        tcp_address = nullptr;
         EXPECT_STREQ(ttname, c.name);
         EXPECT_EQ(ttnproto, c.proto) << c.name;
         EXPECT_EQ(cxtype, CXT_TCPIP);

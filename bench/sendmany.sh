@@ -1,0 +1,154 @@
+#!/bin/sh
+# Many small files: one wildcard SEND of COUNT files (default 2000) of 1 to 8 KiB typed at
+# the prompt, beside sz of the same files to rz, over a pseudo-terminal pair made by socat
+# and over a socketpair.
+#
+# Ours runs as a user runs it: the sender in local mode on the line (-l LINK or -l 3)
+# reads "send *" as a command, with the settings a user would pick for the link (long
+# packets and 31 window slots on the pseudo-terminals, streaming on the socketpair); the
+# receiver is a second instance receiving (-r).  sz/rz run in binary mode on the line as
+# their standard input and output.
+#
+# Timed is what the user waits for: from the sender's start until it has ended and every
+# file is there.  Each case runs REPEAT times (default 3), interleaved, and the fastest
+# run is shown.  Printed per case: wall seconds, files per second, CPU seconds (user +
+# system of both ends), files per second relative to sz/rz, and whether every file
+# arrived identical.
+#
+#   sh bench/sendmany.sh BUILD_DIR [COUNT [REPEAT]]
+set -eu
+
+build=$(cd "${1:-build}" && pwd)
+count=${2:-2000}
+repeat=${3:-3}
+prog=$build/tolvex
+[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
+for c in socat sz rz python3; do
+    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-many.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+mkdir -p "$work/src" "$work/dst" "$work/home"
+export WORK="$work" COUNT="$count"
+
+python3 - "$work/src" "$count" <<'PY'
+import os, random, sys
+random.seed(7)
+for i in range(int(sys.argv[2])):
+    n = random.randint(1024, 8192)
+    with open(os.path.join(sys.argv[1], "f%05d.dat" % i), "wb") as f:
+        f.write(random.randbytes(n))
+PY
+
+# Runs a receiver, then a sender, joined by a link; prints "wall cpu status".  KIND sock:
+# a socketpair, descriptor 3 of each end and, unless the command names its line (-l 3,
+# -l LINK), its standard input and output.  KIND pty: a socat pair set raw; LINK in a
+# command becomes its device.
+cat > "$work/pair.py" <<'PY'
+import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
+kind, sender, receiver = sys.argv[1:4]
+work, count = os.environ["WORK"], int(os.environ["COUNT"])
+env = dict(os.environ, HOME=work + "/home")
+jobs = ((receiver, work + "/dst"), (sender, work + "/src"))
+socat = None
+if kind == "sock":
+    a, b = socket.socketpair()
+    ends = [os.dup(b.fileno()), os.dup(a.fileno())]
+    a.close(); b.close()
+    links = ("", "")
+else:
+    links = (work + "/ttyB", work + "/ttyA")
+    for l in links:
+        if os.path.lexists(l): os.unlink(l)
+    socat = subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % links[1],
+                              "PTY,link=%s,raw,echo=0" % links[0]],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not all(os.path.exists(l) for l in links): time.sleep(0.01)
+    ends = []
+    for l in links:
+        fd = os.open(l, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(fd)
+        ends.append(fd)
+def high(fd):
+    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
+    os.close(fd)
+    return h
+ends = [high(fd) for fd in ends]
+procs = []
+for (cmd, cwd), fd, link in zip(jobs, ends, links):
+    if procs:
+        time.sleep(0.5)
+        start = time.time()
+    os.dup2(fd, 3)
+    named = " -l 3" in cmd or " -l LINK" in cmd
+    io = subprocess.DEVNULL if named else fd
+    procs.append(subprocess.Popen(shlex.split(cmd.replace("LINK", link)), cwd=cwd, env=env,
+                                  stdin=io, stdout=io if not named else subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, pass_fds=(3,)))
+    os.close(3)
+    if kind == "sock": os.close(fd)
+rcv, snd = procs
+def arrived():
+    return len(os.listdir(work + "/dst")) >= count
+while snd.poll() is None or not arrived():
+    if rcv.poll() is not None and snd.poll() is not None: break
+    time.sleep(0.002)
+wall = time.time() - start
+status = 0
+for p in procs:
+    try:
+        p.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill(); p.wait()
+    status |= p.returncode
+ru = resource.getrusage(resource.RUSAGE_CHILDREN)
+if socat:
+    for fd in ends: os.close(fd)
+    socat.terminate(); socat.wait()
+print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+PY
+
+results="$work/results"
+: > "$results"
+run() {   # run WHO LINK "SENDER" "RECEIVER"
+    rm -rf "$work/dst"; mkdir "$work/dst"
+    out=$(python3 "$work/pair.py" "$2" "$3" "$4")
+    if diff -r -q "$work/src" "$work/dst" >/dev/null 2>&1; then ok=ok; else ok=DIFFERS; fi
+    echo "$1 $2 $out $ok" >> "$results"
+}
+
+for rep in $(seq "$repeat"); do
+    run ours pty "$prog -Y -q -e 9024 -v 31 -l LINK -b 115200 -C 'send *,exit'" \
+        "$prog -Y -q -e 9024 -v 31 -l LINK -b 115200 -r"
+    run lrzsz pty "sh -c 'exec sz -q -b *'" "rz -q -b -y"
+    run ours sock "$prog -Y -q -I -e 9024 -l 3 -C 'send *,exit'" \
+        "$prog -Y -q -I -e 9024 -l 3 -r"
+    run lrzsz sock "sh -c 'exec sz -q -b *'" "rz -q -b -y"
+done
+
+python3 - "$results" "$count" <<'PY'
+import sys
+count = int(sys.argv[2])
+rows = {}
+for line in open(sys.argv[1]):
+    who, link, wall, cpu, status, ok = line.split()
+    if status != "0": ok += "(status %s)" % status
+    key, old = (link, who), rows.get((link, who))
+    wall, cpu = float(wall), float(cpu)
+    if old and old[0] <= wall: wall, cpu = old[0], old[1]
+    if old and old[2] != "ok": ok = old[2]
+    rows[key] = (wall, cpu, ok)
+print("%d files of 1 to 8 KiB, one wildcard send" % count)
+print("%-6s %-5s %8s %9s %7s %11s  %s" % ("link", "who", "wall s", "files/s", "CPU s",
+                                         "vs lrzsz", "check"))
+for link in ("pty", "sock"):
+    for who in ("ours", "lrzsz"):
+        r = rows.get((link, who))
+        if not r: continue
+        wall, cpu, ok = r
+        o = rows.get((link, "lrzsz"))
+        rel = "%.2f" % (o[0] / wall) if o and wall else "-"
+        print("%-6s %-5s %8.2f %9.0f %7.2f %11s  %s" % (
+            "pty" if link == "pty" else "socket", who, wall, count / wall, cpu, rel, ok))
+PY

@@ -1,0 +1,142 @@
+#!/bin/sh
+# File-transfer throughput over a TCP loopback connection: a file of random bytes and a
+# text file (64 MiB each) sent by (a) ours, the sender connecting with -j to the program
+# serving on the socket socat accepted (-x, as a service started per connection), with
+# long packets (-e 9024) and streaming (TCP is a reliable link): "ours" as it comes, which
+# first types the protocol's host command for a shell at the far end and gives it 400 ms,
+# and "ours-nh" with those commands cleared (SET PROTOCOL TOLVEX {} {} {} in the init file),
+# as for a peer that is a server already; (b) sz/rz (ZMODEM, binary)
+# over the same kind of socket, socat running each end on its socket (nofork); (c) a plain
+# copy by socat, file to socket to file, which is the limit.
+#
+# Each case runs REPEAT times (default 3), interleaved with the others, and the fastest run
+# is shown.  Wall time runs from the sender's start until the file is all there; CPU is
+# user + system of both ends (for the copy, of both socats).  Printed per case: wall
+# seconds, MB/s (MiB of the file per wall second), CPU seconds, the speed ratio to sz/rz
+# and to the copy, and the ratio of CPU per MB to sz/rz and to the copy; "ok" when the
+# received file is identical.
+#
+#   sh bench/tcp.sh BUILD_DIR [SIZE_MIB [REPEAT]]
+set -eu
+
+build=$(cd "${1:-build}" && pwd)
+mib=${2:-64}
+repeat=${3:-3}
+prog=$build/tolvex
+[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
+for c in socat sz rz python3; do
+    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-tcpbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+mkdir -p "$work/src" "$work/dst" "$work/home"
+export WORK="$work"
+
+head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
+python3 -c '
+import random, sys
+random.seed(1)
+words = (b"the quick brown fox jumps over the lazy dog while five boxing wizards "
+         b"jump quickly and pack my box with liquor jugs").split()
+limit = int(sys.argv[2]) * 1048576
+out = bytearray()
+while len(out) < limit:
+    out += b" ".join(random.choice(words) for _ in range(random.randint(1, 14))) + b"\n"
+open(sys.argv[1], "wb").write(out[:limit])
+' "$work/src/text.txt" "$mib"
+
+# The harness: starts the receiver listening on a free loopback port (PORT in its command),
+# waits until it listens, starts the sender, and prints "wall cpu status".
+cat > "$work/pair.py" <<'PY'
+import os, resource, shlex, socket, subprocess, sys, time
+receiver, sender, name = sys.argv[1:4]
+work = os.environ["WORK"]
+env = dict(os.environ, HOME=work + "/home")
+want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
+def free_port():
+    s = socket.socket(); s.bind(("127.0.0.1", 0)); p = s.getsockname()[1]; s.close()
+    return str(p)
+def listening(port):
+    for line in open("/proc/net/tcp"):
+        f = line.split()
+        if f[1].endswith(":%04X" % int(port)) and f[3] == "0A": return True
+    return False
+port = free_port()
+rcv = subprocess.Popen(shlex.split(receiver.replace("PORT", port)), cwd=work + "/dst", env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+while not listening(port): time.sleep(0.001)
+start = time.time()
+snd = subprocess.Popen(shlex.split(sender.replace("PORT", port)), cwd=work + "/src", env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+procs = [rcv, snd]
+while True:
+    if all(p.poll() is not None for p in procs): break
+    if os.path.exists(got) and os.path.getsize(got) == want: break
+    time.sleep(0.001)
+wall = time.time() - start
+status = 0
+for p in procs:
+    try:
+        p.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill(); p.wait()
+    status |= p.returncode
+ru = resource.getrusage(resource.RUSAGE_CHILDREN)
+print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+PY
+results="$work/results"
+: > "$results"
+run() {   # run WHO FILE "RECEIVER" "SENDER"
+    rm -f "$work/dst/$2"
+    out=$(python3 "$work/pair.py" "$3" "$4" "$2")
+    if cmp -s "$work/src/$2" "$work/dst/$2"; then ok=ok; else ok=DIFFERS; fi
+    echo "$1 $2 $out $ok" >> "$results"
+}
+
+listen="TCP-LISTEN:PORT,bind=127.0.0.1,reuseaddr"
+echo 'set protocol tolvex {} {} {}' > "$work/home/nohost.tv"
+for rep in $(seq "$repeat"); do
+for file in random.bin text.txt; do
+    run ours $file "socat $listen EXEC:'$prog -Y -q -e 9024 -l 0 -x',nofork" \
+        "$prog -Y -q -e 9024 -j 127.0.0.1:PORT -s $file"
+    run ours-nh $file "socat $listen EXEC:'$prog -Y -q -e 9024 -l 0 -x',nofork" \
+        "$prog -y $work/home/nohost.tv -q -e 9024 -j 127.0.0.1:PORT -s $file"
+    run lrzsz $file "socat $listen EXEC:'rz -q -b -y',nofork" \
+        "socat TCP:127.0.0.1:PORT EXEC:'sz -q -b $file',nofork"
+    run copy $file "socat -u $listen CREATE:$file" "socat -u FILE:$file TCP:127.0.0.1:PORT"
+done
+done
+
+python3 - "$results" "$mib" <<'PY'
+import sys
+mib = float(sys.argv[2])
+rows = {}
+for line in open(sys.argv[1]):
+    who, f, wall, cpu, status, ok = line.split()
+    if status != "0": ok += "(status %s)" % status
+    old = rows.get((f, who))
+    wall, cpu = float(wall), float(cpu)
+    if old and old[0] <= wall: wall, cpu = old[0], old[1]
+    if old and old[2] != "ok": ok = old[2]   # a bad run is never hidden by a good one
+    rows[(f, who)] = (wall, cpu, ok)
+print("%-10s %-7s %7s %7s %6s %8s %8s %9s %9s  %s" % (
+    "file", "who", "wall s", "MB/s", "CPU s", "speed vs", "speed vs", "CPU/MB vs",
+    "CPU/MB vs", "check"))
+print("%-10s %-7s %7s %7s %6s %8s %8s %9s %9s" % ("", "", "", "", "", "lrzsz", "copy",
+                                                 "lrzsz", "copy"))
+for f in ("random.bin", "text.txt"):
+    for who in ("ours", "ours-nh", "lrzsz", "copy"):
+        r = rows.get((f, who))
+        if not r: continue
+        wall, cpu, ok = r
+        def ratio(other, cpu_ratio):
+            o = rows.get((f, other))
+            if not o or not wall or not o[1]: return "-"
+            return "%.2f" % (cpu / o[1] if cpu_ratio else o[0] / wall)
+        print("%-10s %-7s %7.2f %7.1f %6.2f %8s %8s %9s %9s  %s" % (
+            f, who, wall, mib / wall, cpu, ratio("lrzsz", False), ratio("copy", False),
+            ratio("lrzsz", True), ratio("copy", True), ok))
+PY

@@ -1,0 +1,35 @@
+// Helpers the transfer handlers share (SEND, GET, REMOTE and their settings); not for
+// use outside commands/transfer.
+#pragma once
+
+#include <string>
+
+#include "interp/lexer.h"
+
+// The rest of a switch's value: help, default, evaluated (f) or literal (NULL).  Each
+// returns the parser's code (0 or more on success) and leaves the field in *out.
+int swfield(const char *help, const char *dflt, preprocessor_fn f, std::string &out);
+// A count that no switch may make negative or too large for a long: 0, -9 after
+// "?Out of range - ...", or the parser's negative code.  max < 0: no upper bound.
+int swcount(const char *help, const char *dflt, long max, long &out);
+// A copy of the text without one level of braces.
+std::string unbrace(const std::string &text);
+// True when evaluating the template changes it (it holds variables such as
+// \v(filename)).
+bool hasvariables(const std::string &text);
+// True when the text holds a backslash followed by a lower-case v.
+bool hasvref(const std::string &text);
+// True when a command sent by the remote host must not do what this one asks (touch
+// local files, start programs): it is then refused silently.
+bool hostforbids();
+// True while the service daemon's permission word forbids the action for this side.
+bool srvdenied(int perm);
+
+// Saves the transfer settings a SEND or GET may change in their save slots and takes
+// g_proto (send: SEND's slots, else GET's).
+void savexfer(bool send);
+// Loads a ptab row into the live settings as SEND /PROTOCOL and GET /PROTOCOL do.
+void loadproto(int p);
+// Creates a missing directory with its parents ("/" appended when missing); false when
+// it cannot be created.
+bool makedir(const std::string &dir);

@@ -1,0 +1,33 @@
+// Network directories, and closing the current connection.
+//
+// A lookup (`lunet`) searches the directory files in order and keeps every
+// entry whose name begins with the name asked for; when two different full
+// names match, it searches again for that exact name.  The results stay valid
+// until the next lookup: parallel arrays of heap strings owned here.
+//
+// Closing (`clsconnx`) returns the program to having no line: the default
+// line name, local mode and connection type, after the "on_close" hook.
+#pragma once
+
+constexpr int NETDIRMAX = 32;     // directory files
+constexpr int NHMAX = 4095;       // entries one lookup keeps
+
+extern char *netdir[NETDIRMAX];   // directory file names, heap strings
+extern int nnetdir;               // how many
+extern int nhcount;               // entries found by the last lookup
+extern char *nh_p[NHMAX];         // per entry: its address
+extern char *nh_p2[NHMAX];        // its network-type name
+extern char *nh_px[4][NHMAX];     // its fields 4 to 7 (service, user, two more), NULL absent
+extern char *n_name;              // the full name that matched
+extern int ndinited;
+
+void ndinit();                    // once: the tables cleared
+void getnetenv();                 // the file list from T_NET_DIRECTORY
+void ndreset();                   // frees the results of the last lookup
+// Entries found (also nhcount); 0 for an address (a digit, "*", ".", an IPv6
+// address) or when nothing (or nothing unambiguous) matched; -1 on error.
+int lunet(const char *name);
+// Closes the current connection (ask 1: confirm first): 1 closed, 0 no line
+// was open, -1 the user said no; with GET and PUT routed to FTP, the FTP close.
+int clsconnx(int ask);
+int clskconnx(int ask);           // the same, never closing an FTP connection
