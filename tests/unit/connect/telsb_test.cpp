@@ -3,6 +3,10 @@
 #include "tnpeer.h"
 
 #include "connect/placeholders.h"
+#include "interp/cmdloop.h"
+#include "nettest.h"
+
+#include <memory>
 #include "security/placeholders.h"
 
 using namespace tntest;
@@ -279,6 +283,78 @@ TEST_F(TnSb, TracesDecodeTheLeadingWords) {
     for (const Case &c : cases) doop(sbf(c.opt, c.data));
     std::string log = logtext();
     for (const Case &c : cases) EXPECT_NE(log.find(c.trace), std::string::npos) << c.trace << "\n" << log;
+}
+
+}  // namespace
+
+namespace {
+
+// START-TLS FOLLOWS with no TLS to be had here: the handshake fails.
+class TnStartTls : public TnSb {
+  protected:
+    void SetUp() override {
+        TnSb::SetUp();
+        if (!line) cmdini();
+        mdmtyp = -1;
+    }
+    void TearDown() override {
+        telopt_state &st = telopt_states[TELOPT_START_TLS];
+        st.def_me_mode = st.def_server_u_mode = TN_NG_RF;
+        TnSb::TearDown();
+    }
+    int follows(bool server, int mode) {
+        role(server);
+        telopt_state &st = telopt_states[TELOPT_START_TLS];
+        (server ? st.def_server_u_mode : st.def_me_mode) = mode;
+        tn_reset();
+        (server ? st.u : st.me) = 1;
+        testing::internal::CaptureStdout();
+        int x = doop(sbf(TELOPT_START_TLS, bytes({1})));
+        said = testing::internal::GetCapturedStdout();
+        return x;
+    }
+    std::string said;
+};
+
+TEST_F(TnStartTls, AServerDisconnects) {
+    EXPECT_EQ(follows(true, TN_NG_RQ), -3);
+    EXPECT_EQ(said, "TLS failed:  Disconnecting.\n");
+    EXPECT_LT(ttyfd, 0);
+    const telopt_state &st = telopt_states[TELOPT_START_TLS];
+    EXPECT_EQ(st.def_server_u_mode, TN_NG_RQ) << "the defaults are put back";
+    EXPECT_EQ(telopt_states[TELOPT_ENCRYPTION].def_server_u_mode, TN_NG_RQ);
+}
+
+TEST_F(TnStartTls, AClientThatRequiresTlsDisconnects) {
+    EXPECT_EQ(follows(false, TN_NG_MU), -3);
+    EXPECT_EQ(said, "TLS failed:  Disconnecting...\n");
+    EXPECT_LT(ttyfd, 0);
+    EXPECT_EQ(telopt_states[TELOPT_START_TLS].def_me_mode, TN_NG_MU);
+}
+
+TEST_F(TnStartTls, AnyOtherClientConnectsAgainWithoutTls) {
+    nettest::Listener l;
+    ASSERT_TRUE(l.ok());
+    vxstrncpy(line, ("127.0.0.1:" + l.portstr()).c_str(), 100);
+    quiet = 1;
+    // The host again: a Telnet peer that refuses every option.
+    int again = -1;
+    std::unique_ptr<ScriptedPeer> peer2;
+    std::thread host([&] {
+        again = l.accept_one(10000);
+        if (again < 0) return;
+        peer2 = std::make_unique<ScriptedPeer>(again);
+        peer2->start();
+    });
+    EXPECT_EQ(follows(false, TN_NG_AC), 0);
+    host.join();
+    EXPECT_NE(said.find("TLS failed:  Disconnecting...\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Warning: reconnecting without TLS.\n"), std::string::npos) << said;
+    EXPECT_GE(again, 0) << "the same host again";
+    EXPECT_GE(ttyfd, 0);
+    EXPECT_EQ(telopt_states[TELOPT_START_TLS].def_me_mode, TN_NG_AC) << "put back once connected";
+    ttclos(0);
+    if (peer2) peer2->stop();
 }
 
 }  // namespace
