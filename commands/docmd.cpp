@@ -150,7 +150,7 @@ const cmdact acttab[] = {
     {XXEXIT, doexitcmd, 0, -1},
     {XXFINISH, dofinish, G_FTP | G_PROTO, -1},
     {XXGET, doxget, 0, -1},
-    {XXHELP, notyet, 0, -1},
+    {XXHELP, dohlp, 0, -1},
     {XXINPUT, notyet, 0, -1},
     {XXLOG, dologcmd, 0, -1},
     {XXMAIL, doxsend, 0, -1},
@@ -473,7 +473,14 @@ int ftpbody(int cx) {
     switch (cx) {
     case XXBYE:
     case XXFINISH:
-    case XXHANGUP: return ftpbye();
+    case XXHANGUP: {
+        int x = cmcfm();
+        if (x < 0) return x;
+        success = ftpbye();
+        // The ftp personality ends with its last connection, unless told to stay.
+        if (cx == XXBYE && ftp_cmdlin && !stayflg && !local) doexit(ftp_fai ? 1 : 0, -1);
+        return success;
+    }
     case XXREMOTE: return doftprmt(0, 0);
     case XXLOGIN: return doftpusr();
     case XXLOGOUT: return doftpres();

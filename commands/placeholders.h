@@ -48,6 +48,11 @@ extern int debses;           // SET DEBUG SESSION
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
+
+// HELP, until it is built: hands HELP FTP and HELP SET FTP on, refuses the rest.
+int dohlp(int cx);
+// Confirms the command and prints the lines (ended by an empty one), paged; 0.
+int hmsga(const char *const *lines);
 // Built-in variables and functions: the settings and reports of commands not built yet.
 extern char editor[4097];    // SET EDITOR, "" unset
 extern char editopts[128];

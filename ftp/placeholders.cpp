@@ -1,53 +1,129 @@
 // Placeholders for parts of the FTP client nobody is building yet.
 #include "ftp/placeholders.h"
 
-// Least behaviour until the FTP client is built: never connected.
-int ftpisconnected() { return 0; }
-// Least behaviour until the FTP client is built: no connection record.
-char ftplogbuf[1024] = "";
-int ftplogactive = 0;
-int ftplogprev = 0;
-// Least behaviour until the FTP client is built: no connection to close.
-int ftpbye() { return 0; }
-
 #include "commands/docmd.h"
-// Least behaviour until the FTP client is built: the own protocol, never connected, and
-// every FTP command refused.
-int ftpget = 0;
-int ftpisopen() { return 0; }
-int doxftp() { return notyet(XXFTP); }
-int doftprmt(int, int) { return notyet(XXREMOTE); }
-int doftpusr() { return notyet(XXUSER); }
-int doftpacct() { return notyet(XXACCOUNT); }
-int doftpres() { return notyet(XXLOGOUT); }
-int doftpput(int code, int) { return notyet(code); }
-int doftpget(int code, int) { return notyet(code); }
-int ftp_fai = 0;
-int ftp_dis = 2;
-int doftptyp(int type) { return notyet(type ? XXBINARY : XXASCII); }
-int doftpsite() { return notyet(XXSITE); }
-int dosetftppsv() { return notyet(XXPASSIVE); }
+#include "core/console.h"
+#include "core/globals.h"
+#include "core/interrupts.h"
+#include "core/placeholders.h"
+#include "core/vxstring.h"
+#include "interp/evaluate.h"
+#include "interp/fields.h"
 
-// Least behaviour until the FTP client is built: no host, no options acted on.
-char *ftp_host = nullptr;
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+
+// Least behaviour until the FTP PUT family is built: refused.
+int doftpput(int code, int) { return notyet(code); }
+
+// Least behaviour until the FTP personality is built: no options acted on.
 int ftp_cmdlin = 0;
-char *ftp_logname = nullptr;
 int ftp_action = 0;
 int doftparg(char) { return 0; }
 
-#include "core/console.h"
-// Least behaviour until the FTP client is built: no FTP connection can be made.
-int ftpopen(const char *host, const char *, int) {
-    vxxprintf("?FTP connections are not available: %s\n", host ? host : "");
+// Least behaviour until FTP OPEN is built: host, optional port or service, confirmation.
+int openftp(const char *host, int tls) {
+    if (!host || !*host) return -2;
+    std::string h = host;
+    char *s = nullptr;
+    int x = cmfld("Service name or port", "", &s, xxstring);
+    if (x < 0 && x != -3) return x;
+    std::string svc = x == -3 || !s ? "" : s;
+    if ((x = cmcfm()) < 0) return x;
+    makestr(&ftp_logname, nullptr);
+    anonymous = 0;
+    ftp_noinit = 0;
+    int r = ftpopen(h.c_str(), svc.c_str(), tls);
+    if (ftp_tmp) std::memset(ftp_tmp, 0, std::strlen(ftp_tmp));
+    makestr(&ftp_tmp, nullptr);
+    success = r > 0;
+    return r;
+}
+
+// Least behaviour until the security negotiation is built: no mechanism, clear text.
+char *auth_type = nullptr;
+int ssl_ftp_active_flag = 0;
+ssl_st *ssl_ftp_con = nullptr;
+int maxbuf = 0;
+int scommand(const char *line) {
+    std::string out = std::string(line ? line : "") + "\r\n";
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = send(csocket, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR && !chkintr()) continue;
+        if (n <= 0) {
+            vxxperror("ftp: send");
+            lostpeer();
+            ftpcode = -1;
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 1;
+}
+int ftp_auth() { return 0; }
+int ssl_auth() {
+    vxxfprintf(stderr, "ftp: SSL/TLS connect COMMAND error: %s\n", "TLS is not available");
     return 0;
 }
+int setpbsz(int) { return -1; }
+static int nomechanism(int level) {
+    if (level == 2) {
+        vxxprintf("?Cannot set protection level to SAFE\n");
+        return 0;
+    }
+    if (level == 3) {
+        vxxprintf("?Cannot set protection level to PRIVATE\n");
+        return 0;
+    }
+    return 1;
+}
+int fts_cpl(int level) {
+    if (!nomechanism(level)) return 0;
+    ftp_cpl = level;
+    return 1;
+}
+int fts_dpl(int level) {
+    if (!nomechanism(level)) return 0;
+    ftp_dpl = level;
+    return 1;
+}
+// No GSSAPI context can exist yet, so a protected reply can never be read.
+int sec_unseal_reply(int, const char *, char *, int) { return -1; }
+
+// Least behaviour until data connections and protected data are built: none.
+int ftpdata = -1;
+int globaldin = -1;
+char *ucbuf = nullptr;
+int actualbuf = 0;
+int ucbufsiz = 0;
+int secure_getc(int, int) { return 0; }
+void mlsreset() {}
+int out2screen = 0;
+
+// Least behaviour until the data transfers are built.
+int doftpdir(int) { return notyet(XXFTP); }
+int doftpget(int cx, int) {
+    if (cx != FTP_MDE) return notyet(XXFTP);
+    char *s = nullptr;
+    int x = cmtxt("Remote filename", "", &s, xxstring);
+    if (x < 0) return x;
+    std::string name = s ? s : "";
+    // One plain name: no switch, no wildcard, no second name.
+    if (name.empty() || name[0] == '/' || name.find_first_of("*?[{ \t") != std::string::npos)
+        return notyetmsg();
+    if (!connected) {
+        vxxprintf("%s", nocx);
+        return -9;
+    }
+    int lcs, rcs;
+    ftp_namecs(&lcs, &rcs);
+    success = ftpcmd("DELE", name.c_str(), lcs, rcs, ftp_vbm) == 2;
+    return success;
+}
+
+// Least behaviour until the command-line transfers are built: they fail.
 int cmdlinget(int) { return -1; }
 int cmdlinput(int) { return -1; }
-// Least behaviour until the FTP client is built: never connected.
-int ftpcode = 0;
-char ftp_reply_str[1024] = "";
-char ftp_srvtyp[32] = "";
-int ftpisloggedin() { return 0; }
-const char *ftp_authtype() { return "NULL"; }
-const char *ftp_cpl_mode() { return "clear"; }
-const char *ftp_dpl_mode() { return "clear"; }

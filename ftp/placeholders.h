@@ -3,47 +3,57 @@
 // Append-only: add lines, never remove others'.
 #pragma once
 
-// 1 while an FTP control connection is open.
-int ftpisconnected();
-// The FTP client's connection record, whether it is active, its last elapsed time.
-extern char ftplogbuf[1024];
-extern int ftplogactive;
-extern int ftplogprev;
-// Closes an open FTP connection (QUIT); called at exit.
-int ftpbye();
+#include "ftp/ftpchan.h"      // ftpcode, ftp_reply_str, the command channel: built
+#include "ftp/ftpcmds.h"      // doxftp, doftprmt, doftpusr, ftpbye, ftpisconnected: built
+#include "ftp/ftplog.h"       // ftplogbuf, ftplogactive, ftplogprev: built
+#include "ftp/ftpsession.h"   // ftp_host, ftp_logname, ftpisopen, ftp_srvtyp: built
+#include "ftp/ftpset.h"       // ftpget, dosetftppsv, SET and SHOW FTP: built
 
 // Dispatcher: FTP routing and the FTP client's commands.
-extern int ftpget;           // GET-PUT-REMOTE: 0 own protocol, 1 FTP, 2 FTP when connected
-int ftpisopen();             // 1 while an FTP connection is open
-int doxftp();                // FTP command
-int doftprmt(int code, int x);   // REMOTE routed to FTP
-int doftpusr();              // USER, LOGIN
-int doftpacct();             // ACCOUNT
-int doftpres();              // LOGOUT
 int doftpput(int code, int x);   // MSEND, MMOVE routed to FTP
-int doftpget(int code, int x);   // GET, REGET, RETRIEVE, MGET routed to FTP
-extern int ftp_fai;          // an FTP command failed
-extern int ftp_dis;          // the FTP transfer display style (SET FTP DISPLAY)
-int doftptyp(int type);      // ASCII (0), BINARY (1)
-int doftpsite();             // SITE
-int dosetftppsv();           // PASSIVE
 
 // Command-line options: the FTP personality's settings and options.
-extern char *ftp_host;       // the FTP host, NULL when no FTP connection is open
 extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to transfer
-extern char *ftp_logname;    // the FTP login name, NULL none
 extern int ftp_action;       // the command line's FTP action letter, 0 none
 int doftparg(char c);        // one FTP personality option ('U' the URL); negative on error
 
-// Command line (a URL or the FTP personality): the connection and its file transfers.
-int ftpopen(const char *host, const char *port, int tls);   // 0 or less on failure
+// FTP OPEN after its host name: the least form until the OPEN switches, the network
+// directory and the ftp personality are built.  Parses an optional port or service name
+// and the end of the command, connects; 1 connected, 0 not, or a parse result.
+int openftp(const char *host, int tls);
+
+// Security negotiation: least behaviour until it is built.  No mechanism is ever in
+// force, commands go in the clear, and TLS from the start is refused.
+struct ssl_st;
+extern char *auth_type;          // "GSSAPI", "TLS", "SSL" or NULL
+extern int ssl_ftp_active_flag;  // TLS runs on the control connection
+extern ssl_st *ssl_ftp_con;      // its connection object
+extern int maxbuf;               // protection buffer size in force, 0 none negotiated
+int scommand(const char *line);  // sends a command line and CR LF: 1 sent, 0 not
+int ftp_auth();                  // 1 when a mechanism is in force
+int ssl_auth();                  // TLS handshake on the control connection: 1 done
+int setpbsz(int size);           // 0 negotiated, -1 failed
+int fts_cpl(int level);          // command protection level: 1 set, 0 refused
+int fts_dpl(int level);          // data protection level: 1 set, 0 refused
+// The plain text of a protected reply line (base64 text b64 of reply code) into out (at
+// most size bytes): its length, or -1 when it cannot be read.
+int sec_unseal_reply(int code, const char *b64, char *out, int size);
+
+// Data connections and protected data: least behaviour until they are built.
+extern int ftpdata;          // data connection socket, -1 none (`data` is the packet buffer)
+extern int globaldin;        // the socket downloads read, -1 none
+extern char *ucbuf;          // the data buffer
+extern int actualbuf;        // its size
+extern int ucbufsiz;         // the text-mode limit within it
+int secure_getc(int sock, int reset);   // with reset: forgets buffered input, 0
+void mlsreset();             // abandons a remote file-list walk
+extern int out2screen;       // the file being downloaded goes to the screen
+
+// DIRECTORY and VDIRECTORY, GET and its family, CHECK: least behaviour until the data
+// transfers are built.  DELETE of one plain name sends DELE; the rest is refused.
+int doftpdir(int cx);
+int doftpget(int cx, int x);
+
+// Command line (a URL or the FTP personality): its file transfers.
 int cmdlinget(int stay);     // downloads the files named on the command line
 int cmdlinput(int stay);     // uploads them
-// Built-in variables: the FTP client's state, until it is built.
-extern int ftpcode;              // the last reply code
-extern char ftp_reply_str[1024]; // the last reply line
-extern char ftp_srvtyp[32];      // the server's system type
-int ftpisloggedin();             // 1 when connected and logged in
-const char *ftp_authtype();      // the security type, "NULL" none
-const char *ftp_cpl_mode();      // control protection level: "clear", "safe", ...
-const char *ftp_dpl_mode();      // data protection level

@@ -18,6 +18,7 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
+#include "ftp/ftpcmds.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/keywords.h"
@@ -77,6 +78,7 @@ const char *loggedas(const char *cmd) {
     int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &i);
     if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
     if (code == XXSET && prmnorecall(p)) return "(not logged)";
+    if (code == XXFTP && ftpnorecall(p)) return "(not logged)";
     // REMOTE LOGIN carries a password too: its subcommand keeps it out.
     if (code == XXREMOTE) {
         while (isblank(*p)) p++;

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "ftp/ftpset.h"
 #include "core/xopts.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
@@ -206,7 +207,7 @@ const setact settab[] = {
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setnotyet},
     {XYFACKBUG, setquirk},        {XYHINTS, setnotyet},       {XYEVALUATE, setnotyet},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setnotyet},      {XYQNXLOCK, setnotyet},
-    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setnotyet},
+    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},
     {XYSEXP, setnotyet},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };

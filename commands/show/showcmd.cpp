@@ -11,6 +11,7 @@
 #include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "ftp/ftpset.h"
 #include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
@@ -139,6 +140,10 @@ int shohist() {
     cmhistory();
     return 1;
 }
+int shoftpcmd() {
+    shoftp(0);
+    return 1;
+}
 
 const shoact shoacts[] = {
     {SHPARM, shoparm, 0},
@@ -186,7 +191,7 @@ const shoact shoacts[] = {
     {SHPATTERN, shonotyet, 0},
     {SHSTREAM, shonotyet, 0},
     {SHAUTH, shonotyet, SH_OWN},
-    {SHFTP, shonotyet, SH_SERVICE},
+    {SHFTP, shoftpcmd, SH_SERVICE},
     {SHTELOPT, shonotyet, 0},
     {SHXOPT, shonotyet, SH_GUEST},
     {SHCD, shonotyet, 0},

@@ -137,7 +137,7 @@ TEST_F(Dispatcher, ProtocolAndFtpRouting) {
     EXPECT_EQ(dispatch("user someone").said, "?FTP connection is not open\n");
     ftpget = 1;   // FTP selected: BYE goes to the FTP client, which has nothing to close
     Outcome bye = dispatch("bye");
-    EXPECT_EQ(bye.rc, 0);
+    EXPECT_EQ(bye.rc, 1);
     EXPECT_EQ(bye.said, "");
 }
 

@@ -89,7 +89,8 @@ TEST_F(BuiltinVariables, NamesAbbreviateAndSynonymsAgree) {
     EXPECT_EQ(v("ty_lc"), v("ty_ln"));
     EXPECT_EQ(v("xprogram"), "Tolvex");
     EXPECT_EQ(v("edito"), v("editor"));
-    EXPECT_EQ(v("ftp_co"), "0");
+    EXPECT_EQ(v("ftp_co"), v("ftp_code"));   // no reply read yet: -1
+    EXPECT_EQ(v("ftp_code"), "-1");
 }
 
 TEST_F(BuiltinVariables, TheInterpreterAndTheSettings) {

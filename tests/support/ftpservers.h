@@ -1,0 +1,66 @@
+// Real FTP servers for the tests, on 127.0.0.1 and free ports: the scripted pyftpdlib
+// server of tests/tools/ftppeer.py and vsftpd with a configuration of our own.  Each
+// object owns its server process (and, for vsftpd, a local account named after the test
+// process) and ends them when it goes.
+#pragma once
+
+#include "ptydriver.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ftpsrv {
+
+struct Account {
+    std::string name, password, home;
+};
+
+class Server {
+  public:
+    virtual ~Server();
+    Server() = default;
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    int port = 0;
+    Account user;                  // a local account with a password
+    std::string anon;              // the anonymous area
+    e2e::TempDir dir;
+    // The command lines the server received so far, in order, as it logged them.
+    virtual std::vector<std::string> commands() const = 0;
+    std::string logtext() const;   // the server's whole log
+
+  protected:
+    pid_t pid_ = -1;
+    std::string log_;
+    void stop();
+};
+
+// tests/tools/ftppeer.py.  Users: "alice" (password "Secret-a1"), "nopass" (no password
+// asked), "acct" (password "Acct-pw2", then an account); anonymous.  modes as the
+// script's --mode.
+class Peer : public Server {
+  public:
+    bool start(const std::string &modes, std::string &why);
+    std::vector<std::string> commands() const override;
+};
+
+// vsftpd, in the foreground, with an anonymous area and a local account.
+class Vsftpd : public Server {
+  public:
+    ~Vsftpd() override;
+    bool start(std::string &why);
+    std::vector<std::string> commands() const override;
+    static std::string skip_reason();   // "" when it can run here
+
+  private:
+    bool made_user_ = false;
+};
+
+int free_port();
+// Waits until something accepts connections on the port; false after ms milliseconds.
+bool wait_listening(int port, int ms);
+
+}  // namespace ftpsrv

@@ -1,0 +1,181 @@
+#!/usr/bin/python3
+"""An FTP server for the tests, on 127.0.0.1 and a free port, with its own users and a
+few replies real servers give that the common ones do not.
+
+Prints "PORT <n>" once it listens, then serves until it is killed.  Every command line
+it receives is appended, as received, to the --log file.
+
+Users (--user name:password:home, repeatable; --anon DIR for anonymous):
+  any name given         an ordinary account
+  nopass                 logged in by USER alone (230)
+  acct                   PASS is answered 332; ACCT completes the login
+Modes (--mode, comma-separated):
+  xcmds                  MKD, CWD, CDUP, PWD and RMD are answered 502; the X forms work
+  syst=TEXT              the SYST reply text (after "215 ")
+  mdtm=TEXT              the MDTM reply text (after "213 ")
+  banner=TEXT            the greeting; "|" in it starts a new line of a multi-line reply
+Extra commands: ACCT; SITE IDLE [n]; SITE UMASK [m]; SITE DROP (421, then the connection
+is closed); SITE HANGUP (closed without a reply); SITE SLOW (a 150 reply, then 200);
+SITE MULTI (a 200 reply whose middle lines look like its end); SITE STALL (no reply at
+all); OPTS UTF8 ON.
+"""
+import argparse
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, proto_cmds
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--log", required=True)
+    ap.add_argument("--user", action="append", default=[])
+    ap.add_argument("--anon")
+    ap.add_argument("--mode", default="")
+    a = ap.parse_args()
+
+    modes = {}
+    for m in filter(None, a.mode.split(",")):
+        k, _, v = m.partition("=")
+        modes[k] = v
+    log = open(a.log, "a", buffering=1)
+
+    auth = DummyAuthorizer()
+    homes = {}
+    for u in a.user:
+        name, pw, home = u.split(":", 2)
+        auth.add_user(name, pw, home, perm="elradfmwMT")
+        homes[name] = home
+    if a.anon:
+        auth.add_anonymous(a.anon)
+
+    cmds = dict(proto_cmds)
+
+    def cmd(name, arg, auth_needed=True):
+        cmds[name] = dict(perm=None, auth=auth_needed, arg=arg, help="Syntax: %s" % name)
+
+    cmd("ACCT", True, False)
+    for site in ("SITE IDLE", "SITE UMASK"):
+        cmd(site, None)
+    for site in ("SITE DROP", "SITE HANGUP", "SITE SLOW", "SITE MULTI", "SITE STALL"):
+        cmd(site, False)
+
+    class Handler(FTPHandler):
+        proto_cmds = cmds
+        auth_failed_timeout = 0.05
+        banner = modes.get("banner", "tolvex test server ready.")
+        pending_acct = None
+
+        def handle(self):
+            b = self.banner
+            if "|" in b:
+                lines = b.split("|")
+                self.on_connect()
+                for ln in lines[:-1]:
+                    self.push("220-%s\r\n" % ln)
+                self.respond("220 %s" % lines[-1])
+            else:
+                FTPHandler.handle(self)
+
+        def pre_process_command(self, line, cmd, arg):
+            log.write(line + "\n")
+            return FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def process_command(self, cmd, *args, **kwargs):
+            if "xcmds" in modes and cmd in ("MKD", "CWD", "CDUP", "PWD", "RMD"):
+                self.respond("502 Command not implemented.")
+                return
+            return FTPHandler.process_command(self, cmd, *args, **kwargs)
+
+        def ftp_USER(self, line):
+            if line == "nopass" and not self.authenticated:
+                self.username = line
+                self.handle_auth_success(homes.get("nopass", a.anon or "/"), "", "Welcome.")
+                return
+            FTPHandler.ftp_USER(self, line)
+
+        def ftp_PASS(self, line):
+            if self.username == "acct" and not self.authenticated:
+                try:
+                    self.authorizer.validate_authentication(self.username, line, self)
+                except Exception:
+                    self.handle_auth_failed("", line)
+                    return
+                self.pending_acct = line
+                self.respond("332 Need account for login.")
+                return
+            FTPHandler.ftp_PASS(self, line)
+
+        def ftp_ACCT(self, line):
+            if self.pending_acct is not None:
+                pw, self.pending_acct = self.pending_acct, None
+                home = self.authorizer.get_home_dir(self.username)
+                self.handle_auth_success(home, pw, "Account %s accepted." % line)
+            else:
+                self.respond("202 Account not needed.")
+
+        def ftp_SYST(self, line):
+            if "syst" in modes:
+                self.respond("215 %s" % modes["syst"])
+            else:
+                FTPHandler.ftp_SYST(self, line)
+
+        def ftp_MDTM(self, path):
+            if "mdtm" in modes:
+                self.respond("213 %s" % modes["mdtm"])
+            else:
+                FTPHandler.ftp_MDTM(self, path)
+
+        def ftp_OPTS(self, line):
+            if line.upper() == "UTF8 ON":
+                self.respond("200 Always in UTF8 mode.")
+            else:
+                FTPHandler.ftp_OPTS(self, line)
+
+        def ftp_SITE_IDLE(self, line):
+            if line:
+                self.respond("200 Maximum idle time set to %s seconds." % line)
+            else:
+                self.respond("200 Current idle time limit is 300 seconds.")
+
+        def ftp_SITE_UMASK(self, line):
+            if line:
+                self.respond("200 UMASK set to %s." % line)
+            else:
+                self.respond("200 Current UMASK is 022.")
+
+        def ftp_SITE_DROP(self, line):
+            self.respond("421 Timeout, closing control connection.")
+            self.close_when_done()
+
+        def ftp_SITE_HANGUP(self, line):
+            self.close()
+
+        def ftp_SITE_SLOW(self, line):
+            self.push("150 Working on it.\r\n")
+            self.respond("200 Done at last.")
+
+        def ftp_SITE_STALL(self, line):
+            pass
+
+        def ftp_SITE_MULTI(self, line):
+            self.push("200-First line.\r\n200-Second line.\r\n 200 Indented look-alike.\r\n")
+            self.respond("200 Last line.")
+
+    Handler.authorizer = auth
+    logging.basicConfig(level=logging.CRITICAL)
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    sys.stdout.write("PORT %d\n" % server.address[1])
+    sys.stdout.flush()
+    try:
+        server.serve_forever(handle_exit=False)
+    except KeyboardInterrupt:
+        pass
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
