@@ -5,9 +5,12 @@
 # long packets (-e 9024) and streaming (TCP is a reliable link): "ours" as it comes, which
 # first types the protocol's host command for a shell at the far end and gives it 400 ms,
 # and "ours-nh" with those commands cleared (SET PROTOCOL TOLVEX {} {} {} in the init file),
-# as for a peer that is a server already; "telnet" and "telnet-nh" the same over Telnet with
-# option 47 agreed, the receiver serving on the socket as a Telnet descriptor (-F 0 -x) and
-# the sender opening it with SET HOST ... /telnet from a command file; (b) sz/rz (ZMODEM, binary)
+# as for a peer that is a server already; "raw" as "ours-nh" but opened by SET HOST ...
+# /raw-socket from a command file (plain TCP by -j first reads a second for a Telnet peer);
+# "telnet" and "telnet-nh" the same over Telnet with option 47 agreed, the receiver serving
+# on the socket as a Telnet descriptor (-F 0 -I -x: a descriptor's connection is reliable,
+# so streams, only when told) and the sender opening it with SET HOST ... /telnet from a
+# command file; "raw" is the figure Telnet is held to; (b) sz/rz (ZMODEM, binary)
 # over the same kind of socket, socat running each end on its socket (nofork); (c) a plain
 # copy by socat, file to socket to file, which is the limit.
 #
@@ -106,10 +109,13 @@ for file in random.bin text.txt; do
         "$prog -Y -q -e 9024 -j 127.0.0.1:PORT -s $file"
     run ours-nh $file "socat $listen EXEC:'$prog -Y -q -e 9024 -l 0 -x',nofork" \
         "$prog -y $work/home/nohost.tv -q -e 9024 -j 127.0.0.1:PORT -s $file"
+    rawopen="printf 'set host 127.0.0.1 PORT /raw-socket\\\\n' > $work/raw.tv"
+    run raw $file "socat $listen EXEC:'$prog -Y -q -e 9024 -l 0 -x',nofork" \
+        "sh -c \"$rawopen && exec $prog $work/raw.tv -y $work/home/nohost.tv -q -e 9024 -s $file\""
     tnopen="printf 'set host 127.0.0.1 PORT /telnet\\\\n' > $work/tn.tv"
-    run telnet $file "socat $listen EXEC:'$prog -Y -q -e 9024 -F 0 -x',nofork" \
+    run telnet $file "socat $listen EXEC:'$prog -Y -q -e 9024 -F 0 -I -x',nofork" \
         "sh -c \"$tnopen && exec $prog $work/tn.tv -Y -q -e 9024 -s $file\""
-    run telnet-nh $file "socat $listen EXEC:'$prog -Y -q -e 9024 -F 0 -x',nofork" \
+    run telnet-nh $file "socat $listen EXEC:'$prog -Y -q -e 9024 -F 0 -I -x',nofork" \
         "sh -c \"$tnopen && exec $prog $work/tn.tv -y $work/home/nohost.tv -q -e 9024 -s $file\""
     run lrzsz $file "socat $listen EXEC:'rz -q -b -y',nofork" \
         "socat TCP:127.0.0.1:PORT EXEC:'sz -q -b $file',nofork"
@@ -135,7 +141,7 @@ print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s  %s" % (
 print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s" % ("", "", "", "", "", "lrzsz", "copy",
                                                  "lrzsz", "copy"))
 for f in ("random.bin", "text.txt"):
-    for who in ("ours", "ours-nh", "telnet", "telnet-nh", "lrzsz", "copy"):
+    for who in ("ours", "ours-nh", "raw", "telnet", "telnet-nh", "lrzsz", "copy"):
         r = rows.get((f, who))
         if not r: continue
         wall, cpu, ok = r

@@ -333,6 +333,8 @@ int starttls_follows() {
     };
     ttnproto = NP_TLS;
     tn_init = tn_begun = 0;
+    // The handshake writes the socket itself: Telnet bytes gathered before it go first.
+    if (ttoflush() < 0) return close();
     int x = vx_tn_tls_negotiate();
     if (x >= 0) {
         if (vx_tn_auth_valid() == 4) {

@@ -38,6 +38,17 @@ namespace {
 constexpr int MAXWAITDEPTH = 4;
 int wait_depth = 0;
 
+// Requests and answers leave together, in as few segments as the peer's pace
+// allows: written one by one, all but the first would wait for its delayed
+// acknowledgement.  A read that has to wait writes what was gathered.
+struct gather_output {
+    bool was = ttobatching();
+    gather_output() { ttobatch(1); }
+    ~gather_output() { ttobatch(was); }
+    gather_output(const gather_output &) = delete;
+    gather_output &operator=(const gather_output &) = delete;
+};
+
 bool wanted(int mode) { return mode == TN_NG_RQ || mode == TN_NG_MU; }
 
 // To offer: WILL when the option is off here and its mode asks for it.
@@ -134,6 +145,7 @@ int tn_ini() {
 int tn_start() {
     if (tn_init && tn_begun) return 0;
     tn_begun = 1;
+    gather_output gather;
     if (tn_duplex) {
         oldplex = duplex;
         duplex = 1;
@@ -203,6 +215,7 @@ int tn_waitfrom(const char *what, long long since) {
         depth() { wait_depth++; }
         ~depth() { wait_depth--; }
     } guard;
+    gather_output gather;
     screen_trace("<wait for outstanding negotiations>");
     const long long mine = tn_clock();
     bool hinted = false;
