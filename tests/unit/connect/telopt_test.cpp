@@ -230,6 +230,30 @@ TEST_F(TnCommands, TracesGoToTheScreenOnlyWhenIdleAndAsked) {
     EXPECT_EQ(screen, "TELNET SENT WONT BINARY\r\n");
 }
 
+// The packet reader takes a packet's body from the buffer in pieces; on Telnet each
+// piece ends at an IAC, which is a doubled data byte or a command to answer.
+TEST_F(TnCommands, PacketBodiesKeepDataIacAndAnswerCommandsInside) {
+    for (bool server : {false, true}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        role(server);
+        xlocal = !server;
+        const std::string data = "0123456789\xff" "abcdefgh\xff\xff" "ijklmnopqrstuvwxyz";
+        std::string wire;
+        for (char ch : data) wire += ch == '\xff' ? std::string("\xff\xff") : std::string(1, ch);
+        wire.insert(wire.find('p'), cmd(TN_WILL, TELOPT_SGA));
+        wire.insert(wire.find('u'), "\xff\xf6");   // AYT
+        const std::string head = {'\x01', static_cast<char>(32 + 3 + data.size()), ' ', 'D'};
+        send(head + wire + "K\r");
+        unsigned char buf[200];
+        int n = ttinl(buf, sizeof buf, 2, 13, 1, 0);
+        ASSERT_EQ(n, static_cast<int>(head.size() + data.size() + 1));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), static_cast<size_t>(n)), head + data + "K");
+        EXPECT_EQ(out(), cmd(TN_DO, TELOPT_SGA) + "[Yes]\r\n");
+        ttflui();
+    }
+    xlocal = 1;
+}
+
 TEST(TnNames, IndexNamesAndDump) {
     EXPECT_EQ(telopt_index(47), 47);
     EXPECT_EQ(telopt_index(139), 52);
