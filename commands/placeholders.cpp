@@ -38,19 +38,12 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "ftp/placeholders.h"
-// Least behaviour until SET SEXPRESSION is built: echo at the prompt only.
-int sexpecho = 2;
 // Least behaviour until the line settings are built: leaving is always all right.
 int hupok(int) { return 1; }
-
-// Least behaviour until SHOW ARRAYS is built: refused like a command not built yet.
-int showarray() { return notyet(XXARRAY); }
 
 // Least behaviour until SET TELNET and SET SSH are built: the defaults.
 int cx_type = 0;
 char *sshcmd = nullptr;
-// Least behaviour until SET DEBUG is built: session debugging off.
-int debses = 0;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
 
@@ -89,15 +82,11 @@ int hmsga(const char *const *lines) {
 }
 
 #include "core/conutil.h"
-// Least behaviour until the SET, EDIT, BROWSE and TYPE commands are built: unset settings
-// and no report yet.
-char editor[4097] = "";
-char editopts[128] = "";
+// Least behaviour until LEARN, EDIT, BROWSE, SET LOGIN and TYPE are built: no script
+// file, nothing edited or browsed yet, no report yet.
+char *learnfile = nullptr;
 char editfile[4097] = "";
-char browser[4097] = "";
-char browsopts[128] = "";
 char browsurl[4096] = "";
-char *tempdir = nullptr;
 char prmbuf[256] = "";
 int typ_lines = 0, typ_mtchs = 0;
 

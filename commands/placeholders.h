@@ -27,12 +27,10 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
            const char *prefix, int incs, int outcs, const char *outfile, int number);
 
 // Dispatcher: what it uses of parts of the command set not built yet.
-extern int sexpecho;         // SET SEXPRESSION ECHO: 0 off, 1 on, 2 automatic
 int hupok(int x);            // 1 when it is all right to leave a connection that may be open
 #include "commands/transfer/transfer.h"   // dormt, setgen, the send list: built
 
-// Least behaviour until SHOW ARRAYS is built: ARRAY SHOW is refused.
-int showarray();
+#include "commands/show/showscript.h"   // showarray: built
 // Attribute packets: the mail and print dispositions of SEND /MAIL and /PRINT (rprintf,
 // rmailf, optbuf) are in commands/transfer/transfer.h.
 
@@ -42,8 +40,7 @@ extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"
-// Autodownload during INPUT: not while session debugging.
-extern int debses;           // SET DEBUG SESSION
+#include "commands/set/setscript.h"   // debses, sexpecho: built
 // REMOTE DIRECTORY and DIRECTORY: the default options.
 extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
@@ -53,14 +50,12 @@ extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
 int dohlp(int cx);
 // Confirms the command and prints the lines (ended by an empty one), paged; 0.
 int hmsga(const char *const *lines);
-// Built-in variables and functions: the settings and reports of commands not built yet.
-extern char editor[4097];    // SET EDITOR, "" unset
-extern char editopts[128];
-extern char editfile[4097];  // the last file edited
-extern char browser[4097];   // SET BROWSER, "" unset
-extern char browsopts[128];
-extern char browsurl[4096];  // the last URL browsed
-extern char *tempdir;        // SET TEMP-DIRECTORY, NULL unset
+// Built-in variables and functions and SHOW: the settings and reports of commands not
+// built yet.
+#include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
+extern char *learnfile;      // the LEARN script's name, NULL none
+extern char editfile[4097];  // the last file edited, "" none
+extern char browsurl[4096];  // the last URL browsed, "" none
 extern char prmbuf[256];     // SET LOGIN PROMPT
 extern int typ_lines, typ_mtchs;   // lines shown and lines matched by the last TYPE
 

@@ -82,7 +82,7 @@ extern int ndialdir;
 extern char inchar[2];       // the last character INPUT read
 extern int incount;          // characters INPUT read
 extern char *inpmatch;       // the text that matched, heap text or NULL
-extern int instatus;         // how the last INPUT ended
+extern int instatus;         // how the last INPUT ended, -1 before the first
 extern int inetime;          // milliseconds the last INPUT took, -1 unknown
 extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none

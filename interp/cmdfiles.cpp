@@ -46,11 +46,11 @@ char inidir[TOLVRCL + 2] = "";
 char *anonfile = nullptr;
 char *ztvdconf = const_cast<char *>("/etc/ztvd.conf");
 char *vxcdpath = nullptr;
+char *prevdir = nullptr;
 
 namespace {
 
 int lpxlen = 0;             // buffer length of the last getnct call (debug log only)
-char *prevdir = nullptr;    // the directory before the last successful change
 
 // Nothing is left to read in f.
 bool ateof(FILE *f) {

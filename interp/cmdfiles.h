@@ -25,6 +25,7 @@ extern char inidir[TOLVRCL + 2];  // directory of the init file that was opened,
 extern char *anonfile;            // init file of anonymous service users, NULL none
 extern char *ztvdconf;            // the service configuration file
 extern char *vxcdpath;            // SET CD PATH, NULL none
+extern char *prevdir;             // the directory before the last change, NULL none
 
 // Directory-command codes the dispatcher passes to docd.
 enum : int { XXCWD = 5, XXBACK = 147, XXCDUP = 240, XXLCWD = 244, XXLCDU = 245, XXTCD = 257 };

@@ -25,16 +25,14 @@ std::vector<std::string> recall;
 int cm_recall = 10, on_recall = 1, in_recall = 0, rlast = -1, current = -1, last_recall = -1;
 int no_recall = 0, force_add = 0, cmddep = -1;
 
+// The ring grows one entry per command recorded, up to cm_recall, so a large size costs
+// nothing until it is used and setting one can't run out of memory.
 int cmrini(int n) {
-    recall.clear();
-    recall.shrink_to_fit();
-    in_recall = 0;
+    if (n < 0) return 1;
+    std::vector<std::string>().swap(recall);
+    in_recall = n > 0;
     cm_recall = n;
     current = rlast = -1;
-    if (n > 0) {
-        recall.assign(static_cast<std::size_t>(n) + 1, std::string());
-        in_recall = 1;
-    }
     return 0;
 }
 
@@ -53,9 +51,9 @@ void addcmd(const char *s) {
     force_add = 0;
     if (rlast == cm_recall - 1) {
         recall.erase(recall.begin());
-        recall.emplace_back();
         rlast--;
     }
+    recall.resize(static_cast<std::size_t>(rlast) + 2);
     rlast++;
     current = rlast;
     if (rlast < 0 || rlast >= cm_recall) {

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// Recall ring, oldest first; `rlast` the newest index (-1 empty), `current` the cursor.
-extern std::vector<std::string> recall;   // cm_recall slots once allocated
+// Recall ring, oldest first, rlast + 1 entries; `rlast` the newest index (-1 empty), `current`
+// the cursor.
+extern std::vector<std::string> recall;   // at most cm_recall entries
 extern int cm_recall;      // capacity (SET COMMAND RECALL-BUFFER-SIZE), default 10
 extern int on_recall;      // recall is on for the current prompt
 extern int in_recall;      // the ring exists
@@ -17,7 +18,7 @@ extern int last_recall;    // 1 back, 2 forward, 0 after a command was recorded
 extern int no_recall;      // the command being parsed must not be recorded or logged
 extern int force_add;      // record the next command whatever its source
 
-int cmrini(int n);                 // 0, or 1 when the ring can't be made; history is lost
+int cmrini(int n);                 // 0, or 1 for a negative size (nothing changed); history is lost
 void addcmd(const char *text);     // offer a finished command (NULL: cmdbuf)
 const char *cmgetcmd(const char *pattern);
 void cmaddnext();

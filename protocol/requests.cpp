@@ -1,7 +1,7 @@
 // Client requests and option packets, and the server's side of a GET (see requests.h).
 //
 // The option items of a request wait in opkthead until sopkt has sent them; the server
-// keeps what the option packets of one request said (the specification, the flags) in
+// keeps what the option packets of one request said (the file pattern, the flags) in
 // getspec and havefs until the request is complete.
 #include "protocol/requests.h"
 
@@ -42,7 +42,7 @@ namespace {
 
 std::deque<std::string> opkthead;   // option items still to send
 bool opktend = false;               // the "@" item went out
-char getspec[ZMAXPATH + 2];         // the specification of the GET being read
+char getspec[ZMAXPATH + 2];         // the file pattern of the GET being read
 char gempty[1] = "";
 
 // A send slot for the current packet number, with data at its data field.

@@ -62,7 +62,7 @@ static bool gnf_fromlist = false;    // the expansion being handed out came from
 static bool gnf_pipedone = false;    // the pipe's one pseudo-file was handed out
 static bool gnf_listopen = false;    // the list file is open on ZMISCFILE
 static bool gnf_spec = false;        // cmarg is a file specification still to expand
-static bool gnf_specxp = false;      // the specification's own expansion is being handed out
+static bool gnf_specxp = false;      // the file pattern's own expansion is being handed out
 static char *onelist[2];             // cmlist for a send of standard input
 
 // ---- The file list ----------------------------------------------------------------------

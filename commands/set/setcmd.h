@@ -126,6 +126,11 @@ int setxmit(int cx, int remote);       // TRANSMIT, XMIT
 // DISPLAY), any other value ftp_dis (SET FTP DISPLAY).  1, or the parse result.
 int doxdis(int which);
 
+// commands/set/setscript.cpp: command-language and scripting settings.
+int setscript(int cx, int remote);
+// commands/set/setenv.cpp: program environment settings.
+int setprogenv(int cx, int remote);
+
 // commands/set/setremote.cpp: REMOTE SET.
 extern const keyword_entry rmstab[];   // the parameters REMOTE SET offers
 extern const int nrms;                 // 11

@@ -200,19 +200,8 @@ int doxget(int cx) {
             }
             break;
         case SND_FLT:
-            if (nopush) {
-                vxxprintf("?Sorry, system command access is disabled\n");
-                return -9;
-            }
-            x = swfield("Filter program to receive through", "", nullptr, t);
-            if (x < 0 && x != -3) return x;
-            t = unbrace(t);
-            if (!hasvref(t)) {
-                vxxprintf("?Filter must contain a replacement variable for filename.\n");
-                return -9;
-            }
-            pv.settext(v, t.c_str());
-            pv[v].ival = 1;
+            x = swfilter(pv, v, "Filter program to receive through");
+            if (x < 0) return x;
             break;
         case SND_PTH:
             x = cmkey(rpathtab, nrpathtab, "", "on", xxstring);
@@ -225,31 +214,14 @@ int doxget(int cx) {
             pv[v].ival = x;
             break;
         case SND_MOV:
-            x = swfield("device and/or directory for source file after sending", "", xxstring,
-                        t);
-            if (x == -3) {
-                vxxprintf("?Destination required\n");
-                return -9;
-            }
+            x = swtext(pv, v, "device and/or directory for source file after sending", xxstring,
+                       "?Destination required");
             if (x < 0) return x;
-            t = unbrace(t);
-            if (!t.empty()) {
-                pv.settext(v, t.c_str());
-                pv[v].ival = 1;
-            }
             break;
         case SND_REN:
-            x = swfield("new name for source file after sending", "", nullptr, t);
-            if (x == -3) {
-                vxxprintf("?New name required\n");
-                return -9;
-            }
+            x = swtext(pv, v, "new name for source file after sending", nullptr,
+                       "?New name required");
             if (x < 0) return x;
-            t = unbrace(t);
-            if (!t.empty()) {
-                pv.settext(v, t.c_str());
-                pv[v].ival = 1;
-            }
             break;
         case SND_PIP:
             x = cmkey(onofftab, 2, "", "on", xxstring);

@@ -71,6 +71,40 @@ int swfield(const char *help, const char *dflt, preprocessor_fn f, std::string &
     return x;
 }
 
+int swtext(switchset &pv, int v, const char *help, preprocessor_fn f, const char *required) {
+    std::string t;
+    int x = swfield(help, "", f, t);
+    if (x == -3) {
+        vxxprintf("%s\n", required);
+        return -9;
+    }
+    if (x < 0) return x;
+    t = unbrace(t);
+    if (!t.empty()) {
+        pv.settext(v, t.c_str());
+        pv[v].ival = 1;
+    }
+    return 0;
+}
+
+int swfilter(switchset &pv, int v, const char *help) {
+    if (nopush) {
+        vxxprintf("?Sorry, system command access is disabled\n");
+        return -9;
+    }
+    std::string t;
+    int x = swfield(help, "", nullptr, t);
+    if (x < 0 && x != -3) return x;
+    t = unbrace(t);
+    if (!hasvref(t)) {
+        vxxprintf("?Filter must contain a replacement variable for filename.\n");
+        return -9;
+    }
+    pv.settext(v, t.c_str());
+    pv[v].ival = 1;
+    return 0;
+}
+
 int swcount(const char *help, const char *dflt, long max, long &out) {
     std::string t;
     int x = swfield(help, dflt, xxstring, t);
@@ -452,32 +486,12 @@ int doxsend(int cx) {
             pv[v].ival = x;
             break;
         case SND_ASN:
-            x = swfield("Name to send under", "", nullptr, t);
-            if (x == -3) {
-                vxxprintf("?name required\n");
-                return -9;
-            }
+            x = swtext(pv, v, "Name to send under", nullptr, "?name required");
             if (x < 0) return x;
-            t = unbrace(t);
-            if (!t.empty()) {
-                pv.settext(v, t.c_str());
-                pv[v].ival = 1;
-            }
             break;
         case SND_FLT:
-            if (nopush) {
-                vxxprintf("?Sorry, system command access is disabled\n");
-                return -9;
-            }
-            x = swfield("Filter program to send through", "", nullptr, t);
-            if (x < 0 && x != -3) return x;
-            t = unbrace(t);
-            if (!hasvref(t)) {
-                vxxprintf("?Filter must contain a replacement variable for filename.\n");
-                return -9;
-            }
-            pv.settext(v, t.c_str());
-            pv[v].ival = 1;
+            x = swfilter(pv, v, "Filter program to send through");
+            if (x < 0) return x;
             break;
         case SND_PTH:
             x = cmkey(pathtab, npathtab, "", "absolute", xxstring);
@@ -490,31 +504,14 @@ int doxsend(int cx) {
             pv[v].ival = x;
             break;
         case SND_MOV:
-            x = swfield("device and/or directory for source file after sending", "", xxstring,
-                        t);
-            if (x == -3) {
-                vxxprintf("?Destination required\n");
-                return -9;
-            }
+            x = swtext(pv, v, "device and/or directory for source file after sending", xxstring,
+                       "?Destination required");
             if (x < 0) return x;
-            t = unbrace(t);
-            if (!t.empty()) {
-                pv.settext(v, t.c_str());
-                pv[v].ival = 1;
-            }
             break;
         case SND_REN:
-            x = swfield("new name for source file after sending", "", nullptr, t);
-            if (x == -3) {
-                vxxprintf("?New name required\n");
-                return -9;
-            }
+            x = swtext(pv, v, "new name for source file after sending", nullptr,
+                       "?New name required");
             if (x < 0) return x;
-            t = unbrace(t);
-            if (!t.empty()) {
-                pv.settext(v, t.c_str());
-                pv[v].ival = 1;
-            }
             break;
         case SND_CAL:
             x = swcount("number of Kbytes to send", "1024", LONG_MAX / 1024, nums[v]);

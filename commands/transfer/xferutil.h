@@ -12,6 +12,14 @@ int swfield(const char *help, const char *dflt, preprocessor_fn f, std::string &
 // A count that no switch may make negative or too large for a long: 0, -9 after
 // "?Out of range - ...", or the parser's negative code.  max < 0: no upper bound.
 int swcount(const char *help, const char *dflt, long max, long &out);
+struct switchset;
+// A switch text that must be given: "required" (a message) when it is missing, else the
+// text without one level of braces stored in slot v when not empty.  0, -9 or the
+// parser's negative code.
+int swtext(switchset &pv, int v, const char *help, preprocessor_fn f, const char *required);
+// A /FILTER text (refused without shell access, and without a file-name variable) stored
+// in slot v: 0, -9 or the parser's negative code.
+int swfilter(switchset &pv, int v, const char *help);
 // A copy of the text without one level of braces.
 std::string unbrace(const std::string &text);
 // True when evaluating the template changes it (it holds variables such as

@@ -43,7 +43,7 @@ TEST(SetCommands, KeepsSuccessForScripts) {
 
 TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
     const char *lines[] = {"set speed 9600", "set terminal type vt100", "show versions",
-                           "show macros", "show file"};
+                           "show options", "show file"};
     std::string text;
     for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
     ScriptRun s;

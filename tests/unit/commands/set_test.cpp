@@ -6,6 +6,7 @@
 #include "commands/locus.h"
 #include "commands/placeholders.h"
 #include "commands/set/setcmd.h"
+#include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/placeholders.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unistd.h>
 
 using cmdrun::dispatch;
 using cmdrun::Outcome;
@@ -185,7 +187,17 @@ class SetCmd : public ::testing::Test {
             (lscapu)(xfermode)(g_xfermode)(slostart)(docrc)(xfrbel)(usepipes)(xfrint)
             (whereflg)(keep)(srvtim)(srvidl)(srvdis)(srvping)(srvcdmsg)(language)(unkcs)
             (matchdot)(matchfifo)(dir_dots)(wildxpand)(dest)(ftpget)(tlogfmt)(tlogsep)
-            (eofmethod)(x_login)(x_logged)(locus)(autolocus)(sstate)(speed)(ztvdcf);
+            (eofmethod)(x_login)(x_logged)(locus)(autolocus)(sstate)(speed)(ztvdcf)
+            // what the command-language and environment settings take with no value
+            (quiet)(xquiet[0])(hints)(sleepcan)(ooflag)(tt_bell)(suspend)(vxdelay)(pacing)
+            (asktimer)(vx_alarm)(count[0])(inpcas[0])(fndiags)(printpipe)(DeleteStartupFile);
+        char buf[4096];
+        std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+        keep_.also([cwd] {
+            if (chdir(cwd.c_str()) != 0) ADD_FAILURE() << cwd;
+            makestr(&printername, nullptr);
+            cmsetp(vxprompt);
+        });
         keep_.also([] {
             for (char **p : {&xfrmsg, &cdmsgstr, &x_user, &x_passwd, &x_acct, &vxcdpath, &myhome})
                 makestr(p, nullptr);

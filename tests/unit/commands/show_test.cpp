@@ -52,12 +52,15 @@ TEST_F(Show, RefusalsInServiceModeAndForGuests) {
         EXPECT_EQ(o.said, "Sorry, command disabled.\n") << line;   // "\r\n" on the wire
         EXPECT_EQ(success, 0) << line;
     }
-    for (const char *line : guest)   // not a guest: the report runs (not built yet)
-        EXPECT_EQ(dispatch(line).said.rfind("?Sorry, not implemented yet", 0), 0u) << line;
+    const char *starts[] = {"Printer: ", "\n Debug log:", "\n"};
+    for (int i = 0; i < 3; i++) {   // not a guest: the report runs
+        Outcome o = dispatch(guest[i]);
+        EXPECT_EQ(o.rc, 1) << guest[i];
+        EXPECT_EQ(o.said.rfind(starts[i], 0), 0u) << guest[i] << "\n" << o.said;
+    }
     isguest = 1;
     for (const char *line : guest) EXPECT_EQ(dispatch(line).said, "Sorry, command disabled.\n");
     inserver = isguest = 0;
-    EXPECT_EQ(dispatch("show macros a b").said, "?Sorry, not implemented yet - \"show macros a b\"\n");
 }
 
 TEST_F(Show, ControlPrefixingAndDoubleIgnoreTables) {

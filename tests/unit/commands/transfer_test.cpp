@@ -35,56 +35,20 @@
 #include <fstream>
 #include <string>
 
+#include "cmdrun.h"
 #include "ptydriver.h"
 
 namespace {
 
-class Capture {
-  public:
-    Capture() {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    ~Capture() { text(); }
-    std::string text() {
-        if (saved_ < 0) return got_;
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        saved_ = -1;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) got_.append(buf, n);
-        std::fclose(file_);
-        return got_;
-    }
-
-  private:
-    std::FILE *file_ = nullptr;
-    int saved_ = -1;
-    std::string got_;
-};
-
-struct Outcome {
-    int rc;
-    std::string said;
-};
+using cmdrun::Capture;
+using cmdrun::Outcome;
 
 // One command line as the command loop runs it: the per-command resets, then the word and
 // the dispatcher.
 Outcome run(const std::string &text) {
     ftreset();
     sstate = 0;
-    cmini(0);
-    std::snprintf(cmdbuf, CMDBUFL, "%s\n", text.c_str());
-    cmres();
-    Capture out;
-    int x = cmkey2(cmdtab, ncmd, "Command", "", toktab, nullptr, 1);
-    int rc = docmd(x);
-    return {rc, out.text()};
+    return cmdrun::dispatch(text);
 }
 
 std::string str(const char *s) { return s ? s : "(null)"; }
