@@ -235,6 +235,8 @@ int zkanji(int (*in)()) {
 
 int getj7() { return jis7_next(getj7_src); }
 
+int getj7from(int (*in)()) { return jis7_next(in); }
+
 unsigned short eu_to_sj(unsigned short c) {
     int j1 = (c >> 8) & 0x7F, j2 = c & 0x7F;
     int r = (j1 - 0x21) >> 1;

@@ -228,6 +228,7 @@ int zkanji(int (*in)());
 void j7init();                              // reset the JIS7 reader
 int getj7();                                // next EUC-JP byte of a JIS7 source
                                             // (the array being sent or the input file)
+int getj7from(int (*in)());                 // the same, the JIS7 bytes read through in
 
 // Codes, lead byte in the high 8 bits.
 unsigned short eu_to_sj(unsigned short c);  // EUC-JP pair to Shift-JIS

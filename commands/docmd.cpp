@@ -167,7 +167,7 @@ const cmdact acttab[] = {
     {XXPUSH, notyet, 0, -1},
     {XXSHOW, h_doshow, 0, -1},
     {XXSPACE, notyet, 0, -1},
-    {XXSTATISTICS, notyet, G_SUCCESS, -1},
+    {XXSTATISTICS, dostatcmd, G_SUCCESS, -1},
     {XXTAKE, dotakecmd, 0, -1},
     {XXTRANSMIT, notyet, 0, -1},
     {XXTYPE, notyet, 0, -1},

@@ -125,6 +125,13 @@ int conbin(char esc) {
     return r;
 }
 
+int conkeys(int on) {
+    if (cgmf < 1 || constate != 1 || !isatty(0) || backgrd) return 0;
+    termios t = cccbrk;
+    if (on) t.c_lflag &= ~ISIG;
+    return tcsetattr(0, TCSADRAIN, &t);
+}
+
 int conres() {
     if (cgmf < 1 || constate == 0 || !isatty(0)) return 0;
     vxxech = 0;

@@ -55,6 +55,9 @@ int congm();                  // save the modes once: 1 now, 0 earlier, -1 not p
 int concb(char esc);          // character (cbreak) mode; tcsetattr() result or 0
 int conbin(char esc);         // binary (raw) mode
 int conres();                 // the original modes
+// While a transfer takes its keys (on 1), character mode passes Ctrl-C and the quit
+// character as data instead of raising signals; on 0 puts character mode back as it was.
+int conkeys(int on);
 int conbgt(int flag);         // decides `backgrd` and `jc`
 void conint(sig_handler onint, sig_handler onstop);   // catch SIGINT/SIGTSTP/SIGTERM
 void connoi();                // ignore interrupts

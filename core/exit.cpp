@@ -87,6 +87,7 @@ void exithang() {
 }  // namespace
 
 int doclean(int final) {
+    if (final) fxdclose();   // the full-screen form gives the console back first
     if (final) dostop();
     if (pktlog) doclslog(1);
     if (seslog) doclslog(2);

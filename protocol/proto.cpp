@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "charsets/csets.h"
+#include "charsets/ucs.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -297,6 +298,7 @@ void xxproto() {
     banners();
     rtimer();
     rftimer();
+    utf8_reset(utf8_xfer);   // no half character from an earlier transfer
     resetc();
     quarl();
     if (!local) {
@@ -336,8 +338,11 @@ void proto() {
     if (is_tn) tn_prepare();
 
     if (sstate) {
+        bool keys = xfrint && local;
         if (xfrint) connoi();
+        if (keys) conkeys(1);   // Ctrl-C reaches the key check as data
         xxproto();
+        if (keys) conkeys(0);
     }
     sstate = 0;
 

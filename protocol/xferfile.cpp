@@ -128,6 +128,7 @@ bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int 
 int openi(const char *name) {
     setepkt("");
     if (memstr || sndarray) {
+        if (sndarray) agninit();
         i_isopen = 1;
         return 1;
     }
@@ -407,6 +408,9 @@ int clsof(int incomplete) {
     // A channel closed behind our back (the interrupt trap) has nothing left to close.
     if (o_isopen && !calib && chkfn(ZOFILE) < 1) o_isopen = 0;
     if (o_isopen && !calib) {
+        // A character left incomplete, a JIS-7 shift left open: ended before the close,
+        // also in a partial file that is kept.
+        xpnend(putfil);
         x = zclose(ZOFILE);
         if (x < 0) {
             dotlog(DEB_TEXT, "Failure to close", filnam, 0);

@@ -4,6 +4,7 @@
 // Reports whose family is not built yet are `shonotyet` rows; a family plugs in by
 // replacing that function.
 #include "commands/show/showcmd.h"
+#include "core/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
 #include "commands/show/showenv.h"
@@ -220,7 +221,6 @@ bool refused(int flags) {
     return (flags & SH_SERVICE) || ((flags & SH_GUEST) && isguest);
 }
 
-int hpos = 0;   // output column of the word list prtopt is writing
 
 }  // namespace
 

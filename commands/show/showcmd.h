@@ -47,3 +47,10 @@ int prtopt(int *lines, const char *word);
 // The reports of the packet settings (commands/set/setproto.cpp).
 void shoctl();                         // SHOW CONTROL-PREFIXING
 void shodbl();                         // SHOW DOUBLE/IGNORE
+
+// STATISTICS (commands/show/statistics.cpp): the report on the last transfer, brief (1) or
+// verbose (0); always 1.  The command reads its switch from stattab.
+int dostat(int brief);
+int dostatcmd(int cx);
+extern const keyword_entry stattab[];   // "/brief" 1, "/verbose" 0
+extern const int nstattab;

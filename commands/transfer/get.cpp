@@ -137,18 +137,7 @@ int doxget(int cx) {
             pv[v].ival = 1;
             break;
         case SND_EXC:
-            x = swfield("Pattern", "", xxstring, t);
-            if (x == -3 || (x >= 0 && t.empty())) {
-                vxxprintf("?Pattern required\n");
-                return -9;
-            }
-            if (x < 0) return x;
-            if (t.size() > 256) {
-                vxxprintf("?Pattern too long - 256 max\n");
-                return -9;
-            }
-            pv.settext(v, t.c_str());
-            pv[v].ival = 1;
+            x = swexcept(pv, v);            if (x < 0) return x;
             break;
         case SND_REC:
             pv[SND_PTH].ival = 1;

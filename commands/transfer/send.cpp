@@ -87,6 +87,23 @@ int swtext(switchset &pv, int v, const char *help, preprocessor_fn f, const char
     return 0;
 }
 
+int swexcept(switchset &pv, int v) {
+    std::string t;
+    int x = swfield("Pattern", "", xxstring, t);
+    if (x == -3 || (x >= 0 && t.empty())) {
+        vxxprintf("?Pattern required\n");
+        return -9;
+    }
+    if (x < 0) return x;
+    if (t.size() > 256) {
+        vxxprintf("?Pattern too long - 256 max\n");
+        return -9;
+    }
+    pv.settext(v, t.c_str());
+    pv[v].ival = 1;
+    return 0;
+}
+
 int swfilter(switchset &pv, int v, const char *help) {
     if (nopush) {
         vxxprintf("?Sorry, system command access is disabled\n");
@@ -388,18 +405,7 @@ int doxsend(int cx) {
             pv[v].ival = 1;
             break;
         case SND_EXC:
-            x = swfield("Pattern", "", xxstring, t);
-            if (x == -3 || (x >= 0 && t.empty())) {
-                vxxprintf("?Pattern required\n");
-                return -9;
-            }
-            if (x < 0) return x;
-            if (t.size() > 256) {
-                vxxprintf("?Pattern too long - 256 max\n");
-                return -9;
-            }
-            pv.settext(v, t.c_str());
-            pv[v].ival = 1;
+            x = swexcept(pv, v);            if (x < 0) return x;
             break;
         case SND_LAR:
         case SND_SMA:

@@ -17,6 +17,9 @@ struct switchset;
 // text without one level of braces stored in slot v when not empty.  0, -9 or the
 // parser's negative code.
 int swtext(switchset &pv, int v, const char *help, preprocessor_fn f, const char *required);
+// An /EXCEPT pattern (required, at most 256 characters) stored in slot v: 0, -9 or the
+// parser's negative code.
+int swexcept(switchset &pv, int v);
 // A /FILTER text (refused without shell access, and without a file-name variable) stored
 // in slot v: 0, -9 or the parser's negative code.
 int swfilter(switchset &pv, int v, const char *help);

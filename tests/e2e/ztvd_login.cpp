@@ -157,7 +157,11 @@ TEST_F(ZtvdLogin, NamedLoginLeavesItsRecords) {
     for (std::string l; std::getline(in, l);)
         if (l.find(line) != std::string::npos) mine.push_back(l);
     ASSERT_EQ(mine.size(), 2u) << dump;
-    EXPECT_NE(mine[0].find("[" + u.name + "]"), std::string::npos) << mine[0];
+    // The dump pads short fields with spaces: "[name ]" or "[name]".
+    const std::size_t at = mine[0].find("[" + u.name);
+    ASSERT_NE(at, std::string::npos) << mine[0];
+    const char after = mine[0][at + 1 + u.name.size()];
+    EXPECT_TRUE(after == ']' || after == ' ') << mine[0];
     const std::string from = ztvd::loopback_name();
     EXPECT_NE(mine[0].find("[" + from), std::string::npos) << mine[0];
     EXPECT_EQ(mine[1].find(u.name), std::string::npos) << mine[1];
