@@ -5,7 +5,12 @@
 # long packets (-e 9024) and streaming (TCP is a reliable link): "ours" as it comes, which
 # first types the protocol's host command for a shell at the far end and gives it 400 ms,
 # and "ours-nh" with those commands cleared (SET PROTOCOL TOLVEX {} {} {} in the init file),
-# as for a peer that is a server already; (b) sz/rz (ZMODEM, binary)
+# as for a peer that is a server already; "raw" as "ours-nh" but opened by SET HOST ...
+# /raw-socket from a command file (plain TCP by -j first reads a second for a Telnet peer);
+# "telnet" and "telnet-nh" the same over Telnet with option 47 agreed, the receiver serving
+# on the socket as a Telnet descriptor (-F 0 -I -x: a descriptor's connection is reliable,
+# so streams, only when told) and the sender opening it with SET HOST ... /telnet from a
+# command file; "raw" is the figure Telnet is held to; (b) sz/rz (ZMODEM, binary)
 # over the same kind of socket, socat running each end on its socket (nofork); (c) a plain
 # copy by socat, file to socket to file, which is the limit.
 #
@@ -104,6 +109,14 @@ for file in random.bin text.txt; do
         "$prog -Y -q -e 9024 -j 127.0.0.1:PORT -s $file"
     run ours-nh $file "socat $listen EXEC:'$prog -Y -q -e 9024 -l 0 -x',nofork" \
         "$prog -y $work/home/nohost.tv -q -e 9024 -j 127.0.0.1:PORT -s $file"
+    rawopen="printf 'set host 127.0.0.1 PORT /raw-socket\\\\n' > $work/raw.tv"
+    run raw $file "socat $listen EXEC:'$prog -Y -q -e 9024 -l 0 -x',nofork" \
+        "sh -c \"$rawopen && exec $prog $work/raw.tv -y $work/home/nohost.tv -q -e 9024 -s $file\""
+    tnopen="printf 'set host 127.0.0.1 PORT /telnet\\\\n' > $work/tn.tv"
+    run telnet $file "socat $listen EXEC:'$prog -Y -q -e 9024 -F 0 -I -x',nofork" \
+        "sh -c \"$tnopen && exec $prog $work/tn.tv -Y -q -e 9024 -s $file\""
+    run telnet-nh $file "socat $listen EXEC:'$prog -Y -q -e 9024 -F 0 -I -x',nofork" \
+        "sh -c \"$tnopen && exec $prog $work/tn.tv -y $work/home/nohost.tv -q -e 9024 -s $file\""
     run lrzsz $file "socat $listen EXEC:'rz -q -b -y',nofork" \
         "socat TCP:127.0.0.1:PORT EXEC:'sz -q -b $file',nofork"
     run copy $file "socat -u $listen CREATE:$file" "socat -u FILE:$file TCP:127.0.0.1:PORT"
@@ -122,13 +135,13 @@ for line in open(sys.argv[1]):
     if old and old[0] <= wall: wall, cpu = old[0], old[1]
     if old and old[2] != "ok": ok = old[2]   # a bad run is never hidden by a good one
     rows[(f, who)] = (wall, cpu, ok)
-print("%-10s %-7s %7s %7s %6s %8s %8s %9s %9s  %s" % (
+print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s  %s" % (
     "file", "who", "wall s", "MB/s", "CPU s", "speed vs", "speed vs", "CPU/MB vs",
     "CPU/MB vs", "check"))
-print("%-10s %-7s %7s %7s %6s %8s %8s %9s %9s" % ("", "", "", "", "", "lrzsz", "copy",
+print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s" % ("", "", "", "", "", "lrzsz", "copy",
                                                  "lrzsz", "copy"))
 for f in ("random.bin", "text.txt"):
-    for who in ("ours", "ours-nh", "lrzsz", "copy"):
+    for who in ("ours", "ours-nh", "raw", "telnet", "telnet-nh", "lrzsz", "copy"):
         r = rows.get((f, who))
         if not r: continue
         wall, cpu, ok = r
@@ -136,7 +149,7 @@ for f in ("random.bin", "text.txt"):
             o = rows.get((f, other))
             if not o or not wall or not o[1]: return "-"
             return "%.2f" % (cpu / o[1] if cpu_ratio else o[0] / wall)
-        print("%-10s %-7s %7.2f %7.1f %6.2f %8s %8s %9s %9s  %s" % (
+        print("%-10s %-9s %7.2f %7.1f %6.2f %8s %8s %9s %9s  %s" % (
             f, who, wall, mib / wall, cpu, ratio("lrzsz", False), ratio("copy", False),
             ratio("lrzsz", True), ratio("copy", True), ok))
 PY

@@ -9,42 +9,18 @@
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/console.h"
+#include "core/debuglog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include <unistd.h>
 
 // Least behaviour until the dialer is built: no modem to hang up.
 int mdmhup() { return 0; }
-// Least behaviour until Telnet and rlogin are built: no window-size messages.
-int tn_snaws() { return 0; }
+// Least behaviour until rlogin is built: no window-size messages.
 int rlog_naws() { return 0; }
-// Least behaviour until Telnet's environment option is built: only the values kept.
-char tn_env_job[64] = "", tn_env_acct[64] = "", tn_env_prnt[64] = "", tn_env_disp[64] = "";
-char *tn_env_sys = nullptr;
-char *tn_loc = nullptr;
-
-// Least behaviour until Telnet is built.
-int tn_doop(int, int, int (*readfn)(int)) {
-    if (readfn) readfn(0);   // the second IAC; a failed read shows at the next one
-    return 3;
-}
-int tn_rem_echo = 1;
-
-telopt_state telopt_states[256] = {};
-
-// Least behaviour until Telnet is built: every option refused, nothing to negotiate.
-void tn_set_modes() {}
-int tn_ini() { return 0; }
-
 // Least behaviour until the dialer is built: no defaults read.
 void getdialenv() {}
 
-
-// Least behaviour until Telnet's terminal-type option is built: only the setting is kept.
-char *tn_term = nullptr;
-
-// Least behaviour until Telnet is built: the default newline modes.
-int tn_nlm = 2, tn_b_nlm = 0;
 
 #include "commands/docmd.h"
 // Least behaviour until HTTP is built: refused.
@@ -61,14 +37,6 @@ int tnc_set_dtr_state(int) { return -1; }
 int tngmdm() { return -2; }
 int tnsetflow(int) { return -1; }
 int tnsndb(int) { return -1; }
-// Least behaviour until Telnet is built: nothing is held, sent or negotiated.
-int tn_push() { return 1; }
-int tn_sopt(int, int) { return -1; }
-int tn_reset() { return 0; }
-// Least behaviour until Telnet is built: there is no Telnet connection to negotiate on.
-int tn_wait(const char *) { return 0; }
-int tn_sztv(int) { return 0; }
-int ztv_wait(int, int) { return 1; }
 
 // Least behaviour until the dialer is built: no modem, or the user-defined type, whose
 // index becomes the modem type.
@@ -125,15 +93,6 @@ int http_connect(int, const char *, char **, const char *, const char *, char, c
 int tcp_http_proxy_errno = 0;
 // Least behaviour until X11 forwarding is built: there are no channels.
 void fwdx_close_all() {}
-// Least behaviour until Telnet is built: the settings are only kept; traces are shown as
-// they are.
-int tn_wait_flg = 1;
-int tn_init = 0;
-int oldplex = -1;
-int tn_deb = 0;
-void tn_debug(const char *text) {
-    if (what == 0 || what == 16 || what == 32 || what == 64) conoll(text);
-}
 // Least behaviour until the dialer is built: no modem capabilities, nothing shown.
 int dialdpy = 0;
 int dialfc = 10;
@@ -191,3 +150,23 @@ int dodial(int cx) { return notyet(cx); }
 int dialcon = 2;
 int dialcq = 0;
 int i_active = 0;
+
+// Least behaviour until COM-PORT control is built: not available, so the Telnet reset
+// refuses the option both ways and nothing of it is ever sent or read.
+int tnc_available() { return 0; }
+int tnc_init() { return 0; }
+int tn_sndcomport() { return 0; }
+int tnc_tn_sb(const unsigned char *, int) {
+    dodebug(DEB_LABEL, "tnc_tn_sb COM-PORT-CONTROL not available");
+    return -1;
+}
+// Least behaviour until X11 forwarding is built: not available, refused both ways.
+int fwdx_available() { return 0; }
+int fwdx_server_avail() { return 0; }
+int fwdx_tn_sb(const unsigned char *, int) {
+    dodebug(DEB_LABEL, "fwdx_tn_sb FORWARD-X not available");
+    return -1;
+}
+int fwdx_send_options() { return -1; }
+// Least behaviour until rlogin is built: user names are sent as they are.
+int vx_lcname = 0;

@@ -10,52 +10,23 @@
 #include "connect/setlin.h"
 #include "connect/tcpconn.h"
 
-// CONNECT, its escape commands, APC, LEARN recording and TRANSLATE are built: their
-// interfaces are in these headers.
+// CONNECT, its escape commands, APC, LEARN recording and TRANSLATE are built, and so is
+// Telnet: their interfaces are in these headers.
 #include "connect/conect.h"
+#include "connect/telnet.h"
 #include "connect/xlate.h"
 
 // Console, interrupts and exit: what they use of the connection layer.
 int mdmhup();                // hangs up a modem by command
-int tn_snaws();              // sends the window size over Telnet (NAWS)
 int rlog_naws();             // sends the window size over rlogin
-extern char tn_env_job[64], tn_env_acct[64], tn_env_prnt[64], tn_env_disp[64];
-extern char *tn_env_sys;     // "UNIX"
-extern char *tn_loc;         // the LOCATION environment value, heap string
-
-// Least behaviour until Telnet is built: an IAC sequence is taken as a doubled IAC (3).
-int tn_doop(int c, int echo, int (*readfn)(int));
-extern int tn_rem_echo;      // SET TELNET REMOTE-ECHO: echo for a peer that asked us to
-constexpr int TELOPT_ECHO = 1;
 
 // Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
-// Telnet option negotiation state (only what start-up touches).
-struct telopt_state {
-    int def_server_me_mode, def_server_u_mode;   // defaults in the server role
-    int def_me_mode, def_u_mode;                 // defaults in the client role
-    int me, u;                                   // in effect for this side, for the peer
-    int unanswered_will, unanswered_do, unanswered_wont, unanswered_dont;   // sent, not answered
-    int me_start, u_start;   // Tolvex option: our / the peer's file-transfer server runs
-    int me_mode, u_mode;                         // negotiation mode for each side
-};
-enum { TN_NG_RF = 0, TN_NG_AC = 1, TN_NG_RQ = 2, TN_NG_MU = 3 };   // refused .. required
-constexpr int TELOPT_START_TLS = 46;
-constexpr int TELOPT_BINARY = 0;
-extern telopt_state telopt_states[256];
-
-void tn_set_modes();        // the default negotiation policy of every option
-int tn_ini();               // starts Telnet handling on a new connection
 void getdialenv();          // dialing defaults from the environment
 
-// Protocol engine: the Telnet newline modes that decide what follows a CR at the end of
-// a packet (0 raw, 1 CR NUL, 2 CR LF, 3 LF), for text and for binary mode.
-extern int tn_nlm, tn_b_nlm;
 // Dispatcher: HTTP.
 int dohttp();
 
 // Line layer: what it calls of the network layer, Telnet and COM-PORT control.
-constexpr int TELOPT_LOGOUT = 18;
-constexpr int TELOPT_TOLVEX = 47;
 int istncomport();           // 1 when COM-PORT control is in effect on the line
 int tnc_set_baud(long bps);  // COM-PORT requests: the value reported, negative on failure
 int tnc_get_baud();
@@ -66,16 +37,6 @@ int tnc_set_dtr_state(int on);
 int tngmdm();                // COM-PORT modem bits; -1 not Telnet, -2 COM-PORT off
 int tnsetflow(int flow);     // 0, -1
 int tnsndb(int msec);        // BREAK over COM-PORT: 0, -1
-int tn_push();               // held Telnet data into the line's hold-back ring; 1
-int tn_sopt(int cmd, int opt);   // IAC cmd opt: 1 sent, 0 not sent, -1 not Telnet or failure
-int tn_reset();              // per-connection option state from the defaults; 0
-// Protocol driver: Telnet requests around a transfer (Telnet commands and the Tolvex
-// option's subnegotiation).
-constexpr int TN_WILL = 251, TN_WONT = 252, TN_DO = 253, TN_DONT = 254;
-constexpr int ZTV_START = 0, ZTV_STOP = 1;
-int tn_wait(const char *label);     // 0 when every request was answered
-int tn_sztv(int code);              // the Tolvex option's subnegotiation; 0 when not Telnet
-int ztv_wait(int type, int flag);   // 1 when the peer's server is as asked
 
 // Command-line options: network directories, network and modem types, the HTTP client.
 #include "interp/keywords.h"
@@ -98,8 +59,6 @@ int http_close();                   // 0 on success
 // written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
 int dooutput(const char *text, int cx);
 
-extern char *tn_term;               // the terminal type Telnet announces, NULL none
-
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
 // forwarding, each until its module is built.
 struct sockaddr_storage;
@@ -111,12 +70,6 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
                  char array, const char *target);
 extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
 void fwdx_close_all();              // closes every X11 channel
-// Telnet state the connection code reads and sets.
-extern int tn_wait_flg;             // SET TELNET WAIT-FOR-NEGOTIATIONS (1)
-extern int tn_init;                 // negotiation of this connection is complete or skipped
-extern int oldplex;                 // echo setting saved by the negotiation, -1 none
-extern int tn_deb;                  // SET TELNET DEBUG
-void tn_debug(const char *text);    // a Telnet trace line on the screen
 // Dialer state the connection code reads and sets.
 extern int dialdpy;                 // SET DIAL DISPLAY
 extern int dialfc;                  // SET DIAL FLOW-CONTROL (10 automatic)
@@ -133,7 +86,6 @@ extern int instatus;         // how the last INPUT ended, -1 before the first
 extern int inetime;          // milliseconds the last INPUT took, -1 unknown
 extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
-constexpr int TELOPT_AUTHENTICATION = 37;
 
 // One modem type's description: its name and command strings.
 struct MDMINF {
@@ -175,3 +127,15 @@ int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and 
 extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
 extern int dialcq;           // SET DIAL CONNECT ... QUIET
 extern int i_active;         // an INPUT or MINPUT is waiting
+
+// Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
+// rlogin settings, each until its module is built.
+int tnc_available();         // 0: COM-PORT-CONTROL is refused both ways
+int tnc_init();              // resets the COM-PORT client state; 0
+int tn_sndcomport();         // the queries once the server agrees; 0
+int tnc_tn_sb(const unsigned char *data, int len);   // one COM-PORT subnegotiation; 0, -1
+int fwdx_available();        // 0: FORWARD-X is refused both ways
+int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown host
+int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
+int fwdx_send_options();     // the server's OPTIONS; 0, -1
+extern int vx_lcname;        // user names are sent in lower case (0)

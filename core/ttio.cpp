@@ -353,7 +353,6 @@ int ttpeek() {
 int ttinc(int timo) {
     ttinctimo = 0;
     if (ttyfd < 0) return -2;
-    ttoflush();
     if (ttpush >= 0) {
         int c = ttpush;
         ttpush = -1;
@@ -361,6 +360,9 @@ int ttinc(int timo) {
     }
     char ch;
     if (le_getchar(&ch) > 0) return static_cast<unsigned char>(ch);
+    // Gathered output goes before a read that may wait for the peer's answer to it;
+    // a byte already here waits for nothing.
+    if (my_count <= 0) ttoflush();
     int c;
     if (timo > 0 && my_count <= 0) {
         c = mygetbuf(now_ms() + timo * 1000LL);
@@ -423,8 +425,8 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     bool decrypting = vx_tn_decrypting() != 0;
     // The body of a packet whose header has been read comes out of the read buffer in
     // pieces: everything up to the next byte that needs a look of its own, which in
-    // bulk mode can only be a cancellation character.
-    const bool bulk = !telnet && !decrypting && !ignflag && ttpmsk == 255 && !turn;
+    // bulk mode can only be a cancellation character or, on Telnet, an IAC.
+    bool bulk = !decrypting && !ignflag && ttpmsk == 255 && !turn;
     const bool watchcan = !xlocal && xfrcan;
     const bool cancopy = !watchcan || xfrchr < 0 || xfrchr > 255;
     int stored = 0;
@@ -437,6 +439,10 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             if (want > max - 1 - stored) want = max - 1 - stored;
             if (want > my_count) want = my_count;
             const unsigned char *from = mybuf + my_item + 1;
+            if (want > 0 && telnet) {
+                const void *at = std::memchr(from, IAC, static_cast<size_t>(want));
+                if (at) want = static_cast<int>(static_cast<const unsigned char *>(at) - from);
+            }
             if (want > 0 && !cancopy) {
                 const void *at = std::memchr(from, xfrchr, static_cast<size_t>(want));
                 if (at) want = static_cast<int>(static_cast<const unsigned char *>(at) - from);
@@ -476,6 +482,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
         if (c == IAC && telnet) {
             int x = tt_tnopt(c);
             decrypting = vx_tn_decrypting() != 0;
+            if (decrypting) bulk = false;
             if (x < 0) return x;
             if (x != IAC) continue;
         }
@@ -559,7 +566,7 @@ int ttflui() {
 
 int ttpushback(const char *buf, int n) {
     if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTRDSIZ) return -1;
-    std::memmove(mybuf + n, mybuf + my_item + 1, static_cast<size_t>(my_count));
+    std::memmove(mybuf + n, mybuf + (my_item + 1), static_cast<size_t>(my_count));
     std::memcpy(mybuf, buf, static_cast<size_t>(n));
     my_count += n;
     my_item = -1;
@@ -653,6 +660,8 @@ int ttobatch(int on) {
     obatching = on != 0;
     return x;
 }
+
+bool ttobatching() { return obatching; }
 
 int ttol(const char *buf, int n) {
     if (ttyfd < 0) {

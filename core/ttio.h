@@ -51,9 +51,10 @@ int ttpushback(const char *buf, int n);   // n (1..TTBUFSIZ) bytes read next; 0,
 int ttol(const char *buf, int n);   // n (after doubling, the doubled length), -1, -3
 // Batching for a sender that writes many packets in a row: while on, ttol gathers
 // plain output and writes it in large pieces; anything else that writes or reads the
-// line writes the gathered bytes first.  Both return 0, or the failed write's result
+// line (ttinc only when it has to wait for input) writes the gathered bytes first.  Both return 0, or the failed write's result
 // (-1, -3) when gathered bytes could not be written (they are then dropped).
 int ttobatch(int on);
+bool ttobatching();
 int ttoflush();
 int ttoc(char c);                   // one byte under a 15-second limit; 0, -1
 

@@ -1,6 +1,8 @@
 // Placeholders for parts of the security subsystem nobody is building yet.
 #include "security/placeholders.h"
 
+#include "core/debuglog.h"
+
 // Least behaviour until Telnet encryption is built: never encrypting.
 int vx_tn_encrypting() { return 0; }
 // Least behaviour until Telnet encryption is built: never decrypting.
@@ -58,6 +60,65 @@ int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
 int vx_ssh_is_installed() { return 0; }
 
+// Least behaviour until Telnet authentication and encryption are built: not available,
+// so their options are refused both ways; nothing is ever sent, and a subnegotiation
+// that reaches them fails.
+int vx_tn_auth_available() { return 0; }
+int vx_tn_enc_available() { return 0; }
+int authentication_version = 0;
+int vx_tn_auth_request() {
+    dodebug(DEB_LABEL, "vx_tn_auth_request Telnet authentication not available");
+    return -1;
+}
+int vx_tn_sb_auth(const unsigned char *, int) {
+    dodebug(DEB_LABEL, "vx_tn_sb_auth Telnet authentication not available");
+    authentication_version = 0;
+    return -1;
+}
+int vx_tn_sb_encrypt(const unsigned char *, int) {
+    dodebug(DEB_LABEL, "vx_tn_sb_encrypt Telnet encryption not available");
+    return -1;
+}
+void vx_encrypt_send_support() {}
+int vx_tn_auth_in_progress() { return 0; }
+void auth_finished(int) {}
+char szUserNameRequested[257] = "";
+// Least behaviour until TLS on Telnet is built: the handshake cannot be made.
+int vx_tn_tls_negotiate() {
+    dodebug(DEB_LABEL, "vx_tn_tls_negotiate START-TLS not available");
+    return -1;
+}
+int tls_is_user_valid(SSL *, const char *) { return 0; }
+// The names the Telnet traces show, until the modules that own them are built.
+const char *const authmode_names[32] = {
+    "CLIENT_TO_SERVER|ONE_WAY", "SERVER_TO_CLIENT|ONE_WAY", "CLIENT_TO_SERVER|MUTUAL",
+    "SERVER_TO_CLIENT|MUTUAL", "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_USING_TELOPT",
+    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_USING_TELOPT",
+    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT",
+    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_USING_TELOPT", "CLIENT_TO_SERVER|ONE_WAY|CRED_FWD",
+    "SERVER_TO_CLIENT|ONE_WAY|CRED_FWD", "CLIENT_TO_SERVER|MUTUAL|CRED_FWD",
+    "SERVER_TO_CLIENT|MUTUAL|CRED_FWD",
+    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_USING_TELOPT|CRED_FWD",
+    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_USING_TELOPT|CRED_FWD",
+    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT|CRED_FWD",
+    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_USING_TELOPT|CRED_FWD",
+    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_AFTER_EXCHANGE",
+    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_AFTER_EXCHANGE",
+    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_AFTER_EXCHANGE",
+    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_AFTER_EXCHANGE",
+    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_START_TLS", "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_START_TLS",
+    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS", "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_START_TLS",
+    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
+    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
+    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
+    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
+    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_START_TLS|CRED_FWD",
+    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_START_TLS|CRED_FWD",
+    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS|CRED_FWD",
+    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_START_TLS|CRED_FWD"};
+const char *const enctype_names[12] = {
+    "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
+    "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
 // Least behaviour until Telnet authentication is built: automatic.
 int auth_type_user[8] = {99};
 // Least behaviour until Telnet encryption is built: the two choices that need no cipher.

@@ -58,6 +58,26 @@ int vx_srp_is_installed();        // 0
 int vx_crypt_is_installed();      // 1: Telnet encryption
 int vx_ssh_is_installed();        // 0
 
+// Telnet engine: the AUTHENTICATION and ENCRYPTION options and START-TLS.  Until
+// they are built they are not available: the Telnet reset refuses both options
+// both ways, and a handshake after START-TLS fails.
+int vx_tn_auth_available();       // 0
+int vx_tn_enc_available();        // 0
+extern int authentication_version;   // agreed type: 0 none, 2 Kerberos 5, 7 SSL, 99 pending
+int vx_tn_auth_request();         // the server's SEND list: 0, -1
+int vx_tn_sb_auth(const unsigned char *data, int len);     // 0 handled, -1 failed
+int vx_tn_sb_encrypt(const unsigned char *data, int len);  // 0 accepted, -1
+void vx_encrypt_send_support();   // the ENCRYPT SUPPORT list
+int vx_tn_auth_in_progress();     // 1 while authentication has started and not ended
+void auth_finished(int level);    // records the validity level
+extern char szUserNameRequested[257];     // the account the peer asked for
+// The START-TLS handshake in the role sstelnet gives: 0, -1 the two sides found no
+// common protocol or the handshake broke, -2 the peer's certificate or name was refused.
+int vx_tn_tls_negotiate();
+int tls_is_user_valid(SSL *s, const char *user);   // 1 the certificate is the user's
+// Names of modifiers (32) and encryption types (12).
+extern const char *const authmode_names[32];
+extern const char *const enctype_names[12];
 // Connections: the Telnet authentication and encryption policy, TLS-only
 // connections and the Kerberos 5 ticket checks before a Kerberized login.
 #include "interp/keywords.h"

@@ -93,6 +93,7 @@ TEST(SetHostTcp, AnIpv6NameFromTheHostsFile) {
 
 // Ports by service name: "telnet" from the services database, "tolvex" from the built-in
 // table.  Each listens on a loopback address of its own, so that nothing else holds the port.
+// Both services speak Telnet; the listeners never answer, so nothing is waited for.
 TEST(SetHostTcp, ServiceNamesGiveTheirPorts) {
     struct Case {
         const char *addr, *service;
@@ -105,7 +106,7 @@ TEST(SetHostTcp, ServiceNamesGiveTheirPorts) {
             continue;
         }
         Side s;
-        Script r = script(s, report + "set tcp reverse-dns-lookup off\nset host " + c.addr + " " +
+        Script r = script(s, report + "set tcp reverse-dns-lookup off\nset host /nowait " + c.addr + " " +
                                  c.service + "\n" + outcome + "exit\n");
         EXPECT_TRUE(has(r.out, "RESULT[ok]")) << r.out;
         EXPECT_TRUE(has(r.out, std::string("OPENED[") + c.addr + ":" + std::to_string(c.port) + "]"))
@@ -117,7 +118,7 @@ TEST(SetHostTcp, ServiceNamesGiveTheirPorts) {
 TEST(SetHostTcp, UrlsSetTheUserAndPasswordButShowNoPassword) {
     Listener l;
     Side s;
-    Script r = script(s, report + "set host telnet://bob:secret@127.0.0.1:" + l.port() + "/\n" +
+    Script r = script(s, report + "set host /nowait telnet://bob:secret@127.0.0.1:" + l.port() + "/\n" +
                              outcome + "exit\n");
     EXPECT_TRUE(has(r.out, "RESULT[ok]")) << r.out;
     EXPECT_TRUE(has(r.out, "OPENED[bob@localhost:" + l.port() + "]")) << r.out;

@@ -90,6 +90,7 @@ class Listener {
     Listener(const Listener &) = delete;
     Listener &operator=(const Listener &) = delete;
     bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }   // the listening socket, for a test that accepts itself
     std::string port() const { return std::to_string(port_); }
     // The address the first caller came from ("" when none came in time).
     std::string caller(int timeout_ms = 5000) {

@@ -283,7 +283,8 @@ class Ztvd {
     }
 };
 
-// One client connection: what the daemon sends, with CR NUL and CR LF kept as sent.
+// One client connection: what the daemon sends, with CR NUL and CR LF kept as sent.  It
+// refuses every Telnet option the daemon offers or asks for, as a plain client does.
 class Conn {
   public:
     explicit Conn(int port) {
@@ -352,8 +353,31 @@ class Conn {
             return false;
         }
         out_.append(buf, static_cast<size_t>(n));
+        std::string refusals;
+        for (ssize_t i = 0; i < n; i++) {
+            unsigned char c = static_cast<unsigned char>(buf[i]);
+            switch (tn_) {
+            case 0: tn_ = c == 255 ? 1 : 0; break;
+            case 1:   // after IAC
+                tn_ = c >= 251 && c <= 254 ? 2 : c == 250 ? 3 : 0;
+                cmd_ = c;
+                break;
+            case 2:   // the option of WILL, WONT, DO or DONT
+                if (cmd_ == 251 || cmd_ == 253) {
+                    refusals += '\xff';
+                    refusals += static_cast<char>(cmd_ == 251 ? 254 : 252);
+                    refusals += static_cast<char>(c);
+                }
+                tn_ = 0;
+                break;
+            case 3: tn_ = c == 255 ? 4 : 3; break;   // inside SB
+            case 4: tn_ = c == 240 ? 0 : 3; break;
+            }
+        }
+        if (!refusals.empty()) send(refusals);
         return true;
     }
+    int tn_ = 0, cmd_ = 0;   // where a Telnet command read so far stands
 };
 
 // The fields of the database slot of a process, "" when it has none.

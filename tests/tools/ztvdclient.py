@@ -32,12 +32,33 @@ import tvpeer  # noqa: E402
 
 
 class Session:
-    """One connection to the daemon."""
+    """One connection to the daemon.  Every Telnet option the daemon offers or asks for
+    is refused, as a plain client does."""
 
     def __init__(self, port, timeout=30.0):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
         self.timeout = timeout
         self.buf = b""
+        self.tn = 0      # where a Telnet command read so far stands
+        self.tncmd = 0
+
+    def refuse(self, data):
+        out = b""
+        for c in data:
+            if self.tn == 0:
+                self.tn = 1 if c == 255 else 0
+            elif self.tn == 1:
+                self.tn, self.tncmd = (2 if 251 <= c <= 254 else 3 if c == 250 else 0), c
+            elif self.tn == 2:
+                if self.tncmd in (251, 253):
+                    out += bytes([255, 254 if self.tncmd == 251 else 252, c])
+                self.tn = 0
+            elif self.tn == 3:
+                self.tn = 4 if c == 255 else 3
+            else:
+                self.tn = 0 if c == 240 else 3
+        if out:
+            self.sock.sendall(out)
 
     def expect(self, text):
         want = text.encode("latin-1") if isinstance(text, str) else text
@@ -50,6 +71,7 @@ class Session:
             if not d:
                 raise tvpeer.ProtocolError("closed waiting for %r: %r" % (want, self.buf[-200:]))
             self.buf += d
+            self.refuse(d)
         at = self.buf.index(want) + len(want)
         before, self.buf = self.buf[:at], self.buf[at:]
         return before
