@@ -30,6 +30,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-many.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/src" "$work/dst" "$work/home"
+export BENCH="$(cd "$(dirname "$0")" && pwd)"
 export WORK="$work" COUNT="$count"
 
 python3 - "$work/src" "$count" <<'PY'
@@ -47,34 +48,17 @@ PY
 # command becomes its device.
 cat > "$work/pair.py" <<'PY'
 import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
+sys.path.insert(0, os.environ["BENCH"])
+from links import pty_pair, socket_pair
 kind, sender, receiver = sys.argv[1:4]
 work, count = os.environ["WORK"], int(os.environ["COUNT"])
 env = dict(os.environ, HOME=work + "/home")
 jobs = ((receiver, work + "/dst"), (sender, work + "/src"))
 socat = None
 if kind == "sock":
-    a, b = socket.socketpair()
-    ends = [os.dup(b.fileno()), os.dup(a.fileno())]
-    a.close(); b.close()
-    links = ("", "")
+    ends, links = socket_pair(), ("", "")
 else:
-    links = (work + "/ttyB", work + "/ttyA")
-    for l in links:
-        if os.path.lexists(l): os.unlink(l)
-    socat = subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % links[1],
-                              "PTY,link=%s,raw,echo=0" % links[0]],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not all(os.path.exists(l) for l in links): time.sleep(0.01)
-    ends = []
-    for l in links:
-        fd = os.open(l, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(fd)
-        ends.append(fd)
-def high(fd):
-    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
-    os.close(fd)
-    return h
-ends = [high(fd) for fd in ends]
+    socat, ends, links = pty_pair(work)
 procs = []
 for (cmd, cwd), fd, link in zip(jobs, ends, links):
     if procs:

@@ -56,6 +56,7 @@ cat       : pipe pty : many           : tar cf - FILE | cat           : head -c 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/src" "$work/dst" "$work/home"
+export BENCH="$(cd "$(dirname "$0")" && pwd)"
 export WORK="$work"
 
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
@@ -83,6 +84,8 @@ for i in range(2000):   # half text, half bytes
 # two exit statuses OR-ed.
 cat > "$work/pair.py" <<'PY'
 import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
+sys.path.insert(0, os.environ["BENCH"])
+from links import high, pty_pair, socket_pair
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
@@ -96,34 +99,18 @@ def complete():   # many files arrive in dst itself (ours, sz/rz) or in dst/many
     if single: return os.path.exists(got) and os.path.getsize(got) == want
     return total(dst) == want or total(got) == want
 socat = None
-def high(fd):   # out of the way of descriptor 3, which a command may get
-    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
-    os.close(fd)
-    return h
 if kind == "pipe":
     r1, w1 = os.pipe()   # sender to receiver
     r2, w2 = os.pipe()   # receiver to sender
     stdio = [(high(r1), high(w2)), (high(r2), high(w1))]   # receiver, sender
     links = ("", "")
 elif kind == "sock":
-    a, b = socket.socketpair()
-    ra, sa = high(os.dup(a.fileno())), high(os.dup(b.fileno()))
-    a.close(); b.close()
+    ra, sa = socket_pair()
     stdio = [None, (sa, sa)]
     links = ("3", "")
 else:
-    links = (work + "/ttyB", work + "/ttyA")
-    for l in links:
-        if os.path.lexists(l): os.unlink(l)
-    socat = subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % links[1],
-                              "PTY,link=%s,raw,echo=0" % links[0]],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not all(os.path.exists(l) for l in links): time.sleep(0.01)
-    stdio = []
-    for l in links:
-        fd = high(os.open(l, os.O_RDWR | os.O_NOCTTY))
-        tty.setraw(fd)
-        stdio.append((fd, fd))
+    socat, ends, links = pty_pair(work)
+    stdio = [(fd, fd) for fd in ends]
 procs = []
 ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)   # what python's own start-up waited for
 start = time.time()

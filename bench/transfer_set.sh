@@ -40,6 +40,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/src" "$work/dst" "$work/home"
+export BENCH="$(cd "$(dirname "$0")" && pwd)"
 export WORK="$work"
 
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
@@ -82,6 +83,8 @@ open(sys.argv[1], "wb").write(out[:limit])
 # KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device.
 cat > "$work/pair.py" <<'PY'
 import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
+sys.path.insert(0, os.environ["BENCH"])
+from links import pty_pair, socket_pair
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
@@ -89,28 +92,9 @@ jobs = ((receiver, work + "/dst"), (sender, work + "/src"))
 want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
 socat = None
 if kind == "sock":
-    a, b = socket.socketpair()
-    ends = [os.dup(b.fileno()), os.dup(a.fileno())]
-    a.close(); b.close()
-    links = ("", "")
+    ends, links = socket_pair(), ("", "")
 else:
-    links = (work + "/ttyB", work + "/ttyA")
-    for l in links:
-        if os.path.lexists(l): os.unlink(l)
-    socat = subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % links[1],
-                              "PTY,link=%s,raw,echo=0" % links[0]],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not all(os.path.exists(l) for l in links): time.sleep(0.01)
-    ends = []
-    for l in links:
-        fd = os.open(l, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(fd)
-        ends.append(fd)
-def high(fd):   # out of the way of descriptor 3, which each command gets
-    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
-    os.close(fd)
-    return h
-ends = [high(fd) for fd in ends]
+    socat, ends, links = pty_pair(work)
 procs = []
 for (cmd, cwd), fd, link in zip(jobs, ends, links):
     if procs:   # the receiver settles first; the time runs from the sender's start

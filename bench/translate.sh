@@ -36,6 +36,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/src" "$work/dst" "$work/home"
+export BENCH="$(cd "$(dirname "$0")" && pwd)"
 export WORK="$work"
 
 python3 -c '
@@ -81,34 +82,17 @@ done
 # pseudo-terminal of its own whose output the harness reads.
 cat > "$work/pair.py" <<'PY'
 import fcntl, os, pty, resource, shlex, socket, subprocess, sys, threading, time, tty
+sys.path.insert(0, os.environ["BENCH"])
+from links import pty_pair, socket_pair
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home", TERM="vt100", LINES="24", COLUMNS="80")
 want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
 socat = None
 if kind == "sock":
-    a, b = socket.socketpair()
-    ends = [os.dup(b.fileno()), os.dup(a.fileno())]
-    a.close(); b.close()
-    links = ("", "")
+    ends, links = socket_pair(), ("", "")
 else:
-    links = (work + "/ttyB", work + "/ttyA")
-    for l in links:
-        if os.path.lexists(l): os.unlink(l)
-    socat = subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % links[1],
-                              "PTY,link=%s,raw,echo=0" % links[0]],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not all(os.path.exists(l) for l in links): time.sleep(0.01)
-    ends = []
-    for l in links:
-        fd = os.open(l, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(fd)
-        ends.append(fd)
-def high(fd):
-    h = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
-    os.close(fd)
-    return h
-ends = [high(fd) for fd in ends]
+    socat, ends, links = pty_pair(work)
 procs, master = [], None
 for (cmd, cwd), fd, link in zip(((receiver, work + "/dst"), (sender, work + "/src")), ends, links):
     if procs:
