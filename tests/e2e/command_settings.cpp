@@ -194,35 +194,28 @@ TEST(CommandSettings, SexpressionDepthLimit) {
     EXPECT_NE(r.output.find("too deep\nvalue [1]\n"), std::string::npos) << r.output;
 }
 
-std::string timeofday(long offset) {
-    std::time_t now = std::time(nullptr) + offset;
-    struct tm t;
-    localtime_r(&now, &t);
-    char b[16];
-    std::strftime(b, sizeof b, "%H:%M:%S", &t);
-    return b;
-}
-
-std::string dateof(long offset) {
-    std::time_t now = std::time(nullptr) + offset;
-    struct tm t;
-    localtime_r(&now, &t);
-    char b[16];
-    std::strftime(b, sizeof b, "%Y%m%d", &t);
-    return b;
-}
-
 TEST(CommandSettings, AlarmBySecondsAndTimeOfDay) {
     ScriptRun s;
     // A time of day equal to now is due at once; one a second ago is tomorrow (over
-    // midnight); a number of seconds comes due as the clock gets there.
-    auto r = s.run("set alarm " + timeofday(0) + "\nif alarm echo due now\n" +
-                   "set alarm " + timeofday(-1) + "\nif not alarm echo not yet\nshow alarm\n" +
-                   "set alarm 1\nif not alarm echo waiting\n"
-                   "while not alarm { msleep 100 }\necho rang\n"
-                   "set alarm 0\nshow alarm\n");
-    EXPECT_NE(r.output.find("due now\nnot yet\nAlarm at " + dateof(86399) + " "), std::string::npos)
+    // midnight).  The clock is frozen so that no second passes between the two.
+    ASSERT_EQ(access("/usr/bin/faketime", X_OK), 0) << "faketime is needed (scripts/install-deps.sh)";
+    s.dir.write("clock.tv", "set alarm 10:00:00\nif alarm echo due now\n"
+                            "set alarm 09:59:59\nif not alarm echo not yet\nshow alarm\n");
+    RunOptions o;
+    o.cwd = s.dir.path();
+    // The clock comes from a preloaded library; a sanitizer build must let it load first.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    o.env = {"TZ=UTC", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
+                           "verify_asan_link_order=0"};
+    auto r = e2e::run({"/usr/bin/faketime", "-f", "2026-06-15 10:00:00", build_path(), "-Y", "+",
+                       s.dir.file("clock.tv")},
+                      "", o);
+    EXPECT_NE(r.output.find("due now\nnot yet\nAlarm at 20260616 35999\n"), std::string::npos)
         << r.output;
+    // A number of seconds comes due as the clock gets there.
+    r = s.run("set alarm 1\nif not alarm echo waiting\n"
+              "while not alarm { msleep 100 }\necho rang\n"
+              "set alarm 0\nshow alarm\n");
     EXPECT_NE(r.output.find("waiting\nrang\n(no alarm set)\n"), std::string::npos) << r.output;
 }
 
