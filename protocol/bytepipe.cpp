@@ -28,6 +28,7 @@
 #include "core/zfile.h"
 #include "interp/variables.h"
 #include "protocol/datacode.h"
+#include "protocol/statemachine.h"
 
 namespace {
 
@@ -782,6 +783,78 @@ int xpnbyte(int c, int tcs, int fcs, int (*fn)(char)) {
         return w.result();
     }
     }
+}
+
+int xgnpeek(const unsigned char **p) {
+    if (ffc == 0 && !rd_fresh) return 0;   // a new file: xgnbyte starts it afresh
+    *p = xlabuf + xlaptr;
+    return xlaptr < xlacount ? xlacount - xlaptr : 0;
+}
+
+void xgnskip(int n) { xlaptr += n; }
+
+int xpnblock(const unsigned char *p, int n, int tcs, int fcs, int (*fn)(char)) {
+    bool quick = tcs == TC_UTF8 && fn == putfil && xuf && zoutptr && fcs >= 0 && fcs < NFCS &&
+                 fcs != FC_UTF8 && fcs != FC_UCS2 && !isjapanese(fcs);
+    if (!quick) {
+        for (int i = 0; i < n; i++) {
+            int r = xpnbyte(p[i], tcs, fcs, fn);
+            if (r < 0) return r;
+        }
+        return 0;
+    }
+    xufbyte(0);   // the table for this xuf
+    wr_used = true;
+    wr_fcs = fcs;
+    utf8_state &st = ustate();
+    const bool countffc = (what & (2 | 128)) != (2 | 128), crc = docrc && !xflg;
+    // ASCII but the line ends, and whole two-byte forms, are made here as xpnbyte makes
+    // them, into `out`; the rest, and whatever a sequence begun elsewhere holds, goes
+    // through xpnbyte after what is made here.
+    unsigned char out[4096];
+    int m = 0;
+    auto flush = [&]() {
+        for (int i = 0; i < m;) {
+            int k = zobufsize - zoutcnt < m - i ? zobufsize - zoutcnt : m - i;
+            std::memcpy(zoutptr, out + i, static_cast<size_t>(k));
+            if (crc)
+                for (int j = 0; j < k; j++) dofilcrc(out[i + j]);
+            zoutptr += k;
+            zoutcnt += k;
+            offc += k;
+            if (countffc) ffc += k;
+            i += k;
+            if (zoutcnt >= zobufsize && zoutdump() < 0) return -1;
+        }
+        m = 0;
+        return 0;
+    };
+    const unsigned char *tab = wtab.b;
+    for (int i = 0; i < n;) {
+        int c = p[i];
+        if (st.utfcount == 0) {
+            if (c < 0x80 && c != 10 && c != 13) {
+                out[m++] = tab[c];
+                i++;
+                if (m == static_cast<int>(sizeof out) && flush() < 0) return -1;
+                continue;
+            }
+            if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                unsigned v = (static_cast<unsigned>(c & 0x1F) << 6) | (p[i + 1] & 0x3Fu);
+                st.utflen = 1;
+                st.ucs2return = static_cast<unsigned short>(v);
+                out[m++] = tab[v];
+                i += 2;
+                if (m == static_cast<int>(sizeof out) && flush() < 0) return -1;
+                continue;
+            }
+        }
+        if (flush() < 0) return -1;
+        int r = xpnbyte(c, tcs, fcs, fn);
+        if (r < 0) return r;
+        i++;
+    }
+    return flush();
 }
 
 int xpnend(int (*fn)(char)) {
