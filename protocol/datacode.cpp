@@ -823,6 +823,23 @@ int xlfill(int limit) {
         const unsigned char *p;
         int n = xgnpeek(&p);
         bool full = false;
+        if (n >= 32 && size + 52 <= limit) {
+            // The blocks of the binary encoder, without runs: the same units.
+            encstep st{p, t, size, 0};
+#if defined(__SSE2__)
+            if (dcvector) encblocks_sse2(st, p + n, d, limit - 4, false);
+            else
+#endif
+                encblocks_word(st, p + n, d, limit - 4, false);
+            int took = static_cast<int>(st.in - p);
+            xgnskip(took);
+            p += took;
+            n -= took;
+            t = st.b;
+            size = st.sz;
+            ccp += static_cast<long>(st.cnt & 0xFFFFFFFFu);
+            ccu += static_cast<long>(st.cnt >> 32);
+        }
         if (n > 0) {
             int b = t, i = 0;
             long pc = 0, uc = 0;
@@ -1041,7 +1058,38 @@ int decxl(const unsigned char *p, const unsigned char *end, sink_fn fn) {
     const int eol = static_cast<unsigned char>(feol);
     long pc = 0, uc = 0;
     int result = 0;
+#if defined(__SSE2__)
+    // The bytes up to the next prefix or line-end byte are copied 16 at a step, their
+    // bare controls counted from a mask.
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(cq)),
+                  v2 = _mm_set1_epi8(static_cast<char>(rp ? rq : cq)),
+                  v3 = _mm_set1_epi8(static_cast<char>(eol ? 13 : cq)),
+                  v4 = _mm_set1_epi8(static_cast<char>(eol && eol != 10 ? 10 : cq)),
+                  low7 = _mm_set1_epi8(0x7F), c31 = _mm_set1_epi8(31), c127 = _mm_set1_epi8(127);
+#endif
     while (p < end) {
+#if defined(__SSE2__)
+        if (dcvector && end - p >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, v1), _mm_cmpeq_epi8(v, v2)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, v3), _mm_cmpeq_epi8(v, v4)))));
+            __m128i a7 = _mm_and_si128(v, low7);
+            unsigned ctlm = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a7, c31), a7), _mm_cmpeq_epi8(a7, c127))));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(st + n), v);
+            int k = m ? __builtin_ctz(m) : 16;
+            uc += bits16(k == 16 ? ctlm : ctlm & ((1u << k) - 1));
+            n += k;
+            p += k;
+            if (n >= STAGE) {
+                result = xpnblock(st, n, tcharset, fcharset, fn);
+                n = 0;
+                if (result < 0) break;
+            }
+            if (k == 16) continue;
+        }
+#endif
         int c = *p++, count = 1;
         if (rp && c == rq) {
             if (p >= end) break;

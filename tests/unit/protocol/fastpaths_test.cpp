@@ -402,16 +402,19 @@ TEST_F(Translated, BlockPathsMakeTheGeneralFieldsAndFiles) {
                     std::string at = std::string(c.name) + " level " + std::to_string(level) +
                                      " rpt " + std::to_string(rpt) + " len " + std::to_string(len);
                     sent general = send(c.fcs, c.tcs, c.file, false);
-                    sent block = send(c.fcs, c.tcs, c.file, true);
-                    ASSERT_EQ(block.fields, general.fields) << at;
-                    ASSERT_EQ(block, general) << "counts, " << at;
                     if (c.file.size() > 20) {
                         ASSERT_FALSE(general.fields.empty()) << at;
                     }
-                    for (int fcs : std::initializer_list<int>{c.fcs, FC_CP1252, FC_UTF8, FC_JIS7_KANJI})
-                        ASSERT_EQ(receive(c.tcs, fcs, block.fields, true),
-                                  receive(c.tcs, fcs, block.fields, false))
-                            << "into " << fcs << ", " << at;
+                    for (int vec : {1, 0}) {
+                        dcvector = vec;
+                        sent block = send(c.fcs, c.tcs, c.file, true);
+                        ASSERT_EQ(block.fields, general.fields) << at << " vector " << vec;
+                        ASSERT_EQ(block, general) << "counts, " << at << " vector " << vec;
+                        for (int fcs : std::initializer_list<int>{c.fcs, FC_CP1252, FC_UTF8, FC_JIS7_KANJI})
+                            ASSERT_EQ(receive(c.tcs, fcs, block.fields, true),
+                                      receive(c.tcs, fcs, block.fields, false))
+                                << "into " << fcs << ", " << at << " vector " << vec;
+                    }
                 }
             }
         }
@@ -430,12 +433,19 @@ TEST_F(Translated, ReceiverAcrossFieldBoundaries) {
         {"bare CR#M here ~%\xC3\xA9 ~#\xC3", "\xA9 ~$#J lines #M", "#Jend"},
         {"\xC3\xA9\xC3\xA9\xC5\x93 \xE2\x80\xA8 sep \xEF\xBB\xBF mark", "x\xC3"},
         {"~!~#"},   // a repeat prefix with nothing after it, then a count cut short
+        {"a long line of plain text, longer than one step, #M#J and again, and \xC3\xA9 there#M#J"},
     };
     for (size_t i = 0; i < wires.size(); i++)
-        for (int fcs : std::initializer_list<int>{FC_LATIN1_ISO, FC_CP1252, FC_UTF8, FC_JIS7_KANJI, FC_UCS2}) {
-            std::string block = receive(TC_UTF8, fcs, wires[i], true);
-            EXPECT_EQ(block, receive(TC_UTF8, fcs, wires[i], false)) << "wire " << i << " into " << fcs;
-        }
+        for (int fcs : std::initializer_list<int>{FC_LATIN1_ISO, FC_CP1252, FC_UTF8, FC_JIS7_KANJI, FC_UCS2})
+            for (int vec : {1, 0})
+                for (char eol : {'\n', '\r', '\0'}) {   // the local line end, or none
+                    dcvector = vec;
+                    feol = eol;
+                    std::string block = receive(TC_UTF8, fcs, wires[i], true);
+                    EXPECT_EQ(block, receive(TC_UTF8, fcs, wires[i], false))
+                        << "wire " << i << " into " << fcs << " vector " << vec << " eol " << int(eol);
+                }
+    feol = '\n';
     // One check against the text itself, that the comparison has something to compare.
     std::string got = receive(TC_UTF8, FC_LATIN1_ISO, wires[0], true);
     EXPECT_EQ(got.substr(0, got.find(" ffc ")), "caf\xE9 ok\n? euro?");
