@@ -386,7 +386,7 @@ TEST_F(Translated, BlockPathsMakeTheGeneralFieldsAndFiles) {
         {"latin1 ucs2", FC_LATIN1_ISO, TC_UCS2, latin1sample(2, 5000)},
         {"cp1252 utf8", FC_CP1252, TC_UTF8, "\x93quoted\x94 \x80 5 \x85\r\n\x97 dash \x99\n\x8A"},
         {"utf8 ucs2", FC_UTF8, TC_UCS2, "caf\xC3\xA9 \xE2\x82\xAC 10\n\xC3x\n\xF0\x9F\x98\x80!"},
-        {"ucs2 utf8", FC_UCS2, TC_UTF8, std::string("\xFE\xFF\0A\0\xE9\x20\xAC\0\n\0#\0~\x30", 17)},
+        {"ucs2 utf8", FC_UCS2, TC_UTF8, std::string("\xFE\xFF\0A\0\xE9\x20\xAC\0\n\0#\0~\x30", 15)},
         {"jis7 utf8", FC_JIS7_KANJI, TC_UTF8,
          "kana " + ESC7 + "$B0!4A" + ESC7 + "(J text\n\x0E\x31\x32\x0F end"},
         {"empty", FC_LATIN1_ISO, TC_UTF8, ""},
