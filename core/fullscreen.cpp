@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -301,6 +302,18 @@ void progress(char c) {
     pct = p;
     if (pct != oldpct) updpct(oldpct, pct);
     shocps(pct, fsiz, howfar);
+}
+
+// Data packets and their acknowledgements come by the thousand a second: the form takes
+// each one, but the terminal is brought up to date at most ten times a second (any other
+// event brings it up to date at once).
+bool drawnow() {
+    using clock = std::chrono::steady_clock;
+    static clock::time_point last{};
+    clock::time_point now = clock::now();
+    if (now - last < std::chrono::milliseconds(100)) return false;
+    last = now;
+    return true;
 }
 
 void pkt(char c, long n, const char *s) {
@@ -709,5 +722,6 @@ void screenc(int f, char c, long n, const char *s) {
     default: at(19, VCOL, "*** screen() called with bad function code ***");
     }
     clrtoeol();
+    if (f == SCR_PT && (c == 'D' || c == 'Y') && !drawnow()) return;
     refresh();
 }

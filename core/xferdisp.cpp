@@ -8,6 +8,7 @@
 // from the peer passes vxvisible before it is shown.
 #include "core/xferdisp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -467,7 +468,25 @@ void dpyinit() {
     hpos = 0;
 }
 
+namespace {
+
+// The CRT line of a data packet is drawn again when its percentage moves, and otherwise
+// at most ten times a second: packets come by the thousand a second.
+bool crtdue(bool fresh, long pct) {
+    using clock = std::chrono::steady_clock;
+    static clock::time_point last{};
+    static long lastpct = -2;
+    clock::time_point now = clock::now();
+    if (!fresh && pct == lastpct && now - last < std::chrono::milliseconds(100)) return false;
+    last = now;
+    lastpct = pct;
+    return true;
+}
+
+}  // namespace
+
 void showpkt(char c) {
+    const bool fresh = newdpy != 0;
     if (newdpy) dpyinit();
     const bool sending = sendingnow();
     long howfar = ffc + (sending ? sendstart : rs_len);
@@ -487,6 +506,10 @@ void showpkt(char c) {
     cps = rate;
     if (cps > peakcps && spackets > (sending ? wslots + 4 : 10)) peakcps = cps;
     if (fdispla == XYFD_R) {
+        if (c == 0 && !crtdue(fresh, pct)) {
+            oldcps = cps;
+            return;
+        }
         if (pct >= 0) vxxprintf("\r%9ld%5ld%%%8ld%8ld ", howfar, pct, rate, pktlen);
         else vxxprintf("\r%9ld      %8ld%8ld ", howfar, rate, pktlen);
         hpos = 31;

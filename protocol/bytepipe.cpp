@@ -20,6 +20,9 @@
 #include "protocol/bytepipe.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
@@ -28,6 +31,7 @@
 #include "core/zfile.h"
 #include "interp/variables.h"
 #include "protocol/datacode.h"
+#include "protocol/statemachine.h"
 
 namespace {
 
@@ -210,6 +214,25 @@ struct sbkey {
 };
 sbkey sbk;
 sbent sbtab[256];
+// The table's ASCII bytes that do not stand for themselves, when there are at most three
+// (sbfew, the rest of sbfewb repeating the first), else -1; a block step looks for them
+// and for bytes above 127.
+int sbfew = -1;
+unsigned char sbfewb[3];
+
+void findfew() {
+    sbfew = 0;
+    for (int b = 0; b < 0x80; b++) {
+        const sbent &e = sbtab[b];
+        if (e.n == 1 && e.b[0] == b) continue;
+        if (sbfew == 3) {
+            sbfew = -1;
+            return;
+        }
+        sbfewb[sbfew++] = static_cast<unsigned char>(b);
+    }
+    for (int j = sbfew; j < 3; j++) sbfewb[j] = sbfew ? sbfewb[0] : 0x80;
+}
 
 const sbent *sbtable(int target, int source) {
     sbkey k;
@@ -249,6 +272,7 @@ const sbent *sbtable(int target, int source) {
             e.n = 1;
         }
     }
+    findfew();
     return sbtab;
 }
 
@@ -295,7 +319,31 @@ int fillblock(const sbent *tab) {
         const int avail = zincnt;
         int i = 0;
         bool stop = false;
+#if defined(__SSE2__)
+        const bool vec = dcvector && sbfew >= 0;
+        const __m128i x0 = _mm_set1_epi8(static_cast<char>(sbfewb[0])),
+                      x1 = _mm_set1_epi8(static_cast<char>(sbfewb[1])),
+                      x2 = _mm_set1_epi8(static_cast<char>(sbfewb[2]));
+#endif
         for (; i < avail && o < oend; i++) {
+#if defined(__SSE2__)
+            // The ASCII bytes that stand for themselves, 16 at a step.
+            if (vec && avail - i >= 16 && oend - o >= 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                    v, _mm_or_si128(_mm_cmpeq_epi8(v, x0),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, x1), _mm_cmpeq_epi8(v, x2))))));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+                int k = m ? __builtin_ctz(m) : 16;
+                o += k;
+                i += k;
+                if (k == 16) {
+                    i--;   // the loop's step
+                    continue;
+                }
+                if (i >= avail || o >= oend) break;
+            }
+#endif
             const sbent &e = tab[p[i]];
             if (e.n > 4) {
                 special(e);
@@ -782,6 +830,119 @@ int xpnbyte(int c, int tcs, int fcs, int (*fn)(char)) {
         return w.result();
     }
     }
+}
+
+int xgnpeek(const unsigned char **p) {
+    if (ffc == 0 && !rd_fresh) return 0;   // a new file: xgnbyte starts it afresh
+    *p = xlabuf + xlaptr;
+    return xlaptr < xlacount ? xlacount - xlaptr : 0;
+}
+
+void xgnskip(int n) { xlaptr += n; }
+
+int xpnblock(const unsigned char *p, int n, int tcs, int fcs, int (*fn)(char)) {
+    bool quick = tcs == TC_UTF8 && fn == putfil && xuf && zoutptr && fcs >= 0 && fcs < NFCS &&
+                 fcs != FC_UTF8 && fcs != FC_UCS2 && !isjapanese(fcs);
+    if (!quick) {
+        for (int i = 0; i < n; i++) {
+            int r = xpnbyte(p[i], tcs, fcs, fn);
+            if (r < 0) return r;
+        }
+        return 0;
+    }
+    xufbyte(0);   // the table for this xuf
+    wr_used = true;
+    wr_fcs = fcs;
+    utf8_state &st = ustate();
+    const bool countffc = (what & (2 | 128)) != (2 | 128), crc = docrc && !xflg;
+    // ASCII but the line ends, and whole two-byte forms, are made here as xpnbyte makes
+    // them, into `out`; the rest, and whatever a sequence begun elsewhere holds, goes
+    // through xpnbyte after what is made here.
+    unsigned char out[4096];
+    int m = 0;
+    auto flush = [&]() {
+        for (int i = 0; i < m;) {
+            int k = zobufsize - zoutcnt < m - i ? zobufsize - zoutcnt : m - i;
+            std::memcpy(zoutptr, out + i, static_cast<size_t>(k));
+            if (crc)
+                for (int j = 0; j < k; j++) dofilcrc(out[i + j]);
+            zoutptr += k;
+            zoutcnt += k;
+            offc += k;
+            if (countffc) ffc += k;
+            i += k;
+            if (zoutcnt >= zobufsize && zoutdump() < 0) return -1;
+        }
+        m = 0;
+        return 0;
+    };
+    const unsigned char *tab = wtab.b;
+    const bool eolstep = feol && transferring();
+    const int eolb = static_cast<unsigned char>(feol);
+#if defined(__SSE2__)
+    bool asciiself = dcvector != 0;   // ASCII but the line ends stands for itself
+    for (int c = 0; c < 0x80 && asciiself; c++)
+        if (c != 10 && c != 13 && tab[c] != c) asciiself = false;
+    const __m128i lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
+#endif
+    // The decoder's state is read again only after xpnbyte; `out` is written through a
+    // char pointer, which would make every global reloaded meanwhile.
+    bool clean = st.utfcount == 0;
+    int last2 = -1;   // the last two-byte form made here, as the decoder would leave it
+    for (int i = 0; i < n;) {
+#if defined(__SSE2__)
+        while (asciiself && clean && n - i >= 16) {
+            if (m + 16 > static_cast<int>(sizeof out) && flush() < 0) return -1;
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + m), v);
+            int k = mask ? __builtin_ctz(mask) : 16;
+            m += k;
+            i += k;
+            if (k < 16) break;
+        }
+        if (i >= n) break;
+#endif
+        int c = p[i];
+        if (clean) {
+            if (c == 10 || c == 13) {   // putcode's line-end step
+                if (c == 10 || !eolstep) out[m++] = tab[c == 10 && eolstep ? eolb : c];
+                i++;
+                if (m == static_cast<int>(sizeof out) && flush() < 0) return -1;
+                continue;
+            }
+            if (c < 0x80) {
+                out[m++] = tab[c];
+                i++;
+                if (m == static_cast<int>(sizeof out) && flush() < 0) return -1;
+                continue;
+            }
+            if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                unsigned v = (static_cast<unsigned>(c & 0x1F) << 6) | (p[i + 1] & 0x3Fu);
+                last2 = static_cast<int>(v);
+                out[m++] = tab[v];
+                i += 2;
+                if (m == static_cast<int>(sizeof out) && flush() < 0) return -1;
+                continue;
+            }
+        }
+        if (last2 >= 0) {
+            st.utflen = 1;
+            st.ucs2return = static_cast<unsigned short>(last2);
+            last2 = -1;
+        }
+        if (flush() < 0) return -1;
+        int r = xpnbyte(c, tcs, fcs, fn);
+        if (r < 0) return r;
+        clean = st.utfcount == 0;
+        i++;
+    }
+    if (last2 >= 0) {
+        st.utflen = 1;
+        st.ucs2return = static_cast<unsigned short>(last2);
+    }
+    return flush();
 }
 
 int xpnend(int (*fn)(char)) {

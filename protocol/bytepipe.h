@@ -26,6 +26,17 @@ int xgnbyte(int target, int source, int (*fn)());
 // file: it drops any half character and resets offc.
 int xpnbyte(int c, int tcs, int fcs, int (*fn)(char));
 
+// The reader's translated bytes not yet handed out: their count, *p at the first.
+// xgnskip(n) takes n of them, as n calls of xgnbyte would.  The packet encoder takes a
+// buffer at a time this way.
+int xgnpeek(const unsigned char **p);
+void xgnskip(int n);
+
+// n bytes of text, as n calls of xpnbyte would write them (the result: 0, or the first
+// negative one).  UTF-8 into a byte set through the output-file sink goes a buffer at a
+// time; anything else a byte at a time.
+int xpnblock(const unsigned char *p, int n, int tcs, int fcs, int (*fn)(char));
+
 // End of a received text file, before it is closed: a character left incomplete becomes
 // one replacement, and a JIS-7 file returns to its single-byte state.  0, or negative when
 // fn failed.

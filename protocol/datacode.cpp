@@ -20,6 +20,7 @@
 #include "core/tables.h"
 #include "core/zfile.h"
 #include "interp/placeholders.h"
+#include "protocol/bytepipe.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/placeholders.h"
@@ -35,6 +36,7 @@ int lsquote = 0;
 long ccp = 0, ccu = 0, rptn = 0, offc = 0;
 int docrc = 0;
 int dcvector = 1;
+int dcxlblock = 1;
 long crc16 = 0;
 char *srvptr = nullptr;
 
@@ -346,6 +348,20 @@ bool startsource(bool binpath, int *res) {
     return true;
 }
 
+bool xlblock = false;   // this source goes through xlfill
+
+// Text translated into a Unicode transfer set, without shifts or eighth-bit prefixes:
+// the general encoder codes each byte alone (no repeat counts, no line-end step), so the
+// reader's translated bytes can be taken a buffer at a time and coded through the binary
+// encoder's table, which holds putctl's form of each byte.
+bool xlblockok() {
+    return dcxlblock && xl_on && xlatype == XLATYPE_UNICODE && uflag && !lscapu && !ebqflg &&
+           !parity && !calibrate && !memstr && !funcstr && !japan;
+}
+
+void mkenctab();
+int xlfill(int limit);
+
 }  // namespace
 
 int getpkt(int, int xlate) {
@@ -355,12 +371,16 @@ int getpkt(int, int xlate) {
     }
     if (first == 1) {
         xl_on = xlate && textmode();
+        xlblock = false;
         int res;
         if (!startsource(false, &res)) {
             if (res == -3) return -3;
             return takeleftover();
         }
+        xlblock = xlblockok();
+        if (xlblock) mkenctab();
     }
+    if (xlblock) return xlfill(fieldlimit());
     bool runs = rptflg && !uflag;
     return fillfield(fieldlimit(), runs, srcbyte,
                      [](char *u, int b, int rpt, int) { return encrun(u, b, rpt); });
@@ -789,6 +809,91 @@ int fastfill(int limit) {
 
 }  // namespace
 
+namespace {
+
+// The fields of fillfield(limit, false, srcbyte, encrun) for a source xlblockok() takes:
+// the look-ahead byte is coded once the byte after it is known, as there.
+int xlfill(int limit) {
+    int size = takeleftover();
+    if (first == -1) return size;
+    const int target = cseqtab[tcharset] >= 0 ? cseqtab[tcharset] : fcharset;
+    const bincode *tab = etab.bc;
+    char *d = data;
+    for (;;) {
+        const unsigned char *p;
+        int n = xgnpeek(&p);
+        bool full = false;
+        if (n >= 32 && size + 52 <= limit) {
+            // The blocks of the binary encoder, without runs: the same units.
+            encstep st{p, t, size, 0};
+#if defined(__SSE2__)
+            if (dcvector) encblocks_sse2(st, p + n, d, limit - 4, false);
+            else
+#endif
+                encblocks_word(st, p + n, d, limit - 4, false);
+            int took = static_cast<int>(st.in - p);
+            xgnskip(took);
+            p += took;
+            n -= took;
+            t = st.b;
+            size = st.sz;
+            ccp += static_cast<long>(st.cnt & 0xFFFFFFFFu);
+            ccu += static_cast<long>(st.cnt >> 32);
+        }
+        if (n > 0) {
+            int b = t, i = 0;
+            long pc = 0, uc = 0;
+            while (i < n && !full) {
+                const bincode &e = tab[b];
+                pc += e.stat > 0;
+                uc += e.stat < 0;
+                if (size + e.len > limit && size > 0) {
+                    std::memcpy(leftover, e.c, e.len);
+                    nleft = e.len;
+                    full = true;
+                } else {
+                    d[size] = e.c[0];
+                    if (e.len > 1) d[size + 1] = e.c[1];
+                    size += e.len;
+                    full = size >= limit;
+                }
+                b = p[i++];
+            }
+            xgnskip(i);
+            ccp += pc;
+            ccu += uc;
+            t = b;
+            if (full) {
+                d[size] = '\0';
+                return size;
+            }
+            continue;
+        }
+        int a = xgnbyte(target, fcharset, nullptr);
+        if (a == -3) {   // the pipe has nothing for now: t waits for the next field
+            d[size] = '\0';
+            return size > 0 ? size : -3;
+        }
+        const bincode &e = tab[t];
+        if (e.stat > 0) ccp++;
+        else if (e.stat < 0) ccu++;
+        full = addunit(size, e.c, e.len, limit);
+        if (a < 0) {
+            if (a == -2) cxseen = 1;
+            first = -1;
+            d[size] = '\0';
+            return size;
+        }
+        t = a;
+        if (full) {
+            d[size] = '\0';
+            return size;
+        }
+    }
+}
+
+}  // namespace
+
 int bgetpkt(int bufmax) {
     if (!binary || parity || memstr || ebqflg || lscapu) return getpkt(bufmax, !binary);
     if (!data) {
@@ -797,6 +902,7 @@ int bgetpkt(int bufmax) {
     }
     if (first == 1) {
         xl_on = 0;
+        xlblock = false;
         japan = 0;
         mkenctab();
         int res;
@@ -938,12 +1044,108 @@ void zdstuff(int c) { stuffed = c & 0xFF; }
 
 // ---- Decoders ------------------------------------------------------------------------
 
+namespace {
+
+// decode's work for UTF-8 text into a file through the writer, without shifts or
+// eighth-bit prefixes: the field's bytes, with decode's line-end step, are made into a
+// staging buffer and go to the writer a buffer at a time.
+int decxl(const unsigned char *p, const unsigned char *end, sink_fn fn) {
+    unsigned char st[8192 + 100];
+    constexpr int STAGE = 8192;
+    int n = 0;
+    const int cq = static_cast<unsigned char>(ctlq), rq = static_cast<unsigned char>(rptq);
+    const bool rp = rptflg != 0;
+    const int eol = static_cast<unsigned char>(feol);
+    long pc = 0, uc = 0;
+    int result = 0;
+#if defined(__SSE2__)
+    // The bytes up to the next prefix or line-end byte are copied 16 at a step, their
+    // bare controls counted from a mask.
+    const __m128i v1 = _mm_set1_epi8(static_cast<char>(cq)),
+                  v2 = _mm_set1_epi8(static_cast<char>(rp ? rq : cq)),
+                  v3 = _mm_set1_epi8(static_cast<char>(eol ? 13 : cq)),
+                  v4 = _mm_set1_epi8(static_cast<char>(eol && eol != 10 ? 10 : cq)),
+                  low7 = _mm_set1_epi8(0x7F), c31 = _mm_set1_epi8(31), c127 = _mm_set1_epi8(127);
+#endif
+    while (p < end) {
+#if defined(__SSE2__)
+        if (dcvector && end - p >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, v1), _mm_cmpeq_epi8(v, v2)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, v3), _mm_cmpeq_epi8(v, v4)))));
+            __m128i a7 = _mm_and_si128(v, low7);
+            unsigned ctlm = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a7, c31), a7), _mm_cmpeq_epi8(a7, c127))));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(st + n), v);
+            int k = m ? __builtin_ctz(m) : 16;
+            uc += bits16(k == 16 ? ctlm : ctlm & ((1u << k) - 1));
+            n += k;
+            p += k;
+            if (n >= STAGE) {
+                result = xpnblock(st, n, tcharset, fcharset, fn);
+                n = 0;
+                if (result < 0) break;
+            }
+            if (k == 16) continue;
+        }
+#endif
+        int c = *p++, count = 1;
+        if (rp && c == rq) {
+            if (p >= end) break;
+            if (*p >= 32 && *p < 127) {
+                count = unchar(*p++);
+                if (p >= end) break;
+                c = *p++;
+            }
+        }
+        bool prefixed = false;
+        if (c == cq) {
+            if (p >= end) break;
+            c = *p++;
+            int a7 = c & 0x7F;
+            if (a7 >= 63 && a7 <= 95) {
+                c = ctl(c);
+                prefixed = true;
+                pc++;
+            }
+        }
+        int a7 = c & 0x7F;
+        if (!prefixed && (a7 < 32 || a7 == 127)) uc++;
+        if (eol) {
+            if (c == 13) continue;
+            if (c == 10) c = eol;
+        }
+        if (count == 1) {
+            st[n++] = static_cast<unsigned char>(c);
+        } else if (count > 0) {
+            std::memset(st + n, c, static_cast<size_t>(count));
+            n += count;
+        }
+        if (n >= STAGE) {
+            result = xpnblock(st, n, tcharset, fcharset, fn);
+            n = 0;
+            if (result < 0) break;
+        }
+    }
+    ccp += pc;
+    ccu += uc;
+    if (result >= 0 && n > 0) result = xpnblock(st, n, tcharset, fcharset, fn);
+    return result < 0 ? -1 : 0;
+}
+
+}  // namespace
+
 int decode(const char *buf, sink_fn fn, int xlate) {
     if (fn == putfil && (cxseen || czseen || discard)) return 0;
     if (!buf || rln <= 0) return 0;
     bool text = textmode();
     bool byxl = xlate && text && xlatype == XLATYPE_BYTE && rx;
     bool viaucs = xlate && text && xlatype == XLATYPE_UNICODE && fn == putfil;
+    if (viaucs && dcxlblock && tcharset == TC_UTF8 && !lscapu && !ebqflg && !calibrate) {
+        const auto *p = reinterpret_cast<const unsigned char *>(buf);
+        return decxl(p, p + rln, fn);
+    }
     bool viajp = xlate && text && xlatype == XLATYPE_JAPANESE && tcharset == TC_EUC_JP &&
                  fcharset != FC_EUC_JP && fn == putfil;
     if (viajp && ffc == 0) xkanjf();

@@ -32,6 +32,8 @@ extern long offc;                // bytes written through pnbyte
 extern int docrc;                // SET TRANSFER CRC-CALCULATION (0)
 extern int dcvector;             // 1: the fast paths use their SSE2 forms where built; 0
                                  // their forms for any processor (the tests run both)
+extern int dcxlblock;            // 1: translated text is coded a buffer at a time where
+                                 // that makes the same fields and files; 0 a byte at a time
 extern long crc16;               // CRC-16 of the file data of the transaction
 extern char *srvptr;             // next free character of srvcmd (putsrv)
 extern const unsigned char cal_a[256];   // calibration bytes

@@ -12,14 +12,17 @@
 
 #include <unistd.h>
 
+#include "charsets/csets.h"
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/zfile.h"
 #include "pkt_fixture.h"
+#include "protocol/bytepipe.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/sinit.h"
+#include "protocol/statemachine.h"
 
 namespace {
 
@@ -242,6 +245,210 @@ TEST(FastCrc, BothFormsMatchTheNibbleTables) {
         }
         EXPECT_EQ(f.fn(s.data(), static_cast<long>(s.size())), nibblecrc(s)) << f.name;
     }
+}
+
+// ---- Translated text --------------------------------------------------------------
+
+// Latin-1 text: words with about a tenth of their letters above 127, line ends, the
+// prefix characters and a few controls, ending in the middle of a line.
+std::string latin1sample(unsigned seed, size_t size) {
+    std::mt19937 g(seed);
+    const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string odd = "#~&\t\x01\x7F\x80\x9B\xA0\xFF";
+    std::string s;
+    while (s.size() < size) {
+        int k = static_cast<int>(g() % 100);
+        if (k < 10) s += static_cast<char>(0xC0 + g() % 64);
+        else if (k < 12) s += odd[g() % odd.size()];
+        else if (k < 14) s += '\n';
+        else if (k < 28) s += ' ';
+        else s += plain[g() % plain.size()];
+    }
+    return s + "last line, no end \xE9";
+}
+
+// A text file read for sending and the fields it makes, with each byte's encoded form
+// coded alone (general) or a buffer at a time (block); the counts that go with them.
+struct sent {
+    std::vector<std::string> fields;
+    long ffc, ccp, ccu, crc;
+    bool operator==(const sent &) const = default;
+};
+
+class Translated : public FastPath {
+  protected:
+    int s_what = what, s_tcs = tcharset, s_fcs = fcharset, s_docrc = docrc, s_eof = eofmethod;
+    char s_feol = feol;
+    void SetUp() override {
+        FastPath::SetUp();
+        binary = 0;
+        feol = 10;
+        eofmethod = 0;
+        fmask = 255;
+        docrc = 1;
+        xflg = 0;
+    }
+    void TearDown() override {
+        what = s_what;
+        tcharset = s_tcs;
+        fcharset = s_fcs;
+        docrc = s_docrc;
+        eofmethod = s_eof;
+        feol = s_feol;
+        dcxlblock = 1;
+        xpnbyte(-1, 0, 0, nullptr);
+        xlatype = XLATYPE_NONE;
+        FastPath::TearDown();
+    }
+    sent send(int fcs, int tcs, const std::string &file, bool block) {
+        what = 2;
+        fcharset = fcs;
+        tcharset = tcs;
+        dcxlblock = block;
+        xpnbyte(-1, 0, 0, nullptr);   // the reader starts afresh
+        std::vector<char> buf(file.begin(), file.end());
+        buf.resize(file.size() + 8);
+        char *saved = zinbuffer;
+        zinbuffer = zinptr = buf.data();
+        zincnt = static_cast<int>(file.size());
+        first = 1;
+        crc16 = 0;
+        long p0 = ccp, u0 = ccu;
+        sent r;
+        for (int guard = 0; guard < 200000; guard++) {
+            int n = getpkt(spsiz, 1);
+            if (n <= 0) break;
+            r.fields.emplace_back(data, n);
+        }
+        r.ffc = ffc;
+        r.ccp = ccp - p0;
+        r.ccu = ccu - u0;
+        r.crc = crc16;
+        zinbuffer = saved;
+        zincnt = 0;
+        return r;
+    }
+    // The fields received into a file in fcs through a small output buffer; the file,
+    // its counts and CRC, each with the end of file's step.
+    std::string receive(int tcs, int fcs, const std::vector<std::string> &fs, bool block) {
+        what = 4;
+        tcharset = tcs;
+        fcharset = fcs;
+        setxlatype(tcs, fcs);
+        dcxlblock = block;
+        xpnbyte(-1, 0, 0, nullptr);
+        ffc = 0;
+        crc16 = 0;
+        long p0 = ccp, u0 = ccu;
+        std::vector<char> buf(61);
+        char *sbuf = zoutbuffer;
+        int ssize = zobufsize;
+        FILE *sfp = fp[ZOFILE];
+        static FILE *f = std::tmpfile();
+        if (!f || ftruncate(fileno(f), 0) != 0) return "(no file)";
+        std::rewind(f);
+        fp[ZOFILE] = f;
+        zoutbuffer = zoutptr = buf.data();
+        zobufsize = static_cast<int>(buf.size());
+        zoutcnt = 0;
+        for (const auto &fld : fs) {
+            rln = static_cast<int>(fld.size());
+            EXPECT_EQ(decode(fld.c_str(), putfil, 1), 0);
+        }
+        EXPECT_EQ(xpnend(putfil), 0);
+        EXPECT_EQ(zoutdump(), 0);
+        std::string got;
+        std::rewind(f);
+        for (int c; (c = std::fgetc(f)) != EOF;) got += static_cast<char>(c);
+        fp[ZOFILE] = sfp;
+        zoutbuffer = zoutptr = sbuf;
+        zobufsize = ssize;
+        zoutcnt = 0;
+        return got + " ffc " + std::to_string(ffc) + " offc " + std::to_string(offc) + " crc " +
+               std::to_string(crc16) + " ccp " + std::to_string(ccp - p0) + " ccu " +
+               std::to_string(ccu - u0);
+    }
+};
+
+const std::string ESC7 = "\x1B";
+
+// Every file and transfer set, prefixing level, repeat counts on and off and field
+// length: the block encoder makes the general encoder's fields with the same counts and
+// CRC, and the receiver's block decoder writes the general decoder's file.
+TEST_F(Translated, BlockPathsMakeTheGeneralFieldsAndFiles) {
+    struct xcase {
+        const char *name;
+        int fcs, tcs;
+        std::string file;
+    };
+    const std::vector<xcase> cases = {
+        {"latin1 utf8", FC_LATIN1_ISO, TC_UTF8, latin1sample(1, 30000)},
+        {"latin1 ucs2", FC_LATIN1_ISO, TC_UCS2, latin1sample(2, 5000)},
+        {"cp1252 utf8", FC_CP1252, TC_UTF8, "\x93quoted\x94 \x80 5 \x85\r\n\x97 dash \x99\n\x8A"},
+        {"utf8 ucs2", FC_UTF8, TC_UCS2, "caf\xC3\xA9 \xE2\x82\xAC 10\n\xC3x\n\xF0\x9F\x98\x80!"},
+        {"ucs2 utf8", FC_UCS2, TC_UTF8, std::string("\xFE\xFF\0A\0\xE9\x20\xAC\0\n\0#\0~\x30", 15)},
+        {"jis7 utf8", FC_JIS7_KANJI, TC_UTF8,
+         "kana " + ESC7 + "$B0!4A" + ESC7 + "(J text\n\x0E\x31\x32\x0F end"},
+        {"empty", FC_LATIN1_ISO, TC_UTF8, ""},
+        {"one byte", FC_LATIN1_ISO, TC_UTF8, "\xE9"},
+    };
+    for (const xcase &c : cases) {
+        for (int level : {0, 1, 3}) {
+            for (int rpt : {0, 1}) {
+                for (int len : {40, 91, 1000, 9024}) {
+                    setprefix(level);
+                    rptflg = rpt;
+                    spsiz = len;
+                    std::string at = std::string(c.name) + " level " + std::to_string(level) +
+                                     " rpt " + std::to_string(rpt) + " len " + std::to_string(len);
+                    sent general = send(c.fcs, c.tcs, c.file, false);
+                    if (c.file.size() > 20) {
+                        ASSERT_FALSE(general.fields.empty()) << at;
+                    }
+                    for (int vec : {1, 0}) {
+                        dcvector = vec;
+                        sent block = send(c.fcs, c.tcs, c.file, true);
+                        ASSERT_EQ(block.fields, general.fields) << at << " vector " << vec;
+                        ASSERT_EQ(block, general) << "counts, " << at << " vector " << vec;
+                        for (int fcs : std::initializer_list<int>{c.fcs, FC_CP1252, FC_UTF8, FC_JIS7_KANJI})
+                            ASSERT_EQ(receive(c.tcs, fcs, block.fields, true),
+                                      receive(c.tcs, fcs, block.fields, false))
+                                << "into " << fcs << ", " << at << " vector " << vec;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Fields cut where the sender would not cut them: a UTF-8 sequence split across fields,
+// sequences cut short, bad and overlong ones, a bare CR, repeat counts over high bytes
+// and over line ends, and a file ending inside a character.
+TEST_F(Translated, ReceiverAcrossFieldBoundaries) {
+    setprefix(1);
+    rptflg = 1;
+    const std::vector<std::vector<std::string>> wires = {
+        {"caf\xC3", "\xA9 ok#M#J", "\xE2\x82", "\xAC euro\xC3"},
+        {"\xA9 stray \xC3x \xC0\x80 over \xE2\x82x \xFE cut", "\xC3\xC3\xA9", "\xA9"},
+        {"bare CR#M here ~%\xC3\xA9 ~#\xC3", "\xA9 ~$#J lines #M", "#Jend"},
+        {"\xC3\xA9\xC3\xA9\xC5\x93 \xE2\x80\xA8 sep \xEF\xBB\xBF mark", "x\xC3"},
+        {"~!~#"},   // a repeat prefix with nothing after it, then a count cut short
+        {"a long line of plain text, longer than one step, #M#J and again, and \xC3\xA9 there#M#J"},
+    };
+    for (size_t i = 0; i < wires.size(); i++)
+        for (int fcs : std::initializer_list<int>{FC_LATIN1_ISO, FC_CP1252, FC_UTF8, FC_JIS7_KANJI, FC_UCS2})
+            for (int vec : {1, 0})
+                for (char eol : {'\n', '\r', '\0'}) {   // the local line end, or none
+                    dcvector = vec;
+                    feol = eol;
+                    std::string block = receive(TC_UTF8, fcs, wires[i], true);
+                    EXPECT_EQ(block, receive(TC_UTF8, fcs, wires[i], false))
+                        << "wire " << i << " into " << fcs << " vector " << vec << " eol " << int(eol);
+                }
+    feol = '\n';
+    // One check against the text itself, that the comparison has something to compare.
+    std::string got = receive(TC_UTF8, FC_LATIN1_ISO, wires[0], true);
+    EXPECT_EQ(got.substr(0, got.find(" ffc ")), "caf\xE9 ok\n? euro?");
 }
 
 }  // namespace
