@@ -20,6 +20,7 @@
 #include "connect/conect.h"
 #include "connect/placeholders.h"
 #include "connect/tcpconn.h"
+#include "connect/telnet.h"
 #include "core/globals.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
@@ -33,6 +34,50 @@ namespace {
 
 int farfd = -1;
 
+// The line: one end of a socket pair, the host at the other.
+void openline() {
+    if (farfd >= 0) shutdown(farfd, SHUT_RDWR);   // its reader ends and closes it
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
+    farfd = sv[1];
+    // The host reads all the time, as a real one does: a session sends a byte per write,
+    // and a socket whose reader waits fills up long before the bytes would.
+    std::thread([fd = farfd] {
+        char buf[8192];
+        while (read(fd, buf, sizeof buf) > 0) {
+        }
+        close(fd);
+    }).detach();
+    int lcl = 1;
+    if (ttopen(std::to_string(sv[0]).c_str(), &lcl, 0, 0) < 0) std::abort();
+    local = 1;
+}
+
+// Where the host's Telnet commands stand, across its pieces.
+enum TnState { TS_DATA, TS_IAC, TS_OPT, TS_SBOPT, TS_SB, TS_SBIAC };
+TnState tnstate = TS_DATA;
+
+// The bytes that finish a Telnet command the piece leaves open, as the engine reads it.
+std::string tncomplete(const std::string &piece) {
+    for (unsigned char c : piece) {
+        switch (tnstate) {
+        case TS_DATA: tnstate = c == 255 ? TS_IAC : TS_DATA; break;
+        case TS_IAC:
+            tnstate = c >= 251 && c <= 254 ? TS_OPT : c == 250 ? TS_SBOPT : TS_DATA;
+            break;
+        case TS_OPT: tnstate = TS_DATA; break;
+        case TS_SBOPT: tnstate = TS_SB; break;
+        case TS_SB: tnstate = c == 255 ? TS_SBIAC : TS_SB; break;
+        // IAC SE (or IAC DONT) ends it, IAC IAC is data, anything else breaks it off.
+        case TS_SBIAC: tnstate = c == 255 ? TS_SB : TS_DATA; break;
+        }
+    }
+    static const char *const tails[] = {"", "\xf1", "\x01", "\x01\xff\xf0", "\xff\xf0", "\xf0"};
+    std::string tail = tails[tnstate];
+    tnstate = TS_DATA;
+    return tail;
+}
+
 void setup() {
     std::signal(SIGPIPE, SIG_IGN);
     int devnull = open("/dev/null", O_RDWR);
@@ -40,20 +85,8 @@ void setup() {
     dup2(devnull, 1);
     close(devnull);
     cmdini();
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::abort();
-    farfd = sv[1];
-    // The host reads all the time, as a real one does: a session sends a byte per write,
-    // and a socket whose reader waits fills up long before the bytes would.
-    std::thread([] {
-        char buf[8192];
-        while (read(farfd, buf, sizeof buf) > 0) {
-        }
-    }).detach();
+    openline();
     nopush = 1;   // typed escape commands never start a shell or stop the fuzzer
-    int lcl = 1;
-    if (ttopen(std::to_string(sv[0]).c_str(), &lcl, 0, 0) < 0) std::abort();
-    local = 1;
     speed = 9600;
     escape = 28;
     makestr(&printername, "/dev/null");
@@ -128,6 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
         learning = 1;
     }
     ksbuf[0] = '\0';
+    if (tel) {
+        // A connection whose negotiation is over: the host's commands are answered, not
+        // waited for.
+        tn_reset();
+        tn_init = tn_begun = 1;
+        tnstate = TS_DATA;
+    }
     cx_begin();
 
     size_t i = 2;
@@ -148,14 +188,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
             i += n;
             // The session waits for the rest of a Telnet command, as it must; the command
             // is completed here so the fuzzer is not left waiting.
-            if (tel && static_cast<unsigned char>(piece.back()) == 255) piece += 'x';
+            if (tel) piece += tncomplete(piece);
             if (write(farfd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
                 std::abort();
             cx_lineside();
         }
         if (apcactive == 1 && std::strlen(apcbuf) > static_cast<size_t>(APCBUFLEN)) std::abort();
         if (apclength > APCBUFLEN) std::abort();
-        if (ttyfd < 0) std::abort();
+        // Only the Telnet engine may close the line (DO LOGOUT, a refused requirement).
+        if (ttyfd < 0) {
+            if (!tel) std::abort();
+            openline();
+        }
     }
     // Whatever the session left unread is not read by the next input.
     cx_giveback();
