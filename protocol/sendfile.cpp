@@ -491,7 +491,9 @@ int sendpkts(bool batch) {
         if (cxseen || czseen) {
             if (wslots <= 1 && !streaming) return -1;
             drain = 1;
-            return 0;
+            // A cancel seen while reading an ACK can find every packet acknowledged:
+            // there is then no ACK left to wait for, and the EOF goes out now.
+            return (!streaming && pktnum == winlo) ? -1 : 0;
         }
         bool textsrc = !binary || parity || memstr || funcstr;
         int len = textsrc ? getpkt(spsiz, 1) : bgetpkt(spsiz);

@@ -184,6 +184,9 @@ TEST(TransferKeys, WhileAFileIsSent) {
                 EXPECT_TRUE(got == data) << name << " " << got.size();
             }
             if (want == Gone) {
+                // An Error packet has no answer: the far end may still be removing it.
+                for (int i = 0; i < 1000 && exists(x.s.path(name)); i++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 EXPECT_FALSE(exists(x.s.path(name))) << name;
             }
             if (want == Part) {

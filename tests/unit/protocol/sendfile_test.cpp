@@ -214,6 +214,27 @@ TEST_F(SendTest, OneFileOnTheLine) {
     EXPECT_EQ(tfc, 3);
 }
 
+// A cancel read while the sender waited for an ACK, with every packet acknowledged by
+// then: nothing is left to wait for, so the discarding EOF goes out at once.
+TEST_F(SendTest, ACancelWithNothingUnacknowledgedEndsTheFile) {
+    spit("c.bin", std::string(5000, 'x'));
+    binary = 1;
+    files({"c.bin"});
+    ASSERT_EQ(gnfile(), 1);
+    ASSERT_EQ(sfile(0), 1);
+    ASSERT_EQ(window(4), 0);
+    winlo = (pktnum + 1) % 64;   // the F packet and all before it acknowledged
+    cxseen = 1;
+    EXPECT_EQ(sdata(), -1);
+    EXPECT_EQ(seof(1), 0);
+    auto p = packets();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].type, 'Z');
+    EXPECT_EQ(p[1].data, "D");
+    EXPECT_EQ(p[1].seq, winlo);
+    cxseen = 0;
+}
+
 TEST_F(SendTest, HeaderNames) {
     mkdir("sub", 0755);
     spit("f", "x");
