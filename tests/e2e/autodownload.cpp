@@ -127,10 +127,12 @@ TEST(Autodownload, AZmodemSenderGetsTheReceiverRunOnTheLine) {
     Side client;
     spit(client.path("z.bin"), random_bytes(60000, 53));
     Proc drv = w.spawndriver();
-    // sz writes through a pipe: on a terminal it discards the last thing it wrote (the
-    // over-and-out) when it ends, which leaves the receiver waiting for it.
+    // sz talks to the line through pipes: on a terminal it flushes that terminal as it
+    // ends, which can throw away its over-and-out before the far end has read it (more
+    // often the busier the machine) and leaves the receiver waiting for it.
     Proc sz = spawn({"/bin/sh", "-c",
-                     "exec 3<>'" + w.pty.a + "'; { sz z.bin <&3; echo $? > sz.status; } | cat >&3;"
+                     "exec 3<>'" + w.pty.a + "'; mkfifo in; cat <&3 >in & c=$!;"
+                     " { sz z.bin <in; echo $? > sz.status; } | cat >&3; kill $c;"
                      " sleep 1; exit $(cat sz.status)"},
                     client.dir.path(), client.home.path(), client.nextlog());
     EXPECT_EQ(finish(sz, 60000), 0) << slurp(sz.log);
