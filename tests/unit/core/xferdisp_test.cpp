@@ -4,6 +4,7 @@
 // curses holds it (in a child, on a vt100 description), its bar steps and fallbacks, and
 // the terminal primitives.
 #include <gtest/gtest.h>
+#include "capture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,35 +31,7 @@
 
 namespace {
 
-// Standard output while it lives.
-class Capture {
-  public:
-    Capture() {
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    ~Capture() { text(); }
-    std::string text() {
-        if (saved_ < 0) return got_;
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        saved_ = -1;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) got_.append(buf, n);
-        std::fclose(file_);
-        return got_;
-    }
-
-  private:
-    std::FILE *file_ = nullptr;
-    int saved_ = -1;
-    std::string got_;
-};
+using testsupport::Capture;
 
 // One event, with the file position it comes at (-1: unchanged).
 struct Ev {
