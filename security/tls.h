@@ -10,7 +10,10 @@
 
 #include <openssl/ssl.h>
 
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
 
 // ---- Settings (NULL texts are unset) ---------------------------------------------------
 extern char *ssl_rsa_cert_file, *ssl_rsa_key_file, *ssl_rsa_cert_chain_file;
@@ -68,6 +71,9 @@ int tls_is_user_valid(SSL *con, const char *user);   // 1 the certificate may lo
 int X509_userok(X509 *cert, const char *user);
 // 1 when one of the PEM certificates in text equals cert (the whole certificate).
 int tls_cert_in_pem(X509 *cert, const char *text, size_t len);
+// 1 when the login file at path holds cert: a regular file, no link, owned by owner or
+// root, writable by neither group nor others, at most 1 MiB.
+int tls_login_file(const char *path, uid_t owner, X509 *cert);
 int X509_to_user(X509 *cert, char *buf, int size);   // -1: no mapping
 const char *tls_userid_from_client_cert(SSL *con);   // NULL
 int tls_is_anon(int kind);
@@ -76,7 +82,7 @@ int ssl_get_client_finished(char *buf, int size);
 int ssl_get_server_finished(char *buf, int size);
 void tls_reset_depth();   // each chain depth is shown once per set-up
 // Control characters of a peer's text made visible, for the screen.
-std::string tls_visible(const char *s);
+std::string tls_visible(std::string_view s);
 
 // ---- Handshakes (security/tlsneg.cpp) --------------------------------------------------
 int ssl_reply(int how, const unsigned char *data, int cnt);   // 0, 255 failed

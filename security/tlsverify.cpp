@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -98,7 +99,7 @@ std::vector<std::string> san_names(X509 *cert, int kind, bool *has_ext) {
             else std::snprintf(text, sizeof text, "(%zu bytes)", v.size());
             v = text;
         }
-        out.push_back(v);
+        out.push_back(kind == GEN_IPADD ? v : tls_visible(v));
     }
     GENERAL_NAMES_free(gens);
     return out;
@@ -150,16 +151,16 @@ bool has_nocase(const std::string &hay, const char *needle) {
 
 void tls_reset_depth() { last_depth = -1; }
 
-std::string tls_visible(const char *s) {
+std::string tls_visible(std::string_view s) {
     std::string out;
-    for (const char *p = s ? s : ""; *p; p++) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
         if (c < 32 || c == 127) {
             char b[8];
             std::snprintf(b, sizeof b, "\\x%02X", c);
             out += b;
         } else {
-            out += static_cast<char>(c);
+            out += ch;
         }
     }
     return out;
@@ -331,8 +332,8 @@ int tls_cert_names_host(X509 *cert, const char *host, std::string *shown) {
 }
 
 int show_hostname_warning(const char *host, const char *name) {
-    std::string m = "Warning: Hostname (\"" + tls_visible(host) +
-                    "\") does not match server's certificate (\"" + tls_visible(name) + "\")\r";
+    std::string m = "Warning: Hostname (\"" + tls_visible(host ? host : "") +
+                    "\") does not match server's certificate (\"" + tls_visible(name ? name : "") + "\")\r";
     if (ssl_verify_flag) return ask(m, "Continue? (Y/N) ") ? 0 : -1;
     if (ssl_verbose_flag) vxxprintf("%s\n", m.c_str());
     return 0;
@@ -346,7 +347,7 @@ int ssl_check_server_name(SSL *con, const char *host) {
             {GEN_DNS, "DNS"}, {GEN_IPADD, "IPAddr"}, {GEN_EMAIL, "Email"}, {GEN_URI, "URI"}, {GEN_OTHERNAME, "Other"}};
         for (auto [k, label] : kinds)
             for (const std::string &n : san_names(cert, k, nullptr))
-                vxxprintf("Certificate[0] altSubjectName %s=%s\r\n", label, tls_visible(n.c_str()).c_str());
+                vxxprintf("Certificate[0] altSubjectName %s=%s\r\n", label, n.c_str());
     }
     std::string shown;
     if (tls_cert_names_host(cert, host, &shown) == 0) return 0;
@@ -399,20 +400,16 @@ int tls_cert_in_pem(X509 *cert, const char *text, size_t len) {
     return found;
 }
 
-int X509_userok(X509 *cert, const char *user) {
-    if (!cert || !user || !*user) return 0;
-    struct passwd *pw = getpwnam(user);
-    if (!pw || !pw->pw_dir || std::strlen(pw->pw_dir) > 500) return 0;
-    std::string path = std::string(pw->pw_dir) + "/.tlslogin";
+int tls_login_file(const char *path, uid_t owner, X509 *cert) {
     // The file speaks for the account: only its owner (or root) may have written it.
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == pw->pw_uid || st.st_uid == 0) &&
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == owner || st.st_uid == 0) &&
               !(st.st_mode & (S_IWGRP | S_IWOTH)) && st.st_size > 0 && st.st_size <= TLSLOGIN_MAX;
     if (!ok) {
         close(fd);
-        dodebug(DEB_TEXT, "X509_userok .tlslogin refused", path.c_str());
+        dodebug(DEB_TEXT, "tls_login_file refused", path);
         return 0;
     }
     std::string text(static_cast<size_t>(st.st_size), '\0');
@@ -424,6 +421,14 @@ int X509_userok(X509 *cert, const char *user) {
     }
     close(fd);
     return tls_cert_in_pem(cert, text.data(), got);
+}
+
+int X509_userok(X509 *cert, const char *user) {
+    if (!cert || !user || !*user) return 0;
+    struct passwd *pw = getpwnam(user);
+    if (!pw || !pw->pw_dir || std::strlen(pw->pw_dir) > 500) return 0;
+    std::string path = std::string(pw->pw_dir) + "/.tlslogin";
+    return tls_login_file(path.c_str(), pw->pw_uid, cert);
 }
 
 int tls_is_user_valid(SSL *con, const char *user) {
