@@ -190,11 +190,13 @@ bool set_ciphers(SSL *con) {
         ERR_clear_error();
         return false;
     }
-    int floor = tls_min_version(list);
-    if (floor < TLS1_2_VERSION && !inserver)
-        vxxprintf("Warning: the cipher list allows TLS 1.0 and 1.1\n");
-    SSL_set_min_proto_version(con, floor);
+    SSL_set_min_proto_version(con, tls_min_version(list));
     return true;
+}
+
+void warn_floor() {
+    if (tls_min_version(cipher_list()) < TLS1_2_VERSION && !inserver)
+        vxxprintf("Warning: the cipher list allows TLS 1.0 and 1.1\n");
 }
 
 // A new object from c, offered the old one's session when it was for the same host and
@@ -392,6 +394,7 @@ int ssl_tn_init(int mode) {
         return 0;
     }
     line_key = key;
+    warn_floor();
     if (!set_ciphers(s) || !set_ciphers(t)) {
         tls_role = -1;
         return 0;
@@ -429,6 +432,7 @@ int ssl_http_init(const char *host) {
         return 0;
     }
     http_key = key;
+    warn_floor();
     if (!set_ciphers(tls_http_con)) return 0;
     if (host && *host && !is_address(host)) SSL_set_tlsext_host_name(tls_http_con, host);
     ssl_http_initialized = 1;

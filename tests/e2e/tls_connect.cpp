@@ -1,0 +1,370 @@
+// TLS connections as a user makes them: SET HOST /TLS to openssl s_server on 127.0.0.1
+// (bytes both ways, the certificate questions and their answers, protocols and cipher
+// lists), and START-TLS to a scripted Telnet server (tests/tools/starttls_peer.py).
+#include "tlscerts.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ptydriver.h"
+
+#include <gtest/gtest.h>
+
+using e2e::build_path;
+using e2e::PtyProcess;
+using e2e::RunOptions;
+using e2e::TempDir;
+
+namespace {
+
+int freeport() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
+    int port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool wait_for(const std::function<bool()> &cond, int ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return cond();
+}
+
+// A peer program with its input on a pipe we hold (so it stays open) and its output in a
+// file.
+class Peer {
+  public:
+    Peer(const std::vector<std::string> &argv, const std::string &log) : log_(log) {
+        int p[2];
+        if (pipe(p) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(p[0], 0);
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            for (int fd = 3; fd < 1024; fd++) close(fd);
+            std::vector<char *> av;
+            for (const auto &a : argv) av.push_back(const_cast<char *>(a.c_str()));
+            av.push_back(nullptr);
+            execvp(av[0], av.data());
+            _exit(127);
+        }
+        close(p[0]);
+        in_ = p[1];
+        signal(SIGPIPE, SIG_IGN);
+    }
+    ~Peer() {
+        if (in_ >= 0) close(in_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void say(const std::string &s) {
+        if (in_ >= 0 && write(in_, s.data(), s.size()) < 0) {   // EPIPE: the peer has gone
+        }
+    }
+    std::string log() const { return slurp(log_); }
+
+  private:
+    std::string log_;
+    pid_t pid_ = -1;
+    int in_ = -1;
+};
+
+// openssl s_server with a certificate of the fixture, ready once it says ACCEPT.
+struct SServer {
+    int port = freeport();
+    std::unique_ptr<Peer> peer;
+    SServer(const tlscerts::Certs &c, const std::string &name, std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
+                                         "-cert", c.file(name + ".pem"), "-key", c.file(name + "-key.pem"),
+                                         "-naccept", "1"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        peer = std::make_unique<Peer>(argv, c.file("s_server-" + std::to_string(port) + ".log"));
+    }
+    bool ready() {
+        return wait_for([&] { return peer->log().find("ACCEPT") != std::string::npos; });
+    }
+};
+
+struct Prog {
+    TempDir dir;
+    std::unique_ptr<PtyProcess> p;
+    explicit Prog(const tlscerts::Certs &c) {
+        RunOptions o;
+        o.cwd = dir.path();
+        p = std::make_unique<PtyProcess>(std::vector<std::string>{build_path(), "-Y"}, o);
+        p->expect("Tolvex>", 10000);
+        cmd("set auth tls verify-file " + c.file("ca.pem"));
+        cmd("set auth tls verbose on");
+    }
+    ~Prog() {
+        p->sendline("exit");
+        if (p->wait_exit(5000) < 0) kill(p->pid(), SIGKILL);
+    }
+    bool cmd(const std::string &c) {
+        p->sendline(c);
+        return p->expect("Tolvex>", 15000);
+    }
+    // The value of a variable or function, as echo shows it.
+    std::string value(const std::string &v) {
+        p->sendline("echo <" + v + ">");
+        p->expect("<" + v + ">");
+        p->expect("<");
+        std::string rest = p->pending();
+        p->expect("Tolvex>");
+        return rest.substr(0, rest.find('>'));
+    }
+    std::string open(int port, const std::string &host = "localhost", const std::string &sw = "/tls") {
+        p->sendline("set host " + host + " " + std::to_string(port) + " " + sw);
+        return "";
+    }
+};
+
+class Tls : public ::testing::Test {
+  protected:
+    tlscerts::Certs certs;
+    void SetUp() override { ASSERT_TRUE(certs.ok()) << certs.why(); }
+};
+
+TEST_F(Tls, DirectTlsCarriesBytesBothWaysAndShowsThePeer) {
+    SServer s(certs, "localhost");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.open(s.port);
+    ASSERT_TRUE(g.p->expect("[TLS - OK]")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+    EXPECT_EQ(g.value("\\v(secure)"), "1");
+    EXPECT_EQ(g.value("\\v(x509_subject)"), "/CN=localhost");
+    EXPECT_EQ(g.value("\\v(x509_issuer)"), "/O=Tolvex Test/CN=Tolvex Test CA");
+    ASSERT_TRUE(g.cmd("output to-server-42\\13"));
+    EXPECT_TRUE(wait_for([&] { return s.peer->log().find("to-server-42") != std::string::npos; }))
+        << s.peer->log();
+    g.p->sendline("connect");
+    ASSERT_TRUE(g.p->expect("Connecting to")) << g.p->output();
+    g.p->drain(200);
+    s.peer->say("from-server-43\n");
+    EXPECT_TRUE(g.p->expect("from-server-43")) << g.p->output();
+    g.p->send("\x1c" "c");
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000)) << g.p->output();
+}
+
+// Each certificate problem asks; the answer decides, and no decides for good.
+TEST_F(Tls, CertificateQuestionsAndTheirAnswers) {
+    struct Case {
+        const char *cert;
+        std::vector<std::string> said;
+        const char *question;
+    } cases[] = {
+        {"other", {"Warning: Hostname (\"localhost\") does not match server's certificate (\"other.test\")"},
+         "Continue? (Y/N) "},
+        {"expired", {"Warning: certificate has expired", "subject=/CN=localhost", "notAfter=Feb  1 00:00:00 2020 GMT"},
+         "Continue (Y/N) "},
+        {"self", {"Warning: Server has a self-signed certificate", "[0] subject=/CN=localhost"}, "Continue? (Y/N) "},
+    };
+    for (const Case &c : cases) {
+        for (const char *answer : {"n", "y"}) {
+            SCOPED_TRACE(std::string(c.cert) + " " + answer);
+            SServer s(certs, c.cert);
+            ASSERT_TRUE(s.ready()) << s.peer->log();
+            Prog g(certs);
+            g.open(s.port);
+            for (const std::string &t : c.said) ASSERT_TRUE(g.p->expect(t)) << g.p->output();
+            ASSERT_TRUE(g.p->expect(c.question)) << g.p->output();
+            g.p->sendline(answer);
+            bool yes = *answer == 'y';
+            ASSERT_TRUE(g.p->expect(yes ? "[TLS - OK]" : "[TLS - FAILED]")) << g.p->output();
+            ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+            EXPECT_EQ(g.value("\\v(status)"), yes ? "0" : "1");
+            EXPECT_EQ(g.value("\\v(secure)"), yes ? "1" : "0");
+        }
+    }
+}
+
+TEST_F(Tls, FailIfNoPeerCertRejectsWithoutAsking) {
+    SServer s(certs, "self");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.cmd("set auth tls verify fail-if-no-peer-cert");
+    g.cmd("set auth tls debug on");
+    g.open(s.port);
+    ASSERT_TRUE(g.p->expect("Error: Server has a self-signed certificate")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Rejecting Connection")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+    EXPECT_EQ(g.p->output().find("(Y/N)"), std::string::npos);
+    EXPECT_EQ(g.value("\\v(status)"), "1");
+}
+
+TEST_F(Tls, RevokedCertificateWithTheRevocationList) {
+    SServer s(certs, "revoked");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.cmd("set auth tls crl-file " + certs.file("crl.pem"));
+    g.open(s.port);
+    ASSERT_TRUE(g.p->expect("Warning: certificate revoked")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Continue (Y/N) ")) << g.p->output();
+    g.p->sendline("n");
+    ASSERT_TRUE(g.p->expect("[TLS - FAILED]")) << g.p->output();
+}
+
+// Without a terminal nobody can answer: the question is a no, and the script sees it.
+TEST_F(Tls, NoTerminalMeansNo) {
+    SServer s(certs, "other");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    TempDir d;
+    d.write("t.tv", "set auth tls verify-file " + certs.file("ca.pem") + "\nset host localhost " +
+                        std::to_string(s.port) + " /tls\nif fail exit 3\nexit 0\n");
+    RunOptions o;
+    o.cwd = d.path();
+    e2e::RunResult r = e2e::run({build_path(), d.file("t.tv")}, "", o);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("does not match server's certificate (\"other.test\")"), std::string::npos) << r.output;
+}
+
+// Protocol versions and cipher lists against s_server limited to one version.
+TEST_F(Tls, ProtocolsAndCipherLists) {
+    struct Case {
+        std::vector<std::string> server;
+        const char *ciphers;   // nullptr: the default list
+        bool ok;
+    } cases[] = {
+        {{"-tls1_3"}, nullptr, true},
+        {{"-tls1_2"}, nullptr, true},
+        {{"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"}, nullptr, false},
+        {{"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"}, "DEFAULT:@SECLEVEL=0", true},
+        {{"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-SHA"}, "ECDHE-ECDSA-AES256-SHA", false},
+        {{"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-SHA"}, "ECDHE-ECDSA-AES128-SHA", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server[0] + " " + (c.ciphers ? c.ciphers : "default"));
+        SServer s(certs, "localhost", c.server);
+        ASSERT_TRUE(s.ready()) << s.peer->log();
+        Prog g(certs);
+        if (c.ciphers) {
+            ASSERT_TRUE(g.cmd(std::string("set auth tls cipher-list ") + c.ciphers));
+        }
+        g.open(s.port);
+        ASSERT_TRUE(g.p->expect(c.ok ? "[TLS - OK]" : "[TLS - FAILED]")) << g.p->output();
+        ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+        if (c.ciphers && std::string(c.ciphers).find("@SECLEVEL=0") != std::string::npos) {
+            EXPECT_NE(g.p->output().find("Warning: the cipher list allows TLS 1.0 and 1.1"), std::string::npos);
+        }
+        EXPECT_EQ(g.value("\\v(secure)"), c.ok ? "1" : "0");
+    }
+}
+
+// The scripted START-TLS server, ready once its port file appears.
+struct StartTls {
+    TempDir d;
+    int port = -1;
+    std::unique_ptr<Peer> peer;
+    StartTls(const tlscerts::Certs &c, const std::string &mode, const std::string &cert = "localhost") {
+        std::vector<std::string> argv = {"python3", e2e::source_path("tests/tools/starttls_peer.py"),
+                                         d.file("port"), mode, c.file(cert + ".pem"), c.file(cert + "-key.pem")};
+        peer = std::make_unique<Peer>(argv, d.file("log"));
+    }
+    bool ready() {
+        if (!wait_for([&] { return access(d.file("port").c_str(), F_OK) == 0; })) return false;
+        port = std::stoi(slurp(d.file("port")));
+        return true;
+    }
+};
+
+TEST_F(Tls, StartTlsGoesOnInsideTls) {
+    StartTls s(certs, "cert");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.open(s.port, "localhost", "/telnet");
+    ASSERT_TRUE(g.p->expect("[TLS - handshake starting]")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("[TLS - OK]")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+    EXPECT_EQ(g.value("\\v(secure)"), "1");
+    g.p->sendline("connect");
+    ASSERT_TRUE(g.p->expect("login: ")) << g.p->output();
+    g.p->send("someone\r");
+    EXPECT_TRUE(g.p->expect("got:someone")) << g.p->output();
+    g.p->send("\x1c" "c");
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000)) << g.p->output();
+}
+
+// A wrong name is refused for good: no reconnection in clear text.
+TEST_F(Tls, StartTlsWithAWrongNameIsNeverRetriedInClear) {
+    StartTls s(certs, "cert", "other");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.open(s.port, "localhost", "/telnet");
+    ASSERT_TRUE(g.p->expect("does not match server's certificate (\"other.test\")")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Continue? (Y/N) ")) << g.p->output();
+    g.p->sendline("n");
+    ASSERT_TRUE(g.p->expect("[TLS - FAILED]")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("TLS failed:  Disconnecting")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+    EXPECT_EQ(g.p->output().find("reconnecting without TLS"), std::string::npos);
+    EXPECT_EQ(g.value("\\v(secure)"), "0");
+}
+
+TEST_F(Tls, StartTlsToAnAnonymousServerAsksAboutTheMissingCertificate) {
+    for (const char *answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        StartTls s(certs, "anon");
+        ASSERT_TRUE(s.ready()) << s.peer->log();
+        Prog g(certs);
+        g.cmd("set auth tls cipher-list aNULL:@SECLEVEL=0");
+        g.open(s.port, "localhost", "/telnet");
+        ASSERT_TRUE(g.p->expect("Warning: Server didn't provide a certificate")) << g.p->output();
+        ASSERT_TRUE(g.p->expect("Continue? (Y/N) ")) << g.p->output();
+        g.p->sendline(answer);
+        bool yes = *answer == 'y';
+        ASSERT_TRUE(g.p->expect(yes ? "[TLS - OK]" : "[TLS - FAILED]")) << g.p->output();
+        ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+        EXPECT_EQ(g.value("\\v(secure)"), yes ? "1" : "0");
+    }
+}
+
+// A handshake the server never answers ends at Ctrl-C.
+TEST_F(Tls, AStalledHandshakeEndsAtAnInterrupt) {
+    StartTls s(certs, "stall");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.open(s.port, "localhost", "/telnet");
+    ASSERT_TRUE(g.p->expect("[TLS - handshake starting]")) << g.p->output();
+    g.p->drain(300);
+    g.p->interrupt();
+    ASSERT_TRUE(g.p->expect("[TLS - FAILED]", 10000)) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000)) << g.p->output();
+    EXPECT_EQ(g.value("\\v(secure)"), "0");
+}
+
+}  // namespace
