@@ -29,6 +29,10 @@ using e2e::PtyProcess;
 using e2e::RunOptions;
 using e2e::TempDir;
 
+using tlscerts::Peer;
+using tlscerts::slurp;
+using tlscerts::wait_for;
+
 namespace {
 
 int freeport() {
@@ -43,65 +47,6 @@ int freeport() {
     close(s);
     return port;
 }
-
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-bool wait_for(const std::function<bool()> &cond, int ms = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return cond();
-}
-
-// A peer program with its input on a pipe we hold (so it stays open) and its output in a
-// file.
-class Peer {
-  public:
-    Peer(const std::vector<std::string> &argv, const std::string &log) : log_(log) {
-        int p[2];
-        if (pipe(p) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(p[0], 0);
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            for (int fd = 3; fd < 1024; fd++) close(fd);
-            std::vector<char *> av;
-            for (const auto &a : argv) av.push_back(const_cast<char *>(a.c_str()));
-            av.push_back(nullptr);
-            execvp(av[0], av.data());
-            _exit(127);
-        }
-        close(p[0]);
-        in_ = p[1];
-        signal(SIGPIPE, SIG_IGN);
-    }
-    ~Peer() {
-        if (in_ >= 0) close(in_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    void say(const std::string &s) {
-        if (in_ >= 0 && write(in_, s.data(), s.size()) < 0) {   // EPIPE: the peer has gone
-        }
-    }
-    std::string log() const { return slurp(log_); }
-
-  private:
-    std::string log_;
-    pid_t pid_ = -1;
-    int in_ = -1;
-};
 
 // openssl s_server with a certificate of the fixture, ready once it says ACCEPT.
 struct SServer {
