@@ -230,6 +230,30 @@ TEST_F(Tls, ProtocolsAndCipherLists) {
     }
 }
 
+// telnetd-ssl, unpacked by scripts/install-deps.sh (it conflicts with the Telnet tests'
+// telnetd), started by socat for each connection: Telnet inside TLS from the first byte.
+TEST_F(Tls, TlsTelnetToTelnetdSslReachesItsLogin) {
+    const std::string telnetd = "/opt/tolvex-test/telnetd-ssl/usr/sbin/in.telnetd";
+    ASSERT_EQ(access(telnetd.c_str(), X_OK), 0) << "run scripts/install-deps.sh as root";
+    int port = freeport();
+    Peer s({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+            "EXEC:" + telnetd + " -L /bin/login -z ssl -z cert=" + certs.file("rsalocalhost-both.pem") + ",nofork"},
+           certs.file("socat.log"));
+    Prog g(certs);
+    ASSERT_TRUE(wait_for([&] {
+        g.open(port, "localhost", "/tls-telnet");
+        g.p->expect("Tolvex>", 15000);
+        return g.p->pending().empty() && g.value("\\v(secure)") == "1";
+    })) << g.p->output() << s.log();
+    g.p->sendline("connect");
+    ASSERT_TRUE(g.p->expect("Connecting to")) << g.p->output();
+    EXPECT_TRUE(wait_for([&] {
+        g.p->drain(100);
+        const std::string &o = g.p->output();
+        return o.find("login: ") != std::string::npos || o.find("Password: ") != std::string::npos;
+    })) << g.p->output() << s.log();
+}
+
 // The scripted START-TLS server, ready once its port file appears.
 struct StartTls {
     TempDir d;

@@ -2,7 +2,8 @@
 # Makes the TLS test certificates in the directory $1: a CA and, signed by it,
 # localhost (DNS:localhost, IP:127.0.0.1), other.test, *.example.test, an expired
 # localhost, a revoked localhost with the CA's revocation list, two clients; and a
-# self-signed localhost.  Keys are P-256 (quick to make), each NAME-key.pem mode 0600;
+# self-signed localhost; rsalocalhost as localhost with an RSA key.  Other keys are P-256
+# (quick to make), each NAME-key.pem mode 0600;
 # NAME-both.pem holds certificate and key together.
 set -e
 cd "$1"
@@ -45,6 +46,10 @@ mk() {
   cat "$name.pem" "$name-key.pem" > "$name-both.pem"
 }
 mk localhost "/CN=localhost" "DNS:localhost,IP:127.0.0.1"
+# Peers that take only RSA keys get one of their own.
+key="-newkey rsa:2048 -nodes"
+mk rsalocalhost "/CN=localhost" "DNS:localhost,IP:127.0.0.1"
+key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
 mk other "/CN=other.test" "DNS:other.test"
 mk wild "/CN=*.example.test" "DNS:*.example.test"
 mk expired "/CN=localhost" "DNS:localhost,IP:127.0.0.1" -startdate 20200101000000Z -enddate 20200201000000Z
