@@ -126,10 +126,10 @@ void print_finished() {
     dump("TLS server finished: ", s, sn);
 }
 
-// A client handshake on the line's object con (proto "SSL" or "TLS") with the check
-// after it: 0, -1 failed, -2 the certificate or name was refused.
-int client_line(SSL *con, int &active, const char *proto, bool direct) {
-    SSL_set_fd(con, ttyfd);
+// A client handshake on the line's object con over fd (proto "SSL" or "TLS") with the
+// check after it: 0, -1 failed, -2 the certificate or name was refused.
+int client_line(SSL *con, int fd, int &active, const char *proto, bool direct) {
+    SSL_set_fd(con, fd);
     std::string t = std::string("[") + proto + " - ";
     if (tls_handshake(con, false) != 1) {
         if (direct) lib_error(proto, "SSL_connect");
@@ -204,7 +204,7 @@ int ssl_reply(int, const unsigned char *data, int cnt) {
             accept_complete = 1;
             return 0;
         } else {
-            if (!ssl_con || client_line(ssl_con, ssl_active_flag, "SSL", false) < 0) {
+            if (!ssl_con || client_line(ssl_con, ttyfd, ssl_active_flag, "SSL", false) < 0) {
                 if (!ssl_con) status("[SSL - FAILED]");
                 auth_finished(AUTH_REJECT);
                 ttclos(0);
@@ -297,7 +297,7 @@ int vx_tn_tls_negotiate() {
             return 0;
         }
         if (!tls_load_certs(nullptr, tls_con, 0)) return -1;
-        int r = client_line(tls_con, tls_active_flag, "TLS", false);
+        int r = client_line(tls_con, ttyfd, tls_active_flag, "TLS", false);
         if (r < 0) return r;
         print_finished();
         status("[TLS - OK]");
@@ -346,7 +346,7 @@ int vx_ssl_outgoing(int fd) {
     }
     std::string t = std::string("[") + proto + " - ";
     status((t + "handshake starting]").c_str());
-    if (client_line(con, active, proto, true) < 0) {
+    if (client_line(con, fd, active, proto, true) < 0) {
         netclos();
         return -1;
     }

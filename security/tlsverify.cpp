@@ -327,7 +327,7 @@ int tls_cert_names_host(X509 *cert, const char *host, std::string *shown) {
     unsigned flags = X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS;
     if (has_ext) flags |= X509_CHECK_FLAG_NEVER_CHECK_SUBJECT;
     if (X509_check_host(cert, host, std::strlen(host), flags, nullptr) == 1) return 0;
-    if (shown) *shown = has_ext ? (dns.empty() ? "UNKNOWN" : dns.back()) : common_name(cert);
+    if (shown) *shown = has_ext ? (dns.empty() ? "UNKNOWN" : dns.back()) : tls_visible(common_name(cert));
     return -1;
 }
 
