@@ -322,6 +322,18 @@ TEST_F(Tls, StartTlsToAnAnonymousServerAsksAboutTheMissingCertificate) {
     }
 }
 
+// No cipher in common is no refusal of the server: the client may go on without TLS.
+TEST_F(Tls, StartTlsWithoutACommonCipherReconnectsInClear) {
+    StartTls s(certs, "anon");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    g.open(s.port, "localhost", "/telnet");
+    ASSERT_TRUE(g.p->expect("[TLS - FAILED]")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Warning: reconnecting without TLS.")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 15000)) << g.p->output();
+    EXPECT_EQ(g.p->output().find("(Y/N)"), std::string::npos);
+}
+
 // A handshake the server never answers ends at Ctrl-C.
 TEST_F(Tls, AStalledHandshakeEndsAtAnInterrupt) {
     StartTls s(certs, "stall");
