@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "net_tcp.h"
 #include "ptydriver.h"
 
 #include <gtest/gtest.h>
@@ -35,22 +36,9 @@ using tlscerts::wait_for;
 
 namespace {
 
-int freeport() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    int port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
-
 // openssl s_server with a certificate of the fixture, ready once it says ACCEPT.
 struct SServer {
-    int port = freeport();
+    int port = nettcp::free_port();
     std::unique_ptr<Peer> peer;
     SServer(const tlscerts::Certs &c, const std::string &name, std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
@@ -235,7 +223,7 @@ TEST_F(Tls, ProtocolsAndCipherLists) {
 TEST_F(Tls, TlsTelnetToTelnetdSslReachesItsLogin) {
     const std::string telnetd = "/opt/tolvex-test/telnetd-ssl/usr/sbin/in.telnetd";
     ASSERT_EQ(access(telnetd.c_str(), X_OK), 0) << "run scripts/install-deps.sh as root";
-    int port = freeport();
+    int port = nettcp::free_port();
     Peer s({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
             "EXEC:" + telnetd + " -L /bin/login -z ssl -z cert=" + certs.file("rsalocalhost-both.pem") + ",nofork"},
            certs.file("socat.log"));
