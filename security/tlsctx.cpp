@@ -57,8 +57,8 @@ namespace {
 
 int tls_role = -1;              // the role of the last line set-up: -1 none, 0 client, 1 server
 std::string line_key, http_key;   // host:port the current objects were made for
-EVP_PKEY *dh_params = nullptr;  // from DH-PARAM-FILE, read once per process
-bool dh_tried = false;
+EVP_PKEY *dh_params = nullptr;  // from DH-PARAM-FILE, read once for each file named
+std::string dh_file;
 
 void debugmsg(const char *text) {
     if (ssl_debug_flag) vxxprintf("%s", text);
@@ -71,9 +71,12 @@ void free_ctx(SSL_CTX *&c) {
 
 // The parameters DH-PARAM-FILE names, when it names usable ones; else automatic.
 EVP_PKEY *dh_from_file() {
-    if (dh_tried) return dh_params;
-    dh_tried = true;
-    if (!ssl_dh_param_file || !*ssl_dh_param_file) return nullptr;
+    std::string name = ssl_dh_param_file ? ssl_dh_param_file : "";
+    if (name == dh_file) return dh_params;
+    dh_file = name;
+    EVP_PKEY_free(dh_params);
+    dh_params = nullptr;
+    if (name.empty()) return nullptr;
     BIO *b = BIO_new_file(ssl_dh_param_file, "r");
     if (!b) {
         vxxprintf("?Unable to read DH parameters from %s\n", ssl_dh_param_file);

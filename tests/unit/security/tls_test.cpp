@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -431,15 +432,62 @@ TEST(TlsSetup, CipherListsAndTheProtocolFloor) {
     makestr(&ssl_cipher_list, nullptr);
     ASSERT_EQ(ssl_tn_init(0), 1);
     SSL_CTX *before = tls_ctx;
-    SSL *con = tls_con;
     ASSERT_EQ(ssl_tn_init(0), 1);
     EXPECT_EQ(tls_ctx, before);    // the same role keeps its contexts
     EXPECT_NE(tls_con, nullptr);
-    (void)con;
     EXPECT_EQ(SSL_get_min_proto_version(tls_con), TLS1_2_VERSION);
     EXPECT_EQ(SSL_get_options(tls_con) & SSL_OP_NO_COMPRESSION, SSL_OP_NO_COMPRESSION);
     EXPECT_EQ(SSL_get_verify_mode(tls_con), SSL_VERIFY_PEER);   // VERIFY PEER-CERT by default
     ssl_cipher_list = keep;
+}
+
+// The server role: the certificate directory's default files, the key from the
+// certificate file when there is no key file, Diffie-Hellman parameters of 2048 bits up.
+TEST(TlsSetup, ServerDefaultsFromTheCertificateDirectoryAndDhParameters) {
+    tlscerts::Certs certs;
+    ASSERT_TRUE(certs.ok()) << certs.why();
+    e2e::TempDir dir;
+    dir.write("telnetd-rsa.pem", tlscerts::slurp(certs.file("localhost-both.pem")));
+    chmod(dir.file("telnetd-rsa.pem").c_str(), 0600);
+    char *keepc = ssl_rsa_cert_file, *keepk = ssl_rsa_key_file, *keepd = ssl_dh_param_file;
+    ssl_rsa_cert_file = ssl_rsa_key_file = ssl_dh_param_file = nullptr;
+    const char *e = std::getenv("SSL_CERT_DIR");
+    std::string keepenv = e ? e : "";
+    setenv("SSL_CERT_DIR", dir.path().c_str(), 1);
+    ASSERT_EQ(ssl_tn_init(1), 1);
+    EXPECT_STREQ(ssl_rsa_cert_file, dir.file("telnetd-rsa.pem").c_str());
+    EXPECT_STREQ(ssl_rsa_key_file, ssl_rsa_cert_file);
+    ASSERT_EQ(ssl_tn_init(0), 1);   // another role: new contexts, of the client
+    EXPECT_EQ(SSL_CTX_get_verify_mode(tls_ctx), SSL_VERIFY_PEER);
+    EXPECT_EQ(SSL_is_server(tls_con), 0);
+
+    e2e::RunResult r = e2e::run({"/usr/bin/openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "dh_rfc5114:1",
+                                 "-out", dir.file("dh1024.pem")});
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = e2e::run({"/usr/bin/openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048", "-out",
+                  dir.file("dh2048.pem")});
+    ASSERT_EQ(r.status, 0) << r.output;
+    makestr(&ssl_dh_param_file, dir.file("dh1024.pem").c_str());
+    {
+        Capture out;
+        EXPECT_EQ(ssl_tn_init(1), 1);   // the library's own parameters instead
+        EXPECT_NE(out.text().find("have 1024 bits, at least 2048 are needed"), std::string::npos);
+    }
+    makestr(&ssl_dh_param_file, dir.file("dh2048.pem").c_str());
+    ASSERT_EQ(ssl_tn_init(0), 1);
+    {
+        Capture out;
+        EXPECT_EQ(ssl_tn_init(1), 1);
+        EXPECT_EQ(out.text(), "");
+    }
+    if (keepenv.empty()) unsetenv("SSL_CERT_DIR");
+    else setenv("SSL_CERT_DIR", keepenv.c_str(), 1);
+    makestr(&ssl_rsa_cert_file, nullptr);
+    makestr(&ssl_rsa_key_file, nullptr);
+    makestr(&ssl_dh_param_file, nullptr);
+    ssl_rsa_cert_file = keepc;
+    ssl_rsa_key_file = keepk;
+    ssl_dh_param_file = keepd;
 }
 
 }  // namespace
