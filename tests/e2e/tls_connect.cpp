@@ -114,6 +114,21 @@ TEST_F(Tls, DirectTlsCarriesBytesBothWaysAndShowsThePeer) {
     ASSERT_TRUE(g.p->expect("Tolvex>", 10000)) << g.p->output();
 }
 
+// A second connection to the same host and port offers the first one's session.
+TEST_F(Tls, ASecondConnectionResumesTheSession) {
+    SServer s(certs, "localhost", {"-tls1_2", "-naccept", "2"});
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs);
+    for (int i = 0; i < 2; i++) {
+        g.open(s.port);
+        ASSERT_TRUE(g.p->expect("[TLS - OK]")) << g.p->output();
+        ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+        ASSERT_TRUE(g.cmd("close"));
+    }
+    EXPECT_TRUE(wait_for([&] { return s.peer->log().find("Reused session-id") != std::string::npos; }))
+        << s.peer->log();
+}
+
 // Each certificate problem asks; the answer decides, and no decides for good.
 TEST_F(Tls, CertificateQuestionsAndTheirAnswers) {
     struct Case {
