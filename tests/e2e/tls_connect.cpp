@@ -278,8 +278,11 @@ TEST_F(Tls, StartTlsGoesOnInsideTls) {
     StartTls s(certs, "cert");
     ASSERT_TRUE(s.ready()) << s.peer->log();
     Prog g(certs);
+    g.cmd("set auth tls debug on");
     g.open(s.port, "localhost", "/telnet");
     ASSERT_TRUE(g.p->expect("[TLS - handshake starting]")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("TLS client finished: ")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("TLS server finished: ")) << g.p->output();
     ASSERT_TRUE(g.p->expect("[TLS - OK]")) << g.p->output();
     ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
     EXPECT_EQ(g.value("\\v(secure)"), "1");

@@ -19,7 +19,7 @@ class TlsDaemon : public ::testing::Test {
     tlscerts::Certs certs;
     Ztvd env;
     std::string certdir;
-    int tls = 0, only = 0, openkey = 0;
+    int tls = 0, only = 0, openkey = 0, onlyopen = 0;
     void SetUp() override {
         std::string why = Ztvd::skip_reason();
         if (!why.empty()) GTEST_SKIP() << why;
@@ -38,12 +38,14 @@ class TlsDaemon : public ::testing::Test {
         tls = ztvd::free_port();
         only = ztvd::free_port();
         openkey = ztvd::free_port();
+        onlyopen = ztvd::free_port();
         auto conf = [&](const std::string &f, const std::string &dir) {
             return "SSL_CERT_DIR=" + dir + " TOLVEX_TEST_ZTVD_CONF=" + env.dir.file(f);
         };
         env.extras = {{"tvxtls", tls, "", conf("tls.conf", certdir)},
                       {"tvxonly", only, "", conf("only.conf", certdir)},
-                      {"tvxopen", openkey, "", conf("tls.conf", open)}};
+                      {"tvxopen", openkey, "", conf("tls.conf", open)},
+                      {"tvxonlyopen", onlyopen, "", conf("only.conf", open)}};
         ASSERT_TRUE(env.start(why)) << why;
     }
 };
@@ -122,6 +124,15 @@ TEST_F(TlsDaemon, TlsOnlyServesInsideTlsAndNeverInClear) {
     plain.line("hello in clear");
     EXPECT_TRUE(plain.closed(15000));
     EXPECT_EQ(plain.output().find("Tolvex"), std::string::npos) << plain.output();
+    EXPECT_NE(env.exit_of(pid), 0);
+
+    // TLS required and no key to make it with: the service ends, it never goes on in clear.
+    before = env.starts().size();
+    ztvd::Conn nokey(onlyopen);
+    ASSERT_TRUE(nokey.ok());
+    pid = env.newpid(before);
+    EXPECT_TRUE(nokey.closed(15000));
+    EXPECT_EQ(nokey.output().find("Tolvex"), std::string::npos) << nokey.output();
     EXPECT_NE(env.exit_of(pid), 0);
 }
 

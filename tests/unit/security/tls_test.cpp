@@ -415,6 +415,56 @@ TEST(TlsSslAuth, SubnegotiationsWithoutAHandshake) {
     sstelnet = keeps;
 }
 
+// DUMMY claims the handshake: nothing is protected, it says so, and nobody is valid.
+TEST(TlsSslAuth, DummyClaimsTheHandshakeButNothingIsActive) {
+    int keepd = ssl_dummy_flag, keepb = ssl_verbose_flag, keeps = sstelnet, keepi = inserver;
+    vx_auth_init("localhost", "127.0.0.1", "", -1);
+    ASSERT_EQ(ssl_tn_init(0), 1);
+    ssl_dummy_flag = 1;
+    ssl_verbose_flag = 1;
+    sstelnet = 0;
+    {
+        Capture out;
+        EXPECT_EQ(vx_tn_tls_negotiate(), 0);
+        std::string said = out.text();
+        EXPECT_NE(said.find("[TLS - Dummy Connected]"), std::string::npos) << said;
+        EXPECT_NE(said.find("Warning: TLS is not in use: the connection carries clear text"), std::string::npos);
+    }
+    EXPECT_EQ(tls_active_flag, 0);
+    EXPECT_EQ(vx_tn_auth_valid(), AUTH_REJECT);
+    // In the service the setting is never honoured: a real handshake is tried (and fails
+    // here, with no line).
+    inserver = 1;
+    sstelnet = 1;
+    {
+        Capture out;
+        EXPECT_LT(vx_tn_tls_negotiate(), 0);
+        EXPECT_EQ(out.text().find("Dummy"), std::string::npos);
+    }
+    ssl_dummy_flag = keepd;
+    ssl_verbose_flag = keepb;
+    sstelnet = keeps;
+    inserver = keepi;
+}
+
+// The seed file gets new random data back, readable by its owner alone.
+TEST(TlsSetup, TheRandomFileIsRewrittenForItsOwnerOnly) {
+    e2e::TempDir d;
+    d.write("rnd", std::string(64, 'x'));
+    chmod(d.file("rnd").c_str(), 0644);
+    char *keep = ssl_rnd_file;
+    ssl_rnd_file = nullptr;
+    makestr(&ssl_rnd_file, d.file("rnd").c_str());
+    ssl_once_init();
+    struct stat st {};
+    ASSERT_EQ(stat(d.file("rnd").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(d.read("rnd"), std::string(64, 'x'));
+    EXPECT_EQ(vx_ssleay_is_installed(), 1);
+    makestr(&ssl_rnd_file, nullptr);
+    ssl_rnd_file = keep;
+}
+
 TEST(TlsSetup, CipherListsAndTheProtocolFloor) {
     EXPECT_EQ(tls_min_version(nullptr), TLS1_2_VERSION);
     EXPECT_EQ(tls_min_version("HIGH"), TLS1_2_VERSION);
