@@ -11,8 +11,9 @@
 #
 # Each case runs REPEAT times (default 3), interleaved, and the fastest run is shown.  Wall
 # time runs from the connecting side's start until the file is all there; CPU is user +
-# system of both ends.  Printed per case: wall seconds, MB/s, CPU seconds, "ok" when the
-# received file is identical; then the two ratios the targets name.
+# system of both ends.  Printed per case: wall seconds, MB/s, CPU seconds, MB/s from the
+# file's first bytes to its last (the connection made), "ok" when the received file is
+# identical; then the two ratios the targets name, by wall time and once connected.
 #
 #   sh bench/tls.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
@@ -39,7 +40,8 @@ head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
 
 # The harness: starts the listening side on a free loopback port (PORT in its command),
 # waits until it listens, starts the connecting side, and when the file is all there ends
-# whatever still runs; prints "wall cpu".
+# whatever still runs (a minute at most); prints "wall cpu xfer", xfer the time from the
+# file's first bytes to its last (the throughput once the connection is made).
 cat > "$work/pair.py" <<'PY'
 import os, resource, shlex, socket, subprocess, sys, time
 listener, connector = sys.argv[1:3]
@@ -64,11 +66,16 @@ procs = [start(listener)]
 while not listening(port): time.sleep(0.001)
 t0 = time.time()
 procs.append(start(connector))
-while True:
+first = None
+while time.time() - t0 < 60:
     if all(p.poll() is not None for p in procs): break
-    if os.path.exists(got) and os.path.getsize(got) == want: break
+    size = os.path.getsize(got) if os.path.exists(got) else 0
+    if size > 0 and first is None: first = time.time()
+    if size == want: break
     time.sleep(0.001)
-wall = time.time() - t0
+end = time.time()
+wall = end - t0
+xfer = end - (first or t0)
 time.sleep(0.2)
 for p in procs:
     if p.poll() is None: p.terminate()
@@ -77,7 +84,7 @@ for p in procs:
     except subprocess.TimeoutExpired:
         p.kill(); p.wait()
 ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.3f %.3f" % (wall, ru.ru_utime + ru.ru_stime))
+print("%.3f %.3f %.3f" % (wall, ru.ru_utime + ru.ru_stime, max(xfer, 0.001)))
 PY
 results="$work/results"
 : > "$results"
@@ -112,21 +119,24 @@ python3 - "$results" "$mib" <<'PY'
 import sys
 best = {}
 for line in open(sys.argv[1]):
-    who, wall, cpu, ok = line.split()
-    wall, cpu = float(wall), float(cpu)
+    who, wall, cpu, xfer, ok = line.split()
+    wall, cpu, xfer = float(wall), float(cpu), float(xfer)
+    if who in best and best[who][3] != "ok": continue
     if who not in best or wall < best[who][0] or ok != "ok":
-        if who in best and best[who][2] != "ok": continue
-        best[who] = (wall, cpu, ok)
+        best[who] = (wall, cpu, xfer, ok)
 mib = float(sys.argv[2])
-print("%-10s %8s %8s %8s  %s" % ("case", "wall s", "MB/s", "CPU s", "file"))
+print("%-10s %8s %8s %8s %10s  %s" % ("case", "wall s", "MB/s", "CPU s", "xfer MB/s", "file"))
 for who in ("ours-tls", "ours-tcp", "s_server", "socat-tls", "socat-tcp"):
     if who in best:
-        w, c, ok = best[who]
-        print("%-10s %8.3f %8.1f %8.3f  %s" % (who, w, mib / w, c, ok))
+        w, c, x, ok = best[who]
+        print("%-10s %8.3f %8.1f %8.3f %10.1f  %s" % (who, w, mib / w, c, mib / x, ok))
 def speed(w): return mib / best[w][0]
+def xspeed(w): return mib / best[w][2]
 if all(k in best for k in ("ours-tls", "s_server")):
-    print("ours over TLS / s_server pipe throughput: %.2f (target >= 1)" % (speed("ours-tls") / speed("s_server")))
+    print("ours over TLS / s_server pipe throughput: %.2f wall, %.2f once connected (target >= 1)" %
+          (speed("ours-tls") / speed("s_server"), xspeed("ours-tls") / xspeed("s_server")))
 if all(k in best for k in ("ours-tls", "ours-tcp", "socat-tls", "socat-tcp")):
-    print("TLS/TCP throughput ratio: ours %.2f, socat %.2f (target: ours >= socat)" %
-          (speed("ours-tls") / speed("ours-tcp"), speed("socat-tls") / speed("socat-tcp")))
+    print("TLS/TCP throughput ratio: ours %.2f wall, %.2f once connected; socat %.2f, %.2f (target: ours >= socat)" %
+          (speed("ours-tls") / speed("ours-tcp"), xspeed("ours-tls") / xspeed("ours-tcp"),
+           speed("socat-tls") / speed("socat-tcp"), xspeed("socat-tls") / xspeed("socat-tcp")))
 PY
