@@ -55,9 +55,10 @@ struct SServer {
 struct Prog {
     TempDir dir;
     std::unique_ptr<PtyProcess> p;
-    explicit Prog(const tlscerts::Certs &c) {
+    explicit Prog(const tlscerts::Certs &c, std::vector<std::string> env = {}) {
         RunOptions o;
         o.cwd = dir.path();
+        o.env = std::move(env);
         p = std::make_unique<PtyProcess>(std::vector<std::string>{build_path(), "-Y"}, o);
         p->expect("Tolvex>", 10000);
         cmd("set auth tls verify-file " + c.file("ca.pem"));
@@ -338,6 +339,26 @@ TEST_F(Tls, StartTlsWithoutACommonCipherReconnectsInClear) {
     ASSERT_TRUE(g.p->expect("Warning: reconnecting without TLS.")) << g.p->output();
     ASSERT_TRUE(g.p->expect("Tolvex>", 15000)) << g.p->output();
     EXPECT_EQ(g.p->output().find("(Y/N)"), std::string::npos);
+}
+
+// TLS that cannot be set up: a /TLS connection fails, a Telnet one refuses START-TLS and
+// goes on in clear.
+TEST_F(Tls, ASetUpThatFailsFailsTlsAndRefusesStartTls) {
+    SServer s(certs, "localhost");
+    ASSERT_TRUE(s.ready()) << s.peer->log();
+    Prog g(certs, {"SSL_CIPHER=NOSUCHCIPHER"});
+    g.open(s.port);
+    ASSERT_TRUE(g.p->expect("?No usable cipher in the list: NOSUCHCIPHER")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
+    EXPECT_EQ(g.value("\\v(status)"), "1");
+
+    StartTls t(certs, "cert");
+    ASSERT_TRUE(t.ready()) << t.peer->log();
+    g.open(t.port, "localhost", "/telnet");
+    ASSERT_TRUE(g.p->expect("Tolvex>", 15000)) << g.p->output();
+    EXPECT_EQ(g.value("\\v(status)"), "0") << g.p->output();
+    EXPECT_EQ(g.value("\\v(secure)"), "0");
+    EXPECT_EQ(g.p->output().find("[TLS - handshake starting]"), std::string::npos);
 }
 
 // A handshake the server never answers ends at Ctrl-C.
