@@ -4,6 +4,7 @@
 #include "protocol/proto.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -312,6 +313,9 @@ void xxproto() {
     resetc();
     tstaken = 0;
     conmute = server && ttisconsole();
+    // The failure hints name the most recent local error: one of this transfer, not of
+    // the line's preparation (a modem-signal query on a line that has none, say).
+    errno = 0;
     quarl();
     conmute = 0;
     // A transaction that failed before its end (a refused file, a write error, a lost
