@@ -616,8 +616,12 @@ def main(argv):
     t0 = time.monotonic()
     trace = (lambda s: sys.stderr.write("%7.3f %s\n" % (time.monotonic() - t0, s))) if a.trace else None
     link = Link(open_line(a.line), timeout=a.timeout, trace=trace)
-    if a.ready and not (link.await_text(a.ready.encode()) and link.await_text(b"\n")):
+    if a.ready and not link.await_text(a.ready.encode()):
         sys.stdout.write("FAIL the server never said %r\n" % a.ready)
+        return 1
+    # The rest of the ready line is the banner's, not text between packets.
+    if a.ready and a.packets_only and not link.await_text(b"\n"):
+        sys.stdout.write("FAIL the server's ready line never ended\n")
         return 1
     peer = Peer(link)
     with open(a.table) as t:
