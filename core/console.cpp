@@ -551,6 +551,7 @@ static bool stdstream(FILE *fp) { return fp == stdout || fp == stderr || fp == s
 int vxxvfprintf(FILE *fp, const char *fmt, va_list ap) {
     if (conmute && stdstream(fp)) return 0;
     if (inserver && stdstream(fp)) return srvprint("vxxfprintf()", fmt, ap);
+    if (fp == stderr) std::fflush(stdout);   // both may go to the same file: in order
     return std::vfprintf(fp, fmt, ap);
 }
 

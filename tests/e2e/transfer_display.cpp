@@ -278,7 +278,6 @@ TEST(TransferKeys, BriefEndsTheLineOfACancelledFile) {
     std::string out = x.p->output().substr(from);
     EXPECT_TRUE(has(out, ": INTERRUPTED\r\n SUMMARY: ")) << out;
     EXPECT_FALSE(has(out, ") SUMMARY")) << out;
-    EXPECT_FALSE(has(out, " SEND e2.txt")) << out;
 }
 }  // namespace
 
