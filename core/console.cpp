@@ -48,6 +48,7 @@ int ttpid = 0;
 char *xpacket = nullptr;
 int nxpacket = 0;
 int jc = 0;
+int conmute = 0;
 
 static int cgmf = 0;          // 0 modes not got yet, 1 saved, -1 not possible
 static int constate = 0;      // 0 original, 1 character mode, 2 binary mode
@@ -213,15 +214,24 @@ static int conenc(const char *buf, int n) {
     return conwrite(xpacket, n);
 }
 
-// Every console write goes through here.
+// Every console write goes through here.  What vxxprintf and conputc left in stdout's
+// buffer goes first, so that text reaches a file or pipe in the order it was written.
 static int conout(const char *buf, int n) {
     if (n <= 0) return 0;
+    if (conmute) return n;
     if (inserver && !local) return n == 1 ? (ttoc(buf[0]) < 0 ? -1 : 1) : ttol(buf, n);
+    std::fflush(stdout);
     if (inserver && vx_tn_encrypting()) return conenc(buf, n);
     return conwrite(buf, n);
 }
 
 int conoc(char c) { return conout(&c, 1); }
+
+int conputc(char c) {
+    if (conmute) return 1;
+    if (inserver) return conout(&c, 1);
+    return std::putc(static_cast<unsigned char>(c), stdout) == EOF ? -1 : 1;
+}
 
 int conxo(int n, const char *buf) {
     if (n <= 0 || !buf) return 0;
@@ -539,11 +549,14 @@ static int srvprint(const char *who, const char *fmt, va_list ap) {
 static bool stdstream(FILE *fp) { return fp == stdout || fp == stderr || fp == stdin; }
 
 int vxxvfprintf(FILE *fp, const char *fmt, va_list ap) {
+    if (conmute && stdstream(fp)) return 0;
     if (inserver && stdstream(fp)) return srvprint("vxxfprintf()", fmt, ap);
+    if (fp == stderr) std::fflush(stdout);   // both may go to the same file: in order
     return std::vfprintf(fp, fmt, ap);
 }
 
 int vxxprintf(const char *fmt, ...) {
+    if (conmute) return 0;
     va_list ap;
     va_start(ap, fmt);
     int r = inserver ? srvprint("vxxprintf()", fmt, ap) : std::vfprintf(stdout, fmt, ap);

@@ -43,6 +43,9 @@ extern int ttpid;             // child serving a pipe connection, 0 none
 extern char *xpacket;         // growable scratch buffer for encrypting output
 extern int nxpacket;          // its size
 extern int jc;                // job control available
+// While the protocol engine serves on the line the console writes to, every printing call
+// here writes nothing: between the packets the client must see nothing but packets.
+extern int conmute;
 
 // ---- Start and end ---------------------------------------------------------
 
@@ -66,6 +69,10 @@ int psuspend(int flag);       // stop the process group; -1 when disabled or fai
 // ---- Console output: the count written or a negative value ----------------
 
 int conoc(char c);
+// One byte of a stream of text (a reply from the far end): buffered with what vxxprintf
+// writes, so that a reply costs no system call per byte and keeps its place among the
+// messages.  1, or -1.
+int conputc(char c);
 int conxo(int n, const char *buf);
 int conol(const char *s);     // NULL or "" writes nothing and returns 0
 int conoll(const char *s);    // the text and CR LF

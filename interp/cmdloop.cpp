@@ -273,7 +273,8 @@ void hintget(int oserr) {
 
 // After a failed transfer at the prompt, what to try next.
 void showhints() {
-    if (success || !hints || intr_pending() || fatalio || xcmdsrc != 0) return;
+    // A transfer the user cancelled (X, Z, E, Ctrl-C) failed as asked: nothing to explain.
+    if (success || !hints || interrupted || intr_pending() || fatalio || xcmdsrc != 0) return;
     int oserr = errno;
     if (sndcmd) hintsend(oserr);
     else if (getcmd) hintget(oserr);
@@ -521,7 +522,11 @@ int parser(int mode) {
     sstate = 0;
     query = 0;
     if (!success && local && !network && carrier != 0) {
+        // A line without modem signals fails the query: that is no error of the transfer,
+        // whose own error the hints below report.
+        const int saved = errno;
         int x = ttgmdm();
+        errno = saved;
         if (x >= 0 && !(x & 4)) {
             fatalio = 1;
             if (!intr_pending() && (sndcmd || getcmd))

@@ -75,6 +75,7 @@ void logxmode(bool sending);
 void fcps();                     // rate of the file just ended
 void fstats();                   // adds the file to the transaction, logs its size
 void tstats();                   // rate of the transaction, verbose log summary
+extern int tstaken;              // tstats ran for the current transaction
 
 // 1 when the name has no directory part; 0 otherwise or for NULL and empty names.
 int hasnopath(const char *name);
