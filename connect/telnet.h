@@ -220,3 +220,5 @@ long long tn_clock();        // milliseconds of a monotonic clock
 // repeated waits share one deadline.
 int tn_waitfrom(const char *what, long long since);
 int tn_termknown(const char *name);   // the terminal database: 1 knows it, 0 not, -1 none
+
+extern const char *vxtelv;   // this module's version text (SHOW VERSIONS)

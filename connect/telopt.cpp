@@ -30,6 +30,8 @@
 #include "interp/lexer.h"
 #include "security/placeholders.h"
 
+const char *vxtelv = "Telnet support, 8.0.258, 20 Aug 2002";   // SHOW VERSIONS
+
 // ---- Names --------------------------------------------------------------------------------
 
 const char *const telopts[NTELOPTS + 1] = {
