@@ -300,7 +300,7 @@ int setuservar() {
     char *v = nullptr;
     x = cmtxt("Value of Environment Variable", env ? env : "", &v, xxstring);
     if (x < 0 && x != -3) return x;
-    std::string value = (x == -3 || !v) ? "" : v;
+    std::string value = (x == -3 || !v) ? "" : brstrip(v);
     uservar_entry *found = nullptr, *freerow = nullptr;
     for (auto &e : tn_env_uservar) {
         if (e.name && !strcasecmp(e.name, name.c_str())) {

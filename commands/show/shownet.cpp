@@ -56,11 +56,13 @@ const char *enctype(int type) {
     return "";
 }
 
-const char *authname(int type) { return type >= 0 && type <= 16 ? authtype_names[type] : "UNKNOWN"; }
-
 bool tcpip() { return nettype == 1 || nettype == 2; }
 
 }  // namespace
+
+const char *shoauthname(int type) {
+    return type >= 0 && type <= 16 ? authtype_names[type] : "UNKNOWN";
+}
 
 int shotcp(int n) {
     if (!tcpip()) return n;
@@ -107,7 +109,7 @@ int shotel(int n) {
         (!au.u || type == 0 || type == 99))
         vxxprintf("   in use: X.509 certificate\n");
     else
-        vxxprintf("   in use: %s\n", authname(type));
+        vxxprintf("   in use: %s\n", shoauthname(type));
     if (!more()) return -1;
 
     if (forward_flag)

@@ -7,6 +7,8 @@ int shonet();                // SHOW NETWORK: 0
 int shotcp(int n);
 int shotel(int n);
 int shotopt(int n);
+// The name of a Telnet authentication type, "UNKNOWN" outside the table (negative too).
+const char *shoauthname(int type);
 // The rows of the SHOW table for them.
 int shonetrow();
 int shotcprow();

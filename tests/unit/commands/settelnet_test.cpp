@@ -192,7 +192,7 @@ TEST_F(SetTelnet, UserVariablesFillEightPairs) {
     dispatch("set telnet environment uservar foo {bar baz}");   // the same name, ignoring case
     EXPECT_EQ(count(), 1);
     EXPECT_STREQ(tn_env_uservar[0].name, "FOO");
-    EXPECT_STREQ(tn_env_uservar[0].value, "{bar baz}");
+    EXPECT_STREQ(tn_env_uservar[0].value, "bar baz");
     dispatch("set telnet environment uservar FOO");   // no value: the pair goes
     EXPECT_EQ(count(), 0);
     for (int i = 0; i < 8; i++)
