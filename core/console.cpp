@@ -426,7 +426,7 @@ int sysinit() {
         {"JOB", tn_env_job}, {"ACCT", tn_env_acct}, {"PRINTER", tn_env_prnt}, {"DISPLAY", tn_env_disp},
     };
     for (const auto &e : tnenv) copyname(e.dst, 64, std::getenv(e.name));
-    tn_env_sys = const_cast<char *>("UNIX");
+    makestr(&tn_env_sys, "UNIX");   // heap, as SET TELNET ENVIRONMENT SYSTEMTYPE replaces it
     if (const char *loc = std::getenv("LOCATION")) makestr(&tn_loc, loc);
 
     const char *cwd = zgtdir();

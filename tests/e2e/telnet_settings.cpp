@@ -1,0 +1,125 @@
+// What SET TELNET, SET TELOPT and SET LOGIN make a real Telnet daemon see, and the SHOW
+// reports on a live connection to it.  The daemon runs on a free loopback port under
+// socat, its login replaced by a stand-in that records its environment and window size;
+// it is told to accept each variable checked, as it drops the others.
+#include <gtest/gtest.h>
+
+#include "net_tcp.h"
+
+using namespace nettcp;
+using e2e::PtyProcess;
+using e2e::RunOptions;
+
+namespace {
+
+const char *const recorder =
+    "#!/bin/sh\n"
+    "{ env; echo \"SIZE=$(stty size)\"; } > \"$(dirname \"$0\")/seen.tmp\"\n"
+    "mv \"$(dirname \"$0\")/seen.tmp\" \"$(dirname \"$0\")/seen.txt\"\n"
+    "echo recorded-$((6*7))\n"
+    "while read line; do echo \"got:$line\"; done\n";
+
+class TelnetSettings : public ::testing::Test {
+  protected:
+    Side side;
+    Server srv;
+    PtyProcess *p = nullptr;
+
+    void SetUp() override {
+        ASSERT_EQ(access("/usr/sbin/telnetd", X_OK), 0) << "telnetd missing (scripts/install-deps.sh)";
+        std::string prog = side.path("recorder.sh");
+        spit(prog, recorder);
+        chmod(prog.c_str(), 0755);
+        std::string cmd = "/usr/sbin/telnetd -h -E " + prog;
+        for (const char *v : {"USER", "JOB", "ACCT", "PRINTER", "SYSTEMTYPE", "DISPLAY", "FOO"})
+            cmd += std::string(" --accept-env=") + v;
+        ASSERT_TRUE(srv.start(side, false, cmd));
+        RunOptions o;
+        o.cwd = side.dir.path();
+        p = new PtyProcess({build_path(), "-Y"}, o);
+        ASSERT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
+        set("set command more-prompting off");   // the reports are longer than the screen
+    }
+    void TearDown() override {
+        if (!p) return;
+        p->sendline("exit");
+        p->wait_exit(5000);
+        delete p;
+    }
+    void set(const std::string &cmd) {
+        p->sendline(cmd);
+        ASSERT_TRUE(p->expect("Tolvex>", 5000)) << cmd << "\n" << p->output();
+    }
+    // Opens the connection, lets the daemon's stand-in record what it was given and comes
+    // back to the prompt; the record.
+    std::string connect() {
+        p->sendline("set host 127.0.0.1 " + std::to_string(srv.port) + " /telnet");
+        EXPECT_TRUE(p->expect("Tolvex>", 15000)) << p->output();
+        p->sendline("connect");
+        EXPECT_TRUE(p->expect("recorded-42", 15000)) << p->output();
+        p->send("\x1c" "c");
+        EXPECT_TRUE(p->expect("Tolvex>", 5000)) << p->output();
+        return slurp(side.path("seen.txt"));
+    }
+    // The report's text up to the next prompt.
+    std::string report(const std::string &cmd) {
+        size_t from = p->output().size();
+        p->sendline(cmd);
+        EXPECT_TRUE(p->expect("Tolvex>", 5000)) << p->output();
+        return p->output().substr(from);
+    }
+};
+
+TEST_F(TelnetSettings, TerminalTypeAndEnvironmentReachTheDaemon) {
+    for (const char *cmd : {"set telnet terminal-type vt-test", "set telnet environment user envuser",
+                            "set telnet environment job night-shift", "set telnet environment acct acct7",
+                            "set telnet environment printer lp9", "set telnet environment systemtype TESTSYS",
+                            "set telnet environment display :7",   // announced with our address
+                            "set telnet environment uservar FOO {bar baz}",
+                            "set telopt /client naws refused", "set telnet debug on"})
+        set(cmd);
+    std::string seen = connect();
+    for (const char *want : {"TERM=vt-test\n", "USER=envuser\n", "JOB=night-shift\n", "ACCT=acct7\n",
+                             "PRINTER=lp9\n", "SYSTEMTYPE=TESTSYS\n", "DISPLAY=127.0.0.1:7\n", "FOO=bar baz\n",
+                             "SIZE=0 0\n"})
+        EXPECT_NE(seen.find(want), std::string::npos) << want << "\n" << seen;
+    EXPECT_NE(p->output().find("TELNET SENT WILL TERMINAL-TYPE"), std::string::npos) << p->output();
+    EXPECT_NE(p->output().find("TELNET RCVD DO TERMINAL-TYPE"), std::string::npos);
+    EXPECT_EQ(p->output().find("TELNET SENT WILL NAWS"), std::string::npos);
+
+    // The reports on the live connection: the state under the client columns.
+    std::string topt = report("show telopt");
+    EXPECT_NE(topt.find("024 TERMINAL-TYPE        REQUESTED      REFUSED      REFUSED    REQUESTED\r\n"
+                        "                              WILL         DONT                          \r\n"),
+              std::string::npos)
+        << topt;
+    EXPECT_NE(topt.find("031 NAWS                   REFUSED      REFUSED"), std::string::npos) << topt;
+    std::string tel = report("show telnet");
+    EXPECT_NE(tel.find(" terminal-type: vt-test\r\n"), std::string::npos) << tel;
+    EXPECT_NE(tel.find("   FOO    : bar baz\r\n"), std::string::npos) << tel;
+    std::string net = report("show network");
+    EXPECT_NE(net.find("[127.0.0.1], via: tcp/ip\r\n TELNET protocol\r\n Echoing is currently "),
+              std::string::npos)
+        << net;
+    EXPECT_NE(net.find("SET TELNET parameters:"), std::string::npos) << net;
+    std::string tcp = report("show tcp");
+    EXPECT_NE(tcp.find("SET TCP parameters:\r\n Reverse DNS lookup: "), std::string::npos) << tcp;
+}
+
+TEST_F(TelnetSettings, TheLoginUserIdIsTheUserTheDaemonSees) {
+    set("set login userid loginuser");
+    std::string seen = connect();
+    EXPECT_NE(seen.find("USER=loginuser\n"), std::string::npos) << seen;
+}
+
+TEST_F(TelnetSettings, EnvironmentOffSendsNone) {
+    for (const char *cmd : {"set telnet environment user offuser", "set telnet environment job offjob",
+                            "set telnet environment uservar FOO offfoo", "set telnet environment off"})
+        set(cmd);
+    std::string seen = connect();
+    ASSERT_NE(seen.find("SIZE="), std::string::npos) << seen;
+    for (const char *absent : {"USER=offuser", "JOB=offjob", "FOO=offfoo"})
+        EXPECT_EQ(seen.find(absent), std::string::npos) << absent << "\n" << seen;
+}
+
+}  // namespace
