@@ -4,7 +4,11 @@
 // it is told to accept each variable checked, as it drops the others.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "net_tcp.h"
+#include "scriptedpeer.h"
 
 using namespace nettcp;
 using e2e::PtyProcess;
@@ -120,6 +124,106 @@ TEST_F(TelnetSettings, EnvironmentOffSendsNone) {
     ASSERT_NE(seen.find("SIZE="), std::string::npos) << seen;
     for (const char *absent : {"USER=offuser", "JOB=offjob", "FOO=offfoo"})
         EXPECT_EQ(seen.find(absent), std::string::npos) << absent << "\n" << seen;
+}
+
+// What the daemon does not use, against a scripted host: the program's settings decide
+// what it offers and answers, checked byte for byte.
+class TelnetPolicy : public ::testing::Test {
+  protected:
+    Side side;
+    Listener l;
+    PtyProcess *p = nullptr;
+    int fd = -1;
+    tntest::ScriptedPeer *peer = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(l.ok());
+        RunOptions o;
+        o.cwd = side.dir.path();
+        p = new PtyProcess({build_path(), "-Y"}, o);
+        ASSERT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
+    }
+    void TearDown() override {
+        if (p) {
+            p->sendline("exit");
+            p->wait_exit(5000);
+            delete p;
+        }
+        delete peer;
+        if (fd >= 0) close(fd);
+    }
+    // Runs the settings, opens the connection to the host and lets it answer as set up.
+    void open(const std::vector<std::string> &settings,
+              const std::function<void(tntest::ScriptedPeer &)> &host = {}) {
+        for (const auto &c : settings) {
+            p->sendline(c);
+            ASSERT_TRUE(p->expect("Tolvex>", 5000)) << c << "\n" << p->output();
+        }
+        p->sendline("set host 127.0.0.1 " + l.port() + " /telnet");
+        pollfd pf{l.fd(), POLLIN, 0};
+        ASSERT_GT(poll(&pf, 1, 10000), 0);
+        fd = accept(l.fd(), nullptr, nullptr);
+        ASSERT_GE(fd, 0);
+        peer = new tntest::ScriptedPeer(fd);
+        if (host) host(*peer);
+        peer->start();
+        ASSERT_TRUE(p->expect("Tolvex>", 15000)) << p->output();
+    }
+};
+
+TEST_F(TelnetPolicy, BinaryRequiredIsAskedForBothWays) {
+    using tntest::cmd;
+    open({"set telnet binary required"}, [](tntest::ScriptedPeer &h) {
+        h.accept_will = {0};
+        h.accept_do = {0};
+    });
+    EXPECT_TRUE(peer->wait_for(cmd(251, 0))) << "WILL BINARY";
+    EXPECT_TRUE(peer->wait_for(cmd(253, 0))) << "DO BINARY";
+}
+
+TEST_F(TelnetPolicy, BinaryRefusedIsRefusedToTheHost) {
+    using tntest::cmd;
+    open({"set telopt /client binary-mode refused refused"},
+         [](tntest::ScriptedPeer &h) { h.say(cmd(253, 0) + cmd(251, 0)); });
+    EXPECT_TRUE(peer->wait_for(cmd(252, 0))) << "WONT BINARY";
+    EXPECT_TRUE(peer->wait_for(cmd(254, 0))) << "DONT BINARY";
+    for (const auto &c : peer->commands()) {
+        EXPECT_NE(c, "WILL 0");
+        EXPECT_NE(c, "DO 0");
+    }
+}
+
+TEST_F(TelnetPolicy, EchoRequiredAndRefusedEndsTheConnection) {
+    using tntest::cmd;
+    // The client asks for the host to echo when it starts with remote echo; the host
+    // refuses every request.
+    open({"set telnet echo remote", "set telopt /client echo required"});
+    EXPECT_TRUE(peer->wait_for(cmd(253, 1))) << "DO ECHO";
+    EXPECT_NE(p->output().find("Peer refuses TELNET DO ECHO negotiations - terminating connection"),
+              std::string::npos)
+        << p->output();
+    p->sendline("echo [\\v(status)]");
+    EXPECT_TRUE(p->expect("[1]", 5000)) << p->output();
+}
+
+TEST_F(TelnetPolicy, TheLocationGoesToAHostThatAsksForIt) {
+    using tntest::cmd;
+    using tntest::sbf;
+    open({"set telnet location Lab 3"}, [](tntest::ScriptedPeer &h) { h.accept_will = {23}; });
+    EXPECT_TRUE(peer->wait_for(cmd(251, 23))) << "WILL SEND-LOCATION";
+    EXPECT_TRUE(peer->wait_for(sbf(23, "Lab 3"))) << "the location itself";
+}
+
+TEST_F(TelnetPolicy, OptionFortySevenRefusedIsNeitherOfferedNorAccepted) {
+    using tntest::cmd;
+    open({"set telnet tolvex refused refused"},
+         [](tntest::ScriptedPeer &h) { h.say(cmd(251, 47) + cmd(253, 47)); });
+    EXPECT_TRUE(peer->wait_for(cmd(254, 47))) << "DONT 47";
+    EXPECT_TRUE(peer->wait_for(cmd(252, 47))) << "WONT 47";
+    for (const auto &c : peer->commands()) {
+        EXPECT_NE(c, "WILL 47");
+        EXPECT_NE(c, "DO 47");
+    }
 }
 
 }  // namespace
