@@ -249,6 +249,17 @@ void setpolicy(int opt, bool me, int mode) {
     (me ? t.def_me_mode : t.def_u_mode) = mode;
 }
 
+// A negotiation mode of a sub-parameter table (the modes share their values with tnnegtab).
+bool ismode(int y) { return y >= TN_NG_RF && y <= TN_NG_MU; }
+
+// The end of the command, then the mode applied: made, or the parse result.
+int setmode(int mode, void (*apply)(int)) {
+    int x = cmcfm();
+    if (x < 0) return x;
+    apply(mode);
+    return setmade();
+}
+
 // START-TLS, XDISPLAY-LOCATION, NAWS and the program's own option: two modes, for this side
 // and for the peer (option 47 asks DO before WILL).
 int setpair(int opt) {
@@ -414,18 +425,13 @@ int setkeyword(const keyword_entry *tab, int n, const char *help, const char *df
 int setauth() {
     int y = cmkey(tnauthtab, rows(tnauthtab), "", "", xxstring);
     if (y < 0) return y;
+    if (ismode(y))
+        return setmode(y, [](int m) {
+            telopt_state &t = telopt_rec(TELOPT_AUTHENTICATION);
+            t.def_server_u_mode = t.def_me_mode = m;
+            slkeep(SLK_AUTH_S | SLK_AUTH_C);
+        });
     switch (y) {
-    case TN_NG_RF:
-    case TN_NG_AC:
-    case TN_NG_RQ:
-    case TN_NG_MU: {
-        int x = cmcfm();
-        if (x < 0) return x;
-        telopt_state &t = telopt_rec(TELOPT_AUTHENTICATION);
-        t.def_server_u_mode = t.def_me_mode = y;
-        slkeep(SLK_AUTH_S | SLK_AUTH_C);
-        return setmade();
-    }
     case AU_FWD: return setflag(&forward_flag, "on");
     case AU_TYPE: return setauthtype();
     case AU_HOW: return setkeyword(auhowtab, rows(auhowtab), "", "any", &tn_auth_how);
@@ -438,18 +444,13 @@ int setauth() {
 int setencrypt() {
     int y = cmkey(tnenctab, rows(tnenctab), "", "", xxstring);
     if (y < 0) return y;
+    if (ismode(y))
+        return setmode(y, [](int m) {
+            setpolicy(TELOPT_ENCRYPTION, true, m);
+            setpolicy(TELOPT_ENCRYPTION, false, m);
+            slkeep(SLK_ENC_S | SLK_ENC_C);
+        });
     switch (y) {
-    case TN_NG_RF:
-    case TN_NG_AC:
-    case TN_NG_RQ:
-    case TN_NG_MU: {
-        int x = cmcfm();
-        if (x < 0) return x;
-        setpolicy(TELOPT_ENCRYPTION, true, y);
-        setpolicy(TELOPT_ENCRYPTION, false, y);
-        slkeep(SLK_ENC_S | SLK_ENC_C);
-        return setmade();
-    }
     case EN_TYPE: {
         int n = 0;
         const keyword_entry *tab = vx_get_crypt_table(&n);
@@ -539,11 +540,10 @@ int settel(int, int) {
     case TN_BM: {
         int m = negfield("", "refused");
         if (m < 0) return m;
-        int x = cmcfm();
-        if (x < 0) return x;
-        setpolicy(TELOPT_BINARY, true, m);
-        setpolicy(TELOPT_BINARY, false, m);
-        return setmade();
+        return setmode(m, [](int v) {
+            setpolicy(TELOPT_BINARY, true, v);
+            setpolicy(TELOPT_BINARY, false, v);
+        });
     }
     case TN_BUG: return setbug();
     case TN_ENV: return setenvvar();

@@ -5,21 +5,15 @@
 // the user, the compiler, the build date and the option words (whose wrapping follows the
 // open-files limit).
 #include "ptydriver.h"
+#include "transfer_link.h"
 
 #include <gtest/gtest.h>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using tlink::slurp;
 
 std::string masked(std::string text, const std::string &dir) {
     for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "@DIR@");

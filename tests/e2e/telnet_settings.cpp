@@ -23,11 +23,27 @@ const char *const recorder =
     "echo recorded-$((6*7))\n"
     "while read line; do echo \"got:$line\"; done\n";
 
+// The program at its prompt on a terminal, in the side's directory, until it is told to exit.
+struct Prompt {
+    PtyProcess *p = nullptr;
+    explicit Prompt(Side &side) {
+        RunOptions o;
+        o.cwd = side.dir.path();
+        p = new PtyProcess({build_path(), "-Y"}, o);
+    }
+    ~Prompt() {
+        p->sendline("exit");
+        p->wait_exit(5000);
+        delete p;
+    }
+};
+
 class TelnetSettings : public ::testing::Test {
   protected:
     Side side;
     Server srv;
-    PtyProcess *p = nullptr;
+    Prompt prompt{side};
+    PtyProcess *p = prompt.p;
 
     void SetUp() override {
         ASSERT_EQ(access("/usr/sbin/telnetd", X_OK), 0) << "telnetd missing (scripts/install-deps.sh)";
@@ -38,17 +54,8 @@ class TelnetSettings : public ::testing::Test {
         for (const char *v : {"USER", "JOB", "ACCT", "PRINTER", "SYSTEMTYPE", "DISPLAY", "FOO"})
             cmd += std::string(" --accept-env=") + v;
         ASSERT_TRUE(srv.start(side, false, cmd));
-        RunOptions o;
-        o.cwd = side.dir.path();
-        p = new PtyProcess({build_path(), "-Y"}, o);
         ASSERT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
         set("set command more-prompting off");   // the reports are longer than the screen
-    }
-    void TearDown() override {
-        if (!p) return;
-        p->sendline("exit");
-        p->wait_exit(5000);
-        delete p;
     }
     void set(const std::string &cmd) {
         p->sendline(cmd);
@@ -132,23 +139,16 @@ class TelnetPolicy : public ::testing::Test {
   protected:
     Side side;
     Listener l;
-    PtyProcess *p = nullptr;
+    Prompt prompt{side};
+    PtyProcess *p = prompt.p;
     int fd = -1;
     tntest::ScriptedPeer *peer = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(l.ok());
-        RunOptions o;
-        o.cwd = side.dir.path();
-        p = new PtyProcess({build_path(), "-Y"}, o);
         ASSERT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
     }
     void TearDown() override {
-        if (p) {
-            p->sendline("exit");
-            p->wait_exit(5000);
-            delete p;
-        }
         delete peer;
         if (fd >= 0) close(fd);
     }
