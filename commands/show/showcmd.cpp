@@ -126,6 +126,12 @@ struct shoact {
     int flags;
 };
 
+// A report whose own result, if any, is not the command's: it runs, and the row gives 1.
+template <auto report> int ran() {
+    report();
+    return 1;
+}
+
 int shoparm() {
     vxxprintf("Show what?  (Type \"show ?\" for a list of possiblities.)\n");
     return 1;
@@ -154,11 +160,11 @@ int shoftpcmd() {
 
 const shoact shoacts[] = {
     {SHPARM, shoparm, 0},
-    {SHVERS, shoverrow, 0},
+    {SHVERS, ran<shover>, 0},
     {SHCOMM, shonotyet, 0},
     {SHPROTO, shoprotorow, 0},
-    {SHFILE, shofilrow, 0},
-    {SHLANG, sholangrow, 0},
+    {SHFILE, ran<shofil>, 0},
+    {SHLANG, ran<shoparl>, 0},
     {SHCOUNT, shocount, 0},
     {SHMACRO, shomacros, SH_SELF | SH_OWN},
     {SHKEY, shokey, SH_SELF | SH_SERVICE | SH_OWN},
@@ -166,7 +172,7 @@ const shoact shoacts[] = {
     {SHSTATUS, shostatus, SH_OWN},
     {SHSERVER, shoserver, 0},
     {SHXMIT, shoxmit, 0},
-    {SHATTR, shoattrow, 0},
+    {SHATTR, ran<shoatt>, 0},
     {SHMODEM, shonotyet, SH_SERVICE},
     {SHDEFAULT, shodefault, 0},
     {SHGLOBAL, shoglobals, 0},
@@ -174,13 +180,13 @@ const shoact shoacts[] = {
     {SHARRAY, showarray, SH_SELF | SH_OWN},
     {SHVAR, shovariables, SH_SELF},
     {SHFUNC, shofunctions, 0},
-    {SHTERM, shotermrow, SH_SERVICE},
+    {SHTERM, ran<shotrm>, SH_SERVICE},
     {SHESCAPE, shoescape, SH_SERVICE | SH_OWN},
     {SHDIAL, shonotyet, SH_SERVICE},
-    {SHNET, shonetrow, 0},
+    {SHNET, ran<shonet>, 0},
     {SHSTACK, shostk, 0},
     {SHCSETS, shocsets, 0},
-    {SHFEAT, shofearow, 0},
+    {SHFEAT, ran<shofea>, 0},
     {SHCTL, shoctlp, 0},
     {SHEXIT, shoexit, 0},
     {SHPRINT, shoprinter, SH_GUEST},
@@ -195,18 +201,18 @@ const shoact shoacts[] = {
     {SHTRIG, shotrigger, 0},
     {SHLOGS, shologs, SH_GUEST},
     {SHOUTPUT, shooutputrep, 0},
-    {SHPATTERN, shopatrow, 0},
+    {SHPATTERN, ran<shopat>, 0},
     {SHSTREAM, shostream, 0},
     {SHAUTH, shonotyet, SH_OWN},
     {SHFTP, shoftpcmd, SH_SERVICE},
     {SHTELOPT, shotoptrow, 0},
     {SHXOPT, shoxopts, SH_GUEST},
     {SHCD, shocd, 0},
-    {SHASSOC, shoassocrow, 0},
+    {SHASSOC, ran<showassoc>, 0},
     {SHCONN, shonotyet, 0},
     {SHOPTS, shonotyet, 0},
     {SHFLOW, shonotyet, 0},
-    {SHXFER, shoxferrow, 0},
+    {SHXFER, ran<shoxfer>, 0},
     {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},

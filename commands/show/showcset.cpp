@@ -171,17 +171,3 @@ int shoxmit() {
     vxxprintf("\n");
     return 1;
 }
-
-// The SHOW table's rows: the report, and 1.
-int sholangrow() {
-    shoparl();
-    return 1;
-}
-int shoassocrow() {
-    showassoc();
-    return 1;
-}
-int shotermrow() {
-    shotrm();
-    return 1;
-}

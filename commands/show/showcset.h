@@ -8,7 +8,3 @@ void shoparl();              // SHOW LANGUAGES
 void showassoc();            // SHOW ASSOCIATIONS
 void shotrm();               // SHOW TERMINAL
 int shoxmit();               // SHOW TRANSMIT
-// The rows of the SHOW table for them.
-int sholangrow();
-int shoassocrow();
-int shotermrow();

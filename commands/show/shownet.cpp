@@ -294,10 +294,6 @@ int framed(int (*report)(int)) {
     return 1;
 }
 }  // namespace
-int shonetrow() {
-    shonet();
-    return 1;
-}
 int shotcprow() { return framed(shotcp); }
 int shotelrow() { return framed(shotel); }
 int shotoptrow() { return framed(shotopt); }

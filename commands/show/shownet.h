@@ -10,7 +10,6 @@ int shotopt(int n);
 // The name of a Telnet authentication type, "UNKNOWN" outside the table (negative too).
 const char *shoauthname(int type);
 // The rows of the SHOW table for them.
-int shonetrow();
 int shotcprow();
 int shotelrow();
 int shotoptrow();

@@ -205,13 +205,3 @@ int shofea() {
     prtopt(&n, "");
     return 0;
 }
-
-// The SHOW table's rows: the report, and 1.
-int shoverrow() {
-    shover();
-    return 1;
-}
-int shofearow() {
-    shofea();
-    return 1;
-}

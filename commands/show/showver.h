@@ -5,6 +5,3 @@ void shover();               // SHOW VERSIONS
 // SHOW FEATURES: 1 in service mode (only the version line), else 0, also when stopped.
 int shofea();
 void initoptlist();          // builds the sorted build-option list once
-// The rows of the SHOW table for them.
-int shoverrow();
-int shofearow();

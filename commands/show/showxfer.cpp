@@ -363,25 +363,9 @@ int shosendlist() {
     return 1;
 }
 
-// The SHOW table's rows: the report, and 1.
+// SHOW PROTOCOL as the SHOW table runs it: the report and the line end after it; 1.
 int shoprotorow() {
     shoparp();
     vxxprintf("\n");
-    return 1;
-}
-int shofilrow() {
-    shofil();
-    return 1;
-}
-int shoxferrow() {
-    shoxfer();
-    return 1;
-}
-int shoattrow() {
-    shoatt();
-    return 1;
-}
-int shopatrow() {
-    shopat();
     return 1;
 }

@@ -10,9 +10,4 @@ void shopat();               // SHOW PATTERNS
 int shostream();             // SHOW STREAMING
 int shoserver();             // SHOW SERVER
 int shosendlist();           // SHOW SEND-LIST
-// The rows of the SHOW table for them.
-int shoprotorow();           // SHOW PROTOCOL and the line end the dispatcher adds
-int shofilrow();
-int shoxferrow();
-int shoattrow();
-int shopatrow();
+int shoprotorow();           // SHOW PROTOCOL and the line end the dispatcher adds; 1
