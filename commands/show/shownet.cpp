@@ -19,6 +19,7 @@
 #include "security/placeholders.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -234,51 +235,50 @@ int shonet() {
         vxxprintf("\n");
         if ((n = shotel(n)) < 0) return 0;
     }
-    vxxprintf("\nActive network connection:\n");
+    if (!line("\nActive network connection:\n")) return 0;
+    std::string host = " Host: none";
     if (network) {
-        vxxprintf(" Host: %s", ttname);
-        if (tcpip() && ipaddr[0]) vxxprintf(" [%s]", ipaddr);
-    } else {
-        vxxprintf(" Host: none");
+        host = std::string(" Host: ") + ttname;
+        if (tcpip() && ipaddr[0]) host += std::string(" [") + ipaddr + "]";
     }
-    vxxprintf(", via: ");
+    const char *via = "";
     switch (nettype) {
     case 1:
-    case 2: vxxprintf("tcp/ip\n"); break;
-    case 3: vxxprintf("SunLink X.25\n"); break;
-    case 7: vxxprintf("Stratus VOS X.25\n"); break;
-    case 13: vxxprintf("IBM AIX X.25\n"); break;
-    case 14: vxxprintf("HP-UX X.25\n"); break;
-    case 4:
-        vxxprintf(ttnproto == 20 ? "DECnet LAT\n" : ttnproto == 19 ? "DECnet CTERM\n" : "DECnet\n");
-        break;
-    case 6: vxxprintf("Named Pipes\n"); break;
-    case 8: vxxprintf("NetBIOS\n"); break;
-    case 9: vxxprintf("SuperLAT\n"); break;
-    case 11: vxxprintf("pipe\n"); break;
-    case 15: vxxprintf("pseudoterminal\n"); break;
+    case 2: via = "tcp/ip\n"; break;
+    case 3: via = "SunLink X.25\n"; break;
+    case 7: via = "Stratus VOS X.25\n"; break;
+    case 13: via = "IBM AIX X.25\n"; break;
+    case 14: via = "HP-UX X.25\n"; break;
+    case 4: via = ttnproto == 20 ? "DECnet LAT\n" : ttnproto == 19 ? "DECnet CTERM\n" : "DECnet\n"; break;
+    case 6: via = "Named Pipes\n"; break;
+    case 8: via = "NetBIOS\n"; break;
+    case 9: via = "SuperLAT\n"; break;
+    case 11: via = "pipe\n"; break;
+    case 15: via = "pseudoterminal\n"; break;
     default: break;
     }
+    if (!line("%s, via: %s", host.c_str(), via)) return 0;
     if (tcpip()) {
+        const char *proto = nullptr;
         switch (ttnproto) {
-        case 6: vxxprintf(" LOGIN (rlogin) protocol\n"); break;
-        case 14: vxxprintf(" Kerberos 4 LOGIN (klogin) protocol\n"); break;
-        case 15: vxxprintf(" Encrypted Kerberos 4 LOGIN (eklogin) protocol\n"); break;
-        case 16: vxxprintf(" Kerberos 5 LOGIN (klogin) protocol\n"); break;
-        case 17: vxxprintf(" Encrypted Kerberos 5 LOGIN (eklogin) protocol\n"); break;
-        case 18: vxxprintf(" Kerberos 5 User to User protocol\n"); break;
+        case 6: proto = " LOGIN (rlogin) protocol\n"; break;
+        case 14: proto = " Kerberos 4 LOGIN (klogin) protocol\n"; break;
+        case 15: proto = " Encrypted Kerberos 4 LOGIN (eklogin) protocol\n"; break;
+        case 16: proto = " Kerberos 5 LOGIN (klogin) protocol\n"; break;
+        case 17: proto = " Encrypted Kerberos 5 LOGIN (eklogin) protocol\n"; break;
+        case 18: proto = " Kerberos 5 User to User protocol\n"; break;
+        case 8: proto = " Raw TCP socket\n"; break;
         case 1:
         case 7:
         case 12:
         case 13:
-            if (nettype == 1) {
-                vxxprintf(" TELNET protocol\n");
-                vxxprintf(" Echoing is currently %s\n", duplex ? "local" : "remote");
-            }
+            if (nettype != 1) break;
+            if (!line(" TELNET protocol\n")) return 0;
+            if (!line(" Echoing is currently %s\n", duplex ? "local" : "remote")) return 0;
             break;
-        case 8: vxxprintf(" Raw TCP socket\n"); break;
         default: break;
         }
+        if (proto && !line("%s", proto)) return 0;
     }
     vxxprintf("\n");
     return 0;

@@ -31,6 +31,7 @@ class SetTelnet : public ::testing::Test {
     cmdrun::Keep keep_;
     std::array<telopt_state, NTELOPTS> opts_;
     char uid_[256], pw_[256], prm_[256];
+    std::string sys_;
     int auth_[8];
 
     void SetUp() override {
@@ -41,6 +42,7 @@ class SetTelnet : public ::testing::Test {
         std::memcpy(pw_, pwbuf, sizeof pw_);
         std::memcpy(prm_, prmbuf, sizeof prm_);
         std::memcpy(auth_, auth_type_user, sizeof auth_);
+        sys_ = tn_env_sys ? tn_env_sys : "";
         keep_(tn_duplex)(tn_nlm)(tn_b_nlm)(tn_b_meu)(tn_b_ume)(tn_infinite)(tn_sb_bug)
             (tn_env_flg)(tn_rem_echo)(tn_wait_flg)(tn_b_xfer)(tn_no_encrypt_xfer)(tn_deb)
             (fwdx_no_encrypt)(tn_delay_sb)(tn_sfu)(forward_flag)(tn_auth_how)(tn_auth_enc)
@@ -58,6 +60,7 @@ class SetTelnet : public ::testing::Test {
                 makestr(&e.value, nullptr);
             }
             tn_env_job[0] = tn_env_acct[0] = tn_env_prnt[0] = tn_env_disp[0] = '\0';
+            makestr(&tn_env_sys, sys_.empty() ? nullptr : sys_.c_str());
         });
         inserver = ztvdcf = 0;
     }
