@@ -40,6 +40,10 @@ char startupdir[4097] = "";
 int vxmaxfiles = 0;
 char unm_mch[66] = "", unm_nam[66] = "", unm_rel[66] = "", unm_ver[66] = "";
 char uidbuf[256] = "";
+char pwbuf[256] = "";
+int pwflg = 0;
+int pwcrypt = 0;
+char prmbuf[256] = "";
 int tt_rows = -1, tt_cols = -1;
 int tt_xpixel = 0, tt_ypixel = 0;
 int cmd_rows = 24, cmd_cols = 80;
@@ -432,7 +436,7 @@ int sysinit() {
         {"JOB", tn_env_job}, {"ACCT", tn_env_acct}, {"PRINTER", tn_env_prnt}, {"DISPLAY", tn_env_disp},
     };
     for (const auto &e : tnenv) copyname(e.dst, 64, std::getenv(e.name));
-    tn_env_sys = const_cast<char *>("UNIX");
+    makestr(&tn_env_sys, "UNIX");   // heap, as SET TELNET ENVIRONMENT SYSTEMTYPE replaces it
     if (const char *loc = std::getenv("LOCATION")) makestr(&tn_loc, loc);
 
     const char *cwd = zgtdir();

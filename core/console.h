@@ -34,7 +34,11 @@ extern char cttnam[4097];     // name of the controlling terminal
 extern char startupdir[4097]; // directory at start, always ending in "/"
 extern int vxmaxfiles;        // sysconf(_SC_OPEN_MAX)
 extern char unm_mch[66], unm_nam[66], unm_rel[66], unm_ver[66];   // uname()
-extern char uidbuf[256];      // the local user name
+extern char uidbuf[256];      // the local user name, also SET LOGIN USERID
+extern char pwbuf[256];       // SET LOGIN PASSWORD
+extern int pwflg;             // a password was given
+extern int pwcrypt;           // the password is kept encoded
+extern char prmbuf[256];      // SET LOGIN PROMPT
 extern int tt_rows, tt_cols;  // screen size, -1 unknown
 extern int tt_xpixel, tt_ypixel;
 extern int cmd_rows, cmd_cols;   // command-screen size (24, 80), updated on window change

@@ -38,6 +38,8 @@
 #include "core/zname.h"
 #include "security/placeholders.h"
 
+const char *vxxv = "UNIX Communications support, 8.0.301, 20 Aug 2002";   // SHOW VERSIONS
+
 extern int sigint_ign;       // core/signals.cpp: SIGINT is currently ignored
 
 int ttyfd = -1;

@@ -109,3 +109,5 @@ int ttgmdm();                // modem-signal bits, -2 none on this line, -1 fail
 int sndbrk(int msec);        // BREAK of msec (1..5000) milliseconds; 0, -1
 int ttsndb();                // a short BREAK (275 ms)
 int ttsndlb();               // a long BREAK (1500 ms)
+
+extern const char *vxxv;   // this module's version text (SHOW VERSIONS)

@@ -39,6 +39,8 @@
 #include <string>
 #include <strings.h>
 
+const char *userv = "User Interface 8.0.261, 11 Sep 2002";   // SHOW VERSIONS
+
 cmdstk_entry *cmdstk = nullptr;
 int cmdlvl = 0;
 int maclvl = -1;

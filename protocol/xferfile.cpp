@@ -31,6 +31,8 @@
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
 
+const char *fnsv = "Tolvex functions, 8.0.222, 22 Oct 2002";   // SHOW VERSIONS
+
 int i_isopen = 0, o_isopen = 0;
 int keep = 2;
 char *rf_err = nullptr;

@@ -97,3 +97,5 @@ std::string shquote(const char *s);
 // when quote is set, so that the name is never evaluated.  The result goes to out (size
 // characters and a NUL); false when it does not fit.
 bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int size);
+
+extern const char *fnsv;   // this module's version text (SHOW VERSIONS)

@@ -689,7 +689,8 @@ TEST_F(SetCmd, ServerLoginStaysOutOfTheLogs) {
     EXPECT_EQ(prmnorecall("server login u p"), 1);
     EXPECT_EQ(prmnorecall("  ser   lo u p"), 1);
     EXPECT_EQ(prmnorecall("server display on"), 0);
-    EXPECT_EQ(prmnorecall("login password p"), 0);   // SET LOGIN is another parameter
+    EXPECT_EQ(prmnorecall("login password p"), 1);   // SET LOGIN PASSWORD carries one too
+    EXPECT_EQ(prmnorecall("login userid u"), 0);
     EXPECT_EQ(prmnorecall(""), 0);
 }
 
