@@ -61,7 +61,7 @@ int parseone(const keyword_entry *sw, int nsw, const char *help1, const char *he
         }
         if (x < 0) return x;
         if (cmresult.fcode != FDB_KEYWORD) {
-            a.first = cmresult.text ? cmresult.text : "";
+            a.first = cmresult.text ? brstrip(cmresult.text) : "";
             break;
         }
         switch (cmresult.nresult) {
@@ -75,7 +75,7 @@ int parseone(const keyword_entry *sw, int nsw, const char *help1, const char *he
     char *s = nullptr;
     int x = cmfld(help2, "", &s, xxstring);
     if (x < 0 && x != -3) return x;
-    a.second = x == -3 || !s ? "" : s;
+    a.second = x == -3 || !s ? "" : brstrip(s);
     return cmcfm();
 }
 

@@ -161,6 +161,8 @@ void doftprecv(void *) {
 bool output(const char *p, int n) {
     if (n <= 0) return true;
     if (out2screen) {
+        // Whatever the printing calls hold goes first, so the file appears where it belongs.
+        std::fflush(stdout);
         conxo(n, p);
         return true;
     }
@@ -617,7 +619,10 @@ int iscanceled() {
 
 int xxout(char c) { return putup(static_cast<unsigned char>(c)); }
 
-int scrnout(char c) { return conoc(c) < 0 ? -1 : 0; }
+int scrnout(char c) {
+    std::fflush(stdout);
+    return conoc(c) < 0 ? -1 : 0;
+}
 
 int pipeout(char c) { return zputbyte(static_cast<unsigned char>(c)); }
 
