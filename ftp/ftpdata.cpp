@@ -106,7 +106,8 @@ int passivemode_init() {
         ftpdata = globaldin = s;
     }
     if (ftpcmd(v6 ? "EPSV" : "PASV", nullptr, -1, -1, ftp_vbm) != 2) {
-        if (intr_pending()) {
+        // No answer at all is no refusal: the connection is gone or the user stopped.
+        if (intr_pending() || csocket < 0) {
             dropdata();
             return -1;
         }
@@ -165,7 +166,7 @@ int activemode() {
         const std::string cmd = ftp_porttext(data_addr);
         int r = ftpcmd(cmd.c_str(), nullptr, -1, -1, ftp_vbm);
         if (r == 2) return 0;
-        if (r == 5 && !intr_pending()) {
+        if (r == 5 && !intr_pending() && csocket >= 0) {
             // Once on the default data port; the next transfer sends PORT again.
             sendport = 0;
             int x = activemode();

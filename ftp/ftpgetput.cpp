@@ -96,6 +96,7 @@ std::string basepart(const std::string &remote) {
 // The command's own settings, put back however it ends.
 struct cmdstate {
     int savedpy = fdispla;
+    int savewhat = what;
     cmdstate() {
         ftp_cmdprep();
         success = 0;
@@ -108,6 +109,7 @@ struct cmdstate {
         if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
         dpyactive = 0;
         fdispla = savedpy;
+        what = savewhat;
         out2screen = 0;
         forcetype = 0;
     }
