@@ -97,19 +97,23 @@ std::string basepart(const std::string &remote) {
 struct cmdstate {
     int savedpy = fdispla;
     int savewhat = what;
+    int savedispla = displa;
     cmdstate() {
+        displa = 1;
         ftp_cmdprep();
         success = 0;
         forcetype = 0;
         out2screen = 0;
         cancelfile = cancelgroup = 0;
         if (ftp_dis >= 0) fdispla = ftp_dis;
+        if (ftp_deb && fdispla) fdispla = XYFD_B;
     }
     ~cmdstate() {
         if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
         dpyactive = 0;
         fdispla = savedpy;
         what = savewhat;
+        displa = savedispla;
         out2screen = 0;
         forcetype = 0;
     }

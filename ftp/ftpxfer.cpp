@@ -31,6 +31,7 @@
 #include "protocol/xferfile.h"
 
 #include <cerrno>
+#include <sys/socket.h>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -364,6 +365,12 @@ void failftpsend2(void *) {
     if (havesigint || cancelfile) {
         vxxprintf(" Canceled...\n");
         std::fflush(stdout);
+        // A cancelled upload is reset, not ended: what is still in flight must not reach the
+        // server as if the file were complete.
+        if (dout >= 0) {
+            linger l{1, 0};
+            (void)setsockopt(dout, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
     }
     tfc += ffc;
     fpfsecs = gftimer();
@@ -475,26 +482,33 @@ void doftpsend2(void *) {
     if (ftp_typ == 0) {
         ftp_xlator xl;
         xl.reset(ftpsnd.xlate ? ftpsnd.lcs : -1, ftpsnd.xlate ? ftpsnd.rcs : -1);
+        std::vector<char> blk(SNDBLOCK);
         std::string piece, lines;
-        while (!cancelfile && dout >= 0) {
-            int c = sndarray ? agnbyte() : zgetbyte();
-            if (c == -3) continue;
-            if (c < 0) {
-                if (c != -1) {
+        while (!cancelfile && dout >= 0 && wr >= 0 && !intr_pending()) {
+            // A block of the source: the array's bytes one by one, a file's by the block.
+            int n = 0;
+            if (sndarray) {
+                int c;
+                while (n < SNDBLOCK && (c = agnbyte()) >= 0) blk[n++] = static_cast<char>(c);
+            } else {
+                n = zxin(ZINFILE, blk.data(), SNDBLOCK);
+                if (n <= 0 && fp[ZINFILE] && std::ferror(fp[ZINFILE]) && !intr_pending()) {
                     vxxfprintf(stderr, "local: %s: %s\n", ftpsnd.local.c_str(), std::strerror(errno));
                     failed = true;
                 }
-                break;
             }
-            ffc++;
-            piece.clear();
+            if (n <= 0) break;
+            ffc += n;
+            const char *src = blk.data();
+            int len = n;
             if (xl.on) {
-                xl.put(c, piece);
-            } else {
-                piece += static_cast<char>(c);
+                piece.clear();
+                for (int i = 0; i < n; i++) xl.put(static_cast<unsigned char>(blk[i]), piece);
+                src = piece.data();
+                len = static_cast<int>(piece.size());
             }
             lines.clear();
-            ftp_txtout(piece.data(), static_cast<int>(piece.size()), lines);
+            ftp_txtout(src, len, lines);
             for (char b : lines) {
                 ftpsnd.bytes++;
                 if (putup(static_cast<unsigned char>(b)) < 0) {
@@ -502,7 +516,6 @@ void doftpsend2(void *) {
                     break;
                 }
             }
-            if (wr < 0 || intr_pending()) break;
         }
         if (intr_pending()) return;
         if (wr >= 0 && dout >= 0) wr = secure_flush(dout);
@@ -511,7 +524,7 @@ void doftpsend2(void *) {
         while (!cancelfile) {
             int n = zxin(ZINFILE, blk.data(), SNDBLOCK);
             if (n <= 0) {
-                if (fp[ZINFILE] && std::ferror(fp[ZINFILE])) {
+                if (fp[ZINFILE] && std::ferror(fp[ZINFILE]) && !intr_pending()) {
                     vxxfprintf(stderr, "local: %s: %s\n", ftpsnd.local.c_str(), std::strerror(errno));
                     failed = true;
                 }

@@ -432,42 +432,56 @@ TEST(FtpTransfer, FullDiskFailsDespiteTheServersCompletion) {
 
 // ---- Interruptions ------------------------------------------------------------------------
 
+// An interactive session logged in to srv in cwd, the display off, setup typed first.
+std::unique_ptr<e2e::PtyProcess> interactive(Srv &srv, const e2e::TempDir &cwd,
+                                             const std::string &setup = "") {
+    e2e::RunOptions opt;
+    opt.cwd = cwd.path();
+    auto p = std::make_unique<e2e::PtyProcess>(std::vector<std::string>{e2e::build_path(), "-Y"}, opt);
+    EXPECT_TRUE(p->started());
+    EXPECT_TRUE(p->expect(">"));
+    p->sendline("set ftp autologin off");
+    p->sendline("set transfer display none");
+    if (!setup.empty()) p->sendline(setup);
+    p->sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
+    p->sendline(srv.login);
+    EXPECT_TRUE(p->expect("Default transfer mode", 10000)) << p->output();
+    return p;
+}
+
+// Waits until the file has grown past n bytes (or a few seconds have gone).
+void grown(e2e::PtyProcess &p, const std::string &path, off_t n) {
+    for (int i = 0; i < 200; i++) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && st.st_size > n) return;
+        p.drain(50);
+    }
+}
+
+bool sawabort(const ftpsrv::Server &s, bool interrupt) {
+    for (const auto &c : s.commands())
+        if (c.size() >= 4 && c.substr(c.size() - 4) == "ABOR" &&
+            (!interrupt || c.find("\\xff\\xf4") != std::string::npos))
+            return true;
+    return false;
+}
+
 TEST(FtpTransfer, CtrlCAbortsTheDownloadAndTheNextCommandWorks) {
     for (const char *incomplete : {"discard", "keep"}) {
         SCOPED_TRACE(incomplete);
         Srv srv = peer("throttle=20000");
         serverfile(srv, "slow", randbytes(2000000, 14));
         e2e::TempDir cwd;
-        e2e::RunOptions opt;
-        opt.cwd = cwd.path();
-        e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
-        ASSERT_TRUE(p.started());
-        ASSERT_TRUE(p.expect(">"));
-        p.sendline(std::string("set ftp autologin off\nset file incomplete ") + incomplete);
-        p.sendline("set transfer display none");
-        p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
-        p.sendline(srv.login);
-        ASSERT_TRUE(p.expect("Default transfer mode", 10000)) << p.output();
-        p.sendline("ftp get slow");
-        // Interrupt once some of the file is here.
-        for (int i = 0; i < 200; i++) {
-            struct stat st;
-            if (stat(cwd.file("slow").c_str(), &st) == 0 && st.st_size > 30000) break;
-            p.drain(50);
-        }
-        p.interrupt();
-        ASSERT_TRUE(p.expect("Canceling", 10000)) << p.output();
-        p.sendline("ftp pwd");
-        ASSERT_TRUE(p.expect("is the current directory", 10000)) << p.output();
-        p.sendline("exit");
-        p.wait_exit(10000);
-        const auto cmds = srv.s->commands();
-        bool abor = false;
-        for (const auto &c : cmds)
-            if (c.find("\\xff\\xf4") != std::string::npos && c.size() >= 4 &&
-                c.substr(c.size() - 4) == "ABOR")
-                abor = true;
-        EXPECT_TRUE(abor) << srv.s->logtext();
+        auto p = interactive(srv, cwd, std::string("set file incomplete ") + incomplete);
+        p->sendline("ftp get slow");
+        grown(*p, cwd.file("slow"), 30000);
+        p->interrupt();
+        ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+        p->sendline("ftp pwd");
+        ASSERT_TRUE(p->expect("is the current directory", 10000)) << p->output();
+        p->sendline("exit");
+        EXPECT_EQ(p->wait_exit(10000), 0);
+        EXPECT_TRUE(sawabort(*srv.s, true)) << srv.s->logtext();
         if (std::string(incomplete) == "discard") {
             EXPECT_FALSE(exists(cwd.file("slow")));
         } else {
@@ -477,36 +491,64 @@ TEST(FtpTransfer, CtrlCAbortsTheDownloadAndTheNextCommandWorks) {
     }
 }
 
-TEST(FtpTransfer, XKeyCancelsTheFile) {
-    Srv srv = peer("throttle=20000");
-    serverfile(srv, "slow", randbytes(2000000, 15));
+TEST(FtpTransfer, CtrlCStopsAnUploadAndKeepsItsSource) {
+    Srv srv = peer();
+    e2e::TempDir cwd;
+    spit(cwd.file("big"), randbytes(2000000, 17));
+    // The source is a filter that gives part of the file and then nothing for a long time,
+    // so the interrupt comes while the upload waits for its source.
+    auto p = interactive(srv, cwd, "set send filter {head -c 50000 \\v(filename); exec sleep 60}");
+    p->sendline("ftp put /delete big");
+    grown(*p, srv.home() + "/big", 40000);
+    p->interrupt();
+    ASSERT_TRUE(p->expect("Canceled", 10000)) << p->output();
+    p->sendline("ftp pwd");
+    ASSERT_TRUE(p->expect("is the current directory", 10000)) << p->output();
+    p->sendline("exit");
+    EXPECT_EQ(p->wait_exit(10000), 0);
+    EXPECT_TRUE(slurp(cwd.file("big")) == randbytes(2000000, 17));
+}
+
+TEST(FtpTransfer, XAndZKeysCancelTheFile) {
+    for (const char *key : {"x", "z"}) {
+        SCOPED_TRACE(key);
+        Srv srv = peer("throttle=20000");
+        serverfile(srv, "slow", randbytes(2000000, 15));
+        e2e::TempDir cwd;
+        auto p = interactive(srv, cwd);
+        p->sendline("ftp get slow");
+        grown(*p, cwd.file("slow"), 30000);
+        p->send(key);
+        ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+        p->sendline("if fail echo [[cancelled]]");
+        ASSERT_TRUE(p->expect("[[cancelled]]", 10000)) << p->output();
+        p->sendline("exit");
+        p->wait_exit(10000);
+        EXPECT_TRUE(sawabort(*srv.s, false)) << srv.s->logtext();
+    }
+}
+
+TEST(FtpTransfer, BriefDisplayShowsEachFilesOutcome) {
+    Srv srv = peer();
+    serverfile(srv, "shown", randbytes(20000, 18));
     e2e::TempDir cwd;
     e2e::RunOptions opt;
     opt.cwd = cwd.path();
     e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
-    ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.expect(">"));
     p.sendline("set ftp autologin off");
-    p.sendline("set transfer display none");
+    p.sendline("set transfer display brief");
     p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
     p.sendline(srv.login);
     ASSERT_TRUE(p.expect("Default transfer mode", 10000)) << p.output();
-    p.sendline("ftp get slow");
-    for (int i = 0; i < 200; i++) {
-        struct stat st;
-        if (stat(cwd.file("slow").c_str(), &st) == 0 && st.st_size > 30000) break;
-        p.drain(50);
-    }
-    p.send("x");
-    ASSERT_TRUE(p.expect("Canceling", 10000)) << p.output();
-    p.sendline("if fail echo [[cancelled]]");
-    ASSERT_TRUE(p.expect("[[cancelled]]", 10000)) << p.output();
+    p.sendline("ftp get shown");
+    ASSERT_TRUE(p.expect("OK", 10000)) << p.output();
+    p.sendline("ftp get missing");
+    ASSERT_TRUE(p.expect("missing", 10000)) << p.output();
     p.sendline("exit");
     p.wait_exit(10000);
-    bool abor = false;
-    for (const auto &c : srv.s->commands())
-        if (c.size() >= 4 && c.substr(c.size() - 4) == "ABOR") abor = true;
-    EXPECT_TRUE(abor) << srv.s->logtext();
+    EXPECT_NE(p.output().find("shown"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("20000"), std::string::npos) << p.output();
 }
 
 // ---- Types, dates and logs ----------------------------------------------------------------
@@ -525,6 +567,40 @@ TEST(FtpTransfer, TypeByNameAndByScan) {
     EXPECT_EQ(slurp(run.dir.file("a.bin")), "bin\r\n");
     EXPECT_EQ(slurp(srv.home() + "/t.up"), "plain text\n");
     EXPECT_TRUE(slurp(srv.home() + "/b.up") == randbytes(3000, 16));
+}
+
+TEST(FtpTransfer, TypeSettingsAndSwitches) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    serverfile(srv, "a.bin", "bin\r\n");
+    serverfile(srv, "b.txt", "txt\r\n");
+    auto o = session(srv, run, {"set ftp type ascii", "ftp get a.bin", "ftp get /binary b.txt"},
+                     "set file patterns on\nset ftp get-filetype-switching off\n");
+    allok(o);
+    // Switching off: the session's type for every file; a switch still wins.
+    EXPECT_EQ(slurp(run.dir.file("a.bin")), "bin\n");
+    EXPECT_EQ(slurp(run.dir.file("b.txt")), "txt\r\n");
+}
+
+TEST(FtpTransfer, DeleteAfterPutOnlyWhenItWorked) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    spit(run.dir.file("gone"), "sent\n");
+    spit(run.dir.file("kept"), "not sent\n");
+    spit(run.dir.file("whole"), "already there\n");
+    serverfile(srv, "whole", "already there\n");
+    auto o = session(srv, run,
+                     {"ftp put /delete gone", "ftp put /delete kept nodir/kept",
+                      "ftp put /recover /delete whole"});
+    EXPECT_EQ(o.ok[0], 1) << o.output;
+    EXPECT_EQ(o.ok[1], 0) << o.output;
+    EXPECT_EQ(o.ok[2], 1) << o.output;
+    EXPECT_FALSE(exists(run.dir.file("gone")));
+    EXPECT_EQ(slurp(srv.home() + "/gone"), "sent\n");
+    EXPECT_EQ(slurp(run.dir.file("kept")), "not sent\n");
+    // Recovery not needed: nothing sent, and the source still goes.
+    EXPECT_FALSE(exists(run.dir.file("whole")));
+    EXPECT_FALSE(o.sentline("APPE whole"));
 }
 
 TEST(FtpTransfer, DatesFromTheServer) {
