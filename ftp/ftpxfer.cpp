@@ -31,6 +31,7 @@
 #include "protocol/xferfile.h"
 
 #include <cerrno>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <climits>
 #include <csignal>
@@ -44,8 +45,9 @@ int ftpsndret = 0;
 
 namespace {
 
-constexpr int RCVBUFSIZ = 10240;   // one read of a binary download
-constexpr int SNDBLOCK = 10240;    // one read of a binary upload
+constexpr int RCVBUFSIZ = 10240;   // one read of a text download
+constexpr int BULKSIZ = 262144;    // one read of a binary download in the clear
+constexpr int SNDBLOCK = 65536;    // one read of an upload
 constexpr int FILTERMAX = 4096;    // an evaluated send filter
 
 guard_point recvcancel{"recvcancel"};
@@ -167,6 +169,19 @@ bool output(const char *p, int n) {
         conxo(n, p);
         return true;
     }
+    // A whole buffer's worth with nothing held goes straight to the file.
+    if (zoutcnt == 0 && n >= zobufsize && fp[ZOFILE] && ftprecv.pipename.empty()) {
+        std::fflush(fp[ZOFILE]);
+        const int fd = fileno(fp[ZOFILE]);
+        while (n > 0) {
+            ssize_t w = write(fd, p, static_cast<size_t>(n));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<int>(w);
+        }
+        return true;
+    }
     while (n > 0) {
         int k = std::min(n, zobufsize - zoutcnt);
         std::memcpy(zoutptr, p, static_cast<size_t>(k));
@@ -230,7 +245,7 @@ void doftprecv2(void *) {
         ftpcode = e < 0 ? e : -2;
         return;
     }
-    if (rcvbuf.size() < RCVBUFSIZ) rcvbuf.assign(RCVBUFSIZ, 0);
+    if (rcvbuf.size() < BULKSIZ) rcvbuf.assign(BULKSIZ, 0);
     ffc = 0;
     cps = oldcps = 0;
     rftimer();
@@ -275,7 +290,7 @@ void doftprecv2(void *) {
         }
     } else {
         for (;;) {
-            int n = ftp_bulkread(ftprecv.dsock, rcvbuf.data(), RCVBUFSIZ);
+            int n = ftp_bulkread(ftprecv.dsock, rcvbuf.data(), BULKSIZ);
             if (cancelfile) {
                 failftprecv2(nullptr);
                 return;
