@@ -140,6 +140,15 @@ int needconn() {
     return -9;
 }
 
+// The command's outcome from the file's result; dir: 2 sent, 4 received.
+int finished(int r, int dir) {
+    success = r >= 0 ? 1 : 0;
+    if (r < 0 && !cancelfile && !cancelgroup) ftp_fai++;
+    lastxfer = dir;
+    xferstat = success;
+    return success;
+}
+
 int getone(bool reget) {
     oneargs a;
     int x = parseone(getswtab, static_cast<int>(std::size(getswtab)), "Remote filename",
@@ -206,12 +215,7 @@ int getone(bool reget) {
         default: break;
         }
     }
-    int r = getfile(a.first.c_str(), local.c_str(), a.recover, append, nullptr, xlate, lcs, rcs);
-    success = r >= 0 ? 1 : 0;
-    if (r < 0 && !cancelfile && !cancelgroup) ftp_fai++;
-    lastxfer = 4;
-    xferstat = success;
-    return success;
+    return finished(getfile(a.first.c_str(), local.c_str(), a.recover, append, nullptr, xlate, lcs, rcs), 4);
 }
 
 int putone(int cx) {
@@ -243,12 +247,7 @@ int putone(int cx) {
     o.rcs = xlate ? rcs : -1;
     o.flags = a.recover ? PUT_REC : 0;
     if (!xlate) o.lcs = o.rcs = -1;
-    int r = putfile(a.first.c_str(), o);
-    success = r >= 0 ? 1 : 0;
-    if (r < 0 && !cancelfile && !cancelgroup) ftp_fai++;
-    lastxfer = 2;
-    xferstat = success;
-    return success;
+    return finished(putfile(a.first.c_str(), o), 2);
 }
 
 // DELETE of one plain name.

@@ -50,23 +50,17 @@ int room() { return (maxbuf > 0 ? maxbuf : actualbuf) - 96; }
 
 void secure_error(const char *text) { vxxfprintf(stderr, "%s\n", text); }
 
-void countsent(int len) {
+// One buffer sent or received for the display: its count, and its length unless brief.
+void countpkt(int &packets, int &pktl, int len) {
     pktnum++;
-    spackets++;
+    packets++;
     if (fdispla != XYFD_B) {
-        spktl = len;
+        pktl = len;
         ftscreen(SCR_PT, 'D', pktnum, "");
     }
 }
-
-void countrcvd(int len) {
-    pktnum++;
-    rpackets++;
-    if (fdispla != XYFD_B) {
-        rpktl = len;
-        ftscreen(SCR_PT, 'D', pktnum, "");
-    }
-}
+void countsent(int len) { countpkt(spackets, spktl, len); }
+void countrcvd(int len) { countpkt(rpackets, rpktl, len); }
 
 // Sends in the clear (TLS when it runs): n or a negative result.
 int plainsend(int fd, const char *buf, int n) {
@@ -206,12 +200,12 @@ int secure_flush(int fd) {
         r = plainsend(fd, ucbuf, nout);
         nout = 0;
     }
+    // The final buffer counts in spackets only; the display sees it unless brief.
     if (r >= 0 && had > 0) {
-        spackets++;
         if (fdispla != XYFD_B) {
-            pktnum++;
-            spktl = had;
-            ftscreen(SCR_PT, 'D', pktnum, "");
+            countsent(had);
+        } else {
+            spackets++;
         }
     }
     return r;

@@ -252,13 +252,16 @@ void doftprecv2(void *) {
 
     int localerr = 0;   // a local failure recorded before the final reply
     bool writefail = false;
-    if (istext()) {
+    {
+        // Text: CR LF to the local line end, then the server's set to ours; binary as it comes.
+        const bool text = istext();
         ftp_txtin conv;
         ftp_xlator xl;
-        xl.reset(ftprecv.xlate ? ftprecv.rcs : -1, ftprecv.xlate ? ftprecv.lcs : -1);
+        xl.reset(text && ftprecv.xlate ? ftprecv.rcs : -1, text && ftprecv.xlate ? ftprecv.lcs : -1);
         std::string lines, out;
+        const int want = text ? RCVBUFSIZ : BULKSIZ;
         for (;;) {
-            int n = ftp_bulkread(ftprecv.dsock, rcvbuf.data(), RCVBUFSIZ);
+            int n = ftp_bulkread(ftprecv.dsock, rcvbuf.data(), want);
             if (cancelfile) {
                 failftprecv2(nullptr);
                 return;
@@ -270,44 +273,29 @@ void doftprecv2(void *) {
                 break;
             }
             if (n == 0) break;
-            lines.clear();
-            conv.feed(rcvbuf.data(), n, lines);
-            const std::string *w = &lines;
-            if (xl.on) {
-                out.clear();
-                for (unsigned char b : lines) xl.put(b, out);
-                w = &out;
+            const char *w = rcvbuf.data();
+            int len = n;
+            if (text) {
+                lines.clear();
+                conv.feed(rcvbuf.data(), n, lines);
+                const std::string *t = &lines;
+                if (xl.on) {
+                    out.clear();
+                    for (unsigned char b : lines) xl.put(b, out);
+                    t = &out;
+                }
+                w = t->data();
+                len = static_cast<int>(t->size());
             }
-            ffc += static_cast<long>(w->size());
-            if (!output(w->data(), static_cast<int>(w->size()))) {
+            if (!output(w, len)) {
                 writefail = true;
                 break;
             }
+            ffc += len;
         }
         if (conv.bare > 0 && chatty()) {
             vxxprintf("WARNING! %ld bare linefeeds received in ASCII mode\n", conv.bare);
             vxxprintf("File might not have transferred correctly.\n");
-        }
-    } else {
-        for (;;) {
-            int n = ftp_bulkread(ftprecv.dsock, rcvbuf.data(), BULKSIZ);
-            if (cancelfile) {
-                failftprecv2(nullptr);
-                return;
-            }
-            if (n == 0 && intr_pending()) return;
-            if (n <= 0) {
-                if (n < 0) {
-                    localerr = -4;
-                    if (chatty() && errno != EPIPE) vxxperror("netin");
-                }
-                break;
-            }
-            if (!output(rcvbuf.data(), n)) {
-                writefail = true;
-                break;
-            }
-            ffc += n;
         }
     }
     if (writefail) {
@@ -424,6 +412,23 @@ int putup(int c) {
     return zzsend(dout, c) < 0 ? -1 : 0;
 }
 
+// One read of the source: what is there, so a slow command's output goes out as it comes.
+// The count, 0 at the end or on an interrupt, -1 on an error (reported).
+int readsource(char *buf, int n) {
+    FILE *f = fp[ZINFILE];
+    if (!f) return 0;
+    for (;;) {
+        ssize_t r = read(fileno(f), buf, static_cast<size_t>(n));
+        if (r >= 0) return static_cast<int>(r);
+        if (errno == EINTR) {
+            if (intr_pending()) return 0;
+            continue;
+        }
+        vxxfprintf(stderr, "local: %s: %s\n", ftpsnd.local.c_str(), std::strerror(errno));
+        return -1;
+    }
+}
+
 bool seeksource(long at) {
     FILE *f = fp[ZINFILE];
     if (!f || fseeko(f, static_cast<off_t>(at), SEEK_SET) != 0) return false;
@@ -506,11 +511,8 @@ void doftpsend2(void *) {
                 int c;
                 while (n < SNDBLOCK && (c = agnbyte()) >= 0) blk[n++] = static_cast<char>(c);
             } else {
-                n = zxin(ZINFILE, blk.data(), SNDBLOCK);
-                if (n <= 0 && fp[ZINFILE] && std::ferror(fp[ZINFILE]) && !intr_pending()) {
-                    vxxfprintf(stderr, "local: %s: %s\n", ftpsnd.local.c_str(), std::strerror(errno));
-                    failed = true;
-                }
+                n = readsource(blk.data(), SNDBLOCK);
+                if (n < 0) failed = true;
             }
             if (n <= 0) break;
             ffc += n;
@@ -537,12 +539,9 @@ void doftpsend2(void *) {
     } else {
         std::vector<char> blk(SNDBLOCK);
         while (!cancelfile) {
-            int n = zxin(ZINFILE, blk.data(), SNDBLOCK);
+            int n = readsource(blk.data(), SNDBLOCK);
             if (n <= 0) {
-                if (fp[ZINFILE] && std::ferror(fp[ZINFILE]) && !intr_pending()) {
-                    vxxfprintf(stderr, "local: %s: %s\n", ftpsnd.local.c_str(), std::strerror(errno));
-                    failed = true;
-                }
+                if (n < 0) failed = true;
                 break;
             }
             ftpsnd.bytes += n;

@@ -3,6 +3,7 @@
 // user was shown, and each command's success.
 #include "ftpservers.h"
 #include "script_run.h"
+#include "script_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -104,27 +105,14 @@ Outcome session(Srv &srv, e2e::ScriptRun &run, const std::vector<std::string> &c
                 const std::string &setup = "") {
     std::string text = "set ftp autologin off\nset transfer display none\n" + setup + "ftp open " +
                        srv.host + " " + std::to_string(srv.s->port) + "\n" + srv.login + "\n";
-    for (size_t i = 0; i < cmds.size(); i++)
-        text += "echo [[step " + std::to_string(i) + "]]\n" + cmds[i] +
-                "\nif success echo [[ok]]\nelse echo [[failed]]\n";
-    text += "echo [[end]]\nftp bye\nexit 0\n";
+    text += e2e::stepscript(cmds) + "ftp bye\nexit 0\n";
     auto r = run.run(text, "", 60000);
     Outcome o;
     o.output = r.output;
     o.status = r.status;
-    for (size_t i = 0; i < cmds.size(); i++) {
-        std::string mark = "[[step " + std::to_string(i) + "]]\n";
-        size_t a = r.output.find(mark);
-        size_t b = r.output.find(i + 1 < cmds.size() ? "[[step " + std::to_string(i + 1) + "]]"
-                                                     : std::string("[[end]]"));
-        std::string part = a == std::string::npos || b == std::string::npos
-                               ? std::string()
-                               : r.output.substr(a + mark.size(), b - a - mark.size());
-        o.ok.push_back(part.find("[[ok]]") != std::string::npos       ? 1
-                       : part.find("[[failed]]") != std::string::npos ? 0
-                                                                      : -1);
-        o.said.push_back(part);
-    }
+    e2e::Steps parts = e2e::splitsteps(r.output, cmds.size());
+    o.said = parts.said;
+    o.ok = parts.ok;
     o.sent = srv.s->commands();
     return o;
 }
@@ -364,6 +352,19 @@ TEST(FtpTransfer, RegetAndPutRecover) {
     }
 }
 
+TEST(FtpTransfer, RegetWhenRestIsRefusedFetchesTheWholeFile) {
+    Srv srv = peer("norest");
+    e2e::ScriptRun run;
+    const std::string data = randbytes(40000, 19);
+    serverfile(srv, "big", data);
+    spit(run.dir.file("big"), data.substr(0, 10000));
+    auto o = session(srv, run, {"ftp reget big"});
+    allok(o);
+    EXPECT_TRUE(o.sentline("REST 10000"));
+    EXPECT_TRUE(o.sentline("RETR big"));
+    EXPECT_TRUE(slurp(run.dir.file("big")) == data);
+}
+
 // ---- Upload variants ----------------------------------------------------------------------
 
 TEST(FtpTransfer, UniqueNamesAppendAndPermissions) {
@@ -399,7 +400,7 @@ TEST(FtpTransfer, FailuresLeaveNoFileOrKeepThePartAsSet) {
     }
     for (const char *incomplete : {"keep", "discard"}) {
         SCOPED_TRACE(incomplete);
-        Srv srv = peer("reset=20000");
+        Srv srv = peer("reset=20000,mdtm=20240102030405");
         e2e::ScriptRun run;
         serverfile(srv, "r", randbytes(100000, 12));
         auto o = session(srv, run, {"ftp get r", "ftp pwd"},
@@ -409,6 +410,10 @@ TEST(FtpTransfer, FailuresLeaveNoFileOrKeepThePartAsSet) {
         if (std::string(incomplete) == "keep") {
             EXPECT_TRUE(exists(run.dir.file("r")));
             EXPECT_LE(slurp(run.dir.file("r")).size(), 20000u);
+            // The part kept gets the server's time too.
+            struct stat st;
+            ASSERT_EQ(stat(run.dir.file("r").c_str(), &st), 0);
+            EXPECT_EQ(static_cast<long>(st.st_mtime), 1704164645L);
         } else {
             EXPECT_FALSE(exists(run.dir.file("r")));
         }
@@ -532,15 +537,8 @@ TEST(FtpTransfer, BriefDisplayShowsEachFilesOutcome) {
     Srv srv = peer();
     serverfile(srv, "shown", randbytes(20000, 18));
     e2e::TempDir cwd;
-    e2e::RunOptions opt;
-    opt.cwd = cwd.path();
-    e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
-    ASSERT_TRUE(p.expect(">"));
-    p.sendline("set ftp autologin off");
-    p.sendline("set transfer display brief");
-    p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
-    p.sendline(srv.login);
-    ASSERT_TRUE(p.expect("Default transfer mode", 10000)) << p.output();
+    auto pp = interactive(srv, cwd, "set transfer display brief");
+    auto &p = *pp;
     p.sendline("ftp get shown");
     ASSERT_TRUE(p.expect("OK", 10000)) << p.output();
     p.sendline("ftp get missing");
