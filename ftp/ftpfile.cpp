@@ -35,11 +35,12 @@
 #include <sys/stat.h>
 
 int forcetype = 0;
-int fpxfsecs_ms = 0;
 
 namespace {
 
 constexpr int NAMEMAX = 4096;
+
+int fpxfsecs_ms = 0;   // milliseconds of the last file
 
 void tlogtext(const char *label, const char *text) {
     if (tralog && tlogfmt) dotlog(DEB_TEXT, label, text ? text : "", 0);
@@ -289,7 +290,8 @@ int getfile(const char *remote, const char *local, int recover, int append, cons
                         recover, pipename, xlate, lcs, rcs);
     fpxfsecs_ms = static_cast<int>(gmstimer() - t0);
     fpxfsecs = fpxfsecs_ms / 1000.0;
-    showresult(r, cmarg);
+    // A complete local copy is the one skip a download has: nothing was left to fetch.
+    showresult(r > 0 ? 9 : r, cmarg);
     if (r == 0) {
         makestr(&rrfspec, remote);
         makestr(&rfspec, full.c_str());

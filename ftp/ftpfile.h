@@ -9,7 +9,6 @@
 #include <ctime>
 
 extern int forcetype;        // /TEXT or /BINARY was given for this command
-extern int fpxfsecs_ms;      // milliseconds of the last file (the display's elapsed time)
 
 // Bits of putfile's flags.
 enum : int { PUT_UPD = 1, PUT_REC = 2, PUT_SIM = 4, PUT_DIF = 8 };

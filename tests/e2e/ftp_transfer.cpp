@@ -567,6 +567,18 @@ TEST(FtpTransfer, TypeByNameAndByScan) {
     EXPECT_TRUE(slurp(srv.home() + "/b.up") == randbytes(3000, 16));
 }
 
+TEST(FtpTransfer, GetAndSendAtThePromptUseFtp) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    serverfile(srv, "top", "fetched by GET\n");
+    spit(run.dir.file("sent"), "sent by SEND\n");
+    auto o = session(srv, run, {"get top", "send sent", "reget top"});
+    allok(o);
+    EXPECT_EQ(slurp(run.dir.file("top")), "fetched by GET\n");
+    EXPECT_EQ(slurp(srv.home() + "/sent"), "sent by SEND\n");
+    EXPECT_EQ(o.count("RETR top"), 1) << o.output;   // the REGET found the copy complete
+}
+
 TEST(FtpTransfer, TypeSettingsAndSwitches) {
     Srv srv = peer();
     e2e::ScriptRun run;
