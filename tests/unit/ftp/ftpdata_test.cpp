@@ -221,39 +221,6 @@ int standin_unseal(int, const unsigned char *in, int n, std::string &out) {
 }
 const ftp_sealer standin = {standin_seal, standin_unseal};
 
-// Standard error while it lives.
-class Stderr {
-  public:
-    Stderr() {
-        std::fflush(stderr);
-        f_ = std::tmpfile();
-        saved_ = dup(2);
-        dup2(fileno(f_), 2);
-    }
-    std::string text() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-        }
-        std::rewind(f_);
-        std::string s;
-        char b[512];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f_)) > 0) s.append(b, n);
-        return s;
-    }
-    ~Stderr() {
-        text();
-        std::fclose(f_);
-    }
-
-  private:
-    FILE *f_;
-    int saved_;
-};
-
 class Frames : public ::testing::Test {
   protected:
     cmdrun::Keep keep;
@@ -348,7 +315,7 @@ TEST_F(Frames, ReaderRefusesWhatIsNotThere) {
         SetUp();
         rawframe(c.len, c.body);
         shutdown(w, SHUT_WR);
-        Stderr err;
+        testsupport::Capture err(2);
         EXPECT_EQ(secure_getc(r, 0), c.result);
         EXPECT_NE(err.text().find(c.message), std::string::npos);
     }
@@ -356,7 +323,7 @@ TEST_F(Frames, ReaderRefusesWhatIsNotThere) {
     SetUp();
     ASSERT_EQ(write(w, "\0\0", 2), 2);
     shutdown(w, SHUT_WR);
-    Stderr err;
+    testsupport::Capture err(2);
     EXPECT_EQ(secure_getc(r, 0), -2);
     EXPECT_NE(err.text().find("Couldn't read PROT buffer length: 2/premature EOF"), std::string::npos);
 }
