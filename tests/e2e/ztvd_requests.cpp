@@ -108,3 +108,21 @@ TEST_F(ZtvdRequests, AGuestIsConfinedToTheJail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZtvdRequests, ALongNameIsRefusedAndTheSessionGoesOn) {
+    const auto &u = env->users["user"];
+    e2e::TempDir into;
+    const std::string name(5000, 'n');
+    auto r = session(u.name + ":" + u.password,
+                     "* | type " + name + " | error\n"
+                     "* | dir " + name + " | error\n"
+                     "* | pwd | ack\n"
+                     "* | bye | ack\n",
+                     into.path());
+    EXPECT_EQ(r.rc, 0) << r.report;
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
