@@ -159,6 +159,7 @@ class Peer:
     def reset(self):
         self.seq = 0
         self.ctlq = "#"
+        self.theirq = "#"
         self.ebq = None
         self.rptq = None
         self.maxl = 90
@@ -497,13 +498,23 @@ def perform(peer, words, into):
         flags = None if args[0] == "-" else int(args[0])
         mode = None if args[1] == "-" else int(args[1])
         return peer.get_options(flags, mode, args[2], into)
-    if cmd == "packet":   # a packet of the given type in the serve state; its answer
+    if cmd == "packet":   # packet TYPE [DATA [SEQ]]: one packet (sequence 0); its answer
         time.sleep(0.01)
-        peer.send(args[0], args[1] if len(args) > 1 else "", seq=0)
+        peer.send(args[0], args[1] if len(args) > 1 else "", seq=int(args[2]) if len(args) > 2 else 0)
         got = peer.link.read(1.0)
         if got is None:
             return {"kind": "silence", "text": ""}
         return peer.answer(None, got)
+    if cmd == "sinit":    # a Send-Init: the server then waits for a file (sequence 1)
+        time.sleep(0.01)
+        peer.reset()
+        peer.theirq = "#"
+        peer.send("S", peer.params())
+        t, s, d = peer.expect()
+        if t != "Y":
+            return {"kind": "error" if t == "E" else "other", "text": peer.decode(d).decode("latin-1")}
+        peer.take_params(d)
+        return {"kind": "ack", "text": ""}
     if cmd == "await":    # waits until the text shows on the line (a prompt, a banner)
         if not peer.link.await_text(args[0].encode("latin-1")):
             return {"kind": "timeout", "text": ""}
@@ -531,6 +542,8 @@ def check(outcome, expected):
     """expected: kind, kind:EXACT or kind~REGEX (files:a,b lists the files received)."""
     m = re.match(r"^([a-z]+)([:~]?)(.*)$", expected, re.S)
     kind, how, want = m.group(1), m.group(2), m.group(3)
+    if kind == "any":   # the row only drives the server; what it did is checked elsewhere
+        return outcome["kind"] != "exception"
     if outcome["kind"] != kind:
         return False
     if kind == "files" and how == ":":
