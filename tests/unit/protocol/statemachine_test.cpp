@@ -27,6 +27,21 @@ TEST(QuarlTable, StartLettersBeginATransactionInEveryState) {
         for (int i = 0; starts[i]; i++) EXPECT_EQ(qaction(st, starts[i]), i + 1) << st;
 }
 
+// What a packet from the line can be (its letter, or PKT_ALIEN) starts nothing of this
+// side's own and never quits, in any state; an unknown packet gets the default action.
+TEST(QuarlTable, NoPacketFromTheLineIsAStartLetterOrAQuit) {
+    const int quits[] = {27, 48, 50, 59, 67, 72};
+    for (int st = 0; st < NSTATES; st++) {
+        for (int c = 0; c < 256; c++) {
+            if (!pkttype(c) && c != PKT_ALIEN) continue;
+            int a = qaction(st, c);
+            EXPECT_FALSE(a >= 1 && a <= 11) << st << " " << c;
+            for (int q : quits) EXPECT_NE(a, q) << st << " " << c;
+        }
+        EXPECT_EQ(qaction(st, PKT_ALIEN), st == serve ? 29 : st == generic ? 49 : 73) << st;
+    }
+}
+
 TEST(QuarlTable, DefaultsAndBlankInputs) {
     for (int st = 0; st < NSTATES; st++) {
         EXPECT_EQ(qaction(st, ' '), 0) << st;
