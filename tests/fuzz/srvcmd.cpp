@@ -56,18 +56,21 @@ std::string packet(int type, int seq, std::string_view d) {
 int watchfd = -1;
 char scratch[] = "/tmp/fuzz-srvcmd-XXXXXX";
 
+int homefd = -1;   // the fuzzer's own directory, where its corpus paths start
+
 void scratchdir() {
-    if (!mkdtemp(scratch) || chdir(scratch) != 0) std::abort();
+    homefd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (homefd < 0 || !mkdtemp(scratch)) std::abort();
     std::atexit([] {
         unlink((std::string(scratch) + "/victim.txt").c_str());
         rmdir(scratch);
     });
-    FILE *f = std::fopen("victim.txt", "w");
+    FILE *f = std::fopen((std::string(scratch) + "/victim.txt").c_str(), "w");
     if (!f) std::abort();
     std::fputs("keep me\n", f);
     std::fclose(f);
     watchfd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchfd < 0 || inotify_add_watch(watchfd, ".", IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
+    if (watchfd < 0 || inotify_add_watch(watchfd, scratch, IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
                                                            IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE) < 0)
         std::abort();
 }
@@ -108,9 +111,11 @@ void prelogin(const std::uint8_t *in, std::size_t size) {
     state = 0;
     rpack_reader = reader;
     touched();
+    if (chdir(scratch) != 0) std::abort();
     sstate = 'x';
     quarl();
     sstate = 0;
+    if (fchdir(homefd) != 0) std::abort();
     rpack_reader = nullptr;
     if (x_logged) std::abort();   // the harness's own premise
     if (touched()) std::abort();
