@@ -32,6 +32,14 @@ class ZtvdLogin : public ::testing::Test {
         if (!skipping.empty()) GTEST_SKIP() << skipping;
     }
     const ztvd::Account &user(const char *role) { return env->users[role]; }
+    // Logs the named user in on a new connection.
+    static void namedlogin(Conn &c, const ztvd::Account &u) {
+        ASSERT_TRUE(c.expect("Username: "));
+        c.line(u.name);
+        ASSERT_TRUE(c.expect("Password: "));
+        c.line(u.password);
+        ASSERT_TRUE(c.expect("User " + u.name + " logged in.\r\n")) << c.output();
+    }
 };
 
 // One step of a dialogue: wait for `expect` (when not empty), then send `send` (when not
@@ -119,11 +127,8 @@ TEST_F(ZtvdLogin, NamedLoginLeavesItsRecords) {
     size_t before = env->starts().size();
     Conn c(env->port);
     int pid = env->newpid(before);
-    ASSERT_TRUE(c.expect("Username: "));
-    c.line(u.name);
-    ASSERT_TRUE(c.expect("Password: "));
-    c.line(u.password);
-    ASSERT_TRUE(c.expect("User " + u.name + " logged in.\r\n"));
+    namedlogin(c, u);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(c.expect("(" + u.home + "/) ZTVD>")) << c.output();
     EXPECT_EQ(c.output().find(u.password), std::string::npos) << "the password was echoed";
     c.line("echo [\\$(USER)][\\$(LOGNAME)][\\$(HOME)]");
@@ -314,11 +319,8 @@ TEST_F(ZtvdLogin, ADatabaseThatIsNotItsOwnIsLeftAlone) {
         size_t before = env->starts().size();
         Conn c(env->port);
         int pid = env->newpid(before);
-        ASSERT_TRUE(c.expect("Username: "));
-        c.line(u.name);
-        ASSERT_TRUE(c.expect("Password: "));
-        c.line(u.password);
-        EXPECT_TRUE(c.expect("User " + u.name + " logged in.\r\n")) << c.output();
+        namedlogin(c, u);
+        if (HasFatalFailure()) return;
         c.hangup();
         EXPECT_EQ(env->exit_of(pid), 0);
         struct stat now {};

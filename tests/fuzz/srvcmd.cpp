@@ -27,6 +27,7 @@
 #include "protocol/sinit.h"
 #include "protocol/srvreply.h"
 #include "protocol/statemachine.h"
+#include "tests/support/peerpacket.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ int reader(unsigned char *dest, int max, int, int, int, int) {
     int n = static_cast<int>(p.size()) < max ? static_cast<int>(p.size()) : max;
     std::memcpy(dest, p.data(), static_cast<size_t>(n));
     return n;
-}
-
-std::string packet(int type, int seq, std::string_view d) {
-    std::string p = "\x01";
-    p += static_cast<char>(tochar(static_cast<int>(d.size()) + 3));
-    p += static_cast<char>(tochar(seq));
-    p += static_cast<char>(type);
-    p += d;
-    p += static_cast<char>(tochar(chk1(p.data() + 1, static_cast<int>(p.size()) - 1)));
-    return p + "\r";
 }
 
 // The server's directory, watched: one file in it that nothing may touch.
@@ -94,7 +85,7 @@ void prelogin(const std::uint8_t *in, std::size_t size) {
         std::string d(reinterpret_cast<const char *>(in + i), n);
         for (char &c : d) c = static_cast<char>(32 + static_cast<unsigned char>(c) % 95);   // printable
         i += n;
-        pkts.push_back(packet(type, seq, d));
+        pkts.push_back(peerpacket(type, seq, d));
         seq = (seq + 1) % 64;
     }
     // A server as the service daemon runs before its user has logged in; the REMOTE LOGIN

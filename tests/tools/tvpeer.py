@@ -390,18 +390,23 @@ class Peer:
                 self.next()
         return self.answer(into)
 
+    def sendinit(self):
+        """Our Send-Init, the numbering started again: the answer's type and data."""
+        time.sleep(0.01)
+        self.reset()
+        self.send("S", self.params())
+        t, s, d = self.expect()
+        if t == "Y":
+            self.take_params(d)
+        return t, d
+
     def send_file(self, name, data, binary=True, attrs=None, start_at=None):
         """Sends one file to the server with the given attributes (a list of (tag,
         value)).  For a resend (a '+' "R" attribute) the data goes from where the server
         says.  The outcome: accepted, refused with the reply, or an error."""
-        time.sleep(0.01)
-        self.reset()
-        self.theirq = "#"
-        self.send("S", self.params())
-        t, s, d = self.expect()
+        t, d = self.sendinit()
         if t != "Y":
             return {"kind": "error", "text": self.decode(d).decode("latin-1")}
-        self.take_params(d)
         self.next()
         self.send("F", self.encode(name.encode("latin-1"))[0])
         t, s, d = self.expect()
@@ -506,14 +511,9 @@ def perform(peer, words, into):
             return {"kind": "silence", "text": ""}
         return peer.answer(None, got)
     if cmd == "sinit":    # a Send-Init: the server then waits for a file (sequence 1)
-        time.sleep(0.01)
-        peer.reset()
-        peer.theirq = "#"
-        peer.send("S", peer.params())
-        t, s, d = peer.expect()
+        t, d = peer.sendinit()
         if t != "Y":
             return {"kind": "error" if t == "E" else "other", "text": peer.decode(d).decode("latin-1")}
-        peer.take_params(d)
         return {"kind": "ack", "text": ""}
     if cmd == "await":    # waits until the text shows on the line (a prompt, a banner)
         if not peer.link.await_text(args[0].encode("latin-1")):

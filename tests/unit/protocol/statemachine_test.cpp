@@ -1,6 +1,7 @@
 // The state machine: its table, and whole transactions against a scripted peer (the
 // peer's packets are handed to the packet reader one per read; what the machine writes
 // is read back from the far end of the line).
+#include "peerpacket.h"
 #include "pkt_fixture.h"
 
 #include <fcntl.h>
@@ -81,13 +82,7 @@ char remote_name[] = "remote.bin";
 
 // A packet from the peer with a type-1 check.
 std::string pkt(int type, int seq, const std::string &d = "") {
-    std::string p = "\x01";
-    p += static_cast<char>(tochar(static_cast<int>(d.size()) + 3));
-    p += static_cast<char>(tochar(seq));
-    p += static_cast<char>(type);
-    p += d;
-    p += static_cast<char>(tochar(chk1(p.data() + 1, static_cast<int>(p.size()) - 1)));
-    return p + "\r";
+    return peerpacket(type, seq, d);
 }
 
 // A packet the machine wrote (all of them carry type-1 checks here: nothing negotiates).
