@@ -173,9 +173,9 @@ int qopenout() {
 bool qneedlogin() { return x_login && !x_logged; }
 
 const char *qrefused(int perm, const char *msg) {
+    if (!server && !inserver) return nullptr;   // a transfer of this side's own user
     if (qneedlogin()) return "Login required";
-    if ((server || inserver) && !en_ok(perm)) return msg;
-    return nullptr;
+    return en_ok(perm) ? nullptr : msg;
 }
 
 void rdebug() {

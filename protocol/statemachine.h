@@ -101,7 +101,7 @@ int qrestart();              // back to serve for the next command (-9: tinit fa
 int qerror(const char *msg); // Error packet with msg, then qfinish
 // True when a login is required and has not been given (x_login, x_logged).
 bool qneedlogin();
-// Why a file may not be received or sent now, whatever state led here: the missing login
-// ("Login required"), or, for a server or the service daemon's user, msg when the
+// Why a file may not be received or sent now, whatever state led here, when this side is
+// a server or the service daemon: the missing login ("Login required"), or msg when the
 // permission perm does not allow it.  nullptr when it may.
 const char *qrefused(int perm, const char *msg);
