@@ -124,12 +124,16 @@ int readnow(bool *empty) {
         nowait_ok = true;
     }
     if (!nowait_ok) return 0;
+    const int saved = errno;
     struct iovec v {mybuf, TTRDSIZ};
     ssize_t n = preadv2(ttyfd, &v, 1, -1, RWF_NOWAIT);
     if (n > 0) return static_cast<int>(n);
     if (n == 0) return GB_LOST;
     if (errno == EAGAIN) *empty = true;
     else if (errno != EINTR) nowait_ok = false;   // waits through poll instead
+    // Nothing there yet, or a descriptor that cannot be read this way: the read that
+    // follows tells of a real error.  Left in errno, this would pass for the last error.
+    errno = saved;
     return 0;
 }
 
@@ -151,6 +155,7 @@ int myfillbuf(long long deadline) {
     // A peer that keeps bytes coming, fast or one at a time, meets the limit here.
     if (limitpassed()) return GB_TIMEOUT;
     if (limit_ms && (!deadline || deadline > limit_ms)) deadline = limit_ms;
+    const int saved = errno;
     bool empty = false;
     if (!active_ssl() && !krbproto() && !sig_hup_pending && !sig_winch_pending &&
         !sig_tstp_pending && !intr_pending()) {
@@ -191,7 +196,10 @@ int myfillbuf(long long deadline) {
             if (chkintr()) return GB_INTR;
             continue;
         }
-        if (n < 0 && errno == EAGAIN) continue;
+        if (n < 0 && errno == EAGAIN) {
+            errno = saved;   // the poll saw something that was gone again: no error
+            continue;
+        }
         return GB_LOST;
     }
 }
@@ -321,9 +329,11 @@ int in_chk(int which, int fd) {
     if (held > 0) return held;
     if (ttyfd < 0) return -2;
     if (xlocal && ttcarr && !ttnosigs && (tt_serial() || istncomport())) {
+        const int saved = errno;
         errno = 0;
         int x = ttgmdm();
         int e = errno;
+        errno = saved;   // the answer is in x and e; a line without signals is no error
         // A device without modem signals (a pseudo-terminal, say) has no
         // carrier to lose: its bytes are counted as on any other line, and
         // its signals are not asked for again while it is open.
