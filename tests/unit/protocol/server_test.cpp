@@ -149,12 +149,12 @@ TEST_F(Requests, PermissionsLoginsAndPaths) {
         {"a packet with a control character as its type", nullptr, pkt(2, 0),
          "E:Unimplemented server function"},
         // The daemon's environment is no guest's business; a named user reads it.
-        {"a guest's query of the environment", [] { inserver = isguest = 1; },
-         pkt('G', 0, gcmd('V', {"Q", "S", "HOME"})), "Y:"},
+        {"a guest's query of the environment", [] { inserver = isguest = 1; setenv("TVXQUERY", "/there", 1); },
+         pkt('G', 0, gcmd('V', {"Q", "S", "TVXQUERY"})), "Y:"},
         {"a guest's query of the environment by backslash", [] { inserver = isguest = 1; },
-         pkt('G', 0, gcmd('V', {"Q", "K", "\\$(HOME)"})), "Y:"},
-        {"a named user's query of the environment", [] { inserver = 1; },
-         pkt('G', 0, gcmd('V', {"Q", "S", "HOME"})), std::string("Y:") + std::getenv("HOME")},
+         pkt('G', 0, gcmd('V', {"Q", "K", "\\$(TVXQUERY)"})), "Y:"},
+        {"a named user's query of the environment", [] { inserver = 1; setenv("TVXQUERY", "/there", 1); },
+         pkt('G', 0, gcmd('V', {"Q", "S", "TVXQUERY"})), "Y:/there"},
     });
     EXPECT_FALSE(exists("d1"));
     EXPECT_TRUE(exists("a.txt"));
