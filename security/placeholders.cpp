@@ -7,36 +7,20 @@
 int vx_tn_encrypting() { return 0; }
 // Least behaviour until Telnet encryption is built: never decrypting.
 int vx_tn_decrypting() { return 0; }
-// Least behaviour until SSL/TLS is built: never active.
-int ssl_active_flag = 0;
-int tls_active_flag = 0;
 // Least behaviour until Telnet encryption is built: it is never on, nothing to do.
 void vx_tn_encrypt(char *, int) {}
-// Least behaviour until SSL/TLS is built: no objects.
-SSL *ssl_con = nullptr;
-SSL *tls_con = nullptr;
 // Least behaviour until Kerberos is built: no automatic destruction, no cache.
 int krb5_autodel = 0;
 char *krb5_d_cc = nullptr;
 int vx_krb5_destroy(krb_op_settings *) { return -1; }
 
-// Least behaviour until Kerberos and TLS are built: nothing to set up, TLS not usable.
+// Least behaviour until Kerberos is built: nothing to set up.
 void ini_kerb() {}
-void ssl_once_init() {}
-int vx_ssleay_is_installed() { return 0; }
-int ssl_tn_init(int) { return 0; }
-int vx_ssl_incoming(int) { return -1; }
 
-// Least behaviour until Telnet authentication is built: no state to reset.
-int vx_auth_init(const char *, const char *, const char *, int) { return 0; }
 
-// Least behaviour until SSL/TLS is built: peer certificates are not verified.
-int ssl_verify_flag = 0;
 
 // Least behaviour until Telnet encryption is built: it is never on, nothing to do.
 void vx_tn_decrypt(char *, int) {}
-// Least behaviour until SSL/TLS is built: no tracing asked.
-int ssl_debug_flag = 0;
 // Least behaviour until Kerberos rlogin is built: no such stream exists, every call fails.
 int krb5_des_read(int, char *, int, int) { return -1; }
 int krb5_des_write(int, const char *, int, int) { return -1; }
@@ -48,24 +32,18 @@ int krb5_u2u_avail() { return 0; }
 void vx_tn_enc_stop() {}
 void vx_tn_enc_start() {}
 
-// Least behaviour until SSL/TLS is built: the settings are only stored.
-char *ssl_rsa_cert_file = nullptr;
-char *ssl_rsa_key_file = nullptr;
-int ssl_certsok_flag = 0;
 // Least behaviour until the security subsystem is built: the support it will provide.
 int vx_krb4_is_installed() { return 0; }
 int vx_krb5_is_installed() { return 1; }
 int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
-int vx_ssh_is_installed() { return 0; }
 
 // Least behaviour until Telnet authentication and encryption are built: not available,
 // so their options are refused both ways; nothing is ever sent, and a subnegotiation
 // that reaches them fails.
 int vx_tn_auth_available() { return 0; }
 int vx_tn_enc_available() { return 0; }
-int authentication_version = 0;
 int vx_tn_auth_request() {
     dodebug(DEB_LABEL, "vx_tn_auth_request Telnet authentication not available");
     return -1;
@@ -81,14 +59,6 @@ int vx_tn_sb_encrypt(const unsigned char *, int) {
 }
 void vx_encrypt_send_support() {}
 int vx_tn_auth_in_progress() { return 0; }
-void auth_finished(int) {}
-char szUserNameRequested[257] = "";
-// Least behaviour until TLS on Telnet is built: the handshake cannot be made.
-int vx_tn_tls_negotiate() {
-    dodebug(DEB_LABEL, "vx_tn_tls_negotiate START-TLS not available");
-    return -1;
-}
-int tls_is_user_valid(SSL *, const char *) { return 0; }
 // The names the Telnet traces show, until the modules that own them are built.
 const char *const authmode_names[32] = {
     "CLIENT_TO_SERVER|ONE_WAY", "SERVER_TO_CLIENT|ONE_WAY", "CLIENT_TO_SERVER|MUTUAL",
@@ -127,10 +97,6 @@ const keyword_entry *vx_get_crypt_table(int *n) {
     if (n) *n = 2;
     return types;
 }
-// Least behaviour until SSL/TLS is built: never required; a handshake fails.
-int ssl_only_flag = 0;
-int tls_only_flag = 0;
-int vx_ssl_outgoing(int) { return -1; }
 // Least behaviour until Kerberos is built: no realm, no ticket, none to be had.
 int krb5_autoget = 1;
 const char *vx_krb5_realmofhost(const char *) { return nullptr; }
@@ -138,22 +104,14 @@ int vx_krb5_is_tgt_valid() { return 0; }
 int vx_krb5_autoget_TGT(const char *) { return 0; }
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
-// Least behaviour until Kerberos and TLS are built: the settings are only stored.
+// Least behaviour until Kerberos is built: the setting is only stored.
 int forward_flag = 0;
-char *ssl_crl_file = nullptr;
-char *ssl_crl_dir = nullptr;
-char *ssl_cipher_list = nullptr;
-// Least behaviour until authentication, TLS and Kerberos are built: nobody has been
-// authenticated and no tickets are held.
-int vx_tn_auth_valid() { return 1; }   // unknown: nobody authenticated
+// Least behaviour until authentication and Kerberos are built: no tickets are held.
 int vx_tn_authenticated() { return 0; }
 const char *authtype_names[17] = {
     "NULL",   "KERBEROS_V4", "KERBEROS_V5", "SPX",    "MINK", "SRP",          "RSA",
     "SSL",    "IANA_8",      "IANA_9",      "LOKI",   "SSA",  "KEA_SJ",       "KEA_SJ_INTEG",
     "DSS",    "NTLM",        "GSSAPI-KRB5"};
-char szUserNameAuthenticated[257] = "";
-const char *ssl_get_subject_name(SSL *) { return nullptr; }
-const char *ssl_get_issuer_name(SSL *) { return nullptr; }
 char *krb5_d_realm = nullptr, *krb5_d_principal = nullptr, *krb5_d_srv = nullptr;
 char *krb4_d_realm = nullptr, *krb4_d_principal = nullptr, *krb4_d_srv = nullptr;
 int krb4_errno = 0, krb5_errno = 0;

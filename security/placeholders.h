@@ -3,18 +3,18 @@
 // Append-only: add lines, never remove others'.
 #pragma once
 
+// SSL/TLS and the connection's authentication state are built: their interfaces are in
+// these headers.
+#include "security/authstate.h"
+#include "security/tls.h"
+
 // The Telnet encryption type in use for output, respectively input; 0 none.
 int vx_tn_encrypting();
 int vx_tn_decrypting();
-// 1 while SSL, respectively TLS, protects the line.
-extern int ssl_active_flag;
-extern int tls_active_flag;
 
 // Console and exit: output encryption, the SSL objects, Kerberos at exit.
 #include <openssl/ssl.h>
 void vx_tn_encrypt(char *buf, int n);   // encrypts in place with the output cipher
-extern SSL *ssl_con;         // the connection's SSL object, NULL none
-extern SSL *tls_con;         // the connection's TLS object, NULL none
 extern int krb5_autodel;     // 2: destroy the Kerberos 5 tickets at exit
 extern char *krb5_d_cc;      // the default credentials cache, NULL unset
 struct krb_op_settings {
@@ -24,18 +24,10 @@ int vx_krb5_destroy(krb_op_settings *op);   // 0 destroyed, else failure
 
 // Start-up: one-time set-up and the service connection.
 void ini_kerb();                  // one-time Kerberos set-up
-void ssl_once_init();             // one-time TLS set-up
-int vx_ssleay_is_installed();     // 1 when TLS is usable
-int ssl_tn_init(int mode);        // TLS contexts for the connection: 0 on failure
-int vx_ssl_incoming(int fd);      // server side of a handshake; negative on failure
-int vx_auth_init(const char *peer, const char *user, const char *host, int flag);
 
-// Interpreter: the service configuration file alone may turn peer-certificate checks on.
-extern int ssl_verify_flag;  // verify the peer's certificate
 
 // Line layer: input decryption, SSL tracing and the Kerberos rlogin streams.
 void vx_tn_decrypt(char *buf, int n);   // decrypts in place with the input cipher
-extern int ssl_debug_flag;   // trace SSL shutdowns
 int krb5_des_read(int fd, char *buf, int size, int idx);        // count, negative failure
 int krb5_des_write(int fd, const char *buf, int n, int idx);    // count, -1
 int krb5_des_avail();        // decrypted bytes waiting
@@ -46,35 +38,23 @@ int krb5_u2u_avail();
 void vx_tn_enc_stop();
 void vx_tn_enc_start();
 
-// Command-line options: the certificate and key settings they set.
-extern char *ssl_rsa_cert_file;   // client certificate file, NULL none
-extern char *ssl_rsa_key_file;    // client private key file, NULL none
-extern int ssl_certsok_flag;      // accept every certificate
 // Conditions (IF AVAILABLE): which kinds of security support are present.
 int vx_krb4_is_installed();       // 0
 int vx_krb5_is_installed();       // 1
 int vx_ntlm_is_installed();       // 0
 int vx_srp_is_installed();        // 0
 int vx_crypt_is_installed();      // 1: Telnet encryption
-int vx_ssh_is_installed();        // 0
 
 // Telnet engine: the AUTHENTICATION and ENCRYPTION options and START-TLS.  Until
 // they are built they are not available: the Telnet reset refuses both options
 // both ways, and a handshake after START-TLS fails.
 int vx_tn_auth_available();       // 0
 int vx_tn_enc_available();        // 0
-extern int authentication_version;   // agreed type: 0 none, 2 Kerberos 5, 7 SSL, 99 pending
 int vx_tn_auth_request();         // the server's SEND list: 0, -1
 int vx_tn_sb_auth(const unsigned char *data, int len);     // 0 handled, -1 failed
 int vx_tn_sb_encrypt(const unsigned char *data, int len);  // 0 accepted, -1
 void vx_encrypt_send_support();   // the ENCRYPT SUPPORT list
 int vx_tn_auth_in_progress();     // 1 while authentication has started and not ended
-void auth_finished(int level);    // records the validity level
-extern char szUserNameRequested[257];     // the account the peer asked for
-// The START-TLS handshake in the role sstelnet gives: 0, -1 the two sides found no
-// common protocol or the handshake broke, -2 the peer's certificate or name was refused.
-int vx_tn_tls_negotiate();
-int tls_is_user_valid(SSL *s, const char *user);   // 1 the certificate is the user's
 // Names of modifiers (32) and encryption types (12).
 extern const char *const authmode_names[32];
 extern const char *const enctype_names[12];
@@ -85,9 +65,6 @@ extern int auth_type_user[8];     // acceptable authentication types; 99 first: 
 // The encryption types the /ENCRYPT switch offers ("automatic" 0, "none" 999, the
 // ciphers), with their count in n.
 const keyword_entry *vx_get_crypt_table(int *n);
-extern int ssl_only_flag;         // the connection must be SSL
-extern int tls_only_flag;         // the connection must be TLS
-int vx_ssl_outgoing(int fd);      // the client side of a handshake; negative on failure
 extern int krb5_autoget;          // get a ticket-granting ticket when one is needed (1)
 const char *vx_krb5_realmofhost(const char *host);   // NULL when none
 int vx_krb5_is_tgt_valid();       // 1 or 0
@@ -96,15 +73,8 @@ int k5_user_to_user_client_auth();   // 0, -1
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
 extern int forward_flag;          // forward Kerberos credentials
-extern char *ssl_crl_file;        // revocation list file and directory, NULL none
-extern char *ssl_crl_dir;
-extern char *ssl_cipher_list;     // TLS cipher list, NULL default
-int vx_tn_auth_valid();      // 0 rejected, 1 unknown, 2 other, 3 user, 4 valid
 int vx_tn_authenticated();   // the Telnet authentication type, 0 none
 extern const char *authtype_names[17];   // by type 0..16
-extern char szUserNameAuthenticated[257];
-const char *ssl_get_subject_name(SSL *s);   // the peer certificate's subject, NULL none
-const char *ssl_get_issuer_name(SSL *s);
 extern char *krb5_d_realm, *krb5_d_principal, *krb5_d_srv;   // Kerberos settings, NULL unset
 extern char *krb4_d_realm, *krb4_d_principal, *krb4_d_srv;
 extern int krb4_errno, krb5_errno;

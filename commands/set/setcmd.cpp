@@ -5,6 +5,7 @@
 // Every prmtab value has one row in `settab`.  Parameters whose family is not built yet
 // are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
 #include "commands/set/setcmd.h"
+#include "commands/set/setauth.h"
 #include "commands/set/setterm.h"
 
 #include "commands/cmdtab.h"
@@ -201,7 +202,7 @@ const setact settab[] = {
     {XYTMPDIR, setprogenv},       {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
     {XYEDITOR, setprogenv},       {XYBROWSER, setprogenv},    {XYEOF, seteof},
     {XYFLAG, setscript},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
-    {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setnotyet},
+    {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setauth},
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
     {XYSSH, setnotyet},           {XYTELOPT, settelopt},      {XYCD, setcd},
     {XYSTOPBITS, setnotyet},      {XYSERIAL, setnotyet},      {XYDISCONNECT, setnotyet},

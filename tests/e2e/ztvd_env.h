@@ -4,8 +4,9 @@
 //
 // Everything here needs root; Ztvd::skip_reason() says why a test must skip otherwise.
 // Account names carry the test process's id, so parallel test processes never share one.
-// The PAM service file and the "ftp" account are shared: whoever finds them missing
-// creates them, and the last of our live test processes to finish removes them.
+// The PAM service file, the service configuration file and the "ftp" account are shared:
+// whoever finds them missing creates them, and the last of our live test processes to
+// finish removes them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,6 +77,10 @@ class Shared {
     static constexpr const char *regdir = "/run/tolvex-ztvd-tests";
     static constexpr const char *pamfile = "/etc/pam.d/tolvex";
     static constexpr const char *marker = "# tolvex e2e test service";
+    // The service configuration file has one fixed name: it takes the file a test's
+    // service names in TOLVEX_TEST_ZTVD_CONF (xinetd's env), and does nothing for others.
+    static constexpr const char *conffile = "/etc/ztvd.conf";
+    static constexpr const char *confmarker = "; tolvex e2e test service";
 
     bool acquire(std::string &why) {
         mkdir(regdir, 0700);
@@ -88,6 +93,11 @@ class Shared {
               << "account  required pam_unix.so\n"
               << "session  required pam_unix.so\n"
               << "session  optional pam_lastlog.so\n";
+        }
+        if (access(conffile, F_OK) != 0) {
+            std::ofstream f(conffile);
+            f << confmarker << "\n"
+              << "if defined \\$(TOLVEX_TEST_ZTVD_CONF) take \\$(TOLVEX_TEST_ZTVD_CONF)\n";
         }
         if (sh("getent passwd ftp").empty()) {
             int st = -1;
@@ -109,6 +119,7 @@ class Shared {
             unlink((std::string(regdir) + "/" + pid).c_str());
         }
         if (slurp(pamfile).rfind(marker, 0) == 0) unlink(pamfile);
+        if (slurp(conffile).rfind(confmarker, 0) == 0) unlink(conffile);
         if (sh("getent passwd ftp").find("tolvex e2e") != std::string::npos) sh("userdel ftp");
     }
 
@@ -133,6 +144,14 @@ class Ztvd {
     int port = 0;          // service with the default settings
     int strict = 0;        // --timeout:4 --anonymous:off --privid:off
     std::string logfile;
+    // More services, added before start(): their arguments follow the common ones, env is
+    // xinetd's list of NAME=value settings.
+    struct Extra {
+        std::string name;
+        int port;
+        std::string args, env;
+    };
+    std::vector<Extra> extras;
 
     static std::string skip_reason() {
         if (geteuid() != 0) return "needs root (accounts, PAM, inetd)";
@@ -175,6 +194,7 @@ class Ztvd {
             "  per_source = UNLIMITED\n}\n" +
             service("tvxplain", port, common) +
             service("tvxstrict", strict, common + " --timeout:4 --anonymous:off --privid:off");
+        for (const Extra &e : extras) conf += service(e.name, e.port, common + " " + e.args, e.env);
         dir.write("xinetd.conf", conf);
         pid_t p = fork();
         if (p == 0) {
@@ -184,10 +204,12 @@ class Ztvd {
         }
         xinetd_ = p;
         for (int i = 0; i < 200; i++) {
-            if (listening(port) && listening(strict)) {
+            bool all = listening(port) && listening(strict);
+            for (const Extra &e : extras) all = all && listening(e.port);
+            if (all) {
                 // Let the daemons of those probes end, so that later starts are the tests'.
                 for (int j = 0; j < 250; j++) {
-                    if (starts().size() >= 2 && starts().size() == exits().size()) return true;
+                    if (starts().size() >= 2 + extras.size() && starts().size() == exits().size()) return true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
                 why = "the probes' daemons did not end: " + slurp(logfile);
@@ -265,8 +287,9 @@ class Ztvd {
         sh("chpasswd", name + ":" + a.password + "\n");
         users[role] = a;
     }
-    std::string service(const std::string &name, int p, const std::string &args) const {
+    std::string service(const std::string &name, int p, const std::string &args, const std::string &env = "") const {
         return "service " + name + "\n{\n  type = UNLISTED\n  port = " + std::to_string(p) +
+               (env.empty() ? "" : "\n  env = " + env) +
                "\n  bind = 127.0.0.1\n  socket_type = stream\n  protocol = tcp\n  wait = no\n"
                "  user = root\n  umask = 077\n  server = " TOLVEX_BUILD_DIR "/ztvd\n  server_args = " + args +
                "\n  instances = UNLIMITED\n  per_source = UNLIMITED\n}\n";

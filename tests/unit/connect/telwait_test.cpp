@@ -129,7 +129,7 @@ TEST_F(TnWait, EachRoleOpensInItsOrder) {
         std::vector<std::string> sent;
     } const roles[] = {
         {false, {"WILL 31", "WILL 24", "WILL 23", "WILL 39", "DO 47", "WILL 47"}},
-        {true, {"DO 31", "WILL 3", "DO 3", "WILL 1", "DO 24", "DO 39", "DO 47", "WILL 47"}},
+        {true, {"DO 46", "DO 31", "WILL 3", "DO 3", "WILL 1", "DO 24", "DO 39", "DO 47", "WILL 47"}},
     };
     for (const Role &r : roles) {
         SCOPED_TRACE(r.server ? "server" : "client");
