@@ -22,6 +22,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "tools"))
+sys.path.insert(0, HERE)
+from benchlib import free_port  # noqa: E402
 
 PAMFILE = "/etc/pam.d/tolvex"
 MARKER = "# tolvex benchmark service"
@@ -29,14 +31,6 @@ MARKER = "# tolvex benchmark service"
 
 def sh(cmd, inp=None):
     return subprocess.run(cmd, shell=True, input=inp, capture_output=True, text=True)
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    p = s.getsockname()[1]
-    s.close()
-    return p
 
 
 def children_cpu(pid):
