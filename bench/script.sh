@@ -8,7 +8,7 @@
 # and a WHILE loop with a string function per step (\flength).  Each case runs REPEAT
 # times (default 3), interleaved with the others; the fastest and the median are shown,
 # with the speed ratio of each peer to ours (above 1: ours is faster) and "same" when all
-# printed the same result (INCREMENT keeps 32 bits: the peers' sums are compared as such).
+# printed the same result (the sums keep 32 bits here: the peers' are compared as such).
 #
 #   sh bench/script.sh BUILD_DIR [REPEAT]      (STEPS in the environment)
 set -eu
@@ -27,7 +27,7 @@ LOOPS = [
     ("FOR, .s ::= s + i",
      "define \\%%s 0\nfor \\%%i 1 %d 1 { .\\%%s ::= \\%%s + \\%%i }\necho \\%%s\nexit\n",
      "s=0; for ((i=1; i<=%d; i++)); do s=$((s + i)); done; echo $s",
-     "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)", None),
+     "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)", int32),
     ("FOR, INCREMENT s i",
      "define \\%%s 0\nfor \\%%i 1 %d 1 { increment \\%%s \\%%i }\necho \\%%s\nexit\n",
      "s=0; for ((i=1; i<=%d; i++)); do s=$((s + i)); done; echo $s",
