@@ -495,15 +495,31 @@ static int gtword1(int swmode) {
         // control, group, quote or backslash, nor the start of a comment or of a switch's
         // value) are passed over together; they only make the word go on.
         if (!bsq && !comment && *bp) {
+            // By grouping character: 1 ends the stretch, 2 ends it in some states (a
+            // comment's start before a word, a switch's value after a switch).
+            static constexpr struct stretchstops {
+                unsigned char v[2][256];
+                constexpr stretchstops() : v() {
+                    for (int g = 0; g < 2; g++) {
+                        for (int c = 0; c <= ' '; c++) v[g][c] = 1;
+                        for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', '\\'})
+                            v[g][c] = 1;
+                        for (unsigned char c : {';', '#', ':', '='}) v[g][c] = 2;
+                    }
+                }
+            } stretch;
+            const unsigned char *stops = stretch.v[go == '(' ? 1 : 0];
             char *q = bp;
             while (q < limit) {
                 unsigned char ch = static_cast<unsigned char>(*q);
-                if (ch <= ' ' || ch == static_cast<unsigned char>(go) ||
-                    ch == static_cast<unsigned char>(gc) || ch == '"' || ch == '\\')
-                    break;
-                if (!inword && (ch == ';' || ch == '#')) break;
-                if (!firstc) firstc = ch;
-                if (swmode && firstc == '/' && (ch == ':' || ch == '=')) break;
+                if (const unsigned char t = stops[ch]) {
+                    if (t == 1) break;
+                    if (!inword && (ch == ';' || ch == '#')) break;
+                    if (!firstc) firstc = ch;
+                    if (swmode && firstc == '/' && (ch == ':' || ch == '=')) break;
+                } else if (!firstc) {
+                    firstc = ch;
+                }
                 inword = 1;
                 q++;
             }
