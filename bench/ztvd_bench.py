@@ -40,6 +40,18 @@ def children_cpu(pid):
     return (int(fields[13]) + int(fields[14])) / tick   # cutime + cstime
 
 
+def ended(pid, limit=30.0):
+    """Waits until the process has no children left (a daemon may stay a while after its
+    client has gone), so that the CPU of every session of the run is counted in it."""
+    end = time.time() + limit
+    path = "/proc/%d/task/%d/children" % (pid, pid)
+    while time.time() < end:
+        with open(path) as f:
+            if not f.read().strip():
+                return
+        time.sleep(0.02)
+
+
 def ztvd_client(port, named, user, password, name, into):
     import ztvdclient
     s = ztvdclient.Session(port)
@@ -97,7 +109,7 @@ def load(client, port, count, user, password, name, work, xinetd):
     wall = time.time() - t0
     for p in procs:
         p.join()
-    time.sleep(0.5)   # the last daemons are reaped
+    ended(xinetd)   # the last daemons have exited and been reaped
     cpu = children_cpu(xinetd) - cpu0
     times = sorted(t for t, e in got if t is not None)
     errors = [e for t, e in got if e is not None]
