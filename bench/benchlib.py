@@ -136,14 +136,15 @@ def file_arrived(path, size):
 
 def timed(argv, runs=1, **popen):
     """ARGV run RUNS times one after the other: (wall, CPU, the last output stripped, the
-    last status)."""
+    last status).  Keyword arguments go to subprocess.run (stdout=DEVNULL: no output)."""
     r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     t0 = time.time()
     out, status = b"", 0
+    kw = dict(stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    kw.update(popen)
     for _ in range(runs):
-        p = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, **popen)
-        out, status = p.stdout, p.returncode
+        p = subprocess.run(argv, **kw)
+        out, status = p.stdout or b"", p.returncode
     wall = time.time() - t0
     r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
     return wall, r1.ru_utime + r1.ru_stime - r0.ru_utime - r0.ru_stime, out.strip(), status
