@@ -9,6 +9,7 @@
 #include "commands/docmd.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showscript.h"
+#include "commands/show/showline.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -151,7 +152,7 @@ int shoftpcmd() {
 const shoact shoacts[] = {
     {SHPARM, shoparm, 0},
     {SHVERS, shonotyet, 0},
-    {SHCOMM, shonotyet, 0},
+    {SHCOMM, shocommrep, 0},
     {SHPROTO, shonotyet, 0},
     {SHFILE, shonotyet, 0},
     {SHLANG, shonotyet, 0},
@@ -163,7 +164,7 @@ const shoact shoacts[] = {
     {SHSERVER, shonotyet, 0},
     {SHXMIT, shonotyet, 0},
     {SHATTR, shonotyet, 0},
-    {SHMODEM, shonotyet, SH_SERVICE},
+    {SHMODEM, shomodemrep, SH_SERVICE | SH_OWN},
     {SHDEFAULT, shodefault, 0},
     {SHGLOBAL, shoglobals, 0},
     {SHARGS, shoargs, 0},
@@ -172,7 +173,7 @@ const shoact shoacts[] = {
     {SHFUNC, shofunctions, 0},
     {SHTERM, shonotyet, SH_SERVICE},
     {SHESCAPE, shoescape, SH_SERVICE | SH_OWN},
-    {SHDIAL, shonotyet, SH_SERVICE},
+    {SHDIAL, shodialrep, SH_SERVICE},
     {SHNET, shonotyet, 0},
     {SHSTACK, shostk, 0},
     {SHCSETS, shonotyet, 0},
@@ -199,9 +200,9 @@ const shoact shoacts[] = {
     {SHXOPT, shoxopts, SH_GUEST},
     {SHCD, shocd, 0},
     {SHASSOC, shonotyet, 0},
-    {SHCONN, shonotyet, 0},
+    {SHCONN, shoconnrep, 0},
     {SHOPTS, shonotyet, 0},
-    {SHFLOW, shonotyet, 0},
+    {SHFLOW, shoflowrep, 0},
     {SHXFER, shonotyet, 0},
     {SHTCP, shonotyet, 0},
     {SHHIST, shohist, 0},
