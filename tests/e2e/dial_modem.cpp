@@ -269,3 +269,37 @@ TEST(DialModem, ConnectionLogRecordOfADial) {
     EXPECT_TRUE(has(log, "T=DIAL")) << log;
     EXPECT_TRUE(has(log, "N=555_1212")) << log;
 }
+
+TEST(DialModem, FileSentThroughTheCallArrivesIntact) {
+    e2e::TempDir recv;
+    ModemOptions o = dials("CONNECT 9600");
+    o.relay = "cd " + recv.path() + " && exec socat STDIO EXEC:'" + e2e::build_path() +
+              " -Y -x',pty,setsid,ctty,raw,echo=0";
+    DialRun r(o);
+    std::string data;
+    for (int i = 0; i < 30000; i++) data += static_cast<char>((i * 7919 + i / 13) & 0xff);
+    r.dir.write("f.bin", data);
+    EXPECT_EQ(r.run("", "set speed 9600\nset dial hangup off\ndial 5551212\nsend " +
+                            r.dir.file("f.bin") + "\nif fail exit 3\nhangup\nexit 0\n"),
+              0)
+        << r.out;
+    EXPECT_EQ(recv.read("f.bin"), data);
+}
+
+TEST(DialModem, DialConnectOnEntersConnect) {
+    ModemOptions o = dials("CONNECT 9600");
+    o.relay = "cat";
+    DialRun r(o);
+    r.dir.write("main.tv", "set exit warning off\nset exit hangup off\nset line " +
+                               r.modem->device() +
+                               "\nset speed 9600\nset dial hangup off\nset dial connect on\n"
+                               "dial 5551212\necho BACK \\v(dialstatus)\nexit 0\n");
+    e2e::PtyProcess p({e2e::build_path(), "-Y", "+", r.dir.file("main.tv")});
+    ASSERT_TRUE(p.expect("Call complete", 20000)) << p.output();
+    ASSERT_TRUE(p.expect("Type the escape character", 10000)) << p.output();
+    p.send("hello modem\r");
+    EXPECT_TRUE(p.expect("hello modem", 10000)) << p.output();
+    p.send("\x1c" "c");
+    EXPECT_TRUE(p.expect("BACK 0", 10000)) << p.output();
+    EXPECT_EQ(p.wait_exit(20000), 0);
+}
