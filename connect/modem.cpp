@@ -225,7 +225,7 @@ int setmodem() {
         }
         if (z < 0) return z;
         if ((x = cmcfm()) < 0) return x;
-        dialmax = z == 70 ? 75 : 10L * z;
+        dialmax = z == 7 ? 75 : 10L * z;   // the keyword for 75 is stored as 7
         success = 1;
         return 1;
     }
