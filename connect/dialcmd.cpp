@@ -108,9 +108,9 @@ const keyword_entry dialtab[] = {
     {"tf-area-code", XYDTFC, KW_INVISIBLE},
     {"tf-prefix", XYDTFP, KW_INVISIBLE},
     {"timeout", XYDTMO, 0},
-    {"tolvex-spoof", XYDKSP, KW_INVISIBLE},
     {"toll-free-area-code", XYDTFC, 0},
     {"toll-free-prefix", XYDTFP, 0},
+    {"tolvex-spoof", XYDKSP, KW_INVISIBLE},
     {"tone-countries", XYDTOCC, 0},
     {"", 0, 0},
 };

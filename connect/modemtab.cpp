@@ -388,6 +388,7 @@ const keyword_entry mdmtab[] = {
     {"ccitt-v25bis", 4, INV},
     {"cermetek", 5, 0},
     {"compaq", 53, 0},
+    {"concord", 15, 0},
     {"conexant", 72, 0},
     {"courier", 19, INV},
     {"dataport", 26, INV},
