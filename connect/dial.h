@@ -25,6 +25,11 @@ int vxdial(const char *number, int attempt, int position, int code, int redial);
 int dialhup();               // pre-dial hangup: > 0 done, 0 skipped, < 0 error
 int mdmhup();                // hangup by modem command: 1 or the acknowledgement, 0 n/a, -1
 void dologdial(const char *number);   // the connection-log record of a dialed call
+// After a connect with carrier watch on: the warning when the signals show no carrier.
+void dialcdcheck();
+// The "unknown" modem's wait: connected (mdmstat 1) once the signals show carrier, failed
+// (2) when they cannot be read or secs + 1 seconds pass.
+void dialunknown(int secs);
 
 // DIAL (40), PDIAL (114), REDIAL (83), ANSWER (113), LOOKUP (111): 1, 0, -9 or a parse code.
 int dodial(int cx);

@@ -203,11 +203,40 @@ void dialfail(int reason) {
     if (dialsta < 0) dialsta = 98;
 }
 
+void watchcarrier();
+
+}  // namespace
+
+void dialcdcheck() {
+    if (!carrier || dial_getmdm() < 0) return;
+    int sigs = dial_getmdm();
+    for (int i = 0; i < 5 && istncomport() && !(sigs & BM_DCD); i++) {
+        msleep(500);
+        tnc_wait("_dodial waiting for DCD", 0);
+        sigs = dial_getmdm();
+    }
+    if (!(sigs & BM_DCD)) vxxprintf("WARNING: Carrier seems to have dropped...\n");
+}
+
+void dialunknown(int secs) {
+    int keep = waitct;
+    waitct = secs;
+    mdmstat = 0;
+    try {
+        watchcarrier();
+    } catch (const dial_abort &) {
+        mdmstat = 2;
+    }
+    waitct = keep;
+}
+
+namespace {
+
 // The "unknown" modem: connected as soon as the modem signals show carrier.
 void watchcarrier() {
     long long until = nowms() + (waitct + 1) * 1000LL;
     while (!mdmstat) {
-        int sigs = ttgmdm();
+        int sigs = dial_getmdm();
         if (sigs < 0) {
             if (network && !istncomport()) dialsta = 7;
             mdmstat = 2;
@@ -576,15 +605,7 @@ result:
     } else {
         msleep(700);
         if (mymdmtyp != 17) ttpkt(speed, 7, parity);
-        if (carrier && ttgmdm() >= 0) {
-            int sigs = ttgmdm();
-            for (int i = 0; i < 5 && istncomport() && !(sigs & BM_DCD); i++) {
-                msleep(500);
-                tnc_wait("_dodial waiting for DCD", 0);
-                sigs = ttgmdm();
-            }
-            if (!(sigs & BM_DCD)) vxxprintf("WARNING: Carrier seems to have dropped...\n");
-        }
+        dialcdcheck();
     }
     if (!quiet && !backgrd) {
         const char *pc = mdmstat == 3 ? "Partial c" : "C";

@@ -11,7 +11,9 @@
 #include "core/interrupts.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
+#include "core/timers.h"
 #include "core/vxstring.h"
+#include "connect/placeholders.h"
 
 #include <poll.h>
 
@@ -51,6 +53,22 @@ int linespeed(long bps) {
 }  // namespace
 
 int (*dial_setspeed)(long bps) = linespeed;
+int (*dial_getmdm)() = ttgmdm;
+
+bool dialcdwait(const char *why) {
+    int sigs = dial_getmdm();
+    if (istncomport()) {
+        for (int i = 0; i < 5 && !(sigs > 0 && (sigs & BM_DCD)); i++) {
+            msleep(500);
+            tnc_wait(why, 0);
+            sigs = dial_getmdm();
+        }
+    } else if (!(sigs > 0 && (sigs & BM_DCD))) {
+        msleep(1000);
+        sigs = dial_getmdm();
+    }
+    return sigs > 0 && (sigs & BM_DCD);
+}
 
 int dial_linegetc(int ms) {
     long long until = ms >= 0 ? nowms() + ms : 0;
@@ -645,7 +663,10 @@ void gethrv25(int type) {
     if (std::strlen(line) < 3) return;
     if (didweget(line, "VAL")) {
         if (type == 4) return;
+        if (dialline() < 0) return;
         connected();
+        if (dialdpy && carrier && !dialcdwait("_dodial waiting for DCD"))
+            vxxprintf("WARNING - no carrier\n");
         return;
     }
     if (didweget(line, "CNX")) {

@@ -30,6 +30,12 @@ extern char callid_nmbr[LBUFL + 1], callid_mesg[LBUFL + 1];
 // Changes the interface speed to bps (speed matching): 1 changed, 0 nothing to do, -1 failed.
 extern int (*dial_setspeed)(long bps);
 
+// The modem signals (ttgmdm by default; stubbed in tests): bits, or negative when unreadable.
+extern int (*dial_getmdm)();
+// Waits for carrier after a V.25bis dialer's VAL or a connect: true when CD is on (checked
+// up to five times on a COM-PORT connection, once after a second on a serial line).
+bool dialcdwait(const char *why);
+
 int getok(int secs, int strict);        // 1 OK, -1 ERROR or line error, 0 nothing in time
 int didweget(const char *line, const char *word);
 void gethrn();                          // numeric results until mdmstat is set

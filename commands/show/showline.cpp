@@ -33,13 +33,17 @@ const char *carriername(int c) {
 }
 const char *nonestr(const char *s) { return s && *s ? s : "(none)"; }
 
-void comportblock() {
+}  // namespace
+
+void shocomport() {
     long spd = tnc_get_baud();
     int of = tnc_get_oflow(), inf = tnc_get_iflow(), par = tnc_get_parity();
     int stop = tnc_get_stopsize();
     const char *sig = tnc_get_signature();
     int ds = tnc_get_datasize(), dtr = tnc_get_dtr_state(), rts = tnc_get_rts_state();
+    // A modem state that could not be read shows no signal on.
     int ms = tnc_get_ms();
+    if (ms < 0) ms = 0;
     auto oflow = [](int v) {
         switch (v) {
         case 1: return "none";
@@ -72,6 +76,8 @@ void comportblock() {
     vxxprintf("\n");
 }
 
+namespace {
+
 // Counts report lines and pauses when the screen is full; false when the user stopped.
 struct pager {
     int n;
@@ -97,7 +103,7 @@ void shoparc() {
     if (!serial) {
         bool rel = reliable == 1 || (reliable == 2 && !local && !istncomport()) || inserver;
         vxxprintf(" Network Host: %s%s", ttname, rel ? " (reliable)" : "");
-        if (istncomport()) comportblock();
+        if (istncomport()) shocomport();
     } else {
         const char *tag = (local && ttyfd < 0) ? " (closed)" : reliable == 1 ? " (reliable)" : "";
         vxxprintf(" %s: %s%s, speed: ", "Line", ttname, tag);

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
         int fd = mkstemp(tmpl);
         if (fd >= 0) close(fd);
         makestr(&dialdir[0], tmpl);
+        std::atexit([] { unlink(dialdir[0]); });
         ndialdir = 1;
         dialcvt = 0;
         makestr(&diallcc, "1");

@@ -7,6 +7,9 @@
 #include "core/globals.h"
 #include "connect/cxopen.h"
 #include "core/vxstring.h"
+#include "commands/show/showline.h"
+#include "core/ttline.h"
+#include "capture.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>
@@ -263,10 +266,12 @@ TEST_F(Readers, V25bisLinesAndOlderDialers) {
         {4, "CFI ET", 2, 22, "ET: Busy"},  {4, "CFI NT", 2, 26, "NT: No answer"},
         {4, "CFI XX", 2, -1, "CFI XX"},    {4, "INV", 2, 20, "INV"},
         {4, "INC", 2, 25, "INC: Incoming call"},
-        {21, "VAL", 1, -1, "VAL"},         {21, "whatever", 1, -1, "whatever"},
+        {21, "VAL", 1, -1, "CONNECT"},     {21, "whatever", 1, -1, "whatever"},
     };
     for (const auto &c : cases) {
         line(c.line);
+        feed = "CONNECT\r\n";   // a dialer other than type 4 reads one more line after VAL
+        fed = 0;
         gethrv25(c.type);
         EXPECT_EQ(mdmstat, c.mdmstat) << c.line;
         EXPECT_EQ(dialsta, c.status) << c.line;
@@ -402,4 +407,66 @@ TEST_F(Convert, MissingSettingsFail) {
     EXPECT_STREQ(pncvt("+44 (20) 7946 0000"), "");
     EXPECT_STREQ(chk_ac("44", "020"), "20");
     EXPECT_STREQ(chk_ac("1", "020"), "020");
+}
+
+namespace {
+int sigs_now = 0;
+int stubsigs() { return sigs_now; }
+}  // namespace
+
+// Carrier checks with the modem signals stubbed: after a connect, the "unknown" modem's
+// wait, and a V.25bis dialer's VAL.
+TEST_F(Readers, CarrierChecksWithStubbedSignals) {
+    dial_getmdm = stubsigs;
+    int keepc = carrier;
+    carrier = 1;
+    struct Case {
+        int sigs;
+        bool warned;
+    } after[] = {{BM_DSR, true}, {BM_DSR | BM_DCD, false}, {-1, false}};
+    for (const auto &c : after) {
+        sigs_now = c.sigs;
+        testsupport::Capture out;
+        dialcdcheck();
+        EXPECT_EQ(out.text().find("WARNING: Carrier seems to have dropped...") != std::string::npos,
+                  c.warned)
+            << c.sigs;
+    }
+    struct Unknown {
+        int sigs, mdmstat;
+    } unknown[] = {{BM_DCD, 1}, {-1, 2}, {BM_DSR, 2}};
+    for (const auto &c : unknown) {
+        sigs_now = c.sigs;
+        fed = 0;
+        feed = "";
+        dialunknown(0);
+        EXPECT_EQ(mdmstat, c.mdmstat) << c.sigs;
+    }
+    dialdpy = 1;
+    for (int s : {BM_DSR, BM_DCD}) {
+        sigs_now = s;
+        line("VAL");
+        feed = "CONNECT\r\n";
+        fed = 0;
+        testsupport::Capture out;
+        gethrv25(21);
+        EXPECT_EQ(mdmstat, 1);
+        EXPECT_EQ(out.text().find("WARNING - no carrier") != std::string::npos, s == BM_DSR);
+    }
+    dialdpy = 0;
+    carrier = keepc;
+    dial_getmdm = ttgmdm;
+}
+
+TEST(ShowComport, UnknownValuesFromTheServer) {
+    testsupport::Capture out;
+    shocomport();
+    std::string s = out.text();
+    for (const char *t : {"  Speed                : (unknown)\n",
+                          "  Outbound Flow Control: (unknown)\n",
+                          "  Inbound Flow Control : (unknown)\n",
+                          "  Parity               : (unknown)\n",
+                          "  Stop Bits            : (unknown)\n", "    CTS Signal Off\n",
+                          "    RLSD (CD) Signal Off\n"})
+        EXPECT_NE(s.find(t), std::string::npos) << t << s;
 }
