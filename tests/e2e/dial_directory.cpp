@@ -97,6 +97,7 @@ TEST(DialDirectory, TestModeRestrictionsAndEnvironmentDefaults) {
     e2e::TempDir dir;
     dir.write("dial.dir", directory);
     auto r = script(dir,
+                    "define outside return 9\\%1\nset dial macro outside\n"
                     "set dial test on\nset dial restrict long-distance\ndial office\n"
                     "echo STATUS \\v(dialstatus)\n"
                     "echo [\\v(d$cc)] [\\v(d$ac)] [\\v(d$ip)] [\\v(d$lp)]\nexit\n",
@@ -104,7 +105,8 @@ TEST(DialDirectory, TestModeRestrictionsAndEnvironmentDefaults) {
                      "T_AREACODE=212"});
     EXPECT_TRUE(has(r.output, "Restricted: +44 (020) 7946 0000, skipping...")) << r.output;
     EXPECT_TRUE(has(r.output, "TESTING...")) << r.output;
-    EXPECT_TRUE(has(r.output, " Number: \"555-1234\"")) << r.output;
+    EXPECT_TRUE(has(r.output, " Number: \"555-1234\" => \"9555-1234\"")) << "the dial macro: "
+                                                                         << r.output;
     EXPECT_TRUE(has(r.output, "STATUS 22")) << r.output;
     EXPECT_TRUE(has(r.output, "[1] [212] [011] [1]")) << r.output;
 }

@@ -303,3 +303,27 @@ TEST(DialModem, DialConnectOnEntersConnect) {
     EXPECT_TRUE(p.expect("BACK 0", 10000)) << p.output();
     EXPECT_EQ(p.wait_exit(20000), 0);
 }
+
+// EXIT with a line open asks first (a pty has no modem signals, so the line counts as
+// live); "no" keeps the program, "yes" leaves.
+TEST(DialModem, ExitAsksWhileALineIsOpen) {
+    std::signal(SIGPIPE, SIG_IGN);
+    e2e::TempDir dir;
+    ModemPeer modem(dir.path(), dials("CONNECT 9600"));
+    ASSERT_TRUE(modem.ready());
+    e2e::PtyProcess p({e2e::build_path(), "-Y"});
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set exit hangup on");
+    p.sendline("set line " + modem.device());
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_TRUE(p.expect(" A serial connection might still be active on " + modem.device() + "."))
+        << p.output();
+    EXPECT_TRUE(p.expect("OK to exit? ")) << p.output();
+    p.sendline("n");
+    EXPECT_TRUE(p.expect("Tolvex>")) << p.output();
+    p.sendline("exit");
+    EXPECT_TRUE(p.expect("OK to exit? ")) << p.output();
+    p.sendline("y");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+}
