@@ -10,6 +10,7 @@
 #include "core/interrupts.h"
 #include "core/timers.h"
 #include "commands/set/setcmd.h"
+#include "commands/set/setline.h"
 #include "commands/setconn.h"
 #include "connect/netdir.h"
 #include "connect/placeholders.h"
@@ -287,13 +288,7 @@ int setdial(int y) {
     }
     case XYDMHU: return onoffset(&dialmhu);
     case XYDSTR: return setdialstring();
-    case XYDFC: {
-        int z = cmkey(dial_fc, ndial_fc, "", "auto", xxstring);
-        if (z < 0) return z;
-        if ((x = cmcfm()) < 0) return x;
-        dialfc = z;
-        return made();
-    }
+    case XYDFC: return setkwd(dial_fc, ndial_fc, "", "auto", &dialfc);
     case XYDESC: {
         int n = 0;
         x = setnumfield("ASCII value of character to escape back to modem", "43", &n);
@@ -318,33 +313,12 @@ int setdial(int y) {
         dialcq = q;
         return made();
     }
-    case XYDCVT: {
-        int z = cmkey(dialcvtab, 3, "", "ask", xxstring);
-        if (z < 0) return z;
-        if ((x = cmcfm()) < 0) return x;
-        dialcvt = z;
-        return made();
-    }
+    case XYDCVT: return setkwd(dialcvtab, 3, "", "ask", &dialcvt);
     case XYDLCC: {
         x = codeset(&diallcc, "Country code you are calling from", true);
         if (x <= 0 || !diallcc) return x;
-        auto dflt = [](char **s, const char *v) {
-            if (!*s || !**s) makestr(s, v);
-        };
-        if (!std::strcmp(diallcc, "1")) {
-            dflt(&dialldp, "1");
-            dflt(&dialixp, "011");
-            dflt(&dialtfp, "1");
-            if (ntollfree == 0) {
-                char *tf[] = {const_cast<char *>("800"), const_cast<char *>("888"),
-                              const_cast<char *>("877"), const_cast<char *>("866")};
-                setlist(dialtfc, &ntollfree, MAXTOLLFREE, tf, 4);
-            }
-        } else {
-            dflt(&dialldp, "0");
-            dflt(&dialixp, "00");
-            if (!std::strcmp(diallcc, "33")) dialfld = 1;
-        }
+        dialccdefaults(false);
+        if (!std::strcmp(diallcc, "33")) dialfld = 1;
         return x;
     }
     case XYDDIR: return parsdir(0);
@@ -399,14 +373,7 @@ int setdial(int y) {
         bool keep = t.size() >= 2 && t[0] == '\\' &&
                     (t[1] == 'f' || t[1] == 'F' || t.rfind("\\v(d$px)", 0) == 0 ||
                      t.rfind("\\v(d$pxx)", 0) == 0 || t.rfind("\\v(d$p)", 0) == 0);
-        if (!t.empty() && t[0] == '\\' && !keep) {
-            char buf[256];
-            char *bp = buf;
-            int room = sizeof buf;
-            if (zzstring(t.c_str(), &bp, &room) < 0) buf[0] = '\0';
-            buf[sizeof buf - 1] = '\0';
-            t = buf;
-        }
+        if (!t.empty() && t[0] == '\\' && !keep) t = dialeval(t, 255);
         makestr(&dialpxi, t.empty() ? nullptr : t.c_str());
         return made();
     }
@@ -418,13 +385,7 @@ int setdial(int y) {
     case XYDTOCC:
         return listset(dialtocc, &ndialtocc, MAXTPCC, "Country code where Tone dialing is available",
                        "Another country code");
-    case XYDRSTR: {
-        int z = cmkey(rstrtab, 4, "", "none", xxstring);
-        if (z < 0) return z;
-        if ((x = cmcfm()) < 0) return x;
-        dialrstr = z;
-        return made();
-    }
+    case XYDRSTR: return setkwd(rstrtab, 4, "", "none", &dialrstr);
     case XYDRTM: return numset(&dialrtr, "Number of times to try dialing a number", "1", 16383);
     case XYDSRT: return onoffset(&dialsrt);
     case XYDSFX: return textset(&dialsfx, " Telephone number suffix for dialing");

@@ -113,6 +113,15 @@ void freeslots() {
 
 void dnclear() { freeslots(); }
 
+std::string dialeval(const std::string &text, int max) {
+    std::vector<char> buf(static_cast<size_t>(max) + 1);
+    char *bp = buf.data();
+    int room = max + 1;
+    if (zzstring(text.c_str(), &bp, &room) < 0) return "";
+    buf[static_cast<size_t>(max)] = '\0';
+    return buf.data();
+}
+
 void setlist(char **list, int *count, int max, char *const *w, int n) {
     for (int i = 0; i < max; i++) makestr(&list[i], i < n ? w[i] : nullptr);
     *count = n < max ? n : max;
@@ -374,14 +383,7 @@ bool convert(const std::string &num, bool quiet, bool prefixes, bool suffixes, s
         dialtype = 0;
         makestr(&matchpxx, xch.c_str());
         std::string ip = nz(dialpxi);
-        if (ip.size() >= 2 && ip[0] == '\\' && std::strchr("vVfF", ip[1])) {
-            char buf[33];
-            char *bp = buf;
-            int room = sizeof buf;
-            if (zzstring(ip.c_str(), &bp, &room) < 0) buf[0] = '\0';
-            buf[sizeof buf - 1] = '\0';
-            ip = buf;
-        }
+        if (ip.size() >= 2 && ip[0] == '\\' && std::strchr("vVfF", ip[1])) ip = dialeval(ip, 32);
         out = N + ip + after + S;
         return true;
     };
@@ -509,6 +511,33 @@ const char *pncvt(const char *number) {
     return result;
 }
 
+void dialccdefaults(bool startup) {
+    if (!diallcc || !*diallcc) return;
+    auto dflt = [](char **s, const char *v) {
+        if (!*s || !**s) makestr(s, v);
+    };
+    if (std::strcmp(diallcc, "1") == 0) {
+        dflt(&dialldp, "1");
+        dflt(&dialtfp, "1");
+        dflt(&dialixp, "011");
+        if (ntollfree == 0) {
+            char *tf[] = {const_cast<char *>("800"), const_cast<char *>("888"),
+                          const_cast<char *>("877"), const_cast<char *>("866")};
+            setlist(dialtfc, &ntollfree, MAXTOLLFREE, tf, 4);
+        }
+    } else if (startup && std::strcmp(diallcc, "358") == 0) {
+        char today[16];
+        std::time_t t = std::time(nullptr);
+        std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&t));
+        bool later = std::strcmp(today, "19961011") > 0;
+        dflt(&dialldp, later ? "9" : "0");
+        dflt(&dialixp, later ? "990" : "00");
+    } else {
+        dflt(&dialldp, "0");
+        dflt(&dialixp, "00");
+    }
+}
+
 void getdialenv() {
     auto env = [](const char *name) -> const char * {
         const char *v = std::getenv(name);
@@ -545,27 +574,7 @@ void getdialenv() {
                                                   "358", "39", "44", "45", "46", "47", "49"};
     tolist(tone, dialtocc, &ndialtocc, MAXTPCC);
     tolist({}, dialpucc, &ndialpucc, MAXTPCC);
-    if (diallcc && *diallcc) {
-        auto dflt = [](char **s, const char *v) {
-            if (!*s || !**s) makestr(s, v);
-        };
-        if (std::strcmp(diallcc, "1") == 0) {
-            dflt(&dialldp, "1");
-            dflt(&dialtfp, "1");
-            dflt(&dialixp, "011");
-            if (ntollfree == 0) tolist({"800", "888", "877", "866"}, dialtfc, &ntollfree, MAXTOLLFREE);
-        } else if (std::strcmp(diallcc, "358") == 0) {
-            char today[16];
-            std::time_t t = std::time(nullptr);
-            std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&t));
-            bool later = std::strcmp(today, "19961011") > 0;
-            dflt(&dialldp, later ? "9" : "0");
-            dflt(&dialixp, later ? "990" : "00");
-        } else {
-            dflt(&dialldp, "0");
-            dflt(&dialixp, "00");
-        }
-    }
+    dialccdefaults(true);
     if (const char *v = env("T_AREACODE")) makestr(&diallac, v);
     if (const char *v = env("T_PBX_OCP")) makestr(&dialpxo, v);
     if (const char *v = env("T_PBX_ICP")) makestr(&dialpxi, v);

@@ -8,6 +8,8 @@
 
 #include "interp/keywords.h"
 
+#include <string>
+
 constexpr int MAXDDIR = 32;      // directory files
 constexpr int MAXDNUMS = 4095;   // numbers one lookup keeps
 constexpr int MAXTOLLFREE = 8, MAXLOCALAC = 32, MAXPBXEXCH = 8, MAXTPCC = 160;
@@ -48,4 +50,9 @@ void getdialenv();
 const char *getdname();
 const char *getdnum(int n);
 void dnclear();               // empties the number slots
+// A text with backslash escapes evaluated, at most max characters ("" when it fails).
+std::string dialeval(const std::string &text, int max);
+// The prefixes and toll-free codes a country implies, for those still unset; at start-up
+// Finland's depend on the date.
+void dialccdefaults(bool startup);
 void setlist(char **list, int *count, int max, char *const *words, int n);

@@ -267,33 +267,25 @@ void readresult() {
         mdmstat = 2;
         if (dialsta < 0) dialsta = 7;
     };
+    // One response line into lbuf and modemmsg; false when the line failed.
+    auto nextline = [&] {
+        if (dialline() < 0) {
+            check();
+            lineerror();
+            return false;
+        }
+        setmodemmsg();
+        return true;
+    };
     while (!mdmstat) {
-        if (isat()) {
-            if (nonverbal) {
-                gethrn();
-                check();
-                if (!mdmstat) lineerror();
-                else setmodemmsg();
-                continue;
-            }
-            if (dialline() < 0) {
-                check();
-                lineerror();
-                break;
-            }
-            setmodemmsg();
-            gethrw();
-        } else if (type == 13) {
+        if (isat() && nonverbal) {
+            gethrn();
+            check();
+            if (!mdmstat) lineerror();
+            else setmodemmsg();
+        } else if (type == 13 && !isat()) {
             watchcarrier();
-        } else if (xmdmcapas & CKD_V25) {
-            if (dialline() < 0) {
-                check();
-                lineerror();
-                break;
-            }
-            setmodemmsg();
-            gethrv25(type);
-        } else if (type == 5 || type == 6) {
+        } else if ((type == 5 || type == 6) && !isat() && !(xmdmcapas & CKD_V25)) {
             int c = dial_getc(-1);
             check();
             if (c < 0) {
@@ -314,13 +306,10 @@ void readresult() {
                 }
             }
         } else {
-            if (dialline() < 0) {
-                check();
-                lineerror();
-                break;
-            }
-            setmodemmsg();
-            gethrother(type);
+            if (!nextline()) break;
+            if (isat()) gethrw();
+            else if (xmdmcapas & CKD_V25) gethrv25(type);
+            else gethrother(type);
         }
     }
     if (partial && dialsta == 20 && isat()) dialhup();

@@ -206,14 +206,8 @@ int setmodem() {
         return 1;
     }
     case MM_CARRIER: return setdcd();
-    case MM_HANGUP: {
-        int z = cmkey(mdmhang, nmdmhang, "how to hang up modem", "modem-command", xxstring);
-        if (z < 0) return z;
-        if ((x = cmcfm()) < 0) return x;
-        dialmhu = z;
-        success = 1;
-        return 1;
-    }
+    case MM_HANGUP:
+        return setkwd(mdmhang, nmdmhang, "how to hang up modem", "modem-command", &dialmhu);
     case MM_MAXSPD: {
         bool comport = network && istncomport();
         const keyword_entry *t = comport ? tnspdtab : spdtab;
@@ -250,14 +244,7 @@ int setmodem() {
         success = 1;
         return 1;
     }
-    case MM_VOLUME: {
-        int z = cmkey(voltab, nvoltab, "", "medium", xxstring);
-        if (z < 0) return z;
-        if ((x = cmcfm()) < 0) return x;
-        mdmvol = z;
-        success = 1;
-        return 1;
-    }
+    case MM_VOLUME: return setkwd(voltab, nvoltab, "", "medium", &mdmvol);
     case MM_COMMAND: case MM_COMPRESS: case MM_DIALCMD: case MM_EC: case MM_ESC:
     case MM_FLOW: case MM_SPOOF: case MM_SPDMATCH:
         return setdial(y);

@@ -243,6 +243,16 @@ int setexitp() {
 
 }  // namespace
 
+int setkwd(const keyword_entry *table, int n, const char *help, const char *dflt, int *v) {
+    int x = cmkey(table, n, help, dflt, xxstring);
+    if (x < 0) return x;
+    int y = cmcfm();
+    if (y < 0) return y;
+    *v = x;
+    success = 1;
+    return 1;
+}
+
 int setdcd() {
     int x = kw(crrtab, "", "automatic");
     if (x < 0) return x;
@@ -263,11 +273,7 @@ int setlinep(int cx, int) {
     switch (cx) {
     case 27: return setspeed();
     case 20: return setparityp();
-    case 109:
-        if ((x = kw(stoptbl, "Stop bits for serial device", "")) < 0) return x;
-        if ((y = cmcfm()) < 0) return y;
-        stopbits = x;
-        return made();
+    case 109: return setkwd(stoptbl, 2, "Stop bits for serial device", "", &stopbits);
     case 110: return setserialp();
     case 9: return setflowp();
     case 10: {
@@ -285,11 +291,7 @@ int setlinep(int cx, int) {
         turnch = static_cast<char>(x == 999 ? turnch : c);
         return made();
     }
-    case 4:
-        if ((x = kw(dpxtab, "", "full")) < 0) return x;
-        if ((y = cmcfm()) < 0) return y;
-        duplex = x;
-        return made();
+    case 4: return setkwd(dpxtab, 2, "", "full", &duplex);
     case 64:
         if ((x = seton(&duplex)) > 0) return made();
         return x;

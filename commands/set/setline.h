@@ -14,6 +14,8 @@ extern int qnxportlock;
 
 // The SET dispatcher's handler of every parameter of this file (commands/set/setcmd.h).
 int setlinep(int cx, int remote);
+// A keyword of the table into *v after confirmation, success 1; 1 or the parse code.
+int setkwd(const keyword_entry *table, int n, const char *help, const char *dflt, int *v);
 int setdcd();                 // SET CARRIER-WATCH (also SET MODEM CARRIER-WATCH); 1 or parse code
 // 1 go ahead, 0 stop: asks when a connection may still be active (closing 1: a connection
 // is being closed; 0: the program exits).
