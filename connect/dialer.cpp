@@ -809,7 +809,7 @@ int vxdial(const char *number, int attempt, int position, int code, int redial) 
         waitct = 0;
         mdmwait = 254;
     } else {
-        if (dialtmo <= 0 && code != 1 && waitct < mdmwaitd + 60) waitct = mdmwaitd + 60;
+        if (dialtmo <= 0 && waitct < mdmwaitd + 60) waitct = mdmwaitd + 60;
         if (isat()) {
             mdmwait = waitct;
             waitct += mdmwaitd;

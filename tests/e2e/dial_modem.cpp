@@ -327,3 +327,18 @@ TEST(DialModem, ExitAsksWhileALineIsOpen) {
     p.sendline("y");
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
 }
+
+// The call is lost while in CONNECT: the modem closes its end, and with CLOSE-ON-DISCONNECT
+// ON the line is closed and the script goes on.
+TEST(DialModem, LostCallClosesTheLine) {
+    ModemOptions o = dials("CONNECT 9600");
+    o.relay = "sleep 2";
+    o.close_on_hangup = true;
+    DialRun r(o);
+    EXPECT_EQ(r.run("", "set speed 9600\nset dial hangup off\nset close-on-disconnect on\n"
+                        "set dial connect on\ndial 5551212\nshow communications\nexit 0\n"),
+              0)
+        << r.out;
+    EXPECT_TRUE(has(r.out, "Call complete")) << r.out;
+    EXPECT_TRUE(has(r.out, " (closed), speed: unknown")) << r.out;
+}

@@ -4,6 +4,8 @@
 
 #include "commands/set/setline.h"
 #include "commands/set/setscript.h"
+#include "commands/show/showline.h"
+#include "core/ttline.h"
 #include "connect/dial.h"
 #include "core/globals.h"
 #include "core/tables.h"
@@ -164,4 +166,34 @@ TEST_F(SetLineParams, ListsAndModemSettings) {
     o = dispatch("set dial country-code +1");
     EXPECT_EQ(o.said, "?Sorry, country code must be numeric\n(please omit the plus sign)\n");
     EXPECT_EQ(diallcc, nullptr);
+}
+
+// SHOW COMMUNICATIONS' parameters of a local serial line that is not open: the frame
+// summary from the parity and the stop bits, two by default at 110 bps.
+TEST_F(SetLineParams, CommunicationsFrameSummary) {
+    keep_(speed)(network)(inserver)(ttyfd);
+    local = 1;
+    network = 0;
+    inserver = 0;
+    ttyfd = -1;
+    struct Case {
+        int parity, hwparity, stopbits;
+        long speed;
+        const char *text;
+    } cases[] = {
+        {'e', 0, 1, 9600, " Parity: even, stop-bits: 1 (7E1)\n D"},
+        {0, 'e', 1, 9600, " Parity: hardware even, stop-bits: 1 (8E1)\n D"},
+        {0, 0, -1, 110, " Parity: none, stop-bits: (default) (8N2)\n D"},
+    };
+    for (const auto &c : cases) {
+        parity = c.parity;
+        hwparity = c.hwparity;
+        stopbits = c.stopbits;
+        speed = c.speed;
+        cmdrun::Capture out;
+        shoparc();
+        std::string s = out.text();
+        EXPECT_NE(s.find(c.text), std::string::npos) << s;
+        EXPECT_NE(s.find(" (closed), speed: unknown"), std::string::npos) << s;
+    }
 }
