@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -37,14 +38,32 @@ ModemPeer::ModemPeer(const std::string &dir, const ModemOptions &o) {
     struct stat st {};
     for (int i = 0; i < 1000 && lstat(link_.c_str(), &st) != 0; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    char buf[4096];
+    ssize_t n = readlink(link_.c_str(), buf, sizeof buf - 1);
+    if (n > 0) target_.assign(buf, static_cast<size_t>(n));
 }
 
 ModemPeer::~ModemPeer() { stop(); }
+
+// A lock file under /var/lock left by a program that has ended (a line left open at an
+// exit without hangup keeps its lock), for the link and for the pty it names.
+void ModemPeer::unlockstale() const {
+    std::vector<std::string> names = {link_.substr(link_.rfind('/') + 1)};
+    if (!target_.empty()) names.push_back(target_.substr(target_.rfind('/') + 1));
+    for (const auto &n : names) {
+        std::string lock = "/var/lock/LCK.." + n;
+        std::ifstream in(lock);
+        long pid = 0;
+        if (!(in >> pid) || pid <= 0) continue;
+        if (kill(static_cast<pid_t>(pid), 0) < 0 && errno == ESRCH) unlink(lock.c_str());
+    }
+}
 
 void ModemPeer::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        unlockstale();
     }
     pid_ = -1;
 }

@@ -38,8 +38,9 @@ class ModemPeer {
     void stop();
 
   private:
+    void unlockstale() const;
     pid_t pid_ = -1;
-    std::string link_, log_;
+    std::string link_, log_, target_;
 };
 
 }  // namespace e2e
