@@ -236,3 +236,5 @@ void setxlatype(int tcs, int fcs);
 void initxlate(int csin, int csout);
 // The remote terminal character set (a value of ttcstab: an FCS or CS_TRANSPARENT).
 void setremcharset(int cs);
+
+extern const char *xlav;   // this module's version text (SHOW VERSIONS)

@@ -15,6 +15,8 @@
 #include "core/globals.h"
 #include "protocol/placeholders.h"
 
+const char *xlav = "Character Set Translation 8.0.042, 3 Jul 2000";   // SHOW VERSIONS
+
 // clang-format off
 const csinfo fcsinfo[NFCS + 1] = {
     { "US ASCII",                    128,   0, nullptr, AL_ROMAN,    "ascii" },

@@ -32,8 +32,7 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 #include "commands/set/setcmd.h"
 #include "ftp/placeholders.h"
 
-// Least behaviour until SET TELNET and SET SSH are built: the defaults.
-int cx_type = 0;
+// Least behaviour until SET SSH is built: the default.
 char *sshcmd = nullptr;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
@@ -77,7 +76,6 @@ int hmsga(const char *const *lines) {
 // file, nothing edited or browsed yet, no report yet.
 char editfile[4097] = "";
 char browsurl[4096] = "";
-char prmbuf[256] = "";
 int typ_lines = 0, typ_mtchs = 0;
 
 // Least behaviour until the FILE channels are built: the table does not exist, so no

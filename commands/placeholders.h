@@ -31,7 +31,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
 // rmailf, optbuf) are in commands/transfer/transfer.h.
 
 // Connections: the Telnet encryption type of the connection switches, the SSH command.
-extern int cx_type;          // 0 automatic, 999 none, else a cipher type
+#include "connect/telnet.h"   // cx_type: built
 extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
@@ -51,7 +51,7 @@ int hmsga(const char *const *lines);
 #include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
 extern char editfile[4097];  // the last file edited, "" none
 extern char browsurl[4096];  // the last URL browsed, "" none
-extern char prmbuf[256];     // SET LOGIN PROMPT
+#include "core/console.h"   // prmbuf: built
 extern int typ_lines, typ_mtchs;   // lines shown and lines matched by the last TYPE
 
 // Least behaviour until the FILE channels are built: no channel is ever open.

@@ -44,6 +44,8 @@
 #include "protocol/packet.h"
 #include "security/placeholders.h"
 
+const char *connv = "CONNECT Command for UNIX:select(), 8.0.134, 11 Sep 2002";   // SHOW VERSIONS
+
 int cx_status = 0;
 char *triggerval = nullptr;
 int active = 0;

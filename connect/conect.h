@@ -80,3 +80,5 @@ void learntyped(int c);      // one byte typed: learnchar and the recorder's sta
 void learnreset();           // a new session: nothing collected, the clock started
 void learnend();             // the line end written when a session ends
 extern int learnst;          // 0 start of a typed line, 1 host output since, 2 typing
+
+extern const char *connv;   // this module's version text (SHOW VERSIONS)

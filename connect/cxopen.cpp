@@ -282,6 +282,26 @@ void slrestor() {
     sv = saved_settings();
 }
 
+void slkeep(int what) {
+    telopt_state &au = telopt_states[TELOPT_AUTH];
+    telopt_state &en = telopt_states[TELOPT_ENCR];
+    if ((what & SLK_AUTHTYPE) && sv.auth)
+        std::memcpy(sv.auth_type, auth_type_user, sizeof sv.auth_type);
+    if ((what & SLK_AUTH_S) && sv.authmodes) sv.auth_server_u = au.def_server_u_mode;
+    if ((what & SLK_AUTH_C) && sv.authmodes) sv.auth_client_me = au.def_me_mode;
+    if ((what & SLK_CXTYPE) && sv.cxtype_) sv.cx_type_ = cx_type;
+    if ((what & SLK_ENC_S) && sv.encmodes) {
+        sv.enc[0] = en.def_server_me_mode;
+        sv.enc[1] = en.def_server_u_mode;
+    }
+    if ((what & SLK_ENC_C) && sv.encmodes) {
+        sv.enc[2] = en.def_me_mode;
+        sv.enc[3] = en.def_u_mode;
+    }
+    if ((what & SLK_UID) && sv.uid) vxstrncpy(sv.uid_, uidbuf, sizeof sv.uid_);
+    if ((what & SLK_WAIT) && sv.wait) sv.wait_ = tn_wait_flg;
+}
+
 int cx_fail(int msgs, const char *text) {
     setmsg(text);
     if (msgs) vxxprintf("?%s\n", text);

@@ -24,6 +24,13 @@ int cx_net(int net, int protocol, const char *host, const char *service, const c
 // returns -9; without, success 0 and 0.
 int cx_fail(int msgs, const char *text);
 void slrestor();
+// A SET command changed these settings: what slrestor would put back becomes the value
+// now in force, so a failed attempt never brings an older one back.
+enum : int {
+    SLK_AUTHTYPE = 1, SLK_AUTH_S = 2, SLK_AUTH_C = 4, SLK_CXTYPE = 8, SLK_ENC_S = 16,
+    SLK_ENC_C = 32, SLK_UID = 64, SLK_WAIT = 128,
+};
+void slkeep(int what);
 void setflow();              // flow control for the connection type, when autoflow is on
 // Runs a hook macro ("on_open", "on_close") with its argument to its end,
 // when it is defined.

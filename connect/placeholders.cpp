@@ -146,3 +146,6 @@ int fwdx_tn_sb(const unsigned char *, int) {
 int fwdx_send_options() { return -1; }
 // Least behaviour until rlogin is built: user names are sent as they are.
 int vx_lcname = 0;
+// Least behaviour until the dialer and the script command are built: their version texts.
+const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";
+const char *loginv = "Script Command, 8.0.032, 20 Dec 2001";

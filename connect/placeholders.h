@@ -109,3 +109,6 @@ int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown
 int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
 int fwdx_send_options();     // the server's OPTIONS; 0, -1
 extern int vx_lcname;        // user names are sent in lower case (0)
+// SHOW VERSIONS: the version texts of the dialer and the script command.
+extern const char *dialv;
+extern const char *loginv;

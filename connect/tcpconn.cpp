@@ -46,6 +46,8 @@
 #include "core/vxstring.h"
 #include "security/placeholders.h"
 
+const char *vxnetv = "Network support, 8.0.271, 24 Oct 2002";   // SHOW VERSIONS
+
 char http_host_port[1024] = "";
 char *tcp_address = nullptr;
 char *tcp_http_proxy = nullptr;

@@ -82,3 +82,5 @@ int netgetc(int timo);          // the Telnet engine's byte reader
 int netinc(int timo);           // -1
 int nettol(const char *buf, int n);   // -2
 int netxin(int n, char *buf);
+
+extern const char *vxnetv;   // this module's version text (SHOW VERSIONS)

@@ -112,6 +112,11 @@ extern int tn_nlm, tn_b_nlm;
 extern int tn_sfu;           // NEW-ENVIRONMENT compatible with SFU clients (0)
 extern int tn_env_flg;       // NEW-ENVIRONMENT may be negotiated (1)
 extern int fwdx_no_encrypt;  // allow FORWARD-X without encryption (0)
+extern char *tn_fwdx_xauthority;   // SET TELNET FORWARD-X XAUTHORITY-FILE, NULL none
+extern char *tn_pr_uid;      // SET TELNET PROMPT-FOR-USERID, NULL: the built-in prompt
+extern int tn_auth_how;      // SET TELNET AUTHENTICATION HOW-FLAG: 0 any, 1 one-way, 2 mutual
+extern int tn_auth_enc;      // ENCRYPT-FLAG: 0 any, 1 none, 2 telopt, 4 tls
+extern int cx_type;          // SET TELNET ENCRYPTION TYPE: 0 automatic, 999 none, else a cipher
 
 // What subnegotiations announce.
 extern char *tn_term;        // terminal type, NULL or empty: TERM
@@ -215,3 +220,5 @@ long long tn_clock();        // milliseconds of a monotonic clock
 // repeated waits share one deadline.
 int tn_waitfrom(const char *what, long long since);
 int tn_termknown(const char *name);   // the terminal database: 1 knows it, 0 not, -1 none
+
+extern const char *vxtelv;   // this module's version text (SHOW VERSIONS)

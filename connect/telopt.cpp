@@ -30,6 +30,8 @@
 #include "interp/lexer.h"
 #include "security/placeholders.h"
 
+const char *vxtelv = "Telnet support, 8.0.258, 20 Aug 2002";   // SHOW VERSIONS
+
 // ---- Names --------------------------------------------------------------------------------
 
 const char *const telopts[NTELOPTS + 1] = {
@@ -70,6 +72,9 @@ int tn_wait_flg = 1, tn_infinite = 0, tn_sb_bug = 1, tn_delay_sb = 1, tn_duplex 
 int tn_deb = 0, tn_rem_echo = 1, tn_b_meu = 0, tn_b_ume = 0;
 int tn_nlm = 2, tn_b_nlm = 0, tn_sfu = 0, tn_env_flg = 1;
 int fwdx_no_encrypt = 0;
+char *tn_fwdx_xauthority = nullptr;
+char *tn_pr_uid = nullptr;
+int tn_auth_how = 0, tn_auth_enc = 0, cx_type = 0;
 
 char *tn_term = nullptr;
 char *tn_loc = nullptr;

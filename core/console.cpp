@@ -40,6 +40,10 @@ char startupdir[4097] = "";
 int vxmaxfiles = 0;
 char unm_mch[66] = "", unm_nam[66] = "", unm_rel[66] = "", unm_ver[66] = "";
 char uidbuf[256] = "";
+char pwbuf[256] = "";
+int pwflg = 0;
+int pwcrypt = 0;
+char prmbuf[256] = "";
 int tt_rows = -1, tt_cols = -1;
 int tt_xpixel = 0, tt_ypixel = 0;
 int cmd_rows = 24, cmd_cols = 80;
@@ -48,6 +52,7 @@ int ttpid = 0;
 char *xpacket = nullptr;
 int nxpacket = 0;
 int jc = 0;
+int conmute = 0;
 
 static int cgmf = 0;          // 0 modes not got yet, 1 saved, -1 not possible
 static int constate = 0;      // 0 original, 1 character mode, 2 binary mode
@@ -213,15 +218,24 @@ static int conenc(const char *buf, int n) {
     return conwrite(xpacket, n);
 }
 
-// Every console write goes through here.
+// Every console write goes through here.  What vxxprintf and conputc left in stdout's
+// buffer goes first, so that text reaches a file or pipe in the order it was written.
 static int conout(const char *buf, int n) {
     if (n <= 0) return 0;
+    if (conmute) return n;
     if (inserver && !local) return n == 1 ? (ttoc(buf[0]) < 0 ? -1 : 1) : ttol(buf, n);
+    std::fflush(stdout);
     if (inserver && vx_tn_encrypting()) return conenc(buf, n);
     return conwrite(buf, n);
 }
 
 int conoc(char c) { return conout(&c, 1); }
+
+int conputc(char c) {
+    if (conmute) return 1;
+    if (inserver) return conout(&c, 1);
+    return std::putc(static_cast<unsigned char>(c), stdout) == EOF ? -1 : 1;
+}
 
 int conxo(int n, const char *buf) {
     if (n <= 0 || !buf) return 0;
@@ -422,7 +436,7 @@ int sysinit() {
         {"JOB", tn_env_job}, {"ACCT", tn_env_acct}, {"PRINTER", tn_env_prnt}, {"DISPLAY", tn_env_disp},
     };
     for (const auto &e : tnenv) copyname(e.dst, 64, std::getenv(e.name));
-    tn_env_sys = const_cast<char *>("UNIX");
+    makestr(&tn_env_sys, "UNIX");   // heap, as SET TELNET ENVIRONMENT SYSTEMTYPE replaces it
     if (const char *loc = std::getenv("LOCATION")) makestr(&tn_loc, loc);
 
     const char *cwd = zgtdir();
@@ -539,11 +553,14 @@ static int srvprint(const char *who, const char *fmt, va_list ap) {
 static bool stdstream(FILE *fp) { return fp == stdout || fp == stderr || fp == stdin; }
 
 int vxxvfprintf(FILE *fp, const char *fmt, va_list ap) {
+    if (conmute && stdstream(fp)) return 0;
     if (inserver && stdstream(fp)) return srvprint("vxxfprintf()", fmt, ap);
+    if (fp == stderr) std::fflush(stdout);   // both may go to the same file: in order
     return std::vfprintf(fp, fmt, ap);
 }
 
 int vxxprintf(const char *fmt, ...) {
+    if (conmute) return 0;
     va_list ap;
     va_start(ap, fmt);
     int r = inserver ? srvprint("vxxprintf()", fmt, ap) : std::vfprintf(stdout, fmt, ap);

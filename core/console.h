@@ -34,7 +34,11 @@ extern char cttnam[4097];     // name of the controlling terminal
 extern char startupdir[4097]; // directory at start, always ending in "/"
 extern int vxmaxfiles;        // sysconf(_SC_OPEN_MAX)
 extern char unm_mch[66], unm_nam[66], unm_rel[66], unm_ver[66];   // uname()
-extern char uidbuf[256];      // the local user name
+extern char uidbuf[256];      // the local user name, also SET LOGIN USERID
+extern char pwbuf[256];       // SET LOGIN PASSWORD
+extern int pwflg;             // a password was given
+extern int pwcrypt;           // the password is kept encoded
+extern char prmbuf[256];      // SET LOGIN PROMPT
 extern int tt_rows, tt_cols;  // screen size, -1 unknown
 extern int tt_xpixel, tt_ypixel;
 extern int cmd_rows, cmd_cols;   // command-screen size (24, 80), updated on window change
@@ -43,6 +47,9 @@ extern int ttpid;             // child serving a pipe connection, 0 none
 extern char *xpacket;         // growable scratch buffer for encrypting output
 extern int nxpacket;          // its size
 extern int jc;                // job control available
+// While the protocol engine serves on the line the console writes to, every printing call
+// here writes nothing: between the packets the client must see nothing but packets.
+extern int conmute;
 
 // ---- Start and end ---------------------------------------------------------
 
@@ -66,6 +73,10 @@ int psuspend(int flag);       // stop the process group; -1 when disabled or fai
 // ---- Console output: the count written or a negative value ----------------
 
 int conoc(char c);
+// One byte of a stream of text (a reply from the far end): buffered with what vxxprintf
+// writes, so that a reply costs no system call per byte and keeps its place among the
+// messages.  1, or -1.
+int conputc(char c);
 int conxo(int n, const char *buf);
 int conol(const char *s);     // NULL or "" writes nothing and returns 0
 int conoll(const char *s);    // the text and CR LF

@@ -19,8 +19,3 @@ int whyclosed = 0;
 // Least behaviour until the file layer defines them: directories are not accepted.
 int zchkod = 0;
 int zchkid = 0;
-
-// Least behaviour until SET LOGIN is built: no password.
-char pwbuf[256] = "";
-int pwflg = 0;
-int pwcrypt = 0;

@@ -30,8 +30,5 @@ extern int zchkid;           // zchki accepts directory names
 #include "core/fullscreen.h"
 #include "core/xferdisp.h"
 
-// Per-command transfer settings (commands/transfer/xfersave.h): the login password a
-// connection uses, until its module is built.
-extern char pwbuf[256];           // SET LOGIN PASSWORD
-extern int pwflg;                 // a password was given
-extern int pwcrypt;               // the password is kept encoded
+// SET LOGIN is built: the login password (pwbuf, pwflg, pwcrypt) is in this header.
+#include "core/console.h"

@@ -124,17 +124,22 @@ int readnow(bool *empty) {
         nowait_ok = true;
     }
     if (!nowait_ok) return 0;
+    const int saved = errno;
     struct iovec v {mybuf, TTRDSIZ};
     ssize_t n = preadv2(ttyfd, &v, 1, -1, RWF_NOWAIT);
     if (n > 0) return static_cast<int>(n);
     if (n == 0) return GB_LOST;
     if (errno == EAGAIN) *empty = true;
     else if (errno != EINTR) nowait_ok = false;   // waits through poll instead
+    // Nothing there yet, or a descriptor that cannot be read this way: the read that
+    // follows tells of a real error.  Left in errno, this would pass for the last error.
+    errno = saved;
     return 0;
 }
 
 // Refills mybuf: the count, GB_LOST, or a wait result.
 int myfillbuf(long long deadline) {
+    const int saved = errno;
     bool empty = false;
     if (!active_ssl() && !krbproto() && !sig_hup_pending && !sig_winch_pending &&
         !sig_tstp_pending && !intr_pending()) {
@@ -174,7 +179,10 @@ int myfillbuf(long long deadline) {
             if (chkintr()) return GB_INTR;
             continue;
         }
-        if (n < 0 && errno == EAGAIN) continue;
+        if (n < 0 && errno == EAGAIN) {
+            errno = saved;   // the poll saw something that was gone again: no error
+            continue;
+        }
         return GB_LOST;
     }
 }
@@ -304,9 +312,11 @@ int in_chk(int which, int fd) {
     if (held > 0) return held;
     if (ttyfd < 0) return -2;
     if (xlocal && ttcarr && !ttnosigs && (tt_serial() || istncomport())) {
+        const int saved = errno;
         errno = 0;
         int x = ttgmdm();
         int e = errno;
+        errno = saved;   // the answer is in x and e; a line without signals is no error
         // A device without modem signals (a pseudo-terminal, say) has no
         // carrier to lose: its bytes are counted as on any other line, and
         // its signals are not asked for again while it is open.

@@ -38,6 +38,8 @@
 #include "core/zname.h"
 #include "security/placeholders.h"
 
+const char *vxxv = "UNIX Communications support, 8.0.301, 20 Aug 2002";   // SHOW VERSIONS
+
 extern int sigint_ign;       // core/signals.cpp: SIGINT is currently ignored
 
 int ttyfd = -1;
@@ -451,6 +453,15 @@ void forget_line() {
 int tt_wfd() { return ttpipe ? fdout : ttyfd == 0 ? stdin_wfd : ttyfd; }
 bool tt_network() { return netconn && !ttpipe && !ttpty; }
 bool tt_tcp() { return tt_network() && nettype == 1; }
+int ttisconsole() {
+    if (ttyfd < 0) return 0;
+    if (!local && isatty(1)) return 1;   // remote mode: the terminal is the line
+    struct stat a {}, b {};
+    if (fstat(1, &a) < 0 || fstat(tt_wfd(), &b) < 0) return 0;
+    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool tt_serial() { return !netconn && ttyfd >= 0 && !(ttfdflg && !fdistty); }
 
 const char *ttgname() { return ttnmsv; }

@@ -74,6 +74,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo);
 // network connection's is the [user@]host:port its opener gave back.
 const char *ttgname();
 int ttclos(int foo);         // closes the line; 0 always (foo is not used)
+int ttisconsole();           // 1 when what the console prints would go onto the line
 int tthang();                // 1 hung up, 0 nothing to do, -1 failure
 int ttres();                 // modes as found at open; -1 no line
 
@@ -108,3 +109,5 @@ int ttgmdm();                // modem-signal bits, -2 none on this line, -1 fail
 int sndbrk(int msec);        // BREAK of msec (1..5000) milliseconds; 0, -1
 int ttsndb();                // a short BREAK (275 ms)
 int ttsndlb();               // a long BREAK (1500 ms)
+
+extern const char *vxxv;   // this module's version text (SHOW VERSIONS)

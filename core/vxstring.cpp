@@ -16,6 +16,8 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 
+const char *vxlibv = "Tolvex library, 8.0.032, 11 Sep 2002";   // SHOW VERSIONS
+
 namespace {
 
 inline int lc(int c) { return std::tolower(static_cast<unsigned char>(c)); }

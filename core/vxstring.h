@@ -143,3 +143,5 @@ split_result *vxsplit(int all, int n, const char *text, const char *breaks,
                       const char *includes, int grouping, int prefix, int keepempty);
 // Stores word n of the word store; 1, or 0 when it could not be allocated.
 int setword(int n, const char *s, int len);
+
+extern const char *vxlibv;   // this module's version text (SHOW VERSIONS)

@@ -31,6 +31,9 @@
 #include "core/zname.h"
 #include "protocol/placeholders.h"
 
+const char *vxzv = "UNIX File support, 8.0.194, 24 Oct 2002";   // SHOW VERSIONS
+const char *vxzsys = " Linux";   // the system the file module was built for
+
 FILE *fp[ZNCHANNELS] = {};
 int ispipe[ZNCHANNELS] = {};
 int pid = 0;

@@ -124,3 +124,6 @@ int zshcmd(const char *cmd);              // 1 status 0, 0 otherwise, -1 refused
 void z_exec(const char *prog, char **argv, int useline);  // returns only when exec fails
 int zkself();                             // ends the parent login session; exits
 int zchkpid(unsigned long xpid);          // 1 the process exists
+
+extern const char *vxzv;   // this module's version text (SHOW VERSIONS)
+extern const char *vxzsys;  // " Linux": the system it was built for

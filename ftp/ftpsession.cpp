@@ -41,6 +41,8 @@
 #include <unistd.h>
 #include <vector>
 
+const char *vxftpv = "FTP Client, 8.0.200, 24 Oct 2002";   // SHOW VERSIONS
+
 char *ftp_host = nullptr;
 char ftp_user_host[976] = "";
 int ftp_port = 0;

@@ -49,3 +49,5 @@ const char *ftp_cpl_mode();
 const char *ftp_dpl_mode();
 // The character sets for a file-name argument: -1 both when translation is off.
 void ftp_namecs(int *lcs, int *rcs);
+
+extern const char *vxftpv;   // this module's version text (SHOW VERSIONS)

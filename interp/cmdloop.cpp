@@ -39,6 +39,8 @@
 #include <string>
 #include <strings.h>
 
+const char *userv = "User Interface 8.0.261, 11 Sep 2002";   // SHOW VERSIONS
+
 cmdstk_entry *cmdstk = nullptr;
 int cmdlvl = 0;
 int maclvl = -1;
@@ -273,7 +275,8 @@ void hintget(int oserr) {
 
 // After a failed transfer at the prompt, what to try next.
 void showhints() {
-    if (success || !hints || intr_pending() || fatalio || xcmdsrc != 0) return;
+    // A transfer the user cancelled (X, Z, E, Ctrl-C) failed as asked: nothing to explain.
+    if (success || !hints || interrupted || intr_pending() || fatalio || xcmdsrc != 0) return;
     int oserr = errno;
     if (sndcmd) hintsend(oserr);
     else if (getcmd) hintget(oserr);
@@ -521,7 +524,11 @@ int parser(int mode) {
     sstate = 0;
     query = 0;
     if (!success && local && !network && carrier != 0) {
+        // A line without modem signals fails the query: that is no error of the transfer,
+        // whose own error the hints below report.
+        const int saved = errno;
         int x = ttgmdm();
+        errno = saved;
         if (x >= 0 && !(x & 4)) {
             fatalio = 1;
             if (!intr_pending() && (sndcmd || getcmd))

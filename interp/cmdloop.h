@@ -82,3 +82,5 @@ int prepop();                     // pops used-up levels; the new cmdlvl
 int dostop();                     // pops every level and parser state; 0
 void fixcmd();                    // recovery after an interrupt
 void shostack();                  // the "Command stack:" lines, without the heading
+
+extern const char *userv;   // this module's version text (SHOW VERSIONS)

@@ -25,6 +25,8 @@
 #include <string>
 #include <strings.h>
 
+const char *cmdv = "Command package 8.0.153, 26 Jul 2002";   // SHOW VERSIONS
+
 parse_result cmresult = {nullptr, -1, nullptr, 0, 0};
 char cmdefault[1024] = "";
 int atxn = 0, nomsg = 0, xcmfdb = 0;

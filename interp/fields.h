@@ -81,3 +81,5 @@ int cmfdb(fdb *first);
 // moved past it, or -1.
 int xxesc(const char **s);
 int unhex(char c);
+
+extern const char *cmdv;   // this module's version text (SHOW VERSIONS)

@@ -1014,7 +1014,7 @@ int puttrm(char c) {
         if (xcmdsrc) return 0;
     }
     if (quiet && rcdactive) return 0;
-    conoc(c);
+    conputc(c);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "protocol/proto.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "core/ttpty.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "protocol/packet.h"
 #include "protocol/sendfile.h"
 #include "protocol/sinit.h"
 #include "protocol/statemachine.h"
@@ -230,6 +232,16 @@ void banners() {
     vxxprintf("Return to your local Tolvex and give a %s command.\n\n%s\n", give, ready);
 }
 
+// A REMOTE request (a generic command, a host command or a command of the peer's own).
+bool remotereq() { return myjob == 'g' || myjob == 'c' || myjob == 'k'; }
+
+// FINISH, BYE or REMOTE EXIT: a request that ends the session, which needs no answer
+// when the session has ended already.
+bool endsession() {
+    char c = myjob == 'g' && cmarg ? *cmarg : 0;
+    return c == 'F' || c == 'L' || c == 'X';
+}
+
 // True when the line is a serial device (not a descriptor number, command or network).
 bool serial_line() {
     if (network || mdmtyp < 0 || !ttname[0]) return false;
@@ -249,15 +261,14 @@ void xxproto() {
     success = retrieve = reget = opkt = 0;
 
     if (local && ttchk() < 0) {
-        if (bye_active) {
-            ttclos(0);
+        if (endsession()) {
+            if (bye_active) ttclos(0);
             success = 1;
             return;
         }
-        if (myjob == 'g') {
-            char c = cmarg ? *cmarg : 0;
-            if (c == 'F' || c == 'L' || c == 'X') success = 1;
-            else vxxprintf("?No connection\r\n");
+        // REMOTE LOGOUT sets bye_active too, but a logout nobody hears is no success.
+        if (remotereq() || bye_active) {
+            vxxprintf("?No connection\r\n");
             return;
         }
     }
@@ -300,7 +311,22 @@ void xxproto() {
     rftimer();
     utf8_reset(utf8_xfer);   // no half character from an earlier transfer
     resetc();
+    tstaken = 0;
+    conmute = server && ttisconsole();
+    // The failure hints name the most recent local error: one of this transfer, not of
+    // the line's preparation (a modem-signal query on a line that has none, say).
+    errno = 0;
     quarl();
+    conmute = 0;
+    // A transaction that failed before its end (a refused file, a write error, a lost
+    // line) still took its time: STATISTICS reports that, not an earlier transaction's.
+    if (!success && !tstaken) tstats();
+    // A REMOTE request that found the line gone only by trying it: it shows no display,
+    // so without this the user would see nothing of why it failed.
+    if (local && !success && remotereq() && ttchk() < 0) {
+        if (endsession()) success = 1;
+        else vxxprintf(rpackets ? "?Connection lost\r\n" : "?No connection\r\n");
+    }
     if (!local) {
         setint();
         // A terminal program on the other end gets a moment to leave its transfer before
@@ -348,6 +374,9 @@ void proto() {
 
     xferstat = success;
     kactive = 0;
+    // The display belongs to this transaction: a later REMOTE command, which asks for
+    // none, must not open the form (and draw its reply into it) because a transfer did.
+    displa = 0;
     if (is_tn) tn_restore();
     patterns = s_patterns;
     filepeek = s_filepeek;

@@ -285,6 +285,9 @@ int qsendreq() {
     return Q_MORE;
 }
 
+// The file's EOF told the receiver to discard it: its result was shown when it closed.
+bool eofdiscard = false;
+
 // Data packets while window slots are free.
 int qsenddata() {
     int x = sdata();
@@ -304,7 +307,8 @@ int qsenddata() {
     if (x < 0) {
         window(1);
         if (clsif() < 0) cxseen = 1;
-        seof((cxseen || czseen) ? 1 : 0);
+        eofdiscard = cxseen || czseen;
+        seof(eofdiscard ? 1 : 0);
         state = sseof;
         return Q_MORE;
     }
@@ -315,6 +319,7 @@ int qsenddata() {
 // The file or batch was cancelled before its data: close it and send a discarding Z.
 int qskipfile() {
     clsif();
+    eofdiscard = true;
     sxeof(1);
     state = sseof;
     return Q_MORE;
@@ -692,6 +697,8 @@ int a_eof_y(int) {   // 69: sseof Y
     discard = 0;
     success = !(cxseen || czseen);
     if (success && was) success = rejection == 1 || rejection == '#' || rejection == '?';
+    // Cancelled while its EOF was on the way: the file's line still gets its result.
+    if (!success && !eofdiscard && (cxseen || czseen)) vxscreen(SCR_ST, SCRST_INTERRUPTED, 0, "");
     if (success) {
         vxscreen(SCR_ST, SCRST_OK, 0, "");
         // A file the peer refused counts as done, but it did not arrive: it is never

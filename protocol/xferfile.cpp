@@ -31,6 +31,8 @@
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
 
+const char *fnsv = "Tolvex functions, 8.0.222, 22 Oct 2002";   // SHOW VERSIONS
+
 int i_isopen = 0, o_isopen = 0;
 int keep = 2;
 char *rf_err = nullptr;
@@ -363,7 +365,8 @@ int clsif() {
         } else {
             x = zclose(ZINFILE);
         }
-        if (cxseen && !epktsent) {
+        // A cancelled batch cancels this file too, though all of it may have been read.
+        if ((cxseen || czseen) && !epktsent) {
             vxscreen(SCR_ST, SCRST_INTERRUPTED, 0, "");
             xlbrief(1, "Interrupted");
         } else if (discard && !epktsent) {
@@ -475,7 +478,10 @@ void fstats() {
         dotlog(DEB_NUM, " complete, size", "", ffc);
 }
 
+int tstaken = 0;
+
 void tstats() {
+    tstaken = 1;
     int n = filcnt - filrej;
     if (n == 1) {
         fptsecs = fpxfsecs;

@@ -75,6 +75,7 @@ void logxmode(bool sending);
 void fcps();                     // rate of the file just ended
 void fstats();                   // adds the file to the transaction, logs its size
 void tstats();                   // rate of the transaction, verbose log summary
+extern int tstaken;              // tstats ran for the current transaction
 
 // 1 when the name has no directory part; 0 otherwise or for NULL and empty names.
 int hasnopath(const char *name);
@@ -96,3 +97,5 @@ std::string shquote(const char *s);
 // when quote is set, so that the name is never evaluated.  The result goes to out (size
 // characters and a NUL); false when it does not fit.
 bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int size);
+
+extern const char *fnsv;   // this module's version text (SHOW VERSIONS)

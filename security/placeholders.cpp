@@ -184,3 +184,9 @@ int kerberos5_forward() {
     notyetmsg();
     return -1;
 }
+// Least behaviour until Kerberos forwarding is built: no credentials were forwarded.
+int forwarded_tickets = 0;
+// Least behaviour until authentication, encryption and SSL/TLS are built: their version texts.
+const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
+const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";
+const char *vxsslv = "SSL/TLS support, 8.0.203,  9 Jul 2002";

@@ -126,3 +126,9 @@ int vx_krb4_tkt_time(const char *principal);
 int cp_auth();               // parses AUTHENTICATE: negative parse result, else 0
 int doauth(int cx);          // carries it out: > 0 done
 int kerberos5_forward();     // 0 when the credentials were forwarded
+// SHOW TELNET: whether credentials were forwarded, until Kerberos forwarding is built.
+extern int forwarded_tickets;     // 1 when the credentials were forwarded
+// SHOW VERSIONS: the version texts of authentication, encryption and SSL/TLS.
+extern const char *vxathv;
+extern const char *vxcrpv;
+extern const char *vxsslv;

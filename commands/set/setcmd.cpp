@@ -195,17 +195,17 @@ const setact settab[] = {
     {XYSESSLOG, setlinep},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},
     {XYDEFAULT, setprogenv},      {XYCOMMAND, setscript},     {XYCASE, setscript},
     {XYWILDCARD, setwild},        {XYSUSPEND, setprogenv},    {XYQUIET, setscript},
-    {XYLOCALECHO, setlinep},     {XYSCRIPT, setlinep},      {XYTELNET, setnotyet},
-    {XYOUTPUT, setscript},        {XYEXIT, setlinep},        {XYPRINTER, setprogenv},
+    {XYLOCALECHO, setlinep},      {XYSCRIPT, setlinep},       {XYTELNET, settel},
+    {XYOUTPUT, setscript},        {XYEXIT, setlinep},         {XYPRINTER, setprogenv},
     {XYBELL, setprogenv},         {XYALARM, setscript},       {XYPROTOCOL, setprotocmd},
-    {XYPREFIXING, setprefixing},  {XYLOGIN, setnotyet},       {XYSTARTUP, setprogenv},
+    {XYPREFIXING, setprefixing},  {XYLOGIN, setlogin},       {XYSTARTUP, setprogenv},
     {XYTMPDIR, setprogenv},       {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
     {XYEDITOR, setprogenv},       {XYBROWSER, setprogenv},    {XYEOF, seteof},
     {XYFLAG, setscript},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
     {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setnotyet},
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
-    {XYSSH, setnotyet},           {XYTELOPT, setnotyet},      {XYCD, setcd},
-    {XYSTOPBITS, setlinep},      {XYSERIAL, setlinep},      {XYDISCONNECT, setlinep},
+    {XYSSH, setnotyet},           {XYTELOPT, settelopt},      {XYCD, setcd},
+    {XYSTOPBITS, setlinep},       {XYSERIAL, setlinep},       {XYDISCONNECT, setlinep},
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setlinep},
@@ -342,8 +342,9 @@ int setcc(const char *dflt, int *v) {
     return 1;
 }
 
-// SET SERVER LOGIN carries a password.  Words are matched as the parser would: a unique
-// abbreviation of SERVER (or its abbreviation row) and of LOGIN.
+// SET SERVER LOGIN and SET LOGIN PASSWORD carry a password.  Words are matched as the
+// parser would: a unique abbreviation of the parameter (or its abbreviation row) and of
+// the sub-parameter.
 int prmnorecall(const char *rest) {
     std::string s = rest ? rest : "";
     auto word = [&](size_t &at) {
@@ -356,7 +357,10 @@ int prmnorecall(const char *rest) {
     size_t at = 0;
     std::string p = word(at), q = word(at);
     int i = -1;
-    if (p.empty() || lookup(prmtab, p.c_str(), nprm, &i) != XYSERVER) return 0;
-    if (q.empty() || lookup(srvtab, q.c_str(), nsrvtab, &i) < 0 || i < 0) return 0;
-    return (srvtab[i].flags & KW_NORECALL) ? 1 : 0;
+    if (p.empty() || q.empty()) return 0;
+    const int prm = lookup(prmtab, p.c_str(), nprm, &i);
+    const keyword_entry *sub = prm == XYSERVER ? srvtab : prm == XYLOGIN ? logintab : nullptr;
+    const int nsub = prm == XYSERVER ? nsrvtab : nlogintab;
+    if (!sub || lookup(sub, q.c_str(), nsub, &i) < 0 || i < 0) return 0;
+    return (sub[i].flags & KW_NORECALL) ? 1 : 0;
 }

@@ -82,7 +82,7 @@ int sethostguard();
 int setlocked();
 
 // 1 when a SET command line (the text after the word SET) carries a secret and must stay
-// out of recall, history, LEARN and the logs (SET SERVER LOGIN).
+// out of recall, history, LEARN and the logs (SET SERVER LOGIN, SET LOGIN PASSWORD).
 int prmnorecall(const char *rest);
 
 // Per-family handlers of the dispatch table, by the file that holds them.
@@ -130,6 +130,13 @@ int doxdis(int which);
 int setscript(int cx, int remote);
 // commands/set/setenv.cpp: program environment settings.
 int setprogenv(int cx, int remote);
+
+// commands/set/settelnet.cpp: Telnet and login settings.
+int settel(int cx, int remote);        // TELNET
+int settelopt(int cx, int remote);     // TELOPT
+int setlogin(int cx, int remote);      // LOGIN
+extern const keyword_entry logintab[]; // SET LOGIN sub-parameters (PASSWORD is KW_NORECALL)
+extern const int nlogintab;
 
 // commands/set/setremote.cpp: REMOTE SET.
 extern const keyword_entry rmstab[];   // the parameters REMOTE SET offers

@@ -131,7 +131,9 @@ int xfercharset(int remote) {
     if (remote) return setrmreq(405, tcsinfo[y].keyword);
     tcharset = y;
     tslevel = xfrxla = (y != TC_TRANSPARENT);
-    if (y != TC_TRANSPARENT && !s_cset && axcset[y] >= 0 && axcset[y] < NFCS)
+    // Choosing the file set from the transfer set is the receiving direction's choice:
+    // r_cset, which SET FILE CHARACTER-SET sets, says the user fixed the file set.
+    if (y != TC_TRANSPARENT && !r_cset && axcset[y] >= 0 && axcset[y] < NFCS)
         fcharset = axcset[y];
     setxlatype(tcharset, fcharset);
     tcs_save = -1;

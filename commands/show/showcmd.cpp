@@ -8,8 +8,12 @@
 
 #include "commands/docmd.h"
 #include "commands/show/showenv.h"
+#include "commands/show/showcset.h"
+#include "commands/show/shownet.h"
 #include "commands/show/showscript.h"
 #include "commands/show/showline.h"
+#include "commands/show/showver.h"
+#include "commands/show/showxfer.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -123,6 +127,12 @@ struct shoact {
     int flags;
 };
 
+// A report whose own result, if any, is not the command's: it runs, and the row gives 1.
+template <auto report> int ran() {
+    report();
+    return 1;
+}
+
 int shoparm() {
     vxxprintf("Show what?  (Type \"show ?\" for a list of possiblities.)\n");
     return 1;
@@ -151,19 +161,19 @@ int shoftpcmd() {
 
 const shoact shoacts[] = {
     {SHPARM, shoparm, 0},
-    {SHVERS, shonotyet, 0},
+    {SHVERS, ran<shover>, 0},
     {SHCOMM, shocommrep, 0},
-    {SHPROTO, shonotyet, 0},
-    {SHFILE, shonotyet, 0},
-    {SHLANG, shonotyet, 0},
+    {SHPROTO, shoprotorow, 0},
+    {SHFILE, ran<shofil>, 0},
+    {SHLANG, ran<shoparl>, 0},
     {SHCOUNT, shocount, 0},
     {SHMACRO, shomacros, SH_SELF | SH_OWN},
     {SHKEY, shokey, SH_SELF | SH_SERVICE | SH_OWN},
     {SHSCRIPT, shoscripts, 0},
     {SHSTATUS, shostatus, SH_OWN},
-    {SHSERVER, shonotyet, 0},
-    {SHXMIT, shonotyet, 0},
-    {SHATTR, shonotyet, 0},
+    {SHSERVER, shoserver, 0},
+    {SHXMIT, shoxmit, 0},
+    {SHATTR, ran<shoatt>, 0},
     {SHMODEM, shomodemrep, SH_SERVICE | SH_OWN},
     {SHDEFAULT, shodefault, 0},
     {SHGLOBAL, shoglobals, 0},
@@ -171,40 +181,40 @@ const shoact shoacts[] = {
     {SHARRAY, showarray, SH_SELF | SH_OWN},
     {SHVAR, shovariables, SH_SELF},
     {SHFUNC, shofunctions, 0},
-    {SHTERM, shonotyet, SH_SERVICE},
+    {SHTERM, ran<shotrm>, SH_SERVICE},
     {SHESCAPE, shoescape, SH_SERVICE | SH_OWN},
     {SHDIAL, shodialrep, SH_SERVICE},
-    {SHNET, shonotyet, 0},
+    {SHNET, ran<shonet>, 0},
     {SHSTACK, shostk, 0},
-    {SHCSETS, shonotyet, 0},
-    {SHFEAT, shonotyet, 0},
+    {SHCSETS, shocsets, 0},
+    {SHFEAT, ran<shofea>, 0},
     {SHCTL, shoctlp, 0},
     {SHEXIT, shoexit, 0},
     {SHPRINT, shoprinter, SH_GUEST},
     {SHCMD, shocommand, 0},
     {SHALARM, shoalarm, 0},
-    {SHSLIST, shonotyet, 0},
+    {SHSLIST, shosendlist, 0},
     {SHDBL, shodblig, 0},
     {SHEDITOR, shoeditor, 0},
     {SHBROWSER, shobrowser, 0},
-    {SHTELNET, shonotyet, 0},
+    {SHTELNET, shotelrow, 0},
     {SHINPUT, shoinputrep, 0},
     {SHTRIG, shotrigger, 0},
     {SHLOGS, shologs, SH_GUEST},
     {SHOUTPUT, shooutputrep, 0},
-    {SHPATTERN, shonotyet, 0},
-    {SHSTREAM, shonotyet, 0},
+    {SHPATTERN, ran<shopat>, 0},
+    {SHSTREAM, shostream, 0},
     {SHAUTH, shonotyet, SH_OWN},
     {SHFTP, shoftpcmd, SH_SERVICE},
-    {SHTELOPT, shonotyet, 0},
+    {SHTELOPT, shotoptrow, 0},
     {SHXOPT, shoxopts, SH_GUEST},
     {SHCD, shocd, 0},
-    {SHASSOC, shonotyet, 0},
+    {SHASSOC, ran<showassoc>, 0},
     {SHCONN, shoconnrep, 0},
     {SHOPTS, shonotyet, 0},
     {SHFLOW, shoflowrep, 0},
-    {SHXFER, shonotyet, 0},
-    {SHTCP, shonotyet, 0},
+    {SHXFER, ran<shoxfer>, 0},
+    {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},
     {SHSSH, shonotyet, 0},
@@ -324,6 +334,13 @@ const char *gmdmtyp() {
     for (int i = 0; i < nmdm; i++)
         if (mdmtab[i].value == type && mdmtab[i].flags == 0) return mdmtab[i].word;
     return "none";
+}
+
+int shomore(int *lines) {
+    if (++*lines <= cmd_rows - 3) return 1;
+    if (!askmore()) return 0;
+    *lines = 0;
+    return 1;
 }
 
 int prtopt(int *lines, const char *word) {

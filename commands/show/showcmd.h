@@ -40,6 +40,9 @@ const char *shoxm();                   // the transfer mode: "text", "binary" or
 void shods(const char *s);             // a modem string: "\\{n}" for odd bytes, "\\" doubled
 void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
 const char *gmdmtyp();                 // the current modem type's name, "none" when none
+// After a counted line of a paged report: 1 to go on (the count restarts after a pause),
+// 0 when the user stopped at the pause.
+int shomore(int *lines);
 // One word of a wrapped, paged word list; the empty word (or NULL) ends the list.  *lines
 // is the caller's line count.  1, or 0 when the user stopped at the pager.
 int prtopt(int *lines, const char *word);

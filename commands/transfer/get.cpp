@@ -243,6 +243,11 @@ int doxget(int cx) {
         return -9;
     }
     std::string spec = unbrace(line);
+    // A name with a blank that came in braces or quotes asks for one file: the server takes
+    // an unenclosed specification with blanks for a list of names, so it goes in braces.
+    const std::string shown = spec;
+    if (spec != line && spec.find_first_of(" \t") != std::string::npos)
+        spec = "{" + spec + "}";
     vxstrncpy(line, spec.c_str(), LINBUFSIZ);
     const bool command = pv[SND_CMD].ival > 0;
     if (!complete) {
@@ -402,7 +407,7 @@ int doxget(int cx) {
         displa = 1;
         ttflui();
     }
-    std::string f(cmarg);
+    std::string f(shown);
     if (f.size() > 4095) f.resize(4095);
     makestr(&fspec, f.c_str());
     sstate = letter;

@@ -110,10 +110,6 @@ const keyword_entry rfiltab[] = {
     {"", 0, 0},
 };
 const keyword_entry rfttab[] = {{"ascii", 0, I}, {"binary", 1, 0}, {"text", 0, 0}, {"", 0, 0}};
-const keyword_entry colxtab[] = {
-    {"append", 3, 0},    {"backup", 2, 0}, {"discard", 4, 0}, {"no-supersede", 4, I},
-    {"overwrite", 1, 0}, {"rename", 0, 0}, {"update", 6, 0},  {"", 0, 0},
-};
 const keyword_entry ifdatab[] = {{"auto", 2, 0}, {"discard", 0, 0}, {"keep", 1, 0}, {"", 0, 0}};
 const keyword_entry eoltab[] = {{"cr", 13, 0}, {"crlf", 0, 0}, {"lf", 10, 0}, {"", 0, 0}};
 const keyword_entry eoftab[] = {
@@ -215,6 +211,12 @@ int filecset(int remote) {
 }
 
 }  // namespace
+
+extern const keyword_entry colxtab[] = {
+    {"append", 3, 0},    {"backup", 2, 0}, {"discard", 4, 0}, {"no-supersede", 4, KW_INVISIBLE},
+    {"overwrite", 1, 0}, {"rename", 0, 0}, {"update", 6, 0},  {"", 0, 0},
+};
+extern const int ncolxtab = static_cast<int>(std::size(colxtab)) - 1;
 
 int setfil(int, int remote) {
     int y;

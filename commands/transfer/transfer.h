@@ -47,6 +47,8 @@ extern const keyword_entry sndtab[], msndtab[], gettab[], rcvtab[];
 extern const int nsndtab, nmsndtab, ngettab, nrcvtab;
 extern const keyword_entry protos[], pathtab[], rpathtab[], fntab[], fttab[], txtbin[];
 extern const int nprotokw, npathtab, nrpathtab, nfntab, nfttab, ntxtbin;
+extern const keyword_entry colxtab[];   // SET FILE COLLISION: value is fncact
+extern const int ncolxtab;
 extern const keyword_entry remcmd[];   // REMOTE SET's rmstab is SET's (commands/set/setcmd.h)
 extern const int nrmt;
 

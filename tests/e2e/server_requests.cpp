@@ -1,5 +1,6 @@
 // A server as users run it, answering a scripted client (tests/tools/tvpeer.py, which
-// frames and checks packets on its own) over a pseudo-terminal pair made by socat: the
+// frames and checks packets on its own, and fails a case that put anything but packets
+// on the line) over a pseudo-terminal pair made by socat: the
 // table of requests and answers in fixtures/server_requests.table, run against a local
 // server (-x on a line it opened), a remote one (-x on its own terminal) and the
 // SSH-subsystem personality; then what the answers did to the server's files.
@@ -104,7 +105,8 @@ std::string peer(const Server &s, const std::string &mode, Side &client, int &st
     spit(tab, table());
     std::vector<std::string> av{"/usr/bin/env", "python3",
                                 e2e::source_path("tests/tools/tvpeer.py"), s.line, tab,
-                                "--mode", mode, "--into", client.dir.path(), "--trace"};
+                                "--mode", mode, "--into", client.dir.path(), "--trace",
+                                "--packets-only"};
     if (!s.ready.empty()) av.insert(av.end(), {"--ready", s.ready});
     Proc p = spawn(av, client.dir.path(), client.home.path(), client.nextlog());
     st = finish(p, 180000);

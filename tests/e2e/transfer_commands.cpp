@@ -275,7 +275,7 @@ TEST(TransferCommands, RoundTripsWithTheServer) {
          "echo type=\\v(status)\n"
          "mget r1.bin r2.bin\n"
          "echo mget=\\v(status)\n"
-         "get {ret.bin r3.txt} \n"
+         "mget ret.bin r3.txt\n"
          "echo list=\\v(status)\n"
          "remote delete r3.txt\n"
          "retrieve ret.bin\n"

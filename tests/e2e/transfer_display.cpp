@@ -127,6 +127,29 @@ TEST(TransferDisplay, ErrorsInEveryStyleAndTheBriefSummary) {
     EXPECT_FALSE(has(out, "\x1b[2J")) << out;
 }
 
+
+// A REMOTE command after a transfer: its reply reaches the screen as text in every style,
+// outside any form (the default full-screen style included), and the command succeeds.
+TEST(TransferDisplay, RemoteRepliesAfterATransferInEveryStyle) {
+    Session x;
+    spit(x.s.path("far.txt"), "first line of far\nsecond line of far\n");
+    for (const char *style : {"fullscreen", "crt", "serial", "brief", "none"}) {
+        SCOPED_TRACE(style);
+        x.cmd(std::string("set transfer display ") + style);
+        unlink(x.c.path("far.txt").c_str());
+        x.cmd("get far.txt");
+        ASSERT_TRUE(exists(x.c.path("far.txt")));
+        std::string pwd = x.cmd("remote pwd");
+        EXPECT_TRUE(has(pwd, "remote pwd\r\n" + x.s.dir.path() + "\r")) << pwd;
+        std::string type = x.cmd("remote type far.txt");
+        EXPECT_TRUE(has(type, "\nfirst line of far\r\nsecond line of far\r\n")) << type;
+        for (const std::string &out : {pwd, type}) {
+            EXPECT_FALSE(has(out, "\x1b")) << "a form or its cursor moves\n" << out;
+            EXPECT_FALSE(has(out, "Communication Device:")) << out;
+        }
+        EXPECT_TRUE(has(x.cmd("echo status=\\v(status)"), "status=0"));
+    }
+}
 }  // namespace
 
 namespace {
@@ -198,6 +221,64 @@ TEST(TransferKeys, WhileAFileIsSent) {
     EXPECT_TRUE(exists(x.c.path("debug.log")));
 }
 
+
+// A transfer the user cancelled failed as asked: no failure hints follow, in either
+// direction and by every key.  A transfer that really failed has its hints, and they name
+// no local error where none happened.
+TEST(TransferKeys, NoHintsAfterACancel) {
+    Session x;
+    spit(x.c.path("big.bin"), random_bytes(400000, 14));
+    spit(x.s.path("far.bin"), random_bytes(400000, 15));
+    x.cmd("set transfer display serial");
+    const struct {
+        const char *cmd, *started, *key;
+    } cases[] = {
+        {"get far.bin", "Receiving: far.bin", "X"},
+        {"get far.bin", "Receiving: far.bin", "Z"},
+        {"get far.bin", "Receiving: far.bin", "E"},
+        {"get far.bin", "Receiving: far.bin", "\x03"},
+        {"send big.bin", "Sending: big.bin", "X"},
+        {"send big.bin", "Sending: big.bin", "Z"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.cmd) + " " + k.key);
+        unlink(x.c.path("far.bin").c_str());
+        unlink(x.s.path("big.bin").c_str());
+        x.cmd(*k.cmd == 'g' ? "set receive pause 10" : "set send pause 10");
+        x.p->sendline(k.cmd);
+        ASSERT_TRUE(x.p->expect(k.started, 10000)) << x.p->output();
+        size_t from = x.p->output().size();
+        x.p->send(k.key);
+        ASSERT_TRUE(x.p->expect("Tolvex>", 30000)) << x.p->output();
+        std::string out = x.p->output().substr(from);
+        EXPECT_FALSE(has(out, "command failed")) << out;
+        EXPECT_FALSE(has(out, "HINTS...")) << out;
+        EXPECT_TRUE(has(x.cmd("echo status=\\v(status)"), "status=1"));
+        x.cmd("set receive pause 0");
+        x.cmd("set send pause 0");
+    }
+    std::string out = x.cmd("get nonesuch.dat");
+    EXPECT_TRUE(has(out, "RECEIVE- or GET-class command failed.")) << out;
+    EXPECT_TRUE(has(out, " Sender's message: \"File not found\"")) << out;
+    EXPECT_FALSE(has(out, "Most recent local error")) << out;
+}
+
+// The brief style ends every file's line, also the line of a file cancelled with its
+// batch after the last of its data (an empty file has none) was read.
+TEST(TransferKeys, BriefEndsTheLineOfACancelledFile) {
+    Session x;
+    for (int i = 0; i < 6; i++) spit(x.c.path("e" + std::to_string(i) + ".txt"), "");
+    x.cmd("set transfer display brief");
+    x.cmd("set send pause 300");
+    x.p->sendline("send e*.txt");
+    ASSERT_TRUE(x.p->expect(" SEND e1.txt", 20000)) << x.p->output();
+    size_t from = x.p->output().size();
+    x.p->send("Z");
+    ASSERT_TRUE(x.p->expect("Tolvex>", 30000)) << x.p->output();
+    std::string out = x.p->output().substr(from);
+    EXPECT_TRUE(has(out, ": INTERRUPTED\r\n SUMMARY: ")) << out;
+    EXPECT_FALSE(has(out, ") SUMMARY")) << out;
+}
 }  // namespace
 
 namespace {
@@ -424,6 +505,44 @@ TEST(Statistics, AfterEachKindOfTransfer) {
     EXPECT_TRUE(has(out, " reason                 : File not found")) << out;
 }
 
+// The elapsed time (from "elapsed time : hh:mm:ss (s.sss sec)") and the data rate of
+// STATISTICS.
+std::pair<double, long> timed(const std::string &out) {
+    double secs = -1;
+    long cps = -1;
+    size_t at = out.find(" elapsed time           : ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at + 35, " (%lf sec)", &secs);
+    at = out.find(" effective data rate    : ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, " effective data rate    : %ld cps", &cps);
+    return {secs, cps};
+}
+
+// A receive that fails, refused here or cut off, still reports the time it took (and a
+// cut-off one the rate of what came), not nothing or an earlier transfer's.
+TEST(Statistics, AfterAFailedOrCutOffReceive) {
+    Session x({}, true, 60);
+    spit(x.s.path("far.bin"), random_bytes(600000, 16));
+    x.cmd("set hints off");
+    std::string out = x.cmd("get far.bin nosuchdir/far.bin");
+    out = x.cmd("statistics");
+    EXPECT_TRUE(has(out, " status                 : FAILURE")) << out;
+    EXPECT_GT(timed(out).first, 0.0) << out;
+
+    x.cmd("set receive pause 20");
+    x.p->sendline("get far.bin");
+    for (int i = 0; i < 1000 && fsize(x.c.path("far.bin")) < 20000; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(fsize(x.c.path("far.bin")), 20000);
+    kill(x.pty.socat.pid, SIGKILL);   // the cable goes
+    finish(x.pty.socat);
+    ASSERT_TRUE(x.p->expect("Tolvex>", 30000)) << x.p->output();
+    out = x.cmd("statistics");
+    EXPECT_TRUE(has(out, " status                 : FAILURE")) << out;
+    auto [secs, cps] = timed(out);
+    EXPECT_GT(secs, 0.005) << out;
+    EXPECT_GT(cps, 0) << out;
+}
+
 TEST(Statistics, AfterAnExternalProtocol) {
     Session x({}, false, 60);
     spit(x.c.path("z.bin"), random_bytes(30000, 13));
@@ -509,6 +628,46 @@ TEST(TranslatedText, GroupsThroughEachTransferSet) {
     }
 }
 
+
+// The file set the user chose stays when a transfer set is chosen after it, in the order
+// a user gives them: the sender translates from its own set, the receiver stores in its.
+TEST(TranslatedText, TheChosenFileSetOutlivesSetTransferCharacterSet) {
+    const std::string latin = "Caf\xe9 na\xefve \xc5ngstr\xf6m \xbd\n";
+    struct Case {
+        const char *name, *sendinit, *recvinit;
+        std::string file, stored;
+        const char *sendcs, *recvcs;   // \v(charset) at each end
+    };
+    const std::vector<Case> cases = {
+        {"utf8 file sent over latin1",
+         "set file character-set utf8\nset transfer character-set latin1-iso\n"
+         "set send character-set-selection manual\n",
+         "set file character-set latin1-iso\n", iconv_of(latin, "LATIN1", "UTF-8"), latin, "utf8",
+         "latin1-iso"},
+        {"latin1 text stored as cp850",
+         "set file character-set latin1-iso\nset transfer character-set latin1-iso\n",
+         "set file character-set cp850\nset transfer character-set latin1-iso\n", latin,
+         iconv_of(latin, "LATIN1", "CP850"), "latin1-iso", "cp850"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        Side a, b;
+        spit(a.home.file("init"), std::string("set file type text\n") + k.sendinit +
+                                      "echo charset=[\\v(charset)]\n");
+        spit(b.home.file("init"), std::string(k.recvinit) + "echo charset=[\\v(charset)]\n");
+        spit(a.path("t.txt"), k.file);
+        SockPair sp;
+        Proc r = spawn({build_path(), "-Y", "-y", b.home.file("init"), "-l", "3", "-r"}, b.dir.path(),
+                       b.home.path(), b.nextlog(), sp.fd[1]);
+        Proc s = spawn({build_path(), "-Y", "-y", a.home.file("init"), "-l", "3", "-s", "t.txt"},
+                       a.dir.path(), a.home.path(), a.nextlog(), sp.fd[0]);
+        EXPECT_EQ(finish(s), 0) << slurp(s.log);
+        EXPECT_EQ(finish(r), 0) << slurp(r.log);
+        EXPECT_TRUE(has(slurp(s.log), std::string("charset=[") + k.sendcs + "]")) << slurp(s.log);
+        EXPECT_TRUE(has(slurp(r.log), std::string("charset=[") + k.recvcs + "]")) << slurp(r.log);
+        EXPECT_EQ(slurp(b.path("t.txt")), k.stored);
+    }
+}
 }  // namespace
 
 namespace {

@@ -5,7 +5,8 @@
 // there again); what a line changes that would steer the next one (quoting, the debug
 // log, the background) is put back.  SET BUFFERS and SET INPUT BUFFER-LENGTH are left
 // out: they allocate whatever size they are given; so are SET LINE, PORT and HOST, which
-// open devices and connections and run commands as the line.
+// open devices and connections and run commands as the line.  SET TELNET, TELOPT and
+// LOGIN run as any other parameter, in and out of service mode.
 #include "commands/set/setcmd.h"
 #include "commands/set/setscript.h"
 #include "connect/placeholders.h"

@@ -3,7 +3,9 @@
 // to tn_doop, and whatever the engine writes is counted at the other end.
 // The first byte picks the role: client, server, or service daemon.  The
 // engine must stay inside its buffers, write no more than a fixed multiple of
-// what it read, and come back (bounded recursion, no endless wait).
+// what it read, and come back (bounded recursion, no endless wait).  Each
+// input ends with SHOW TELNET, TELOPT and NETWORK, so that every state a peer
+// can bring the options to is also reported.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "commands/show/shownet.h"
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/globals.h"
@@ -67,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
             if (x == 6 || x < -1) break;
         }
     }
+    xaskmore = 0;   // the reports never wait at a pause
+    shotel(0);
+    shotopt(0);
+    shonet();
     inserver = 0;   // so that the line is let go, not kept as the console
     ttclos(0);
     tn_push();

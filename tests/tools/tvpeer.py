@@ -9,7 +9,8 @@ and host commands, GET in all its forms, sending a file with chosen attributes).
 As a program:  tvpeer.py LINE TABLE [--into DIR] [--mode MODE]
 LINE is a device (a pseudo-terminal) or "fd:N"; TABLE holds one case per line,
 "modes | request | expected" (see run_table); received files go to DIR.  Each case is
-reported "ok" or "FAIL"; the exit status is 1 when any case failed.
+reported "ok" or "FAIL" (with --packets-only also when anything but packets came on the
+line during it); the exit status is 1 when any case failed.
 """
 
 import os
@@ -54,6 +55,16 @@ class Link:
         self.timeout = timeout
         self.buf = b""
         self.trace = trace
+        self.junk = b""   # bytes that were not part of a packet (line ends aside)
+
+    def _drop(self, n):
+        self.junk += self.buf[:n].replace(b"\r", b"").replace(b"\n", b"")
+        self.buf = self.buf[n:]
+
+    def take_junk(self):
+        """What came between packets since the last call."""
+        j, self.junk = self.junk, b""
+        return j
 
     def send(self, ptype, seq, data):
         body = tochar(seq) + ptype + data
@@ -102,12 +113,12 @@ class Link:
         while True:
             i = self.buf.find(bytes([MARK]))
             if i < 0:
-                self.buf = b""
+                self._drop(len(self.buf))
             else:
-                self.buf = self.buf[i:]
+                self._drop(i)
                 got = self._parse()
                 if got == "bad":
-                    self.buf = self.buf[1:]
+                    self._drop(1)
                     continue
                 if got is not None:
                     if self.trace:
@@ -543,10 +554,11 @@ def check(outcome, expected):
     return True
 
 
-def run_table(peer, table, mode, into, out):
+def run_table(peer, table, mode, into, out, packets_only=False):
     """Each line: "modes | request | expected"; modes is "*" or a comma list of names,
     and the case runs when the given mode is among them.  Blank lines and lines
-    beginning with "#" are skipped."""
+    beginning with "#" are skipped.  With packets_only, a case also fails when anything
+    but packets came on the line while it ran (text typed or awaited aside)."""
     failed = 0
     for raw in table:
         line = raw.rstrip("\n")
@@ -560,11 +572,15 @@ def run_table(peer, table, mode, into, out):
         modes, request, expected = parts
         if modes != "*" and mode not in [m.strip() for m in modes.split(",")]:
             continue
+        words = shlex.split(request)
         try:
-            outcome = perform(peer, shlex.split(request), into)
+            outcome = perform(peer, words, into)
             ok = check(outcome, expected)
         except (ProtocolError, OSError, ValueError) as e:
             outcome, ok = {"kind": "exception", "text": str(e)}, False
+        junk = peer.link.take_junk()
+        if ok and packets_only and junk and words[0] not in ("await", "keys", "pause"):
+            outcome, ok = {"kind": "text between packets", "text": junk.decode("latin-1")}, False
         if ok:
             out.write("ok   %s\n" % request)
         else:
@@ -594,6 +610,8 @@ def main(argv):
     ap.add_argument("--ready", default="", help="text the server shows when it serves")
     ap.add_argument("--timeout", type=float, default=2.0, help="seconds before a resend")
     ap.add_argument("--trace", action="store_true")
+    ap.add_argument("--packets-only", action="store_true",
+                    help="a case fails when anything but packets came on the line")
     a = ap.parse_args(argv)
     t0 = time.monotonic()
     trace = (lambda s: sys.stderr.write("%7.3f %s\n" % (time.monotonic() - t0, s))) if a.trace else None
@@ -601,9 +619,13 @@ def main(argv):
     if a.ready and not link.await_text(a.ready.encode()):
         sys.stdout.write("FAIL the server never said %r\n" % a.ready)
         return 1
+    # The rest of the ready line is the banner's, not text between packets.
+    if a.ready and a.packets_only and not link.await_text(b"\n"):
+        sys.stdout.write("FAIL the server's ready line never ended\n")
+        return 1
     peer = Peer(link)
     with open(a.table) as t:
-        failed = run_table(peer, t, a.mode, a.into, sys.stdout)
+        failed = run_table(peer, t, a.mode, a.into, sys.stdout, a.packets_only)
     return 1 if failed else 0
 
 

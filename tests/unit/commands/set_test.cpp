@@ -183,8 +183,9 @@ class SetCmd : public ::testing::Test {
             (spsizr)(spsizf)(prefixing)(clearrq)(reliable)(setreliable)(xreliable)(streamrq)
             (q8flag)(fackbug)(fackpath)(protocol)(flow)(network)(ttnet)(ttnproto)(inserver)
             (isguest)(apcactive)(apcstatus)(nopush)(msgflg)(xcmdsrc)(pflag)(success)(xfrcan)
-            (xfrchr)(xfrnum)(tcharset)(fcharset)(tslevel)(xfrxla)(s_cset)(tcs_save)(lscapr)
-            (lscapu)(xfermode)(g_xfermode)(slostart)(docrc)(xfrbel)(usepipes)(xfrint)
+            (xfrchr)(xfrnum)(tcharset)(fcharset)(tslevel)(xfrxla)(s_cset)(r_cset)(dcset7)
+            (dcset8)(tcs_save)(lscapr)(lscapu)(xfermode)(g_xfermode)(slostart)(docrc)(xfrbel)
+            (usepipes)(xfrint)
             (whereflg)(keep)(srvtim)(srvidl)(srvdis)(srvping)(srvcdmsg)(language)(unkcs)
             (matchdot)(matchfifo)(dir_dots)(wildxpand)(dest)(ftpget)(tlogfmt)(tlogsep)
             (eofmethod)(x_login)(x_logged)(locus)(autolocus)(sstate)(speed)(ztvdcf)
@@ -575,8 +576,10 @@ TEST_F(SetCmd, TransferSettings) {
     dispatch("set transfer cancellation off");
     EXPECT_EQ(xfrcan, 0);
 
-    // The transfer set brings its file set along unless selection is manual.
-    s_cset = 0;
+    // The transfer set brings its file set along unless the user fixed the file set
+    // (SET FILE CHARACTER-SET, or manual selection for receiving).
+    r_cset = 0;
+    s_cset = 1;
     fcharset = FC_ASCII;
     ASSERT_EQ(dispatch("set transfer character-set latin1-iso").rc, 1);
     EXPECT_EQ(tcharset, TC_LATIN1_ISO);
@@ -585,10 +588,18 @@ TEST_F(SetCmd, TransferSettings) {
     EXPECT_EQ(xfrxla, 1);
     EXPECT_EQ(tcs_save, -1);
     EXPECT_EQ(xlatype, XLATYPE_BYTE);
-    s_cset = 1;
-    fcharset = FC_CP850;
+    r_cset = 0;
+    s_cset = 0;
+    ASSERT_EQ(dispatch("set file character-set cp850").rc, 1);
+    EXPECT_EQ(r_cset, 1);
     dispatch("set transfer character-set latin1-iso");
     EXPECT_EQ(fcharset, FC_CP850);
+    EXPECT_EQ(tcharset, TC_LATIN1_ISO);
+    r_cset = 1;
+    s_cset = 0;
+    fcharset = FC_ASCII;
+    dispatch("set transfer character-set latin1-iso");
+    EXPECT_EQ(fcharset, FC_ASCII);
     dispatch("set transfer character-set transparent");
     EXPECT_EQ(tcharset, TC_TRANSPARENT);
     EXPECT_EQ(tslevel, 0);
@@ -678,7 +689,8 @@ TEST_F(SetCmd, ServerLoginStaysOutOfTheLogs) {
     EXPECT_EQ(prmnorecall("server login u p"), 1);
     EXPECT_EQ(prmnorecall("  ser   lo u p"), 1);
     EXPECT_EQ(prmnorecall("server display on"), 0);
-    EXPECT_EQ(prmnorecall("login password p"), 0);   // SET LOGIN is another parameter
+    EXPECT_EQ(prmnorecall("login password p"), 1);   // SET LOGIN PASSWORD carries one too
+    EXPECT_EQ(prmnorecall("login userid u"), 0);
     EXPECT_EQ(prmnorecall(""), 0);
 }
 

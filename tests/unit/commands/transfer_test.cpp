@@ -301,7 +301,9 @@ TEST_F(Transfer, GetFamilyStartLettersAndOptions) {
         int oopts;
     } cases[] = {
         {"get foo", 'r', "foo", "", -1},
-        {"get {two words} here.txt", 'r', "two words", "here.txt", -1},
+        // A name with a blank stays enclosed, so that the server takes it for one name.
+        {"get {two words} here.txt", 'r', "{two words}", "here.txt", -1},
+        {"get {one} here.txt", 'r', "one", "here.txt", -1},
         {"get /as-name:kept foo", 'r', "foo", "kept", -1},
         {"retrieve foo", 'h', "foo", "", -1},
         {"retrieve", 'h', "", "", -1},
@@ -322,6 +324,8 @@ TEST_F(Transfer, GetFamilyStartLettersAndOptions) {
         EXPECT_EQ(str(cmarg2), c.cmarg2) << c.line;
         EXPECT_EQ(oopts, c.oopts) << c.line;
     }
+    run("get {two words}");
+    EXPECT_EQ(str(fspec), "two words");   // what the display shows
     run("get /recursive foo");
     EXPECT_EQ(recursive, 1);
     EXPECT_EQ(fnrpath, 1);
