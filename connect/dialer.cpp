@@ -66,6 +66,7 @@ int waitct = 0, mdmwait = 0, wr = 0;
 int func_code = 0, partial = 0, xredial = 0, dial_what = 0, fail_code = 0;
 bool prev11 = false;   // the previous call was a partial dial
 bool reported = false; // dialfail has run
+bool cancelcr = false;  // an interrupted dial still owes the modem its cancelling CR
 
 long long nowms() {
     using namespace std::chrono;
@@ -175,7 +176,9 @@ void dialfail(int reason) {
         break;
     case 2:
         vxxprintf("Interrupted.\n");
-        if (isat()) dial_putc('\r');
+        // The line takes no bytes while the interrupt is pending: vxdial sends the CR once
+        // the guard has taken the interrupt.
+        cancelcr = isat();
         dialsta = 9;
         break;
     case 3:
@@ -845,7 +848,9 @@ int vxdial(const char *number, int attempt, int position, int code, int redial) 
         else vxxprintf("%d seconds\n", mdmwait);
         vxxprintf(" To cancel: type your interrupt character (normally Ctrl-C).\n");
     }
+    cancelcr = false;
     cc_execute(dialpoint, dialbody, nofail);
+    if (cancelcr) dial_putc('\r');
     dial_deadline = 0;
     dial_expired = 0;
     if (dialsta != 0 && dialsta != 11) return 0;

@@ -3,6 +3,8 @@
 // partial dials, V.25bis, and a file sent through the call.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 #include <string>
@@ -341,4 +343,27 @@ TEST(DialModem, LostCallClosesTheLine) {
         << r.out;
     EXPECT_TRUE(has(r.out, "Call complete")) << r.out;
     EXPECT_TRUE(has(r.out, " (closed), speed: unknown")) << r.out;
+}
+
+// Ctrl-C during a dial ends it with "Interrupted." and status 9; the modem gets a CR to
+// cancel the dial and the script goes on.
+TEST(DialModem, CtrlCInterruptsTheDial) {
+    DialRun r(dials("SILENT"));
+    r.dir.write("main.tv", "set exit warning off\nset exit hangup off\nset line " +
+                               r.modem->device() +
+                               "\nset speed 9600\nset dial hangup off\nset hints off\n"
+                               "dial 5551212\necho AFTER \\v(dialstatus)\nexit 0\n");
+    e2e::PtyProcess p({e2e::build_path(), "-Y", "+", r.dir.file("main.tv")});
+    ASSERT_TRUE(p.expect("To cancel", 20000)) << p.output();
+    ASSERT_TRUE(r.modem->wait_event("DIAL 5551212", 20000));
+    p.interrupt();
+    EXPECT_TRUE(p.expect("DIAL Failure: Interrupted.", 10000)) << p.output();
+    EXPECT_TRUE(p.expect("AFTER 9", 10000)) << p.output();
+    EXPECT_EQ(p.wait_exit(20000), 0);
+    bool cancelled = false;
+    for (int i = 0; i < 250 && !cancelled; i++) {
+        cancelled = r.modem->commands().back() == "\r";
+        if (!cancelled) usleep(20000);
+    }
+    EXPECT_TRUE(cancelled) << joined(r.modem->commands());
 }
