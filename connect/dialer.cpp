@@ -88,7 +88,7 @@ void check() {
         fail_code = 2;
         throw dial_abort{};
     }
-    if (dial_expired) {
+    if (dial_expired || sig_alrm_pending) {
         fail_code = 1;
         throw dial_abort{};
     }

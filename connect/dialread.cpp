@@ -78,7 +78,8 @@ int dial_linegetc(int ms) {
         bydeadline = true;
     }
     for (;;) {
-        if (sig_int_pending) return DG_INTR;
+        // An enclosing section's timeout ends the dial as its own would.
+        if (sig_int_pending || sig_alrm_pending) return DG_INTR;
         int n = ttchk();
         if (n > 0) {
             int c = ttinc(0);
@@ -96,11 +97,7 @@ int dial_linegetc(int ms) {
         }
         if (wait < 0 || wait > 1000) wait = 1000;
         int r = intr_wait(ttyfd, POLLIN, wait);
-        if (r == -2) {
-            if (sig_int_pending) return DG_INTR;
-            sig_alrm_pending = 0;
-            continue;
-        }
+        if (r == -2) return DG_INTR;
         if (r < 0) return DG_LINE;
         if (r == 1) {
             int c = ttinc(1);

@@ -7,7 +7,8 @@
 #pragma once
 
 // One byte for the dialer within ms milliseconds (ms < 0: until the dial's own deadline):
-// 0..255, DG_TIMEOUT, DG_INTR (an interrupt is pending) or DG_LINE (line error).
+// 0..255, DG_TIMEOUT, DG_INTR (an interrupt, or an enclosing timeout, is pending) or
+// DG_LINE (line error).  Pending flags are left for their owners.
 enum : int { DG_TIMEOUT = -1, DG_INTR = -2, DG_LINE = -3 };
 using dial_getc_fn = int (*)(int ms);
 extern dial_getc_fn dial_getc;
