@@ -717,8 +717,10 @@ void dologdial(const char *number) {
         origin = std::string("+") + diallcc + "(" + diallac + ")";
         if (origin.size() > 15) origin.resize(15);
     }
-    std::string rec = std::string(date) + " " + uidbuf + " " + std::to_string(getpid()) +
-                      " T=DIAL H=" + myhost + " D=" + ttname + " N=" + n + " O=" + origin + " ";
+    // What came from a user or the system reaches the log only cleaned.
+    std::string rec = std::string(date) + " " + logclean(uidbuf) + " " + std::to_string(getpid()) +
+                      " T=DIAL H=" + logclean(myhost) + " D=" + logclean(ttname) + " N=" + n +
+                      " O=" + logclean(origin) + " ";
     dologend();
     if (rec.size() > 1022) rec = "LOGDIAL BUFFER OVERFLOW";
     vxstrncpy(cxlogbuf, rec.c_str(), sizeof cxlogbuf);
