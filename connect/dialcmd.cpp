@@ -645,6 +645,7 @@ int dodial(int cx) {
             if (makestr(&dialnum, text.c_str()) < 0 && !quiet)
                 vxxprintf("WARNING - memory allocation failure: redial number\n");
         }
+        bool found = n > 0;
         if (n > 0) {
             if (!quiet && !backgrd && !islist) {
                 if (d_name && text == d_name) vxxprintf(" Lookup: \"%s\" - exact match\n", text.c_str());
@@ -693,8 +694,9 @@ int dodial(int cx) {
             }
         }
         if (lookup) {
-            bool found = lookupnet(text);
-            success = (n > 0 || found) ? 1 : 0;
+            // The name itself, dialed as given, is nothing found.
+            bool innet = lookupnet(text);
+            success = (found || innet) ? 1 : 0;
             return success;
         }
     }

@@ -60,6 +60,7 @@ TEST(DialDirectory, LookupUniqueAndAmbiguousNames) {
     auto r = script(dir, "set dial directory " + dir.file("dial.dir") + "\n"
                          "set dial country-code 1\nset dial area-code 212\n"
                          "lookup bob\nlookup bo\nif fail echo AMBIGUOUS\nlookup office\n"
+                         "lookup nobody\nif fail echo NOTFOUND\n"
                          "lookup +1 (415) 555-1212\n"
                          "echo [\\fdialconvert(+1 (800) 555-1212)]\nexit\n");
     EXPECT_TRUE(has(r.output, " 1 telephone number found for \"bob\":")) << r.output;
@@ -67,6 +68,8 @@ TEST(DialDirectory, LookupUniqueAndAmbiguousNames) {
     EXPECT_FALSE(has(r.output, "5552222")) << "bobby is not bob: " << r.output;
     EXPECT_TRUE(has(r.output, " Lookup: \"bo\" - ambiguous\n")) << r.output;
     EXPECT_TRUE(has(r.output, "AMBIGUOUS")) << r.output;
+    EXPECT_TRUE(has(r.output, " Lookup: \"nobody\" - not found\n")) << r.output;
+    EXPECT_TRUE(has(r.output, "NOTFOUND")) << r.output;
     EXPECT_TRUE(has(r.output, " 2 telephone numbers found for \"office\":")) << r.output;
     EXPECT_TRUE(has(r.output, "=>  555-1234")) << r.output;
     EXPECT_TRUE(has(r.output, "=>  01144207946 0000")) << r.output;
