@@ -315,7 +315,7 @@ int shomodem() {
     vxxprintf(" Modem tolvex-spoof:     %s\n", showoff(dialksp));
     int esc = dialesc ? dialesc : m->esc_char;
     vxxprintf(" Modem escape-character: %d", esc);
-    if (esc > 32 && esc < 127) vxxprintf(" (= \"%c\")", esc);
+    if (esc >= 32 && esc < 127) vxxprintf(" (= \"%c\")", esc);
     vxxprintf("\n\nMODEM COMMANDs (* = set automatically by SET MODEM TYPE):\n\n");
     struct cmdline {
         const char *label;

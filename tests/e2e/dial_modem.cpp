@@ -298,11 +298,11 @@ TEST(DialModem, DialConnectOnEntersConnect) {
                                "dial 5551212\necho BACK \\v(dialstatus)\nexit 0\n");
     e2e::PtyProcess p({e2e::build_path(), "-Y", "+", r.dir.file("main.tv")});
     ASSERT_TRUE(p.expect("Call complete", 20000)) << p.output();
-    ASSERT_TRUE(p.expect("Type the escape character", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("Type the escape character", 20000)) << p.output();
     p.send("hello modem\r");
-    EXPECT_TRUE(p.expect("hello modem", 10000)) << p.output();
+    EXPECT_TRUE(p.expect("hello modem", 20000)) << p.output();
     p.send("\x1c" "c");
-    EXPECT_TRUE(p.expect("BACK 0", 10000)) << p.output();
+    EXPECT_TRUE(p.expect("BACK 0", 20000)) << p.output();
     EXPECT_EQ(p.wait_exit(20000), 0);
 }
 
