@@ -367,3 +367,21 @@ TEST(DialModem, CtrlCInterruptsTheDial) {
     }
     EXPECT_TRUE(cancelled) << joined(r.modem->commands());
 }
+
+// SET DIAL CONFIRMATION ON: the user says the number is wrong and types another, which is
+// the one dialed.
+TEST(DialModem, ConfirmationCorrectsTheNumber) {
+    DialRun r(dials("CONNECT 9600"));
+    r.dir.write("main.tv", "set exit warning off\nset exit hangup off\nset line " +
+                               r.modem->device() +
+                               "\nset speed 9600\nset dial hangup off\nset dial confirmation on\n"
+                               "dial 5551212\necho AFTER \\v(dialstatus)\nexit 0\n");
+    e2e::PtyProcess p({e2e::build_path(), "-Y", "+", r.dir.file("main.tv")});
+    ASSERT_TRUE(p.expect("Is this number correct? ", 20000)) << p.output();
+    p.sendline("n");
+    ASSERT_TRUE(p.expect("Corrected phone number: ", 10000)) << p.output();
+    p.sendline("5553333");
+    EXPECT_TRUE(p.expect("AFTER 0", 20000)) << p.output();
+    EXPECT_EQ(p.wait_exit(20000), 0);
+    EXPECT_EQ(r.modem->commands().back(), "ATD5553333\r") << joined(r.modem->commands());
+}
