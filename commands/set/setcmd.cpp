@@ -7,6 +7,7 @@
 #include "commands/set/setcmd.h"
 #include "commands/set/setauth.h"
 #include "commands/set/setterm.h"
+#include "commands/set/setline.h"
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
@@ -181,22 +182,22 @@ int setztvrow(int, int) { return setztv(); }
 // The code-to-handler table, by code.
 const setact settab[] = {
     {XYBLOCK, setblock},          {XYDEBUG, setscript},       {XYDELAY, setscript},
-    {XYDUPLEX, setnotyet},        {XYESCAPE, setnotyet},      {XYFILE, setfil},
-    {XYFLOW, setnotyet},          {XYHANDSHAKE, setnotyet},   {XYINCOMPLETE, setincomplete},
-    {XYINPUT, setscript},         {XYLINE, setlinecmd},       {XYPARITY, setnotyet},
+    {XYDUPLEX, setlinep},        {XYESCAPE, setlinep},      {XYFILE, setfil},
+    {XYFLOW, setlinep},          {XYHANDSHAKE, setlinep},   {XYINCOMPLETE, setincomplete},
+    {XYINPUT, setscript},         {XYLINE, setlinecmd},       {XYPARITY, setlinep},
     {XYPROMPT, setscript},        {XYCONTROL, setcontrol},    {XYREPEAT, setrepeat},
-    {XYRETRY, setretry},          {XYSPEED, setnotyet},       {XYMODEM, setnotyet},
+    {XYRETRY, setretry},          {XYSPEED, setlinep},       {XYMODEM, setlinep},
     {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setterm},
     {XYATTRIBUTES, setat},        {XYSERVER, setserver},      {XYWINDOW, setwindow},
     {XYTRANSFER, settransfer},    {XYLANGUAGE, setlanguage},  {XYCOUNT, setscript},
     {XYTAKE, setscript},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setkey},
     {XYMACRO, setscript},         {XYHOST, sethostcmd},       {XYNETWORK, setnetcmd},
-    {XYCARRIER, setnotyet},       {XYTRANSMIT, setxmit},      {XYDIAL, setnotyet},
-    {XYSESSLOG, setnotyet},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},
+    {XYCARRIER, setlinep},       {XYTRANSMIT, setxmit},      {XYDIAL, setlinep},
+    {XYSESSLOG, setlinep},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},
     {XYDEFAULT, setprogenv},      {XYCOMMAND, setscript},     {XYCASE, setscript},
     {XYWILDCARD, setwild},        {XYSUSPEND, setprogenv},    {XYQUIET, setscript},
-    {XYLOCALECHO, setnotyet},     {XYSCRIPT, setnotyet},      {XYTELNET, settel},
-    {XYOUTPUT, setscript},        {XYEXIT, setnotyet},        {XYPRINTER, setprogenv},
+    {XYLOCALECHO, setlinep},      {XYSCRIPT, setlinep},       {XYTELNET, settel},
+    {XYOUTPUT, setscript},        {XYEXIT, setlinep},         {XYPRINTER, setprogenv},
     {XYBELL, setprogenv},         {XYALARM, setscript},       {XYPROTOCOL, setprotocmd},
     {XYPREFIXING, setprefixing},  {XYLOGIN, setlogin},       {XYSTARTUP, setprogenv},
     {XYTMPDIR, setprogenv},       {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
@@ -205,10 +206,10 @@ const setact settab[] = {
     {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setauth},
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
     {XYSSH, setnotyet},           {XYTELOPT, settelopt},      {XYCD, setcd},
-    {XYSTOPBITS, setnotyet},      {XYSERIAL, setnotyet},      {XYDISCONNECT, setnotyet},
+    {XYSTOPBITS, setlinep},       {XYSERIAL, setlinep},       {XYDISCONNECT, setlinep},
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
-    {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setnotyet},
+    {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setlinep},
     {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},
     {XYSEXP, setscript},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},

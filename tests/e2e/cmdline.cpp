@@ -167,6 +167,7 @@ TEST(CmdlineLines, SerialLineAndControllingTerminal) {
         PtyProcess p(with("tolvex", {dir.file("hook.tv"), "-Y", "-l", name}));
         EXPECT_TRUE(p.expect(std::string("OPENED [") + name + "]")) << p.output();
         EXPECT_TRUE(p.expect("Tolvex>")) << p.output();
+        p.sendline("set exit warning off");
         p.sendline("exit");
         EXPECT_EQ(p.wait_exit(20000), 0);
     }

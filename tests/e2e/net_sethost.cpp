@@ -159,6 +159,7 @@ TEST(SetHostTcp, AtThePromptFailuresGiveTheirMessages) {
     o.env = {"RES_OPTIONS=timeout:1 attempts:1"};
     e2e::PtyProcess p({build_path(), "-Y"}, o);
     ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set exit warning off");
     p.sendline("set host 127.0.0.1 " + closed);
     EXPECT_TRUE(p.expect("Can't connect to 127.0.0.1:" + closed + "\r\n")) << p.output();
     p.sendline("set host 127.0.0.1 nosuchservice");

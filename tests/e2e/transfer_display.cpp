@@ -478,6 +478,7 @@ namespace {
 TEST(Statistics, AfterEachKindOfTransfer) {
     Session x({}, true, 60);
     spit(x.c.path("f.bin"), random_bytes(50000, 12));
+    x.cmd("set modem type none");   // a direct line: no modem on it
     EXPECT_TRUE(has(x.cmd("statistics"), " No file transfers yet.")) << x.p->output();
     x.cmd("send f.bin");
     std::string out = x.cmd("statistics");
