@@ -11,10 +11,10 @@ namespace {
 
 TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
     std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) E2E_MISSING_PEER(why);
     const std::string client = std::string(TOLVEX_SOURCE_DIR) + "/tests/tools/ztvdclient.py";
     if (access((std::string(TOLVEX_SOURCE_DIR) + "/tests/tools/tvpeer.py").c_str(), F_OK) != 0)
-        GTEST_SKIP() << "the scripted packet peer is not there yet";
+        E2E_MISSING_PEER("the scripted packet peer tests/tools/tvpeer.py is missing");
     ztvd::Ztvd env;
     ASSERT_TRUE(env.start(why)) << why;
     const auto &u = env.users["user"];

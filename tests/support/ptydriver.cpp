@@ -17,6 +17,25 @@
 
 namespace e2e {
 
+namespace {
+
+// A test process writing to a peer that has gone gets EPIPE, which every driver takes as
+// the peer's end, instead of dying of SIGPIPE.  A handler rather than SIG_IGN: a caught
+// signal goes back to its default across exec, so the programs the tests start keep
+// theirs.
+void pipeseen(int) {}
+[[maybe_unused]] const bool pipeguard = [] {
+    struct sigaction sa {};
+    sa.sa_handler = pipeseen;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGPIPE, &sa, nullptr) == 0;
+}();
+
+}  // namespace
+
+bool peers_required() { return geteuid() == 0; }
+
 std::string build_path(const std::string &name) { return std::string(TOLVEX_BUILD_DIR) + "/" + name; }
 std::string source_path(const std::string &rel) { return std::string(TOLVEX_SOURCE_DIR) + "/" + rel; }
 

@@ -8,6 +8,10 @@
 
 namespace e2e {
 
+// True where the suite runs with its test peers installed: as root, `make test` installs
+// every package scripts/install-deps.sh names, so a missing peer is a fault of the set-up.
+bool peers_required();
+
 // The built program and its personality links.
 std::string build_path(const std::string &name = "tolvex");
 std::string source_path(const std::string &rel);
@@ -81,3 +85,11 @@ RunResult run(const std::vector<std::string> &argv, const std::string &input = "
               const RunOptions &opt = {}, int timeout_ms = 20000);
 
 }  // namespace e2e
+
+// Ends a test whose peer (a daemon, a package, a helper) is missing: a failure where the
+// peers are required, a skip elsewhere.  For a test body or SetUp (gtest included).
+#define E2E_MISSING_PEER(why)                                                              \
+    do {                                                                                   \
+        if (e2e::peers_required()) FAIL() << (why) << " (scripts/install-deps.sh)";        \
+        GTEST_SKIP() << (why);                                                             \
+    } while (0)
