@@ -10,7 +10,9 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +37,22 @@ void pipeseen(int) {}
 }  // namespace
 
 bool peers_required() { return geteuid() == 0; }
+
+AccountLock::AccountLock() : fd_(open("/run/tolvex-test-accounts.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+AccountLock::~AccountLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::string unique_tag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz";
+    std::random_device rd;
+    std::string t = std::to_string(getpid());
+    for (int i = 0; i < 3; i++) t += letters[rd() % 26];
+    return t;
+}
 
 std::string build_path(const std::string &name) { return std::string(TOLVEX_BUILD_DIR) + "/" + name; }
 std::string source_path(const std::string &rel) { return std::string(TOLVEX_SOURCE_DIR) + "/" + rel; }

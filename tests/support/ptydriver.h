@@ -12,6 +12,24 @@ namespace e2e {
 // every package scripts/install-deps.sh names, so a missing peer is a fault of the set-up.
 bool peers_required();
 
+// Held while a test adds, changes or removes local accounts: account changes of parallel
+// test processes (and of a second copy of the suite) never interleave, so none of them
+// meets another's half-made account or the record of a just-reused user id.
+class AccountLock {
+  public:
+    AccountLock();
+    ~AccountLock();
+    AccountLock(const AccountLock &) = delete;
+    AccountLock &operator=(const AccountLock &) = delete;
+
+  private:
+    int fd_;
+};
+
+// A short tag for names that must be unique on the machine (accounts): the process id and
+// a random part, so that a name left behind by a process that died is never met again.
+std::string unique_tag();
+
 // The built program and its personality links.
 std::string build_path(const std::string &name = "tolvex");
 std::string source_path(const std::string &rel);
