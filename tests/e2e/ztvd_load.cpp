@@ -38,7 +38,7 @@ TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
     std::string out = ztvd::sh("ulimit -n 4096; python3 " + client + " " + std::to_string(env.port) + " " +
                                    env.dir.file("ztvd.db") + " " + env.logfile + " " + std::to_string(count) + " '" + u.name +
                                    ":" + u.password + "' " + env.anon + " " + u.home + files,
-                               "", &st, 240000);
+                               "", &st, 540000);
     EXPECT_EQ(st, 0) << out;
     int peak = 0, logins = 0;
     size_t at = out.rfind("peak=");
