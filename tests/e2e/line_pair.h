@@ -37,6 +37,8 @@ class SocatPair {
         }
         for (int i = 0; i < 1000 && !(exists(a_) && exists(b_)); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        e2e::clear_stale_pty_lock(a_);
+        e2e::clear_stale_pty_lock(b_);
     }
     ~SocatPair() { stop(); }
     // Ends the pair: both ends see the line drop.

@@ -165,7 +165,11 @@ struct PtyPair {
                        "PTY,link=" + b + ",raw,echo=0"},
                       dir.path(), dir.path(), dir.file("socat.log"));
         for (int i = 0; i < 1000; i++) {
-            if (exists(a) && exists(b)) return true;
+            if (exists(a) && exists(b)) {
+                e2e::clear_stale_pty_lock(a);
+                e2e::clear_stale_pty_lock(b);
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;

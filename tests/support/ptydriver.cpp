@@ -1,6 +1,7 @@
 #include "ptydriver.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,14 @@ AccountLock::AccountLock() : fd_(open("/run/tolvex-test-accounts.lock", O_CREAT 
 
 AccountLock::~AccountLock() {
     if (fd_ >= 0) close(fd_);
+}
+
+void clear_stale_pty_lock(const std::string &link) {
+    char dev[PATH_MAX];
+    if (!realpath(link.c_str(), dev)) return;
+    const char *base = std::strrchr(dev, '/');
+    if (std::strncmp(dev, "/dev/pts/", 9) != 0 || !base) return;
+    unlink((std::string("/var/lock/LCK..") + (base + 1)).c_str());
 }
 
 std::string unique_tag() {

@@ -30,6 +30,13 @@ class AccountLock {
 // a random part, so that a name left behind by a process that died is never met again.
 std::string unique_tag();
 
+// For a pseudo-terminal just made and reached through `link`: removes the lock file of its
+// device (LCK..N for /dev/pts/N).  Nothing can hold a lock on a terminal that did not
+// exist a moment ago; one found there was left by a program killed before it could remove
+// it, and the process id in it may by now belong to another process, which would make
+// the lock look held.
+void clear_stale_pty_lock(const std::string &link);
+
 // The built program and its personality links.
 std::string build_path(const std::string &name = "tolvex");
 std::string source_path(const std::string &rel);
