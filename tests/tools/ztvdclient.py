@@ -165,6 +165,11 @@ def main(argv):
     # Two hundred logins at once queue for the processor on a loaded machine: the waits are
     # long enough for that, and cost nothing when it is idle.
     wait = 180.0
+    # inetd accepts and forks one connection at a time: on a busy machine two hundred
+    # connects at the same moment overflow its listen queue, and a connection whose
+    # handshake was dropped there waits for a greeting that never comes.  They log in a
+    # few dozen at a time; all are still logged in together when the slots are checked.
+    gate = threading.BoundedSemaphore(32)
     start = threading.Barrier(count)
     checked = threading.Barrier(count, action=lambda: state.update(slots=one_slot_each(db, log, count)))
     lock = threading.Lock()
@@ -178,12 +183,13 @@ def main(argv):
         counted = False
         try:
             start.wait(wait)
-            s = Session(port, timeout=wait)
-            with lock:
-                state["live"] += 1
-                state["peak"] = max(state["peak"], state["live"])
-                counted = True
-            s.login(user if named else "anonymous", password if named else "load%d@example.org" % i)
+            with gate:
+                s = Session(port, timeout=wait)
+                with lock:
+                    state["live"] += 1
+                    state["peak"] = max(state["peak"], state["live"])
+                    counted = True
+                s.login(user if named else "anonymous", password if named else "load%d@example.org" % i)
             with lock:
                 state["logins"] += 1
             checked.wait(wait)   # all logged in: the slots are checked once
@@ -218,7 +224,9 @@ def main(argv):
         t.join()
     if state["slots"]:
         state["failures"].append("slots: " + state["slots"])
-    for f in state["failures"][:20]:
+    # The first causes first: a broken barrier only says that some other session failed.
+    failures = sorted(state["failures"], key=lambda f: f.endswith(": "))
+    for f in failures[:20]:
         print("FAIL", f)
     print("peak=%d logins=%d" % (state["peak"], state["logins"]))
     return 1 if state["failures"] else 0
