@@ -24,7 +24,7 @@
 class SocatPair {
   public:
     explicit SocatPair(const std::string &dir) {
-        std::string tag = std::to_string(getpid());
+        std::string tag = e2e::unique_tag();
         a_ = dir + "/ttyA" + tag;
         b_ = dir + "/ttyB" + tag;
         pid_ = fork();

@@ -158,7 +158,7 @@ struct PtyPair {
     // tests running side by side never share a lock.
     bool start() {
         static int count = 0;
-        std::string tag = std::to_string(getpid()) + "x" + std::to_string(++count);
+        std::string tag = e2e::unique_tag() + "x" + std::to_string(++count);
         a = dir.file("ttyA" + tag);
         b = dir.file("ttyB" + tag);
         socat = spawn({"/usr/bin/socat", "PTY,link=" + a + ",raw,echo=0",

@@ -49,10 +49,9 @@ AccountLock::~AccountLock() {
 
 void clear_stale_pty_lock(const std::string &link) {
     char dev[PATH_MAX];
-    if (!realpath(link.c_str(), dev)) return;
-    const char *base = std::strrchr(dev, '/');
-    if (std::strncmp(dev, "/dev/pts/", 9) != 0 || !base) return;
-    unlink((std::string("/var/lock/LCK..") + (base + 1)).c_str());
+    if (!realpath(link.c_str(), dev) || std::strncmp(dev, "/dev/pts/", 9) != 0) return;
+    unlink((std::string("/var/lock/LCK..") + (dev + 9)).c_str());
+    unlink((std::string("/var/lock/LCK..") + link.substr(link.rfind('/') + 1)).c_str());
 }
 
 std::string unique_tag() {

@@ -30,11 +30,12 @@ class AccountLock {
 // a random part, so that a name left behind by a process that died is never met again.
 std::string unique_tag();
 
-// For a pseudo-terminal just made and reached through `link`: removes the lock file of its
-// device (LCK..N for /dev/pts/N).  Nothing can hold a lock on a terminal that did not
-// exist a moment ago; one found there was left by a program killed before it could remove
-// it, and the process id in it may by now belong to another process, which would make
-// the lock look held.
+// For a pseudo-terminal just made and reached through `link`, a name the caller just
+// chose: removes the lock files of the device (LCK..N for /dev/pts/N) and of the link's
+// name.  Nothing can hold a lock on a terminal that did not exist a moment ago; one found
+// there was left by a program killed before it could remove it (the link's name holds the
+// test's process id, which comes round again), and the process id in it may by now belong
+// to another process, which would make the lock look held.
 void clear_stale_pty_lock(const std::string &link);
 
 // The built program and its personality links.
