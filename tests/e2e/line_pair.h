@@ -40,7 +40,14 @@ class SocatPair {
         e2e::clear_stale_pty_lock(a_);
         e2e::clear_stale_pty_lock(b_);
     }
-    ~SocatPair() { stop(); }
+    ~SocatPair() {
+        // A program killed on the line leaves its locks: none is left for a later test.
+        if (pid_ > 0) {
+            e2e::clear_stale_pty_lock(a_);
+            e2e::clear_stale_pty_lock(b_);
+        }
+        stop();
+    }
     // Ends the pair: both ends see the line drop.
     void stop() {
         if (bfd_ >= 0) close(bfd_);

@@ -176,6 +176,9 @@ struct PtyPair {
     }
     ~PtyPair() {
         if (socat.pid > 0) {
+            // A program killed on the pair leaves its locks: none is left for a later test.
+            e2e::clear_stale_pty_lock(a);
+            e2e::clear_stale_pty_lock(b);
             kill(socat.pid, SIGTERM);
             finish(socat, 10000);
         }
