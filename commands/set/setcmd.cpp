@@ -302,7 +302,7 @@ int setnumfield(const char *help, const char *dflt, int *n) {
     return x;
 }
 
-int setcc(const char *dflt, int *v) {
+int setcc(const char *dflt, int *v, bool ctlonly) {
     int n = 0;
     int save = x_ifnum;
     x_ifnum = 1;
@@ -318,15 +318,16 @@ int setcc(const char *dflt, int *v) {
             f.resize(i);
             break;
         }
-    auto outofrange = [](int c) {
+    auto outofrange = [&](int c) {
+        if (ctlonly && c > 31) return 0;
         vxxprintf("\n?%d: Out of range - must be 0-31 or 127-255\n", c);
         return -9;
     };
     if (x >= 0) {
-        if (!((n >= 0 && n <= 31) || (n >= 127 && n <= 255))) return outofrange(n);
+        if (!((n >= 0 && n <= 31) || (n >= 127 && n <= 255)) && outofrange(n) < 0) return -9;
     } else if (f.size() == 1) {
         n = static_cast<unsigned char>(f[0]);
-        if (n >= 32 && n <= 126) return outofrange(n);
+        if (n >= 32 && n <= 126 && outofrange(n) < 0) return -9;
     } else if (f.size() == 2 && f[0] == '^') {
         int c = std::toupper(static_cast<unsigned char>(f[1]));
         if (!((c >= 'A' && c <= 'Z') || std::strchr("?@[\\]^_", c))) {

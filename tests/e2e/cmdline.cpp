@@ -161,6 +161,7 @@ TEST(CmdlineLines, SerialLineAndControllingTerminal) {
     int master = -1, slave = -1;
     char name[256];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    e2e::clear_stale_pty_lock(name);
     TempDir dir;
     dir.write("hook.tv", "define on_open echo OPENED [\\%1]\n");
     {

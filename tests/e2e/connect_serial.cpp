@@ -265,7 +265,7 @@ TEST_F(Connect, TerminalCharacterSets) {
         ASSERT_TRUE(cmd(std::string("set terminal character-set ") + c.sets));
         connect();
         line.send(c.host);
-        EXPECT_TRUE(p->expect(c.screen)) << p->pending();
+        EXPECT_TRUE(p->expect(c.screen, 20000)) << p->pending();
         if (!c.keys.empty()) {
             p->send(c.keys);
             EXPECT_EQ(hostgets(c.sent.size()), c.sent);

@@ -3,7 +3,8 @@
 // TCP client for the login dialogue.
 //
 // Everything here needs root; Ztvd::skip_reason() says why a test must skip otherwise.
-// Account names carry the test process's id, so parallel test processes never share one.
+// Account names carry the test process's id and a random part, so parallel test processes
+// never share one, and they are made and removed under the account lock.
 // The PAM service file, the service configuration file and the "ftp" account are shared:
 // whoever finds them missing creates them, and the last of our live test processes to
 // finish removes them.
@@ -168,10 +169,13 @@ class Ztvd {
         mkdir(anon.c_str(), 0755);
         mkdir((anon + "/pub").c_str(), 0755);
         mkdir(dir.file("homes").c_str(), 0755);
-        const std::string tag = "tvx" + std::to_string(getpid() % 100000);
-        add("user", tag + "u", "/bin/sh");
-        add("badshell", tag + "s", "/bin/false");
-        add("forbidden", tag + "f", "/bin/sh");
+        const std::string tag = "tvx" + e2e::unique_tag();
+        {
+            e2e::AccountLock l;
+            add("user", tag + "u", "/bin/sh");
+            add("badshell", tag + "s", "/bin/false");
+            add("forbidden", tag + "f", "/bin/sh");
+        }
         dir.write("ftpusers", "# forbidden\n" + users["forbidden"].name + "\n" +
                                   users["user"].name + "x\n");
         dir.write("wtmp", "");
@@ -227,7 +231,10 @@ class Ztvd {
             waitpid(xinetd_, nullptr, 0);
             xinetd_ = -1;
         }
-        for (auto &[role, a] : users) sh("userdel -f " + a.name + " 2>/dev/null");
+        {
+            e2e::AccountLock l;
+            for (auto &[role, a] : users) sh("userdel -f " + a.name + " 2>/dev/null");
+        }
         users.clear();
         if (acquired_) shared_.release();
         acquired_ = false;

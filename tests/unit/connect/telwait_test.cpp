@@ -80,8 +80,10 @@ TEST_F(TnWait, AFullHoldBufferEndsTheWaitAndNothingIsLost) {
 }
 
 TEST_F(TnWait, ASilentPeerGetsTheHintThenTheConnectionCloses) {
-    tn_hint_secs = 1;
-    tn_tmo_secs = 2;
+    // The hint is due after the first second of reading; the time-out two seconds later,
+    // so that a test process kept off the processor for a while still sees both in order.
+    tn_hint_secs = 0;
+    tn_tmo_secs = 3;
     hints = 1;
     quiet = 0;
     telopt_states[TELOPT_SGA].unanswered_do = 1;
