@@ -17,17 +17,6 @@
 // Least behaviour until the FILE commands are built.
 int z_error = 0;
 
-// Least behaviour until TYPE is built: the whole file as it stands, without paging.
-int dotype(const char *path, int, int, int, const char *, int, const char *, int, int,
-           const char *, int) {
-    if (!path || !*path) return -2;
-    if (!zopeni(ZINFILE, path)) return 0;
-    char buf[4096];
-    while (zsinl(ZINFILE, buf, sizeof buf) == 0) vxxprintf("%s\n", buf);
-    zclose(ZINFILE);
-    return 1;
-}
-
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "ftp/placeholders.h"
@@ -37,8 +26,6 @@ int hupok(int) { return 1; }
 // Least behaviour until SET TELNET and SET SSH are built: the defaults.
 int cx_type = 0;
 char *sshcmd = nullptr;
-// Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
-int dir_head = 0, dir_back = 1, dir_dots = -1;
 
 #include "commands/cmdtab.h"
 #include "core/conutil.h"
@@ -80,7 +67,6 @@ int hmsga(const char *const *lines) {
 char editfile[4097] = "";
 char browsurl[4096] = "";
 char prmbuf[256] = "";
-int typ_lines = 0, typ_mtchs = 0;
 
 // Least behaviour until the FILE channels are built: the table does not exist, so no
 // channel is open.

@@ -9,6 +9,7 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "commands/files/files.h"
 #include "commands/setconn.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
@@ -205,7 +206,7 @@ const setact settab[] = {
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
     {XYSSH, setnotyet},           {XYTELOPT, setnotyet},      {XYCD, setcd},
     {XYSTOPBITS, setnotyet},      {XYSERIAL, setnotyet},      {XYDISCONNECT, setnotyet},
-    {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
+    {XYOPTIONS, setoptions},      {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setnotyet},
     {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},

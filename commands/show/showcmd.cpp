@@ -7,6 +7,7 @@
 #include "core/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
+#include "commands/files/files.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showscript.h"
 #include "connect/placeholders.h"
@@ -200,7 +201,7 @@ const shoact shoacts[] = {
     {SHCD, shocd, 0},
     {SHASSOC, shonotyet, 0},
     {SHCONN, shonotyet, 0},
-    {SHOPTS, shonotyet, 0},
+    {SHOPTS, shooptions, 0},
     {SHFLOW, shonotyet, 0},
     {SHXFER, shonotyet, 0},
     {SHTCP, shonotyet, 0},
