@@ -303,6 +303,7 @@ int dodel(int) {
     sortnames(names, dirs);
     if (specdir && recursive) names.push_back(spec);
     success = 1;
+    nolinks = 0;   // a link is selected by its name like any file, and removed as a link
     if (heading && !summary) vxxprintf("\n");
     long long count = 0, bytes = 0, failed = 0;
     int listed = 0;
@@ -523,7 +524,7 @@ int setdelopts() {
         if (x == -3) break;
         if (x < 0) return x;
         const int v = x;
-        if ((x = swvalue(cmresult.kwflags)) < 0) return x;
+        if ((x = swvalue(swflags(deltab, ndeltab, v))) < 0) return x;
         switch (v) {
         case DEL_NOL: case DEL_QUI: list = 0; break;
         case DEL_LIS: list = 1; break;
@@ -555,7 +556,7 @@ int setpurgopts() {
         if (x == -3) break;
         if (x < 0) return x;
         const int v = x;
-        if ((x = swvalue(cmresult.kwflags)) < 0) return x;
+        if ((x = swvalue(swflags(purgtab, npurgtab, v))) < 0) return x;
         switch (v) {
         case PU_KEE:
             if ((x = readkeep(keep)) < 0) return x;

@@ -540,7 +540,7 @@ int setdiropts() {
             return -9;
         default: break;
         }
-        if ((x = swvalue(cmresult.kwflags)) < 0) return x;
+        if ((x = swvalue(swflags(dirswtab, ndirswtab, v))) < 0) return x;
         if ((x = dirvalue(v, o, sel)) < 0) return x;
         if (v == DIR_ENG || v == DIR_ISO) date = v == DIR_ENG;
     }

@@ -35,6 +35,12 @@ int swvalue(int kwflags, bool required) {
     return 0;
 }
 
+int swflags(const keyword_entry *table, int n, int value) {
+    for (int i = 0; i < n; i++)
+        if (table[i].value == value) return table[i].flags;
+    return 0;
+}
+
 int swword(const char *help, const char *dflt, std::string &out) {
     char *s = nullptr;
     int x = cmfld(help, dflt, &s, xxstring);

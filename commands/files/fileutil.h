@@ -13,6 +13,9 @@
 // The ":" or "=" after a switch against what the switch takes: 0 all right, else -9 with
 // "?This switch does not take an argument" or "?This switch requires an argument".
 int swvalue(int kwflags, bool required = true);
+// The flags of the first row of a switch table with the value (cmswi leaves cmresult
+// alone, so the setters look them up).
+int swflags(const struct keyword_entry *table, int n, int value);
 // The rest of a switch's value, evaluated; the parser's code.
 int swword(const char *help, const char *dflt, std::string &out);
 

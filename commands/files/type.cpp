@@ -101,7 +101,7 @@ struct typreader {
             if (z) {
                 out.append(p, static_cast<size_t>(z - p));
                 pos += static_cast<size_t>(z - p) + 1;
-                if (!feol && !out.empty() && out.back() == '\r') out.pop_back();
+                if (term == '\n' && !out.empty() && out.back() == '\r') out.pop_back();
                 return 1;
             }
             out.append(p, take);
@@ -500,7 +500,7 @@ int settypopts() {
         if (x == -3) break;
         if (x < 0) return x;
         const int v = x;
-        if ((x = swvalue(cmresult.kwflags, false)) < 0) return x;
+        if ((x = swvalue(swflags(typetab, ntypetab, v), false)) < 0) return x;
         switch (v) {
         case TYP_NOP: page = 0; break;
         case TYP_PAG: page = 1; break;

@@ -92,8 +92,8 @@ TEST_F(Dispatcher, ServerPermissions) {
     Outcome del = dispatch("delete x");
     EXPECT_EQ(del.rc, -9);
     EXPECT_EQ(del.said, "?Sorry, DELETE is disabled\n");
-    Outcome dir = dispatch("directory /array:z");
-    EXPECT_EQ(dir.said.find("?Sorry"), std::string::npos) << dir.said;   // allowed
+    Outcome dir = dispatch("directory nosuch*");
+    EXPECT_EQ(dir.said.rfind("?No files match", 0), 0u) << dir.said;   // allowed: reaches it
     isguest = 0;
     local = 1;
     tcp_incoming = 0;
