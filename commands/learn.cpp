@@ -165,7 +165,9 @@ int doredo(int) {
     char *s = nullptr;
     int x = cmtxt("pattern, or first few characters of a previous command", "*", &s, xxstring);
     if (x < 0) return x;
-    vxstrncpy(line, s ? s : "", LINBUFSIZ);
+    const char *t = s ? s : "";
+    while (*t == ' ' || *t == '\t') t++;   // after the "^" token
+    vxstrncpy(line, t, LINBUFSIZ);
     std::string pat = line;
     if (pat.size() >= 2 && pat.front() == '{' && pat.back() == '}') pat = pat.substr(1, pat.size() - 2);
     else if (pat.empty() || pat.front() != '{') pat += "*";
@@ -174,12 +176,29 @@ int doredo(int) {
         vxxprintf("?Sorry, command recall can't be used now.\n");
         return -9;
     }
+    // A REDO typed alone ends its line with its first word, before the parser knows to keep
+    // it out of recall: it goes now, and REDOs are never found.
+    auto isredo = [](const std::string &c) {
+        size_t b = c.find_first_not_of(" \t");
+        if (b == std::string::npos) return false;
+        if (c[b] == '^') return true;
+        size_t e = c.find_first_of(" \t\r\n", b);
+        std::string w = c.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        int row = -1;
+        return lookup(cmdtab, w.c_str(), ncmd, &row) == XXREDO;
+    };
+    if (rlast >= 0 && isredo(recall[static_cast<size_t>(rlast)])) {
+        recall.erase(recall.begin() + rlast);
+        rlast--;
+        if (current > rlast) current = rlast;
+    }
     const char *found = nullptr;
     for (int i = current < rlast ? current : rlast; i >= 0 && !found; i--)
-        if (!recall[i].empty() && vxmatch(pat.c_str(), recall[i].c_str(), 0, 0) == 1)
+        if (!recall[i].empty() && !isredo(recall[i]) &&
+            vxmatch(pat.c_str(), recall[i].c_str(), 0, 0) == 1)
             found = recall[i].c_str();
     if (!found) {
-        vxxprintf("?Sorry - \"%s\" not found\n", line);
+        vxxprintf("?Sorry - \"%s\" not found\n", pat.c_str());
         return -9;
     }
     std::string cmd = found;
