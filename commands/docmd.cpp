@@ -419,6 +419,7 @@ const permgate permtab[] = {
     {XXEXEC, &en_hos, PG_NOSHELL, "?Sorry, host command access is disabled\n"},
     {XXSPACE, &en_spa, PG_BITS, "?Sorry, SPACE command disabled\n"},
     {XXTYPE, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
+    {XXGREP, &en_typ, PG_BITS, "?Sorry, GREP command disabled\n"},
     {XXMORE, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
     {XXHEAD, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
     {XXTAIL, &en_typ, PG_BITS, "?Sorry, TYPE command disabled\n"},
