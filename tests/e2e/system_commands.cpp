@@ -8,6 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "ptydriver.h"
@@ -168,6 +173,96 @@ TEST(SystemCommands, TypePagingAndInterrupt) {
     ASSERT_TRUE(p.expect("Tolvex>"));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The state letter of a process in /proc ('T' stopped), or 0.
+char procstate(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t p = s.rfind(')');
+    return p != std::string::npos && p + 2 < s.size() ? s[p + 2] : 0;
+}
+
+bool waitfor(const std::function<bool()> &cond, int ms = 10000) {
+    for (int i = 0; i < ms / 20; i++) {
+        if (cond()) return true;
+        usleep(20000);
+    }
+    return cond();
+}
+
+TEST(SystemCommands, PingManualWhoSpaceWithRealPrograms) {
+    TempDir d;
+    // MANUAL on a fixture page found through MANPATH.
+    ASSERT_EQ(system(("mkdir -p '" + d.file("man/man1") + "'").c_str()), 0);
+    d.write("man/man1/fixturepage.1", ".TH FIXTUREPAGE 1\n.SH NAME\nfixturepage \\- a page made for the test\n");
+    auto r = tv(d, "manual fixturepage", {"MANPATH=" + d.file("man"), "MANPAGER=cat", "PAGER=cat"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("a page made for the test"), std::string::npos) << r.output;
+    // WHO runs its command with the text as typed; SPACE runs the disk report.
+    script(d, "who.sh", "echo \"who-args:$*\"\n");
+    r = tv(d, "who alice bob", {"VX_WHO=" + d.file("who.sh")});
+    EXPECT_EQ(r.output, "who-args:alice bob\n");
+    r = tv(d, "space");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("Filesystem"), std::string::npos) << r.output;
+    // PING at a terminal, ended by Ctrl-C.
+    PtyProcess p({build_path(), "-Y"}, in(d));
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("ping 127.0.0.1");
+    ASSERT_TRUE(p.expect("bytes from 127.0.0.1", 10000)) << p.output();
+    p.interrupt();
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(SystemCommands, SuspendStopsUntilContinued) {
+    TempDir d;
+    PtyProcess p({build_path(), "-Y"}, in(d));
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("suspend");
+    ASSERT_TRUE(waitfor([&] { return procstate(p.pid()) == 'T'; })) << p.output();
+    kill(p.pid(), SIGCONT);
+    p.sendline("echo back");
+    ASSERT_TRUE(p.expect("back\r\n", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+TEST(SystemCommands, RedirectToAListener) {
+    TempDir d;
+    // The listener picks its own port, says which, and keeps what it receives.
+    d.write("listen.py",
+            "import socket, sys\n"
+            "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
+            "open(sys.argv[1] + '.tmp', 'w').write(str(s.getsockname()[1]))\n"
+            "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+            "c, _ = s.accept(); data = b''\n"
+            "while True:\n"
+            "    b = c.recv(4096)\n"
+            "    if not b: break\n"
+            "    data += b\n"
+            "open(sys.argv[2], 'wb').write(data)\n");
+    pid_t peer = fork();
+    if (peer == 0) {
+        execlp("python3", "python3", d.file("listen.py").c_str(), d.file("port").c_str(),
+               d.file("got").c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(waitfor([&] { return access(d.file("port").c_str(), F_OK) == 0; }));
+    std::string port = d.read("port");
+    auto r = tv(d, "set host 127.0.0.1 " + port + " /raw-socket, redirect echo to-the-peer, hangup");
+    EXPECT_EQ(r.status, 0) << r.output;
+    int st = 0;
+    ASSERT_TRUE(waitfor([&] { return waitpid(peer, &st, WNOHANG) == peer; }));
+    EXPECT_EQ(d.read("got"), "to-the-peer\n");
+    r = tv(d, "redirect echo x");
+    EXPECT_NE(r.output.find("?SET LINE or SET HOST required first"), std::string::npos);
 }
 
 }  // namespace
