@@ -313,18 +313,8 @@ int docopy(int) {
     } else {
         names.push_back(src);
     }
-    if (inserver) {
-        // The final path decides whether something would be overwritten.
-        bool exists = false;
-        for (const auto &n : names) {
-            std::string to = j.destdir ? j.dest + basename(n) : j.dest;
-            if (zchki(to.c_str()) != -1) exists = true;
-        }
-        if (exists && (srvdenies(en_del) || isguest)) {
-            vxxprintf("?Sorry, overwriting existing files is disabled\n");
-            return -9;
-        }
-    }
+    // The final path decides whether something would be overwritten.
+    if (overwritedenied(names, j.dest, j.destdir)) return -9;
     if (j.tob64 && j.fromb64) j.tob64 = j.fromb64 = false;
     const bool plain = !j.append && !j.swap && !j.tob64 && !j.fromb64;
     int result = 1;
@@ -392,18 +382,7 @@ int dorenam(int) {
     } else {
         names.push_back(src);
     }
-    if (inserver) {
-        bool exists = false;
-        for (const auto &n : names) {
-            std::string to = isdir(dest.c_str()) ? dest + "/" + basename(n) : dest;
-            struct stat st {};
-            if (lstat(to.c_str(), &st) == 0) exists = true;
-        }
-        if (exists && (srvdenies(en_del) || isguest)) {
-            vxxprintf("?Sorry, overwriting existing files is disabled\n");
-            return -9;
-        }
-    }
+    if (overwritedenied(names, dest, isdir(dest.c_str()) != 0)) return -9;
     int result = 1;
     for (const auto &n : names) {
         if (list) vxxprintf("%s => %s ", visname(n).c_str(), visname(dest).c_str());
@@ -457,13 +436,7 @@ int douchmod(int) {
         case CHM_REC: recursive = 1; break;
         case CHM_SIM: simulate = true; break;
         case CHM_TYP:
-            x = cmkey(txtbin, ntxtbin, "File type", "", xxstring);
-            if (x == -3) {
-                vxxprintf("?This switch requires an argument\n");
-                return -9;
-            }
-            if (x < 0) return x;
-            type = x;
+            if ((x = swtype(type)) < 0) return x;
             break;
         default: break;
         }

@@ -233,13 +233,7 @@ int dodel(int) {
             describe();
             break;
         case DEL_TYP:
-            x = cmkey(txtbin, ntxtbin, "File type", "", xxstring);
-            if (x == -3) {
-                vxxprintf("?This switch requires an argument\n");
-                return -9;
-            }
-            if (x < 0) return x;
-            type = x;
+            if ((x = swtype(type)) < 0) return x;
             break;
         default: break;
         }

@@ -222,14 +222,8 @@ int dirvalue(int v, diropts &o, fselect &sel) {
         o.sort = 1;
         return 0;
     case DIR_TYP:
-        x = cmkey(txtbin, ntxtbin, "File type", "", xxstring);
-        if (x == -3) {
-            vxxprintf("?This switch requires an argument\n");
-            return -9;
-        }
-        if (x < 0) return x;
-        o.type = x;
-        if (x != 2) sel.given = true;
+        if ((x = swtype(o.type)) < 0) return x;
+        if (o.type != 2) sel.given = true;
         return 0;
     default: break;
     }

@@ -1,6 +1,8 @@
 // Shared pieces of the file commands (see fileutil.h).
 #include "commands/files/fileutil.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -46,6 +48,36 @@ int swword(const char *help, const char *dflt, std::string &out) {
     int x = cmfld(help, dflt, &s, xxstring);
     out = (x >= 0 && s) ? s : "";
     return x;
+}
+
+int swtype(int &type) {
+    int x = cmkey(txtbin, ntxtbin, "File type", "", xxstring);
+    if (x == -3) {
+        vxxprintf("?This switch requires an argument\n");
+        return -9;
+    }
+    if (x < 0) return x;
+    type = x;
+    return 0;
+}
+
+bool overwritedenied(const std::vector<std::string> &names, const std::string &dest,
+                     bool destdir) {
+    if (!inserver || !(srvdenies(en_del) || isguest)) return false;
+    for (const auto &n : names) {
+        std::string to = dest;
+        if (destdir) {
+            size_t s = n.rfind('/');
+            if (!to.empty() && to.back() != '/') to += '/';
+            to += s == std::string::npos ? n : n.substr(s + 1);
+        }
+        struct stat st {};
+        if (lstat(to.c_str(), &st) == 0) {
+            vxxprintf("?Sorry, overwriting existing files is disabled\n");
+            return true;
+        }
+    }
+    return false;
 }
 
 int fselect::read(int which) {

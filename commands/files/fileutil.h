@@ -19,6 +19,14 @@ int swflags(const struct keyword_entry *table, int n, int value);
 // The rest of a switch's value, evaluated; the parser's code.
 int swword(const char *help, const char *dflt, std::string &out);
 
+// The value of /TYPE (text 0, binary 1, all 2) into type: 0, -9 or the parser's code.
+int swtype(int &type);
+// In the service daemon: true (after "?Sorry, overwriting existing files is disabled")
+// when one of the names would replace an existing file (into the directory, or the
+// destination itself) and the DELETE permission or a guest login forbids it.
+bool overwritedenied(const std::vector<std::string> &names, const std::string &dest,
+                     bool destdir);
+
 // The selection of files by date, size and exception patterns.
 struct fselect {
     std::string after, before, nafter, nbefore;   // "yyyymmdd hh:mm:ss" or empty

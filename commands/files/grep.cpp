@@ -150,13 +150,7 @@ int dogrep(int) {
         case GR_DOT: matchdot = 1; break;
         case GR_NOD: matchdot = 0; break;
         case GR_TYP:
-            x = cmkey(txtbin, ntxtbin, "File type", "", xxstring);
-            if (x == -3) {
-                vxxprintf("?This switch requires an argument\n");
-                return -9;
-            }
-            if (x < 0) return x;
-            type = x;
+            if ((x = swtype(type)) < 0) return x;
             break;
         case GR_OUT: {
             char *s = nullptr;
