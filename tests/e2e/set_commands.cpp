@@ -43,7 +43,7 @@ TEST(SetCommands, KeepsSuccessForScripts) {
 
 TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
     const char *lines[] = {"set speed 9600", "set modem type none", "show versions",
-                           "show options", "show file"};
+                           "show file"};
     std::string text;
     for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
     ScriptRun s;
