@@ -68,7 +68,7 @@ run() {
         "$(echo "scale=3; $bo / $bp" | bc)"
 }
 tvx="$prog -Y -q -C"
-run "DIRECTORY /RECURSIVE" "cd tree && $tvx 'directory /recursive /nosort /output:../o1, exit'" \
+run "DIRECTORY /RECURSIVE" "cd tree && $tvx 'set file stringspace 16000000, directory /recursive /nosort /output:../o1, exit'" \
     "cd tree && ls -lR > ../p1"
 run "GREP /COUNT literal" "$tvx 'grep /count /output:o2 needle text.txt, exit'" "grep -c -F needle text.txt > p2"
 run "GREP literal" "$tvx 'grep /output:o3 Needle text.txt, exit'" "grep -F Needle text.txt > p3"
@@ -76,7 +76,7 @@ run "GREP /NOCASE /COUNT" "$tvx 'grep /nocase /count /output:o4 needle text.txt,
     "grep -i -c -F needle text.txt > p4"
 run "GREP /COUNT wildcard" "$tvx 'grep /count /output:o5 {gam*del} text.txt, exit'" \
     "grep -c 'gam.*del' text.txt > p5"
-run "GREP /RECURSIVE /COUNT" "cd tree && $tvx 'grep /recursive /count /output:../o6 needle *, exit'" \
+run "GREP /RECURSIVE /COUNT" "cd tree && $tvx 'set file stringspace 16000000, grep /recursive /count /output:../o6 needle *, exit'" \
     "cd tree && grep -r -c -F needle . > ../p6"
 run "TYPE to a file" "$tvx 'type /transparent /output:o7 text.txt, exit'" "cat text.txt > p7"
 run "TYPE to a pipe" "$tvx 'type /transparent text.txt, exit' | cat > o8" "cat text.txt | cat > p8"

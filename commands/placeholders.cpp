@@ -62,10 +62,7 @@ int hmsga(const char *const *lines) {
 }
 
 #include "core/conutil.h"
-// Least behaviour until LEARN, EDIT, BROWSE, SET LOGIN and TYPE are built: no script
-// file, nothing edited or browsed yet, no report yet.
-char editfile[4097] = "";
-char browsurl[4096] = "";
+// Least behaviour until SET LOGIN is built: no prompt.
 char prmbuf[256] = "";
 
 // Least behaviour until the FILE channels are built: the table does not exist, so no

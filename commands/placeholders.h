@@ -42,8 +42,7 @@ int hmsga(const char *const *lines);
 // Built-in variables and functions and SHOW: the settings and reports of commands not
 // built yet.
 #include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
-extern char editfile[4097];  // the last file edited, "" none
-extern char browsurl[4096];  // the last URL browsed, "" none
+#include "commands/syscmds.h"   // editfile, browsurl: built
 extern char prmbuf[256];     // SET LOGIN PROMPT
 
 // Least behaviour until the FILE channels are built: no channel is ever open.

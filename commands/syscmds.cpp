@@ -44,6 +44,9 @@
 #include "protocol/srvreply.h"
 #include "protocol/xferfile.h"
 
+char editfile[4097] = "";
+char browsurl[4096] = "";
+
 namespace {
 
 // The console in its normal mode while a program runs.

@@ -2,6 +2,9 @@
 // the command code and returns docmd's results.
 #pragma once
 
+extern char editfile[4097];  // the last file edited, "" none
+extern char browsurl[4096];  // the last URL browsed, "" none
+
 int dorun(int cx);           // PUSH, RUN, SPAWN, "!", "@"
 int doexec(int cx);          // EXEC
 int doredirect(int cx);      // REDIRECT, "<"

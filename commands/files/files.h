@@ -68,6 +68,7 @@ struct grepmatcher {
     bool literal = false;
     bool nocase = false;
     bool head = false, tail = false;   // anchored
+    mutable std::string scratch;       // the line being matched, when it must be copied
     void init(const std::string &pattern, bool ignorecase);
     bool match(const char *line, size_t n) const;
 };

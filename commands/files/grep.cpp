@@ -81,15 +81,16 @@ void grepmatcher::init(const std::string &pattern, bool ignorecase) {
 }
 
 bool grepmatcher::match(const char *line, size_t n) const {
+    // One scratch line for the whole search: no allocation per line.
     if (!literal) {
-        std::string l(line, n);
-        return vxmatch(pat.c_str(), l.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0;
+        scratch.assign(line, n);
+        return vxmatch(pat.c_str(), scratch.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0;
     }
-    std::string low;
     if (nocase) {
-        low.assign(line, n);
-        lower(low);
-        line = low.data();
+        scratch.resize(n);
+        for (size_t i = 0; i < n; i++)
+            scratch[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+        line = scratch.data();
     }
     const size_t m = lit.size();
     if (m > n) return false;

@@ -85,13 +85,19 @@ struct typreader {
         if (len == 0) eof = true;
         return len > 0;
     }
-    // The next line (or piece) in out: 1, 0 at the end, -1 on a translation failure.
+    // The next line (or piece) in view: 1, 0 at the end, -1 on a translation failure.  A
+    // line wholly inside the block is not copied; one that spans blocks is put together in
+    // out.
+    std::string_view view;
     int plain(std::string &out) {
         out.clear();
         const char term = feol ? feol : '\n';
-        bool any = false;
+        bool any = false, inbuf = true;
         for (;;) {
-            if (!fill()) return any ? 1 : 0;
+            if (!fill()) {
+                if (!inbuf) view = out;
+                return any ? 1 : 0;
+            }
             any = true;
             const char *p = buf.data() + pos;
             size_t avail = len - pos;
@@ -99,24 +105,38 @@ struct typreader {
             size_t take = avail < room ? avail : room;
             const char *z = static_cast<const char *>(std::memchr(p, term, take));
             if (z) {
-                out.append(p, static_cast<size_t>(z - p));
-                pos += static_cast<size_t>(z - p) + 1;
-                if (term == '\n' && !out.empty() && out.back() == '\r') out.pop_back();
+                size_t n = static_cast<size_t>(z - p);
+                pos += n + 1;
+                if (inbuf) {
+                    view = std::string_view(p, n);
+                } else {
+                    out.append(p, n);
+                    view = out;
+                }
+                if (term == '\n' && !view.empty() && view.back() == '\r') view.remove_suffix(1);
                 return 1;
+            }
+            if (inbuf) {
+                inbuf = false;
             }
             out.append(p, take);
             pos += take;
             if (out.size() >= MAXLINE) {
                 // A terminator right after a full piece belongs to it.
                 if (fill() && buf[pos] == term) pos++;
+                view = out;
                 return 1;
             }
         }
     }
     int translated(std::string &out, int incs, int outcs);
+    int toutf8(std::string &out, int incs);
     int next(std::string &out, int incs, int outcs) {
         if (typ_int) return 0;
-        return translate ? translated(out, incs, outcs) : plain(out);
+        if (!translate) return plain(out);
+        int r = translated(out, incs, outcs);
+        view = out;
+        return r;
     }
 };
 
@@ -127,13 +147,83 @@ int storechar(char c) {
     return 0;
 }
 
+// Into UTF-8 the reading pipe gives the target bytes themselves, a buffer at a time.
+int typreader::toutf8(std::string &out, int incs) {
+    bool any = false;
+    for (;;) {
+        if (typ_int) break;
+        const unsigned char *p = nullptr;
+        int avail = xgnpeek(&p);
+        if (avail > 0 && p) {
+            size_t room = MAXLINE - 4 - out.size();
+            size_t take = static_cast<size_t>(avail) < room ? static_cast<size_t>(avail) : room;
+            // A piece that fills the line ends between characters.
+            if (take < static_cast<size_t>(avail) && !std::memchr(p, '\n', take))
+                while (take > 0 && (p[take] & 0xC0) == 0x80) take--;
+            const void *z = std::memchr(p, '\n', take);
+            size_t k = z ? static_cast<size_t>(static_cast<const unsigned char *>(z) - p) : take;
+            out.append(reinterpret_cast<const char *>(p), k);
+            xgnskip(static_cast<int>(z ? k + 1 : k));
+            any = true;
+            if (z) {
+                if (!out.empty() && out.back() == '\r') out.pop_back();
+                return 1;
+            }
+            if (out.size() >= MAXLINE - 4) return 1;
+            continue;
+        }
+        int c = xgnbyte(FC_UTF8, incs, nullptr);
+        if (c < 0) break;
+        any = true;
+        if (c == '\n') {
+            if (!out.empty() && out.back() == '\r') out.pop_back();
+            return 1;
+        }
+        out.push_back(static_cast<char>(c));
+        // A full piece ends only between characters, never inside one.
+        if (out.size() >= MAXLINE - 4 && (c & 0xC0) != 0x80) {
+            int n = xgnpeek(&p);
+            if (n <= 0 || !p || (p[0] & 0xC0) != 0x80) return 1;
+        }
+    }
+    return any ? 1 : 0;
+}
+
 int typreader::translated(std::string &out, int incs, int outcs) {
     out.clear();
+    if (outcs == FC_UTF8) return toutf8(out, incs);
     mline = &out;
     bool any = false;
     size_t crat = std::string::npos;
     for (;;) {
         if (typ_int) break;
+        // The characters the reading pipe holds already go to the writing pipe as a block,
+        // up to a line end; the line end itself, and a half character, go one at a time.
+        const unsigned char *p = nullptr;
+        int avail = xgnpeek(&p);
+        if (avail >= 2 && p) {
+            size_t k = 0;
+            const size_t room = MAXLINE - 8 > out.size() ? (MAXLINE - 8 - out.size()) / 4 * 2 : 0;
+            while (k + 1 < static_cast<size_t>(avail) && k < room) {
+                const int c = (p[k] << 8) | p[k + 1];
+                if (c == 0x0A || c == 0x0D) break;
+                k += 2;
+            }
+            if (k > 0) {
+                any = true;
+                if (xpnblock(p, static_cast<int>(k), TC_UCS2, outcs, storechar) < 0) {
+                    mline = nullptr;
+                    return -1;
+                }
+                xgnskip(static_cast<int>(k));
+                crat = std::string::npos;
+                if (out.size() >= MAXLINE - 8) {
+                    mline = nullptr;
+                    return 1;
+                }
+                continue;
+            }
+        }
         int hi = xgnbyte(FC_UCS2, incs, nullptr);
         if (hi < 0) break;
         int lo = xgnbyte(FC_UCS2, incs, nullptr);
@@ -160,15 +250,15 @@ int typreader::translated(std::string &out, int incs, int outcs) {
     return any ? 1 : 0;
 }
 
-// Writes a line and its end (CR LF in service mode; UCS-2 line ends with the zero byte).
-void typeline(fout &out, std::string &l, int outcs) {
+// Appends a line and its end (CR LF in service mode; UCS-2 line ends with the zero byte).
+void typeline(std::string &acc, std::string_view l, int outcs) {
+    acc.append(l);
     if (inserver) {
-        if (outcs == FC_UCS2) l.push_back('\0');
-        l.push_back('\r');
+        if (outcs == FC_UCS2) acc.push_back('\0');
+        acc.push_back('\r');
     }
-    if (outcs == FC_UCS2) l.push_back('\0');
-    l.push_back('\n');
-    out.put(l);
+    if (outcs == FC_UCS2) acc.push_back('\0');
+    acc.push_back('\n');
 }
 
 bool samefile(const char *a, const char *b) {
@@ -274,15 +364,27 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     const bool counting = page != 0 && cmd_rows > 0 && cmd_cols > 0;
     bool evalprefix = false, prefixchecked = false;
     long kept = 0;
-    std::string l;
-    auto emit = [&](std::string &text) -> bool {
+    std::string l, acc, matchcopy;
+    acc.reserve(1 << 17);
+    const bool plainline = !number && pfx.empty() && width <= 0;
+    // Output goes a buffer at a time, or a line at a time while the pager counts lines.
+    auto flushacc = [&]() {
+        if (!acc.empty()) out.put(acc);
+        acc.clear();
+    };
+    auto emit = [&](std::string_view text) -> bool {
         size_t n = text.size();
         if (outcs == FC_UCS2) n /= 2;
-        typeline(out, text, outcs);
-        if (!counting || out.fp) return true;
+        typeline(acc, text, outcs);
+        if (!counting || out.fp) {
+            if (acc.size() >= (1 << 16)) flushacc();
+            return true;
+        }
+        flushacc();
         return pg.count(n);
     };
     auto interrupted = [&]() {
+        acc.clear();
         typ_int = 0;
         vxxprintf("^C...\n");
         out.close();
@@ -295,7 +397,10 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
         }
         if (r <= 0) break;
         typ_lines++;
-        if (pattern && *pattern && !vxmatch(pattern, l.c_str(), 1, VXM_SEARCH)) continue;
+        if (pattern && *pattern) {
+            matchcopy.assign(rd.view);
+            if (!vxmatch(pattern, matchcopy.c_str(), 1, VXM_SEARCH)) continue;
+        }
         typ_mtchs++;
         if (count > 0 && kept >= count) break;
         kept++;
@@ -311,12 +416,16 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
             }
             prefixchecked = true;
         }
-        std::string t = typxform(l, typ_lines, number != 0, p, width);
         if (tail) {
-            ring[static_cast<size_t>(kept - 1) % ntail] = std::move(t);
+            ring[static_cast<size_t>(kept - 1) % ntail] =
+                plainline ? std::string(rd.view) : typxform(rd.view, typ_lines, number != 0, p, width);
             continue;
         }
-        if (!emit(t)) break;
+        if (plainline) {
+            if (!emit(rd.view)) break;
+        } else if (!emit(typxform(rd.view, typ_lines, number != 0, p, width))) {
+            break;
+        }
     }
     if (countonly) {
         char b[64];
@@ -328,7 +437,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
             std::snprintf(b, sizeof b, "%d match%s\n", typ_mtchs, typ_mtchs == 1 ? "" : "es");
             s += b;
         }
-        out.put(s);
+        acc += s;
     } else if (tail && kept > 0) {
         size_t have = static_cast<size_t>(kept) < ntail ? static_cast<size_t>(kept) : ntail;
         size_t first = static_cast<size_t>(kept) < ntail ? 0 : static_cast<size_t>(kept) % ntail;
@@ -340,6 +449,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
             if (!emit(ring[(first + i) % ntail])) break;
         }
     }
+    flushacc();
     out.flush();
     return 1;
 }
