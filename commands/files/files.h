@@ -69,8 +69,10 @@ struct grepmatcher {
     bool nocase = false;
     bool head = false, tail = false;   // anchored
     mutable std::string scratch;       // the line being matched, when it must be copied
+    std::string must;                  // a run of the pattern any match must contain
     void init(const std::string &pattern, bool ignorecase);
-    bool match(const char *line, size_t n) const;
+    // lowered: the line is already in lower case (GREP lowers a block at a time).
+    bool match(const char *line, size_t n, bool lowered = false) const;
 };
 
 // COPY /FROMB64: Base64 text decoded a block at a time (blocks may split anywhere), with

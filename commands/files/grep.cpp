@@ -78,15 +78,44 @@ void grepmatcher::init(const std::string &pattern, bool ignorecase) {
     literal = !haswild(p);
     lit = p;
     if (nocase) lower(lit);
+    // The longest run of plain characters outside brackets and braces: every match holds
+    // it, so a line without it needs no wildcard match.
+    must.clear();
+    std::string run;
+    int depth = 0;
+    for (size_t i = 0; !literal && i <= p.size(); i++) {
+        char c = i < p.size() ? p[i] : '*';
+        bool plain = depth == 0 && !std::strchr("*?[]{}\\", c);
+        if (plain) {
+            run += c;
+            continue;
+        }
+        if (run.size() > must.size()) must = run;
+        run.clear();
+        if (c == '[' || c == '{') depth++;
+        else if ((c == ']' || c == '}') && depth > 0) depth--;
+        else if (c == '\\') i++;
+    }
+    if (nocase) lower(must);
 }
 
-bool grepmatcher::match(const char *line, size_t n) const {
+bool grepmatcher::match(const char *line, size_t n, bool lowered) const {
     // One scratch line for the whole search: no allocation per line.
     if (!literal) {
+        if (!must.empty()) {
+            const char *probe = line;
+            if (nocase && !lowered) {
+                scratch.resize(n);
+                for (size_t i = 0; i < n; i++)
+                    scratch[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+                probe = scratch.data();
+            }
+            if (!memmem(probe, n, must.data(), must.size())) return false;
+        }
         scratch.assign(line, n);
         return vxmatch(pat.c_str(), scratch.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0;
     }
-    if (nocase) {
+    if (nocase && !lowered) {
         scratch.resize(n);
         for (size_t i = 0; i < n; i++)
             scratch[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
@@ -211,7 +240,9 @@ int dogrep(int) {
     long long total = 0;
     bool stop = false;
     std::vector<char> buf(65536);
-    std::string carry, text;
+    std::string carry, text, low;
+    char lowtab[256];
+    for (int i = 0; i < 256; i++) lowtab[i] = static_cast<char>(std::tolower(i));
     for (const auto &f : files) {
         if (stop) break;
         const char *name = f.c_str();
@@ -233,10 +264,10 @@ int dogrep(int) {
         bool done = false;
         carry.clear();
         // One line: matched and printed; false ends the file.
-        auto oneline = [&](const char *p, size_t n) -> bool {
+        auto oneline = [&](const char *p, size_t n, const char *lp = nullptr) -> bool {
             lineno++;
             while (n > 0 && (p[n - 1] == '\r' || p[n - 1] == '\n')) n--;
-            if (m.match(p, n) == nomatch) return true;
+            if ((lp ? m.match(lp, n, true) : m.match(p, n)) == nomatch) return true;
             total++;
             hits++;
             if (names) return false;
@@ -260,13 +291,21 @@ int dogrep(int) {
                 continue;
             }
             if (r <= 0) break;
+            // A case-blind literal is searched in a lowered copy of the block.
+            const bool lowblock = nocase && m.literal;
+            if (lowblock) {
+                low.resize(static_cast<size_t>(r));
+                for (ssize_t i = 0; i < r; i++)
+                    low[static_cast<size_t>(i)] = lowtab[static_cast<unsigned char>(buf[static_cast<size_t>(i)])];
+            }
             const char *p = buf.data();
             size_t left = static_cast<size_t>(r);
             while (left > 0) {
                 const char *nl = static_cast<const char *>(std::memchr(p, '\n', left));
                 size_t seg = nl ? static_cast<size_t>(nl - p) : left;
                 if (carry.empty() && nl && seg <= GREPLINE) {
-                    if (!oneline(p, seg)) { done = true; break; }
+                    const char *lp = lowblock ? low.data() + (p - buf.data()) : nullptr;
+                    if (!oneline(p, seg, lp)) { done = true; break; }
                 } else {
                     size_t room = GREPLINE - carry.size();
                     size_t take = seg < room ? seg : room;

@@ -92,6 +92,10 @@ TEST(FilesPieces, GrepMatcher) {
         {"abc$", "abcx", false, false},   {"^abc$", "abc", false, true},
         {"a*c", "xxabbbcxx", false, true}, {"a?c", "abbc", false, false},
         {"[0-9]x", "a5x", false, true},   {"", "anything", false, true},
+        // Wildcards with a plain run every match must hold, also beside brackets and braces.
+        {"gam*del", "a gamma delta", false, true}, {"gam*del", "a gamma", false, false},
+        {"GAM*DEL", "a gamma delta", true, true},  {"x{ab,cd}y", "xcdy", false, true},
+        {"[ab]cde", "bcde", false, true},          {"*needle*", "hay", false, false},
     };
     for (const auto &c : cases) {
         grepmatcher m;
