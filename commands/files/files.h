@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Handlers, reached through docmd with their command codes.
 int dodir(int cx);           // DIRECTORY (8), LS (196), LDIRECTORY (248)
@@ -70,6 +71,9 @@ struct grepmatcher {
     bool head = false, tail = false;   // anchored
     mutable std::string scratch;       // the line being matched, when it must be copied
     std::string must;                  // a run of the pattern any match must contain
+    bool starsonly = false;            // wildcards are "*" alone: the runs in order decide
+    bool leadstar = false, tailstar = false;
+    std::vector<std::string> runs;     // the plain runs between the stars
     void init(const std::string &pattern, bool ignorecase);
     // lowered: the line is already in lower case (GREP lowers a block at a time).
     bool match(const char *line, size_t n, bool lowered = false) const;

@@ -97,10 +97,65 @@ void grepmatcher::init(const std::string &pattern, bool ignorecase) {
         else if (c == '\\') i++;
     }
     if (nocase) lower(must);
+    starsonly = !literal && p.find_first_of("?[]{}\\") == std::string::npos;
+    runs.clear();
+    if (starsonly) {
+        leadstar = p.front() == '*';
+        tailstar = p.back() == '*';
+        std::string r;
+        for (char c : p) {
+            if (c != '*') {
+                r += c;
+            } else if (!r.empty()) {
+                runs.push_back(r);
+                r.clear();
+            }
+        }
+        if (!r.empty()) runs.push_back(r);
+        if (nocase)
+            for (auto &x : runs) lower(x);
+    }
 }
+
+namespace {
+// The runs in order within the line; the first at its start when anchored there, the
+// last at its end.
+bool runsmatch(const std::vector<std::string> &runs, const char *line, size_t n, bool atstart,
+               bool atend) {
+    size_t pos = 0;
+    for (size_t i = 0; i < runs.size(); i++) {
+        const std::string &r = runs[i];
+        const bool last = i + 1 == runs.size();
+        if (last && atend) {
+            return n >= r.size() && n - r.size() >= pos &&
+                   std::memcmp(line + n - r.size(), r.data(), r.size()) == 0 &&
+                   !(i == 0 && atstart && n != r.size());
+        }
+        if (i == 0 && atstart) {
+            if (n < r.size() || std::memcmp(line, r.data(), r.size()) != 0) return false;
+            pos = r.size();
+            continue;
+        }
+        const void *f = memmem(line + pos, n - pos, r.data(), r.size());
+        if (!f) return false;
+        pos = static_cast<size_t>(static_cast<const char *>(f) - line) + r.size();
+    }
+    return true;
+}
+}  // namespace
 
 bool grepmatcher::match(const char *line, size_t n, bool lowered) const {
     // One scratch line for the whole search: no allocation per line.
+    if (starsonly) {
+        const char *probe = line;
+        if (nocase && !lowered) {
+            scratch.resize(n);
+            for (size_t i = 0; i < n; i++)
+                scratch[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+            probe = scratch.data();
+        }
+        return runsmatch(runs, probe, n, head && !leadstar, tail && !tailstar);
+    }
     if (!literal) {
         if (!must.empty()) {
             const char *probe = line;
@@ -292,7 +347,7 @@ int dogrep(int) {
             }
             if (r <= 0) break;
             // A case-blind literal is searched in a lowered copy of the block.
-            const bool lowblock = nocase && m.literal;
+            const bool lowblock = nocase && (m.literal || m.starsonly);
             if (lowblock) {
                 low.resize(static_cast<size_t>(r));
                 for (ssize_t i = 0; i < r; i++)

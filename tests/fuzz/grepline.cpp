@@ -1,5 +1,5 @@
-// GREP's matcher over any pattern and line (the literal fast path must agree with the
-// wildcard matcher wherever the pattern has no wildcard), and the backup-name parser
+// GREP's matcher over any pattern and line (the literal and stars-only fast paths must
+// agree with the wildcard matcher), and the backup-name parser
 // PURGE groups by.
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     grepmatcher m;
     m.init(pat, nocase);
     bool fast = m.match(line.data(), line.size());
-    if (m.literal && pat.find_first_of("^$") == std::string::npos && !pat.empty()) {
+    if ((m.literal || m.starsonly) && !pat.empty()) {
         bool slow = vxmatch(pat.c_str(), line.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0;
         if (fast != slow) std::abort();
     }

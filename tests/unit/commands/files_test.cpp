@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "commands/files/files.h"
 #include "core/vxstring.h"
@@ -96,12 +97,51 @@ TEST(FilesPieces, GrepMatcher) {
         {"gam*del", "a gamma delta", false, true}, {"gam*del", "a gamma", false, false},
         {"GAM*DEL", "a gamma delta", true, true},  {"x{ab,cd}y", "xcdy", false, true},
         {"[ab]cde", "bcde", false, true},          {"*needle*", "hay", false, false},
+        // Stars alone: the runs in order, anchored where the pattern says.
+        {"del*gam", "a gamma delta", false, false}, {"^gam*del", "gamma delta", false, true},
+        {"^gam*del", "a gamma delta", false, false}, {"gam*ta$", "gamma delta", false, true},
+        {"gam*ta$", "gamma deltax", false, false},  {"^ab*ab$", "ab", false, false},
+        {"^ab*ab$", "abab", false, true},           {"^*x", "yyx", false, true},
+        {"a*", "xa", false, true},                  {"*", "", false, true},
+        {"A*B", "xaYb", true, true},
     };
     for (const auto &c : cases) {
         grepmatcher m;
         m.init(c.pat, c.nocase);
         std::string l = c.line;
         EXPECT_EQ(m.match(l.data(), l.size()), c.want) << c.pat << " ~ " << c.line;
+        // The fast paths answer as the wildcard matcher does.
+        EXPECT_EQ(vxmatch(c.pat, c.line, c.nocase ? 0 : 1, VXM_SEARCH) > 0, c.want)
+            << c.pat << " ~ " << c.line;
+    }
+}
+
+// Every pattern of up to four of "a", "b", "*" (anchored or not) against every line of up
+// to four of "a", "b", "A": the fast paths answer as the wildcard matcher does.
+TEST(FilesPieces, GrepFastPathsAgreeEverywhere) {
+    std::vector<std::string> pats{""}, lines{""};
+    for (int len = 1; len <= 4; len++) {
+        size_t from = pats.size();
+        for (size_t i = 0; i < from; i++)
+            if (pats[i].size() == static_cast<size_t>(len - 1))
+                for (char c : {'a', 'b', '*'}) pats.push_back(pats[i] + c);
+        from = lines.size();
+        for (size_t i = 0; i < from; i++)
+            if (lines[i].size() == static_cast<size_t>(len - 1))
+                for (char c : {'a', 'b', 'A'}) lines.push_back(lines[i] + c);
+    }
+    for (const auto &core : pats) {
+        if (core.empty()) continue;
+        for (const std::string &p : {core, "^" + core, core + "$", "^" + core + "$"}) {
+            for (bool nocase : {false, true}) {
+                grepmatcher m;
+                m.init(p, nocase);
+                for (const auto &l : lines)
+                    ASSERT_EQ(m.match(l.data(), l.size()),
+                              vxmatch(p.c_str(), l.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0)
+                        << p << " ~ " << l << (nocase ? " (nocase)" : "");
+            }
+        }
     }
 }
 
