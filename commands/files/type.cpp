@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -389,7 +390,75 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
         vxxprintf("^C...\n");
         out.close();
     };
-    for (;;) {
+    // The whole file unchanged but for line ends: a block at a time, with the same result
+    // as the line reader (a CR before each LF goes, a line longer than the limit breaks
+    // into pieces, every piece counts as a line).
+    const bool blockwise = plainline && !rd.translate && !tail && count == 0 &&
+                           !(pattern && *pattern) && !countonly && (out.fp || !counting) &&
+                           !inserver && outcs != FC_UCS2 && (feol == '\n' || feol == 0);
+    if (blockwise) {
+        size_t cur = 0;            // bytes of the piece being written
+        bool full = false;         // a full piece ended the last block: a LF after it is its end
+        bool open = false;         // a piece has begun and is not yet ended
+        std::vector<char> &b = rd.buf;
+        for (;;) {
+            if (typ_int) {
+                interrupted();
+                return 1;
+            }
+            int n = zxin(ZINFILE, b.data(), static_cast<int>(b.size()));
+            if (n <= 0) break;
+            const char *p = b.data(), *end = p + n;
+            if (full) {
+                full = false;
+                if (*p == '\n') p++;
+            }
+            while (p < end) {
+                const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                const char *stop = nl ? nl : end;
+                while (p < stop) {
+                    size_t k = std::min(static_cast<size_t>(stop - p), MAXLINE - cur);
+                    acc.append(p, k);
+                    p += k;
+                    cur += k;
+                    open = true;
+                    if (cur == MAXLINE) {
+                        acc.push_back('\n');
+                        typ_lines++;
+                        cur = 0;
+                        open = false;
+                        if (p == stop) {
+                            if (nl) p = nl + 1;   // the LF right after a full piece is its end
+                            else full = true;
+                            nl = nullptr;
+                        }
+                    }
+                }
+                if (nl) {
+                    if (cur > 0 && !acc.empty() && acc.back() == '\r') acc.pop_back();
+                    acc.push_back('\n');
+                    typ_lines++;
+                    cur = 0;
+                    open = false;
+                    p = nl + 1;
+                }
+            }
+            // A CR at the end of the buffer may yet lose its place to a LF.
+            if (acc.size() >= (1 << 16)) {
+                char last = acc.back();
+                bool hold = open && last == '\r';
+                if (hold) acc.pop_back();
+                flushacc();
+                if (hold) acc.push_back('\r');
+            }
+        }
+        if (open) {
+            acc.push_back('\n');
+            typ_lines++;
+        }
+        typ_mtchs = typ_lines;
+    }
+    for (; !blockwise;) {
         int r = rd.next(l, incs, outcs);
         if (typ_int) {
             interrupted();

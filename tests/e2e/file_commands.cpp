@@ -284,6 +284,25 @@ TEST(FileCommands, TypeAgreesWithCatHeadTailAndIconv) {
     EXPECT_NE(r.status, 0);
 }
 
+// A whole file to a file goes a block at a time; the result must be the line reader's:
+// CR LF across block ends, a CR before the LF that ends a full piece, no last line end.
+TEST(FileCommands, TypeBlockwiseAgreesWithTheLineReader) {
+    TempDir d;
+    std::string t;
+    for (int i = 0; i < 3000; i++) t += std::string(static_cast<size_t>(i % 97), 'x') + "\r\n";
+    t += std::string(65536 - t.size() % 65536 - 1, 'y') + "\r\n";    // CR at a block end
+    t += std::string(32771, 'z') + "\r\n";                          // CR ends a full piece
+    t += std::string(32772, 'w') + "\n" + std::string(100000, 'v') + "\r\r\nlast";
+    d.write("f.txt", t);
+    auto r = tv(d, "type /output:a.txt f.txt, echo \\v(ty_ln), type /match:* /output:b.txt f.txt,"
+                   " echo \\v(ty_ln)");
+    EXPECT_EQ(r.status, 0) << r.output;
+    auto v = lines(r.output);
+    ASSERT_EQ(v.size(), 2u) << r.output;
+    EXPECT_EQ(v[0], v[1]);
+    EXPECT_TRUE(d.read("a.txt") == d.read("b.txt"));
+}
+
 TEST(FileCommands, OptionsDefaultsApplyAndShow) {
     TempDir d;
     d.write("a", "1\n");
