@@ -176,9 +176,17 @@ void fout::flush() {
     else std::fflush(stdout);
 }
 
+static int screenlines(size_t n) {
+    return cmd_cols > 0 ? static_cast<int>(n / static_cast<size_t>(cmd_cols)) + 1 : 1;
+}
+
+bool pager::due(size_t n) const {
+    return on && cmd_rows > 0 && xaskmore && lines + screenlines(n) > cmd_rows - 3;
+}
+
 bool pager::count(size_t n) {
     if (!on || cmd_rows <= 0) return true;
-    lines += cmd_cols > 0 ? static_cast<int>(n / static_cast<size_t>(cmd_cols)) + 1 : 1;
+    lines += screenlines(n);
     if (lines > cmd_rows - 3) {
         if (!askmore()) return false;
         lines = 0;

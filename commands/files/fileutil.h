@@ -59,6 +59,8 @@ struct pager {
     int lines = 0;
     // Counts a line of n characters; false when the user said no.
     bool count(size_t n);
+    // True when counting a line of n characters would ask.
+    bool due(size_t n) const;
 };
 
 // Refreshes cmd_rows and cmd_cols from the window size.

@@ -381,7 +381,8 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
             if (acc.size() >= (1 << 16)) flushacc();
             return true;
         }
-        flushacc();
+        // What is shown must be on the screen before the pager asks.
+        if (pg.due(n) || acc.size() >= (1 << 16)) flushacc();
         return pg.count(n);
     };
     auto interrupted = [&]() {
