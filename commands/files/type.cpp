@@ -73,7 +73,7 @@ constexpr size_t MAXLINE = TYPLINE - 1;
 // through the writing pipe into `mline`.
 struct typreader {
     bool translate = false;
-    std::vector<char> buf = std::vector<char>(65536);
+    std::vector<char> buf = std::vector<char>(1 << 18);
     size_t pos = 0, len = 0;
     bool eof = false;
 
@@ -366,7 +366,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     bool evalprefix = false, prefixchecked = false;
     long kept = 0;
     std::string l, acc, matchcopy;
-    acc.reserve(1 << 17);
+    acc.reserve(1 << 19);
     const bool plainline = !number && pfx.empty() && width <= 0;
     // Output goes a buffer at a time, or a line at a time while the pager counts lines.
     auto flushacc = [&]() {
@@ -378,11 +378,11 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
         if (outcs == FC_UCS2) n /= 2;
         typeline(acc, text, outcs);
         if (!counting || out.fp) {
-            if (acc.size() >= (1 << 16)) flushacc();
+            if (acc.size() >= (1 << 18)) flushacc();
             return true;
         }
         // What is shown must be on the screen before the pager asks.
-        if (pg.due(n) || acc.size() >= (1 << 16)) flushacc();
+        if (pg.due(n) || acc.size() >= (1 << 18)) flushacc();
         return pg.count(n);
     };
     auto interrupted = [&]() {
@@ -445,7 +445,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
                 }
             }
             // A CR at the end of the buffer may yet lose its place to a LF.
-            if (acc.size() >= (1 << 16)) {
+            if (acc.size() >= (1 << 18)) {
                 char last = acc.back();
                 bool hold = open && last == '\r';
                 if (hold) acc.pop_back();

@@ -290,7 +290,7 @@ TEST(FileCommands, TypeBlockwiseAgreesWithTheLineReader) {
     TempDir d;
     std::string t;
     for (int i = 0; i < 3000; i++) t += std::string(static_cast<size_t>(i % 97), 'x') + "\r\n";
-    t += std::string(65536 - t.size() % 65536 - 1, 'y') + "\r\n";    // CR at a block end
+    t += std::string(262144 - t.size() % 262144 - 1, 'y') + "\r\n";   // CR at a block end
     t += std::string(32771, 'z') + "\r\n";                          // CR ends a full piece
     t += std::string(32772, 'w') + "\n" + std::string(100000, 'v') + "\r\r\nlast";
     d.write("f.txt", t);
