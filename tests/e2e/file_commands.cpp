@@ -231,6 +231,9 @@ TEST(FileCommands, GrepAgreesWithGrep) {
     EXPECT_EQ(lineset(r.output.substr(0, r.output.rfind('['))),
               lineset(sh(d, "grep -r -c -F alpha . | sed 's|^\\./||'")));
     EXPECT_NE(r.output.find("[3]"), std::string::npos) << r.output;
+    // Its own /OUTPUT file is never among the files searched.
+    r = tv(d, "grep /output:hits.txt alpha *.txt, grep /output:hits.txt alpha *.txt");
+    EXPECT_EQ(d.read("hits.txt"), sh(d, "grep -F alpha one.txt three.txt two.txt | tr -d '\\r'"));
     r = tv(d, "grep /nolist zzz *.txt");
     EXPECT_EQ(r.output, "");
     EXPECT_NE(r.status, 0);
