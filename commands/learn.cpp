@@ -22,6 +22,7 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/keywords.h"
+#include "interp/macros.h"
 #include "interp/recall.h"
 
 int learning = 0;
@@ -145,4 +146,93 @@ void learncmd(const char *text) {
         std::fprintf(learnfp, "%s\n", s.c_str());
     }
     std::fflush(learnfp);
+}
+
+namespace {
+const keyword_entry onoffsw[] = {
+    {"/off", 0, 0},
+    {"/on", 1, 0},
+};
+const keyword_entry tracetab[] = {
+    {"all", 999, 0},
+    {"assignments", 0, 0},
+    {"command-level", 1, 0},
+};
+constexpr int ntracetab = static_cast<int>(std::size(tracetab));
+}  // namespace
+
+int doredo(int) {
+    char *s = nullptr;
+    int x = cmtxt("pattern, or first few characters of a previous command", "*", &s, xxstring);
+    if (x < 0) return x;
+    const char *t = s ? s : "";
+    while (*t == ' ' || *t == '\t') t++;   // after the "^" token
+    vxstrncpy(line, t, LINBUFSIZ);
+    std::string pat = line;
+    if (pat.size() >= 2 && pat.front() == '{' && pat.back() == '}') pat = pat.substr(1, pat.size() - 2);
+    else if (pat.empty() || pat.front() != '{') pat += "*";
+    while (pat.size() >= 2 && pat[pat.size() - 1] == '*' && pat[pat.size() - 2] == '*') pat.pop_back();
+    if (!on_recall || !in_recall) {
+        vxxprintf("?Sorry, command recall can't be used now.\n");
+        return -9;
+    }
+    // A REDO typed alone ends its line with its first word, before the parser knows to keep
+    // it out of recall: it goes now, and REDOs are never found.
+    auto isredo = [](const std::string &c) {
+        size_t b = c.find_first_not_of(" \t");
+        if (b == std::string::npos) return false;
+        if (c[b] == '^') return true;
+        size_t e = c.find_first_of(" \t\r\n", b);
+        std::string w = c.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        int row = -1;
+        return lookup(cmdtab, w.c_str(), ncmd, &row) == XXREDO;
+    };
+    if (rlast >= 0 && isredo(recall[static_cast<size_t>(rlast)])) {
+        recall.erase(recall.begin() + rlast);
+        rlast--;
+        if (current > rlast) current = rlast;
+    }
+    const char *found = nullptr;
+    for (int i = current < rlast ? current : rlast; i >= 0 && !found; i--)
+        if (!recall[i].empty() && !isredo(recall[i]) &&
+            vxmatch(pat.c_str(), recall[i].c_str(), 0, 0) == 1)
+            found = recall[i].c_str();
+    if (!found) {
+        vxxprintf("?Sorry - \"%s\" not found\n", pat.c_str());
+        return -9;
+    }
+    std::string cmd = found;
+    if (cmd.size() > static_cast<size_t>(CMDBL) - 1) cmd.resize(static_cast<size_t>(CMDBL) - 1);
+    if (!quiet) vxxprintf("%s\n", cmd.c_str());
+    cmd += '\r';
+    vxstrncpy(cmdbuf, cmd.c_str(), CMDBL + 1);
+    cmaddnext();
+    cmflgs = -1;
+    return -1;
+}
+
+int dotrace(int) {
+    int on = 1, what = 999;
+    fdb sw, kw;
+    cmfdbi(&sw, FDB_KEYWORD, "Trace object;\n Or switch", "", "", 2, 4, xxstring, onoffsw, &kw);
+    cmfdbi(&kw, FDB_KEYWORD, "Trace object", "all", "", ntracetab, 0, xxstring, tracetab, nullptr);
+    int x = cmfdb(&sw);
+    if (x < 0) return x;
+    if (cmresult.matched == &sw) {
+        on = cmresult.nresult;
+        what = cmkey(tracetab, ntracetab, "", "all", xxstring);
+        if (what < 0) return what;
+    } else {
+        what = cmresult.nresult;
+    }
+    if ((x = cmcfm()) < 0) return x;
+    switch (what) {
+    case 0: tra_asg = on; break;
+    case 1: tra_cmd = on; break;
+    case 999: tra_asg = tra_cmd = on; break;
+    default: return -2;
+    }
+    vxxprintf("TRACE %s\n", on ? "ON" : "OFF");
+    success = 1;
+    return 1;
 }

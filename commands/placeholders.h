@@ -17,10 +17,7 @@ extern int z_error;
 
 #include "commands/prompted.h"   // readtext, readpass: built
 
-// Start-up: the banner file and directory messages.
-// Shows a text file on the console; 1 when shown, 0 when it cannot be, -2 for no name.
-int dotype(const char *path, int page, int used, int count, const char *pattern, int width,
-           const char *prefix, int incs, int outcs, const char *outfile, int number);
+#include "commands/files/files.h"   // dotype, dir_*, typ_lines, typ_mtchs: built
 
 // Dispatcher: what it uses of parts of the command set not built yet.
 #include "commands/set/setline.h"   // hupok: built
@@ -37,10 +34,6 @@ extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"
 #include "commands/set/setscript.h"   // debses, sexpecho: built
-// REMOTE DIRECTORY and DIRECTORY: the default options.
-extern int dir_head;         // a heading and a summary (0)
-extern int dir_back;         // backup files listed (1)
-extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
 
 // HELP, until it is built: hands HELP FTP and HELP SET FTP on, refuses the rest.
 int dohlp(int cx);
@@ -49,10 +42,8 @@ int hmsga(const char *const *lines);
 // Built-in variables and functions and SHOW: the settings and reports of commands not
 // built yet.
 #include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
-extern char editfile[4097];  // the last file edited, "" none
-extern char browsurl[4096];  // the last URL browsed, "" none
+#include "commands/syscmds.h"   // editfile, browsurl: built
 #include "core/console.h"   // prmbuf: built
-extern int typ_lines, typ_mtchs;   // lines shown and lines matched by the last TYPE
 
 // Least behaviour until the FILE channels are built: no channel is ever open.
 extern int z_maxchan;        // channels, -2 until the first FILE OPEN

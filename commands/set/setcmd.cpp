@@ -11,6 +11,7 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "commands/files/files.h"
 #include "commands/setconn.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
@@ -207,7 +208,7 @@ const setact settab[] = {
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
     {XYSSH, setnotyet},           {XYTELOPT, settelopt},      {XYCD, setcd},
     {XYSTOPBITS, setlinep},       {XYSERIAL, setlinep},       {XYDISCONNECT, setlinep},
-    {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
+    {XYOPTIONS, setoptions},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setlinep},
     {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},

@@ -7,6 +7,7 @@
 #include "core/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
+#include "commands/files/files.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showcset.h"
 #include "commands/show/shownet.h"
@@ -211,7 +212,7 @@ const shoact shoacts[] = {
     {SHCD, shocd, 0},
     {SHASSOC, ran<showassoc>, 0},
     {SHCONN, shoconnrep, 0},
-    {SHOPTS, shonotyet, 0},
+    {SHOPTS, shooptions, 0},
     {SHFLOW, shoflowrep, 0},
     {SHXFER, ran<shoxfer>, 0},
     {SHTCP, shotcprow, 0},

@@ -92,8 +92,8 @@ TEST_F(Dispatcher, ServerPermissions) {
     Outcome del = dispatch("delete x");
     EXPECT_EQ(del.rc, -9);
     EXPECT_EQ(del.said, "?Sorry, DELETE is disabled\n");
-    Outcome dir = dispatch("directory");
-    EXPECT_EQ(dir.said.rfind(kNotYet, 0), 0u) << dir.said;   // allowed: reaches its handler
+    Outcome dir = dispatch("directory nosuch*");
+    EXPECT_EQ(dir.said.rfind("?No files match", 0), 0u) << dir.said;   // allowed: reaches it
     isguest = 0;
     local = 1;
     tcp_incoming = 0;
@@ -120,7 +120,10 @@ TEST_F(Dispatcher, ShellAndConnectionFlags) {
     Outcome push = dispatch("push");
     EXPECT_EQ(push.rc, -9);
     EXPECT_EQ(push.said, "?Access to system disabled\n");
-    EXPECT_EQ(dispatch("exec ls").said.rfind(kNotYet, 0), 0u);   // exec has no shell flag
+    // EXEC has no shell flag: it reaches its handler, which refuses silently.
+    Outcome exec = dispatch("exec ls");
+    EXPECT_EQ(exec.rc, 0);
+    EXPECT_EQ(exec.said, "");
     nopush = 0;
     nolocal = 1;
     EXPECT_EQ(dispatch("telnet somehost").said, "?Connections disabled\n");
