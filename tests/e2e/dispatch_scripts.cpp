@@ -64,7 +64,7 @@ TEST(DispatchScripts, UnknownWordsAndCommandsOfLaterParts) {
     auto r = s.run("nosuchcmd foo bar\n"
                    "set ssh x\n"
                    "options\n"
-                   "show options\n"
+                   "show sexpression\n"
                    "define on_unknown_command echo unknown [\\%1] rest [\\%2 \\%3]\n"
                    "frobnicate x y\n"
                    "status\n");
@@ -72,7 +72,7 @@ TEST(DispatchScripts, UnknownWordsAndCommandsOfLaterParts) {
     EXPECT_EQ(r.output, s.failed("?Not a command or macro name: \"nosuchcmd\"", 1) +
                             s.failed("?Sorry, not implemented yet - \"set ssh x\"", 2) +
                             s.failed("?Invalid: options", 3) +
-                            s.failed("?Sorry, not implemented yet - \"show options\"", 4) +
+                            s.failed("?Sorry, not implemented yet - \"show sexpression\"", 4) +
                             "unknown [frobnicate] rest [x y]\n SUCCESS\n");
 }
 
