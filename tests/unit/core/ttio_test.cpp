@@ -1,8 +1,6 @@
 // Line input and output through a pipe line: one-byte and block reads, the
 // hold-back ring, push-back, flushing, and the writers' doubling and retries.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -11,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tcppair.h"
 #include "ttline_fixture.h"
 
 namespace {
@@ -191,20 +190,7 @@ TEST(LineLinger, EndsEarlyOnlyWhenThePeerHasClosedWithNothingUnread) {
         SCOPED_TRACE(c.what);
         int ours = -1, peer = -1;
         if (c.socket) {
-            int ls = socket(AF_INET, SOCK_STREAM, 0);
-            ASSERT_GE(ls, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t al = sizeof a;
-            ASSERT_EQ(bind(ls, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-            ASSERT_EQ(listen(ls, 1), 0);
-            ASSERT_EQ(getsockname(ls, reinterpret_cast<sockaddr *>(&a), &al), 0);
-            peer = socket(AF_INET, SOCK_STREAM, 0);
-            ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-            ours = accept(ls, nullptr, nullptr);
-            ASSERT_GE(ours, 0);
-            close(ls);
+            ASSERT_TRUE(tcp_pair(&peer, &ours));
         } else {
             int p[2];
             ASSERT_EQ(pipe(p), 0);
