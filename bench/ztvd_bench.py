@@ -4,9 +4,10 @@ xinetd, accounts, PAM service and anonymous root, against our ztvd and against v
 
 Each connection logs in (named and anonymous in turn), fetches a small file and leaves;
 COUNT of them are started at once.  Printed for each server: connections per second (wall
-time of the whole load), median and 95th-percentile time of one connection as its client
+time of the whole load, from the first client's start to the last one's end), median and 95th-percentile time of one connection as its client
 waits for it, and the CPU seconds of the daemons (user + system of xinetd's children).
-Needs root; says so and stops otherwise.
+Needs root; says so and stops otherwise.  With BASE set to another build directory, that
+build's daemon runs in the same runs as a third server ("base").
 
   python3 bench/ztvd_bench.py BUILD_DIR [COUNT [REPEAT]]
 """
@@ -82,9 +83,9 @@ def one(args):
     t0 = time.time()
     try:
         client(port, named, user, password, name, into)
-        return (time.time() - t0, None)
+        return (t0, time.time(), None)
     except Exception as e:
-        return (None, str(e))
+        return (t0, time.time(), str(e))
 
 
 def load(client, port, count, user, password, name, work, xinetd):
@@ -104,15 +105,16 @@ def load(client, port, count, user, password, name, work, xinetd):
         p.start()
     cpu0 = children_cpu(xinetd)
     barrier.wait(120)
-    t0 = time.time()
     got = [results.get(timeout=300) for _ in procs]
-    wall = time.time() - t0
+    # From the first client's start to the last one's end: when this process runs again
+    # after the barrier does not matter.
+    wall = max(e for s, e, _ in got) - min(s for s, e, _ in got)
     for p in procs:
         p.join()
     ended(xinetd)   # the last daemons have exited and been reaped
     cpu = children_cpu(xinetd) - cpu0
-    times = sorted(t for t, e in got if t is not None)
-    errors = [e for t, e in got if e is not None]
+    times = sorted(e - s for s, e, err in got if err is None)
+    errors = [err for s, e, err in got if err is not None]
     med = times[len(times) // 2] if times else float("nan")
     p95 = times[min(len(times) - 1, int(len(times) * 0.95))] if times else float("nan")
     return {"rate": len(times) / wall, "median": med, "p95": p95, "cpu": cpu, "errors": errors}
@@ -162,7 +164,8 @@ def main(argv):
                     "local_enable=YES\nwrite_enable=YES\npam_service_name=tolvex\nseccomp_sandbox=NO\n"
                     "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\n"
                     "userlist_enable=NO\ncheck_shell=YES\nxferlog_enable=NO\n" % anon)
-        zport, fport = free_port(), free_port()
+        zport, fport, bport = free_port(), free_port(), free_port()
+        base = os.environ.get("BASE")
         db, wtmp = os.path.join(work, "ztvd.db"), os.path.join(work, "wtmp")
         open(wtmp, "w").close()
 
@@ -177,6 +180,9 @@ def main(argv):
             f.write(service("tvxbztvd", zport, build + "/ztvd",
                             "--dbfile:%s --wtmpfile:%s --root:%s --syslog:0" % (db, wtmp, anon)))
             f.write(service("tvxbftp", fport, "/usr/sbin/vsftpd", vconf))
+            if base:
+                f.write(service("tvxbbase", bport, os.path.abspath(base) + "/ztvd",
+                                "--dbfile:%s --wtmpfile:%s --root:%s --syslog:0" % (db + ".base", wtmp, anon)))
         xinetd = subprocess.Popen(["xinetd", "-dontfork", "-f", conf, "-pidfile", work + "/x.pid"])
         for _ in range(200):
             try:
@@ -188,9 +194,14 @@ def main(argv):
         time.sleep(0.5)
         best = {}
         for r in range(repeat):
-            for name, client, port in (("ztvd", ztvd_client, zport), ("vsftpd", ftp_client, fport)):
+            servers = [("ztvd", ztvd_client, zport), ("vsftpd", ftp_client, fport)]
+            if base:
+                servers.append(("base", ztvd_client, bport))
+            for name, client, port in servers:
                 out = load(client, port, count, user, password, "small.bin",
                            os.path.join(work, "%s-%d" % (name, r)), xinetd.pid)
+                print("run %d %-8s %10.1f %10.3f %10.3f %10.2f" %
+                      (r, name, out["rate"], out["median"], out["p95"], out["cpu"]), flush=True)
                 if out["errors"]:
                     print("%s run %d: %d failures, first: %s" % (name, r, len(out["errors"]), out["errors"][0]))
                 if name not in best or out["rate"] > best[name]["rate"]:
@@ -198,7 +209,7 @@ def main(argv):
         print("%d connections at once, half named, half anonymous, each fetching 4 KiB; "
               "best of %d runs" % (count, repeat))
         print("%-8s %10s %10s %10s %10s" % ("server", "conn/s", "median s", "p95 s", "CPU s"))
-        for name in ("ztvd", "vsftpd"):
+        for name in best:
             b = best[name]
             print("%-8s %10.1f %10.3f %10.3f %10.2f" % (name, b["rate"], b["median"], b["p95"], b["cpu"]))
         print("rate ztvd/vsftpd: %.2f" % (best["ztvd"]["rate"] / best["vsftpd"]["rate"]))

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
@@ -771,5 +772,27 @@ int ttoc(char c) {
             tcflow(ttyfd, TCOON);
         }
         return -1;
+    }
+}
+
+int ttlinger(int ms) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (ttyfd < 0 || getsockopt(ttyfd, SOL_SOCKET, SO_TYPE, &type, &len) < 0 || type != SOCK_STREAM)
+        return msleep(ms);
+    const long long deadline = now_ms() + ms;
+    for (;;) {
+        long long left = deadline - now_ms();
+        if (left <= 0) return 0;
+        struct pollfd p {ttyfd, POLLRDHUP, 0};
+        int r = poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR && !sig_int_pending && !sig_alrm_pending) continue;
+        if (r <= 0) return 0;
+        // Closing with unread input would reset the connection, and a reset may cost the
+        // peer what it has not read yet: then the whole pause is kept.
+        int n = 0;
+        if (!(p.revents & POLLERR) && (ioctl(ttyfd, FIONREAD, &n) < 0 || n > 0))
+            return msleep(static_cast<int>(deadline - now_ms()));
+        return 0;
     }
 }

@@ -61,6 +61,10 @@ int ttobatch(int on);
 bool ttobatching();
 int ttoflush();
 int ttoc(char c);                   // one byte under a 15-second limit; 0, -1
+// The pause before a line is closed after the last reply, so that the reply is not lost:
+// ms milliseconds, ended early on a stream socket once the peer has closed its side with
+// nothing left unread (the close then loses nothing).  0.
+int ttlinger(int ms);
 
 // ---- The hold-back ring ----------------------------------------------------------------
 

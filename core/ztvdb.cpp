@@ -4,6 +4,8 @@
 // the inode of every lock file in use is flocked by a live holder.  A stale lock of this
 // computer is removed only by whoever takes the flock on that very inode and still finds
 // it under the lock name; no process can remove a lock another one has just taken.
+// A waiter sleeps between tries but is woken as soon as the lock file it found is unlinked
+// or closed by its holder, so a short hold costs the others no more than the hold itself.
 #include "core/ztvdb.h"
 
 #include <cerrno>
@@ -11,10 +13,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +110,28 @@ void rmstale() {
     close(fd);
 }
 
+// Waits up to ms for the lock file now under lcknam to be released: its holder unlinks it
+// and closes it (a holder that dies closes it too).  held: the last try found a lock file
+// there; when it has gone since, the wait ends at once.  Without change notification it
+// simply sleeps.
+void lockwait(int ifd, int ms, bool held) {
+    int wd = ifd >= 0 ? inotify_add_watch(ifd, lcknam, IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF |
+                                                           IN_MOVE_SELF | IN_DONT_FOLLOW)
+                      : -1;
+    if (wd < 0) {
+        if (held && ifd >= 0 && errno == ENOENT) return;
+        msleep(ms);
+        return;
+    }
+    struct pollfd p {ifd, POLLIN, 0};
+    poll(&p, 1, ms);
+    inotify_rm_watch(ifd, wd);
+    // Whatever came, with the removal's own event, goes before the next wait.
+    alignas(struct inotify_event) char buf[4096];
+    while (read(ifd, buf, sizeof buf) > 0) {
+    }
+}
+
 // Takes the lock: 0 held, -1 not within dblockwait seconds (or no temporary file).
 int getlock() {
     int fd = open(tmplck, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
@@ -125,9 +151,13 @@ int getlock() {
     std::minstd_rand rng(static_cast<unsigned>(mypid) ^ static_cast<unsigned>(std::time(nullptr)));
     const long long deadline = monotonic_ms() + dblockwait * 1000LL;
     int got = -1;
+    int ifd = -2;   // change notification, made at the first wait
     for (;;) {
         rmstale();
-        if (link(tmplck, lcknam) == 0) {
+        bool held = false;
+        if (link(tmplck, lcknam) < 0) {
+            held = errno == EEXIST;
+        } else {
             struct stat st {};
             if (fstat(fd, &st) == 0 && st.st_nlink == 2) {
                 got = 0;
@@ -136,8 +166,10 @@ int getlock() {
             unlink(lcknam);
         }
         if (monotonic_ms() >= deadline) break;
-        msleep(static_cast<int>(20 + rng() % 180));
+        if (ifd == -2) ifd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        lockwait(ifd, static_cast<int>(20 + rng() % 180), held);
     }
+    if (ifd >= 0) close(ifd);
     unlink(tmplck);
     if (got < 0) {
         close(fd);
@@ -181,7 +213,12 @@ FILE *dbopen(bool create) {
     int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     FILE *f = fdopen(fd, "r+");
-    if (!f) close(fd);
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    // The scan under the lock reads every slot: sixteen to a read keeps the hold short.
+    setvbuf(f, nullptr, _IOFBF, 16 * DBSLOTSIZ);
     return f;
 }
 

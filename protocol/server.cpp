@@ -197,7 +197,7 @@ int gexit() {
     srvrec("REMOTE EXIT");
     if (!en_oklogin(en_xit)) return qerror("EXIT disabled");
     ack();
-    msleep(250);   // a terminal line loses what was just written when its process ends
+    ttlinger(250);   // a terminal line loses what was just written when its process ends
     vxscreen(SCR_DONE, 0, 0, "");
     doexit(0, xitsta);
 }
@@ -208,7 +208,7 @@ int gbye() {
     if (!en_ok(en_bye)) return qerror("BYE disabled");
     ack();
     success = 1;
-    msleep(750);
+    ttlinger(750);
     if (local) {
         ttres();
         vxscreen(SCR_DONE, 0, 0, "");

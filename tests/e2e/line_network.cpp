@@ -1,7 +1,5 @@
 // A network line: a TCP connection to a loopback listener of the test's own,
 // handed to the line layer as an inherited network descriptor.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <string>
@@ -10,6 +8,7 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "line_pair.h"
+#include "tcppair.h"
 
 namespace {
 
@@ -19,20 +18,7 @@ class NetworkLine : public ::testing::Test {
     int client = -1;   // our end, the line
     void SetUp() override {
         std::signal(SIGPIPE, SIG_IGN);
-        int ls = socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(ls, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(ls, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        ASSERT_EQ(listen(ls, 1), 0);
-        socklen_t len = sizeof a;
-        ASSERT_EQ(getsockname(ls, reinterpret_cast<sockaddr *>(&a), &len), 0);
-        client = socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        peer = accept(ls, nullptr, nullptr);
-        ASSERT_GE(peer, 0);
-        close(ls);
+        ASSERT_TRUE(tcp_pair(&client, &peer));
     }
     void TearDown() override {
         ttclos(0);

@@ -2,12 +2,14 @@
 // hold-back ring, push-back, flushing, and the writers' doubling and retries.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "tcppair.h"
 #include "ttline_fixture.h"
 
 namespace {
@@ -164,6 +166,63 @@ TEST_F(LineOut, PartialWritesAreRetriedThenGiveUp) {
     // Nobody reads: five tries, then failure.
     std::string huge(static_cast<size_t>(8 * cap), 'y');
     EXPECT_EQ(ttol(huge.data(), static_cast<int>(huge.size())), -1);
+}
+
+// The pause before closing after the last reply: cut short only where closing loses the
+// peer nothing (a TCP peer that has closed its side and sent nothing we have not read).
+TEST(LineLinger, EndsEarlyOnlyWhenThePeerHasClosedWithNothingUnread) {
+    std::signal(SIGPIPE, SIG_IGN);
+    using clk = std::chrono::steady_clock;
+    struct Case {
+        const char *what;
+        bool socket;
+        const char *peer_sends;
+        int peer_shuts;   // -1 stays connected, SHUT_WR, or SHUT_RDWR (a full close)
+        bool whole;       // the whole pause is kept
+    } cases[] = {
+        {"closed, nothing unread", true, "", SHUT_RDWR, false},
+        {"half closed, nothing unread", true, "", SHUT_WR, false},
+        {"closed after sending", true, "x", SHUT_RDWR, true},
+        {"still connected", true, "", -1, true},
+        {"a pipe", false, "", SHUT_RDWR, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int ours = -1, peer = -1;
+        if (c.socket) {
+            ASSERT_TRUE(tcp_pair(&peer, &ours));
+        } else {
+            int p[2];
+            ASSERT_EQ(pipe(p), 0);
+            ours = p[0];
+            peer = p[1];
+        }
+        if (*c.peer_sends) {
+            ASSERT_EQ(write(peer, c.peer_sends, 1), 1);
+        }
+        if (c.peer_shuts == SHUT_WR) shutdown(peer, SHUT_WR);
+        if (c.peer_shuts == SHUT_RDWR) {
+            close(peer);
+            peer = -1;
+        }
+        if (c.socket && c.peer_shuts >= 0) {   // the peer's end has arrived
+            pollfd p{ours, POLLRDHUP, 0};
+            ASSERT_EQ(poll(&p, 1, 10000), 1);
+        }
+        ttyfd = ours;
+        const int pause = c.whole ? 300 : 60000;
+        auto t0 = clk::now();
+        EXPECT_EQ(ttlinger(pause), 0);
+        auto took = clk::now() - t0;
+        ttyfd = -1;
+        if (c.whole) {
+            EXPECT_GE(took, std::chrono::milliseconds(pause));
+        } else {
+            EXPECT_LT(took, std::chrono::milliseconds(pause / 2)) << "the peer is done: no pause";
+        }
+        close(ours);
+        if (peer >= 0) close(peer);
+    }
 }
 
 TEST(LineNone, NoLineResults) {
