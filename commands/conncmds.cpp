@@ -20,6 +20,7 @@
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "commands/transfer/transfer.h"
+#include "connect/input.h"
 #include "connect/placeholders.h"
 #include "core/conutil.h"
 #include "core/console.h"

@@ -100,15 +100,8 @@ int dialcapas = 0;
 long mdmcapas() { return 0; }
 char *dialdir[32] = {};
 int ndialdir = 0;
-// Least behaviour until INPUT, CONNECT, dialing, COM-PORT, host lookups and the HTTP
-// client are built: nothing has happened yet, and no modem, connection or server is there.
-char inchar[2] = "";
-int incount = 0;
-char *inpmatch = nullptr;
-int instatus = -1;          // no INPUT given yet
-int inetime = -1;
-int inwait = 0;
-int m_found = 0;
+// Least behaviour until dialing, COM-PORT, host lookups and the HTTP client are built:
+// no modem, connection or server is there.
 MDMINF *modemp[] = {nullptr, nullptr};
 char *dialini = nullptr, *dialcmd = nullptr, *dialdcon = nullptr, *dialdcoff = nullptr;
 char *dialecon = nullptr, *dialecoff = nullptr, *dialaaon = nullptr, *dialaaoff = nullptr;
@@ -130,14 +123,6 @@ int http_code = 0;
 char http_reply_str[1024] = "";
 // Least behaviour until INPUT, SCRIPT, TRANSMIT and the dialer are built: the command
 // has been parsed, and the answer is that it is not implemented yet.
-int doinput(int, char **, int *) {
-    notyetmsg();
-    return 0;
-}
-int doreinp(int, const char *, int) {
-    notyetmsg();
-    return 0;
-}
 int dologin(const char *) {
     notyetmsg();
     return 0;
@@ -149,7 +134,6 @@ int transmit(const char *, int, int, int, int) {
 int dodial(int cx) { return notyet(cx); }
 int dialcon = 2;
 int dialcq = 0;
-int i_active = 0;
 
 // Least behaviour until COM-PORT control is built: not available, so the Telnet reset
 // refuses the option both ways and nothing of it is ever sent or read.

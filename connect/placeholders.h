@@ -77,15 +77,8 @@ extern int dialcapas;               // SET DIAL capabilities, 0 those of the mod
 long mdmcapas();                    // capability bits of the current modem type
 extern char *dialdir[32];           // dialing directories (SET DIAL DIRECTORY)
 extern int ndialdir;
-// Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
+// Built-in variables and functions: the state of CONNECT, dialing, COM-PORT, host
 // lookups and the HTTP client, until those are built.
-extern char inchar[2];       // the last character INPUT read
-extern int incount;          // characters INPUT read
-extern char *inpmatch;       // the text that matched, heap text or NULL
-extern int instatus;         // how the last INPUT ended, -1 before the first
-extern int inetime;          // milliseconds the last INPUT took, -1 unknown
-extern int inwait;           // its timeout
-extern int m_found;          // the MINPUT target that matched, 0 none
 
 // One modem type's description: its name and command strings.
 struct MDMINF {
@@ -119,14 +112,11 @@ extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
 // The connection commands: INPUT, SCRIPT, TRANSMIT and the dialer, until they are built:
 // each gives the not-yet answer after its command has been parsed.
-int doinput(int timeout, char **targets, int *patterns);   // INPUT, MINPUT: > 0 matched
-int doreinp(int timeout, const char *target, int pattern); // REINPUT
 int dologin(const char *script);   // SCRIPT's expect-send text
 int transmit(const char *name, int prompt, int translate, int binary, int echo);
 int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and dials
 extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
 extern int dialcq;           // SET DIAL CONNECT ... QUIET
-extern int i_active;         // an INPUT or MINPUT is waiting
 
 // Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
 // rlogin settings, each until its module is built.
