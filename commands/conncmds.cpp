@@ -21,6 +21,7 @@
 #include "commands/set/setcmd.h"
 #include "commands/transfer/transfer.h"
 #include "connect/input.h"
+#include "connect/output.h"
 #include "connect/placeholders.h"
 #include "core/conutil.h"
 #include "core/console.h"

@@ -64,14 +64,6 @@ int http_put(const char *, char **, const char *, const char *, const char *, ch
 }
 int http_close() { return 0; }
 
-#include <string>
-// Least behaviour until OUTPUT is built: the text goes to the open line unchanged.
-int dooutput(const char *text, int cx) {
-    if (ttyfd < 0 || !text) return 0;
-    std::string t = text;
-    if (cx == 204) t += '\r';
-    return ttol(t.c_str(), static_cast<int>(t.size())) >= 0;
-}
 
 // Least behaviour until the listening server is built: refused.
 int tcpsrv_open(char *, int *, int, int) {

@@ -55,9 +55,6 @@ int http_put(const char *agent, char **hdrlist, const char *mime, const char *us
              const char *dest, int stdio);
 int http_close();                   // 0 on success
 
-// Script commands: APC in local mode.  Least behaviour until OUTPUT is built: the text is
-// written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
-int dooutput(const char *text, int cx);
 
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
 // forwarding, each until its module is built.
