@@ -28,7 +28,7 @@ TEST(ConnectionCommands, MessagesAndStatus) {
         {"script {login: alice}", "?Sorry, not implemented yet", "1"},
         {"transmit /command", "?Sorry, a command to send from is required", ""},
         {"transmit /binary:x file", "?This switch does not take an argument", ""},
-        {"output hello", "", "1"},
+        {"output hello", "hello", "0"},     // remote mode: to the console
         {"telopt forward", "?Sorry, not implemented yet", "1"},
         {"ssh", "?SSH to where?", ""},
     };
