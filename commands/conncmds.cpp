@@ -23,6 +23,7 @@
 #include "connect/input.h"
 #include "connect/output.h"
 #include "connect/placeholders.h"
+#include "connect/transmit.h"
 #include "core/conutil.h"
 #include "core/console.h"
 #include "core/debuglog.h"

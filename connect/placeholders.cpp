@@ -119,10 +119,6 @@ int dologin(const char *) {
     notyetmsg();
     return 0;
 }
-int transmit(const char *, int, int, int, int) {
-    notyetmsg();
-    return 0;
-}
 int dodial(int cx) { return notyet(cx); }
 int dialcon = 2;
 int dialcq = 0;

@@ -110,7 +110,6 @@ extern char http_reply_str[1024];        // its reason text
 // The connection commands: INPUT, SCRIPT, TRANSMIT and the dialer, until they are built:
 // each gives the not-yet answer after its command has been parsed.
 int dologin(const char *script);   // SCRIPT's expect-send text
-int transmit(const char *name, int prompt, int translate, int binary, int echo);
 int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and dials
 extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
 extern int dialcq;           // SET DIAL CONNECT ... QUIET
