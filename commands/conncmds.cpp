@@ -22,6 +22,7 @@
 #include "commands/transfer/transfer.h"
 #include "connect/input.h"
 #include "connect/output.h"
+#include "connect/loginscript.h"
 #include "connect/placeholders.h"
 #include "connect/transmit.h"
 #include "core/conutil.h"

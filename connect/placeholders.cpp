@@ -113,12 +113,8 @@ const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
 int http_code = 0;
 char http_reply_str[1024] = "";
-// Least behaviour until INPUT, SCRIPT, TRANSMIT and the dialer are built: the command
-// has been parsed, and the answer is that it is not implemented yet.
-int dologin(const char *) {
-    notyetmsg();
-    return 0;
-}
+// Least behaviour until the dialer is built: the command has been parsed, and the answer
+// is that it is not implemented yet.
 int dodial(int cx) { return notyet(cx); }
 int dialcon = 2;
 int dialcq = 0;
@@ -142,6 +138,5 @@ int fwdx_tn_sb(const unsigned char *, int) {
 int fwdx_send_options() { return -1; }
 // Least behaviour until rlogin is built: user names are sent as they are.
 int vx_lcname = 0;
-// Least behaviour until the dialer and the script command are built: their version texts.
+// Least behaviour until the dialer is built: its version text.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";
-const char *loginv = "Script Command, 8.0.032, 20 Dec 2001";

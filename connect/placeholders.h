@@ -107,9 +107,7 @@ const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
 extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
-// The connection commands: INPUT, SCRIPT, TRANSMIT and the dialer, until they are built:
-// each gives the not-yet answer after its command has been parsed.
-int dologin(const char *script);   // SCRIPT's expect-send text
+// The dialer, until it is built: the not-yet answer after its command has been parsed.
 int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and dials
 extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
 extern int dialcq;           // SET DIAL CONNECT ... QUIET
@@ -125,6 +123,5 @@ int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown
 int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
 int fwdx_send_options();     // the server's OPTIONS; 0, -1
 extern int vx_lcname;        // user names are sent in lower case (0)
-// SHOW VERSIONS: the version texts of the dialer and the script command.
+// SHOW VERSIONS: the version text of the dialer.
 extern const char *dialv;
-extern const char *loginv;

@@ -25,7 +25,7 @@ TEST(ConnectionCommands, MessagesAndStatus) {
         {"input 1 login:", "", "1"},        // remote mode: standard input is empty
         {"minput 1 a b", "", "1"},
         {"reinput 1 x", "", "1"},
-        {"script {login: alice}", "?Sorry, not implemented yet", "1"},
+        {"script {login: alice}", "", "1"},  // no line: nothing to expect on
         {"transmit /command", "?Sorry, a command to send from is required", ""},
         {"transmit /binary:x file", "?This switch does not take an argument", ""},
         {"output hello", "hello", "0"},     // remote mode: to the console
