@@ -195,7 +195,9 @@ void recvseq() {
     trace.clear();
     got_it = false;
     alrm_execute(scriptjb, exp_alrm, scrtime, dorseq, failrseq);
-    dotlog(DEB_TEXT, "received sequence: ", trace.c_str(), 0);
+    // A log record holds about 290 characters: the latest of a long trace are kept.
+    std::string shown = trace.size() > 280 ? trace.substr(trace.size() - 280) : trace;
+    dotlog(DEB_TEXT, "received sequence: ", shown.c_str(), 0);
     dotlog(DEB_NUM, "returning with got-it code", nullptr, got_it ? 1 : 0);
     qflush();
 }
@@ -248,7 +250,8 @@ int outseq() {
     }
 }
 
-// The script as the transaction log shows it: sends replaced by "****".
+// The script as the transaction log shows it: every send field, and every fallback send
+// of an expect field, replaced by "****".
 std::string masked(std::string_view s) {
     std::string out;
     size_t i = 0;
@@ -256,22 +259,21 @@ std::string masked(std::string_view s) {
     while (i < s.size()) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) out += s[i++];
         if (i >= s.size()) break;
-        int sub = 0;
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t') {
-            size_t b = i;
-            while (i < s.size() && s[i] != '-' && s[i] != ' ' && s[i] != '\t') {
-                if (s[i] == '~' && i + 1 < s.size()) i++;
-                i++;
-            }
-            bool send = (field & 1) || (sub & 1);
-            out += send ? std::string("****") : logclean(s.substr(b, i - b));
-            if (i < s.size() && s[i] == '-') {
-                out += '-';
-                i++;
-                sub++;
-            }
+        size_t b = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') i++;
+        std::string_view f = s.substr(b, i - b);
+        if (field++ & 1) {
+            out += "****";
+            continue;
         }
-        field++;
+        int sub = 0;
+        for (size_t k = 0; k <= f.size();) {
+            size_t e = f.find('-', k);
+            if (e == std::string_view::npos) e = f.size();
+            out += (sub++ & 1) ? std::string("****") : logclean(f.substr(k, e - k));
+            if (e < f.size()) out += '-';
+            k = e + 1;
+        }
     }
     return out;
 }
