@@ -150,7 +150,9 @@ bool inpsearch(std::string_view text, const char *target, int pattern, bool noca
     std::string t = target ? target : "";
     if (nocase)
         for (char &c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (t.empty()) return false;
+    // Nothing received: no byte for any target to end on, a pattern that takes no
+    // bytes included.
+    if (t.empty() || text.empty()) return false;
     if (!pattern) {
         inlit m;
         inlit_set(m, t);
@@ -172,6 +174,21 @@ bool inpsearch(std::string_view text, const char *target, int pattern, bool noca
     if (text.size() > MATCHBUFSIZ - 1) {
         // Only the latest 8191 bytes are kept, as INPUT keeps them.
         s.assign(text.substr(text.size() - (MATCHBUFSIZ - 1)));
+    }
+    // A pattern ending in "$" (or in a backslash, which quotes the star the search adds)
+    // must match at the last byte, so its matches come and go as bytes arrive: each
+    // length is tried in turn, as INPUT would have tried it.
+    const bool anchored = t.back() == '$' || t.back() == '\\';
+    if (anchored) {
+        for (size_t k = 1; k <= s.size(); k++) {
+            std::string pre = s.substr(0, k);
+            int pos = vxmatch(t.c_str(), pre.c_str(), cs, opts);
+            if (pos > 0) {
+                *found = pre.substr(static_cast<size_t>(pos - 1));
+                return true;
+            }
+        }
+        return false;
     }
     if (vxmatch(t.c_str(), s.c_str(), cs, opts) <= 0) return false;
     size_t lo = 1, hi = s.size();
