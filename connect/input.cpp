@@ -210,6 +210,7 @@ namespace {
 
 constexpr int QBUFSIZ = 1024;    // the echo and log queues
 constexpr int BURSTMAX = 1024;
+constexpr int BURSTFAST = 65536;   // a burst nobody sees byte by byte
 
 inmatcher matcher;
 char echobuf[QBUFSIZ];
@@ -274,6 +275,31 @@ bool readfailed(int c) {
         ttclos(0);
     }
     return false;
+}
+
+// A burst taken whole when nothing per byte is needed but the matcher (no Telnet, echo,
+// log or autodownload): the target matched (its bytes after the match go back to the
+// line) or 0.  *taken counts the bytes INPUT has read.
+int inburst(int n, bool nocase, int *taken) {
+    static char chunk[BURSTFAST + 1];
+    if (n > BURSTFAST) n = BURSTFAST;
+    int got = ttxin(n, chunk);
+    *taken = got < 0 ? 0 : got;
+    for (int i = 0; i < *taken; i++) {
+        unsigned char c = static_cast<unsigned char>(chunk[i]) & static_cast<unsigned char>(cmask);
+        inchar[0] = static_cast<char>(c);
+        if (c == 0) continue;
+        storebyte(static_cast<char>(c));
+        incount++;
+        unsigned char f = nocase ? static_cast<unsigned char>(std::tolower(c)) : c;
+        int k = matcher.step(c, f);
+        if (k > 0) {
+            if (i + 1 < *taken) ttpushback(chunk + i + 1, *taken - i - 1);
+            *taken = i + 1;
+            return k;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -348,6 +374,7 @@ int doinput(int timeout, char **targets, int *patterns) {
     int lastsec = 0;            // when the latest burst with a byte ended
     bool gotbyte = false;
     bool ok = false;
+    const bool fast = local && !telnet && !inautodl && !any && !inecho && !seslog;
 
     for (;;) {
         runapc();
@@ -355,6 +382,19 @@ int doinput(int timeout, char **targets, int *patterns) {
         if (sig_int_pending) {
             instatus = 2;
             break;
+        }
+        if (fast && burst > 1 && timeout != 0) {
+            int taken = 0;
+            int k = inburst(burst, nocase, &taken);
+            if (taken > 0) {
+                gotbyte = true;
+                if (k > 0) {
+                    m_found = k;
+                    ok = true;
+                    break;
+                }
+                burst = 0;
+            }
         }
         const int wait = timeout == 0 ? 0 : 1;
         int c = local ? ttinc(wait) : coninc(wait);
@@ -449,7 +489,7 @@ int doinput(int timeout, char **targets, int *patterns) {
             } else {
                 burst = conchk();
             }
-            if (burst > BURSTMAX) burst = BURSTMAX;
+            if (burst > (fast ? BURSTFAST : BURSTMAX)) burst = fast ? BURSTFAST : BURSTMAX;
             if (timeout > 0 && gtimer() >= timeout) break;
             if (insilence > 0 && gtimer() - lastsec > insilence) break;
         }
