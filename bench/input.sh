@@ -23,8 +23,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-inbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/home"
 
-python3 - "$work" "$build" "$mib" "$repeat" <<'PY'
-import os, random, resource, shlex, socket, subprocess, sys, time
+PYTHONPATH="$(cd "$(dirname "$0")" && pwd)" python3 - "$work" "$build" "$mib" "$repeat" <<'PY'
+import os, random, resource, subprocess, sys, time
+from linepeers import free_port, pty_pair, socat_listening
 work, build, mib, repeat = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 marker = "ENDMARK-4217-XYZ"
 random.seed(3)
@@ -37,9 +38,6 @@ data = data[:limit] + (marker + "\n").encode()
 src = work + "/text.txt"
 open(src, "wb").write(data)
 env = dict(os.environ, HOME=work + "/home")
-
-def free_port():
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); p = s.getsockname()[1]; s.close(); return p
 
 open(work + "/pex.py", "w").write(r'''
 import os, socket, sys, termios, tty, pexpect.fdpexpect
@@ -75,19 +73,11 @@ def run(kind, reader):
     procs = []
     if kind == "tcp":
         port = free_port()
-        procs.append(subprocess.Popen(["socat", "-U", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port,
-                                       "OPEN:" + src], stderr=subprocess.DEVNULL))
-        while not any(l.split()[1].endswith(":%04X" % port) and l.split()[3] == "0A"
-                      for l in open("/proc/net/tcp").readlines()[1:]):
-            time.sleep(0.005)
+        procs.append(socat_listening(["socat", "-U", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port, "OPEN:" + src], port))
         where = str(port)
     else:
-        a, b = work + "/ptyA", work + "/ptyB"
-        for f in (a, b):
-            if os.path.lexists(f): os.unlink(f)
-        procs.append(subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % a, "PTY,link=%s,raw,echo=0" % b],
-                                      stderr=subprocess.DEVNULL))
-        while not (os.path.exists(a) and os.path.exists(b)): time.sleep(0.01)
+        pair, a, b = pty_pair(work)
+        procs.append(pair)
         procs.append(subprocess.Popen(["socat", "-u", "OPEN:" + src, "OPEN:%s,raw" % b],
                                       stderr=subprocess.DEVNULL))
         where = a

@@ -24,8 +24,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-xmbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/home"
 
-python3 - "$work" "$build" "$mib" "$repeat" "$lines" <<'PY'
-import os, random, socket, subprocess, sys, time
+PYTHONPATH="$(cd "$(dirname "$0")" && pwd)" python3 - "$work" "$build" "$mib" "$repeat" "$lines" <<'PY'
+import os, random, subprocess, sys, time
+from linepeers import free_port, pty_pair, socat_listening
 work, build, mib, repeat, nlines = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 random.seed(5)
 words = "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima".split()
@@ -37,9 +38,6 @@ open(src, "wb").write(data)
 astext = bytes(data).replace(b"\n", b"\r")      # what TRANSMIT sends of it as text
 env = dict(os.environ, HOME=work + "/home")
 dst = work + "/got"
-
-def free_port():
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); p = s.getsockname()[1]; s.close(); return p
 
 def wait_size(n, procs, limit=600):
     end = time.time() + limit
@@ -56,20 +54,12 @@ def run(kind, sender, want):
     procs = []
     if kind == "tcp":
         port = free_port()
-        procs.append(subprocess.Popen(["socat", "-u", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port,
-                                       "CREATE:" + dst], stderr=subprocess.DEVNULL))
-        while not any(l.split()[1].endswith(":%04X" % port) and l.split()[3] == "0A"
-                      for l in open("/proc/net/tcp").readlines()[1:]):
-            time.sleep(0.005)
+        procs.append(socat_listening(["socat", "-u", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port, "CREATE:" + dst], port))
         line = "set host 127.0.0.1 %d /raw-socket" % port
         catcmd = ["socat", "-u", "OPEN:" + src, "TCP:127.0.0.1:%d" % port]
     else:
-        a, b = work + "/ptyA", work + "/ptyB"
-        for f in (a, b):
-            if os.path.lexists(f): os.unlink(f)
-        procs.append(subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % a, "PTY,link=%s,raw,echo=0" % b],
-                                      stderr=subprocess.DEVNULL))
-        while not (os.path.exists(a) and os.path.exists(b)): time.sleep(0.01)
+        pair, a, b = pty_pair(work)
+        procs.append(pair)
         procs.append(subprocess.Popen(["socat", "-u", "OPEN:%s,raw" % b, "CREATE:" + dst],
                                       stderr=subprocess.DEVNULL))
         time.sleep(0.2)
