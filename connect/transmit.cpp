@@ -172,7 +172,23 @@ struct xmitter {
                 if (x != 3) continue;
             }
             if (forecho) show(c, scr);
-            if (forprompt && (c & 0x7F) == (prompt & 0x7F)) break;
+            if (forprompt && (c & 0x7F) == (prompt & 0x7F)) {
+                // What else the host has sent goes too: a host that answers a line with
+                // more than one prompt character must not pile up unread output until
+                // the line stops us both.
+                while (ttchk() > 0) {
+                    int d = ttinc(1);
+                    if (d < 0) break;
+                    if (telnet && d == 255) {
+                        int x = tn_doop(255, duplex, ttinc);
+                        if (x == 1) duplex = 1;
+                        else if (x == 2) duplex = 0;
+                        if (x != 3) continue;
+                    }
+                    if (forecho) show(d, scr);
+                }
+                break;
+            }
             if (tr_int) break;
         }
         if (!scr.empty()) conxo(static_cast<int>(scr.size()), scr.data());

@@ -8,6 +8,7 @@
 #include "commands/transfer/transfer.h"
 #include "connect/telnet.h"
 #include "connect/transmit.h"
+#include "core/timers.h"
 
 using session::Screen;
 using session::Session;
@@ -125,6 +126,17 @@ TEST_F(Transmit, WaitsForThePromptAndTimesOut) {
     EXPECT_EQ(transmit(path.c_str(), 10, 0, 0, 0), 0);
     EXPECT_NE(s.text().find("?Timeout"), std::string::npos);
     EXPECT_EQ(hostgot(50), "one\rtwo\r");
+}
+
+TEST_F(Transmit, APromptTakesWhatElseTheHostSent) {
+    // A host that answers each line twice (a terminal's echo and a program's copy) must
+    // not leave output piling up on the line.
+    file("one\n");
+    ASSERT_EQ(write(far, "one\r\none\r\n", 10), 10);
+    ASSERT_EQ(ttwait(ttyfd, 5), 1);
+    Screen s;
+    EXPECT_EQ(transmit(path.c_str(), 10, 0, 0, 0), 1);
+    EXPECT_EQ(ttchk(), 0);
 }
 
 TEST_F(Transmit, EchoShowsTheHostsEcho) {
