@@ -154,3 +154,19 @@ TEST(InputLines, TelnetDaemonWithARealLogin) {
         EXPECT_EQ(r.status, 4) << r.out;
     }
 }
+
+TEST(InputLines, AKeyEndsInputWithStatusTwo) {
+    e2e::PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set host /pipe sleep 30");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("define m echo started, input 20 never, echo [\\v(instatus)][\\v(kbchar)]");
+    ASSERT_TRUE(p.expect("Tolvex>"));
+    p.sendline("do m");
+    ASSERT_TRUE(p.expect("started"));
+    p.send("k");
+    EXPECT_TRUE(p.expect("[2][k]", 15000)) << p.pending();
+    p.sendline("exit");
+    p.wait_exit(10000);
+}
