@@ -149,6 +149,14 @@ struct xmitter {
         ttclos(0);
         return false;
     }
+    // A Telnet command from the host, answered: true unless it stood for a data byte.
+    bool command(int c) {
+        if (!telnet || c != 255) return false;
+        int x = tn_doop(255, duplex, ttinc);
+        if (x == 1) duplex = 1;
+        else if (x == 2) duplex = 0;
+        return x != 3;
+    }
     // After a piece went out: the prompt, the host's echo, or nothing read at all.
     bool await(bool lineend) {
         const bool forprompt = prompt && lineend && !binary;
@@ -165,12 +173,7 @@ struct xmitter {
                 if (!scr.empty()) conxo(static_cast<int>(scr.size()), scr.data());
                 return readfail(c);
             }
-            if (telnet && c == 255) {
-                int x = tn_doop(255, duplex, ttinc);
-                if (x == 1) duplex = 1;
-                else if (x == 2) duplex = 0;
-                if (x != 3) continue;
-            }
+            if (command(c)) continue;
             if (forecho) show(c, scr);
             if (forprompt && (c & 0x7F) == (prompt & 0x7F)) {
                 // What else the host has sent goes too: a host that answers a line with
@@ -179,13 +182,7 @@ struct xmitter {
                 while (ttchk() > 0) {
                     int d = ttinc(1);
                     if (d < 0) break;
-                    if (telnet && d == 255) {
-                        int x = tn_doop(255, duplex, ttinc);
-                        if (x == 1) duplex = 1;
-                        else if (x == 2) duplex = 0;
-                        if (x != 3) continue;
-                    }
-                    if (forecho) show(d, scr);
+                    if (!command(d) && forecho) show(d, scr);
                 }
                 break;
             }
