@@ -20,6 +20,7 @@
 #include "commands/set/setterm.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/transfer.h"
+#include "connect/input.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"

@@ -6,6 +6,7 @@
 #include "commands/handlers.h"
 
 #include "commands/placeholders.h"
+#include "connect/output.h"
 #include "connect/placeholders.h"
 #include "core/cmdlin.h"
 #include "core/console.h"

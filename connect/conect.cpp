@@ -95,10 +95,7 @@ bool telnetproto(int p) {
 // connection's type.
 int linenet() { return ttyfd >= 0 ? ttnet : nettype; }
 
-bool istelnet() {
-    if (local) return network && linenet() == 1 && telnetproto(ttnproto);
-    return sstelnet != 0;
-}
+bool istelnet() { return cx_telnet(); }
 
 // A message while the session may hold screen output: the queue first, then the text.
 void cxprintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -375,6 +372,11 @@ int plainrun() {
 }
 
 }  // namespace
+
+bool cx_telnet() {
+    if (local) return network && linenet() == 1 && telnetproto(ttnproto);
+    return sstelnet != 0;
+}
 
 // ---- Buffers --------------------------------------------------------------------------------
 

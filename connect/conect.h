@@ -37,6 +37,8 @@ int doconect(int quiet);
 // One session: 1 ended by the user, a trigger, autodownload, APC or the loop ending; 0
 // could not start, or ended by a line or keyboard failure.
 int conect();
+// The connection speaks Telnet: a local Telnet client, or a Telnet server in remote mode.
+bool cx_telnet();
 int vxcgetc(int timeout);    // the next line byte through the session's buffer; < 0 failure
 void vxcputc(int c);         // one byte to the screen queue
 void vxcputf();              // writes the screen queue now

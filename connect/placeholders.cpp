@@ -53,14 +53,6 @@ int http_put(const char *, char **, const char *, const char *, const char *, ch
 }
 int http_close() { return 0; }
 
-#include <string>
-// Least behaviour until OUTPUT is built: the text goes to the open line unchanged.
-int dooutput(const char *text, int cx) {
-    if (ttyfd < 0 || !text) return 0;
-    std::string t = text;
-    if (cx == 204) t += '\r';
-    return ttol(t.c_str(), static_cast<int>(t.size())) >= 0;
-}
 
 // Least behaviour until the listening server is built: refused.
 int tcpsrv_open(char *, int *, int, int) {
@@ -82,15 +74,6 @@ int http_connect(int, const char *, char **, const char *, const char *, char, c
 int tcp_http_proxy_errno = 0;
 // Least behaviour until X11 forwarding is built: there are no channels.
 void fwdx_close_all() {}
-// Least behaviour until INPUT, CONNECT, dialing, COM-PORT, host lookups and the HTTP
-// client are built: nothing has happened yet, and no modem, connection or server is there.
-char inchar[2] = "";
-int incount = 0;
-char *inpmatch = nullptr;
-int instatus = -1;          // no INPUT given yet
-int inetime = -1;
-int inwait = 0;
-int m_found = 0;
 const char *tnc_get_signature() { return nullptr; }
 // Least behaviour until COM-PORT control is built: no server to wait for or ask.
 int tnc_wait(const char *, int) { return -1; }
@@ -107,25 +90,6 @@ const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
 int http_code = 0;
 char http_reply_str[1024] = "";
-// Least behaviour until INPUT, SCRIPT, TRANSMIT and the dialer are built: the command
-// has been parsed, and the answer is that it is not implemented yet.
-int doinput(int, char **, int *) {
-    notyetmsg();
-    return 0;
-}
-int doreinp(int, const char *, int) {
-    notyetmsg();
-    return 0;
-}
-int dologin(const char *) {
-    notyetmsg();
-    return 0;
-}
-int transmit(const char *, int, int, int, int) {
-    notyetmsg();
-    return 0;
-}
-int i_active = 0;
 
 // Least behaviour until COM-PORT control is built: not available, so the Telnet reset
 // refuses the option both ways and nothing of it is ever sent or read.
@@ -146,6 +110,5 @@ int fwdx_tn_sb(const unsigned char *, int) {
 int fwdx_send_options() { return -1; }
 // Least behaviour until rlogin is built: user names are sent as they are.
 int vx_lcname = 0;
-// Least behaviour until the dialer and the script command are built: their version texts.
+// Least behaviour until the dialer is built: its version text.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";
-const char *loginv = "Script Command, 8.0.032, 20 Dec 2001";

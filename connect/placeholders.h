@@ -49,9 +49,6 @@ int http_put(const char *agent, char **hdrlist, const char *mime, const char *us
              const char *dest, int stdio);
 int http_close();                   // 0 on success
 
-// Script commands: APC in local mode.  Least behaviour until OUTPUT is built: the text is
-// written to the open line as it stands (CR added for LINEOUT, 204); 1 sent, 0 not.
-int dooutput(const char *text, int cx);
 
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
 // forwarding, each until its module is built.
@@ -64,15 +61,8 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
                  char array, const char *target);
 extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
 void fwdx_close_all();              // closes every X11 channel
-// Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
+// Built-in variables and functions: the state of CONNECT, COM-PORT, host
 // lookups and the HTTP client, until those are built.
-extern char inchar[2];       // the last character INPUT read
-extern int incount;          // characters INPUT read
-extern char *inpmatch;       // the text that matched, heap text or NULL
-extern int instatus;         // how the last INPUT ended, -1 before the first
-extern int inetime;          // milliseconds the last INPUT took, -1 unknown
-extern int inwait;           // its timeout
-extern int m_found;          // the MINPUT target that matched, 0 none
 
 const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
 // COM-PORT waits and queries of the dialer and SHOW COMMUNICATIONS: the value, -1 none.
@@ -90,13 +80,6 @@ const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
 extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
-// The connection commands: INPUT, SCRIPT, TRANSMIT and the dialer, until they are built:
-// each gives the not-yet answer after its command has been parsed.
-int doinput(int timeout, char **targets, int *patterns);   // INPUT, MINPUT: > 0 matched
-int doreinp(int timeout, const char *target, int pattern); // REINPUT
-int dologin(const char *script);   // SCRIPT's expect-send text
-int transmit(const char *name, int prompt, int translate, int binary, int echo);
-extern int i_active;         // an INPUT or MINPUT is waiting
 
 // Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
 // rlogin settings, each until its module is built.
@@ -109,6 +92,5 @@ int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown
 int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
 int fwdx_send_options();     // the server's OPTIONS; 0, -1
 extern int vx_lcname;        // user names are sent in lower case (0)
-// SHOW VERSIONS: the version texts of the dialer and the script command.
+// SHOW VERSIONS: the version text of the dialer.
 extern const char *dialv;
-extern const char *loginv;

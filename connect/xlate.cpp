@@ -44,16 +44,6 @@ int gettcs(int remote, int local) {
 
 namespace {
 
-// Puts SIGINT back and clears the flag whatever way the conversion ends.
-struct trguard {
-    sig_handler old;
-    trguard() : old(vxsignal(SIGINT, trtrap)) { tr_int = 0; }
-    ~trguard() {
-        vxsignal(SIGINT, old);
-        tr_int = 0;
-    }
-};
-
 bool samefile(const char *a, const char *b) {
     struct stat sa {}, sb {};
     if (stat(a, &sa) < 0 || stat(b, &sb) < 0) return false;

@@ -3,6 +3,8 @@
 // handler TRANSLATE and TRANSMIT install: it only sets tr_int.
 #pragma once
 
+#include "core/console.h"
+
 #include <csignal>
 
 // The transfer set (a TC_* number) for a remote and a local file set.
@@ -14,3 +16,15 @@ int xlate(const char *in, const char *out, int from, int to);
 
 extern volatile sig_atomic_t tr_int;   // a Ctrl-C came during TRANSLATE or TRANSMIT
 void trtrap(int sig);
+// Catches SIGINT with trtrap while it lives; puts the old handler back and clears the
+// flag whatever way the conversion or transmission ends.
+struct trguard {
+    sig_handler old;
+    trguard() : old(vxsignal(SIGINT, trtrap)) { tr_int = 0; }
+    ~trguard() {
+        vxsignal(SIGINT, old);
+        tr_int = 0;
+    }
+    trguard(const trguard &) = delete;
+    trguard &operator=(const trguard &) = delete;
+};

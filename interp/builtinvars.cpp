@@ -10,6 +10,7 @@
 #include "charsets/csets.h"
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
+#include "connect/input.h"
 #include "connect/placeholders.h"
 #include "core/placeholders.h"
 #include "core/console.h"

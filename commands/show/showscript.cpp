@@ -9,6 +9,7 @@
 #include "commands/placeholders.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
+#include "connect/input.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"

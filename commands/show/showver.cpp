@@ -9,6 +9,7 @@
 #include "commands/placeholders.h"
 #include "commands/show/showcmd.h"
 #include "connect/conect.h"
+#include "connect/loginscript.h"
 #include "connect/placeholders.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"

@@ -22,13 +22,13 @@ TEST(ConnectionCommands, MessagesAndStatus) {
         {"close nosuch", "?No keywords match - nosuch", ""},
         {"close session-log", "?Session log wasn't open", "1"},
         {"input xyz abc", "?Number, expression, or time of day required", ""},
-        {"input 1 login:", "?Sorry, not implemented yet - \"input 1 login:\"", "1"},
-        {"minput 1 a b", "?Sorry, not implemented yet", "1"},
-        {"reinput 1 x", "?Sorry, not implemented yet", "1"},
-        {"script {login: alice}", "?Sorry, not implemented yet", "1"},
+        {"input 1 login:", "", "1"},        // remote mode: standard input is empty
+        {"minput 1 a b", "", "1"},
+        {"reinput 1 x", "", "1"},
+        {"script {login: alice}", "", "1"},  // no line: nothing to expect on
         {"transmit /command", "?Sorry, a command to send from is required", ""},
         {"transmit /binary:x file", "?This switch does not take an argument", ""},
-        {"output hello", "", "1"},
+        {"output hello", "hello", "0"},     // remote mode: to the console
         {"telopt forward", "?Sorry, not implemented yet", "1"},
         {"ssh", "?SSH to where?", ""},
     };

@@ -9,6 +9,7 @@
 #include "commands/show/showcmd.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showscript.h"
+#include "connect/input.h"
 #include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"
