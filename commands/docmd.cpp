@@ -9,6 +9,7 @@
 // placeholders.
 #include "commands/docmd.h"
 
+#include "commands/filecmd.h"
 #include "commands/cmdtab.h"
 #include "commands/conncmds.h"
 #include "commands/handlers.h"
@@ -86,6 +87,7 @@ int h_dodef(int cx) {
     return dodef(cx);
 }
 int h_doif(int cx) { return doif(cx); }
+int h_doopen(int) { return doopen(); }
 int h_dofor(int) { return dofor(); }
 int h_doswitch(int) { return doswitch(); }
 int h_doelse(int) { return doelse(); }
@@ -202,7 +204,7 @@ const cmdact acttab[] = {
     {XXWRITE, dowrite, 0, -1},
     {XXCLS, notyet, 0, -1},
     {XXRETURN, doreturncmd, 0, -1},
-    {XXOPEN, notyet, 0, -1},
+    {XXOPEN, h_doopen, 0, -1},
     {XXREAD, h_doask, 0, -1},
     {XXDECLARE, h_dodcl, 0, -1},
     {XXFOR, h_dofor, 0, -1},
@@ -322,17 +324,17 @@ const cmdact acttab[] = {
     {XXUEVALUATE, doeval, 0, -1},
     {XXARRAY, doarraycmd, 0, -1},
     {XXHTTP, h_dohttp, 0, -1},
-    {XXFILE, notyet, 0, -1},
-    {XXFCLOSE, notyet, 0, -1},
-    {XXFFLUSH, notyet, 0, -1},
-    {XXFLIST, notyet, 0, -1},
-    {XXFOPEN, notyet, 0, -1},
-    {XXFREAD, notyet, 0, -1},
-    {XXFSEEK, notyet, 0, -1},
-    {XXFSTATUS, notyet, 0, -1},
-    {XXFWRITE, notyet, 0, -1},
-    {XXFREWIND, notyet, 0, -1},
-    {XXFCOUNT, notyet, 0, -1},
+    {XXFILE, dofile, 0, -1},
+    {XXFCLOSE, dofile, 0, -1},
+    {XXFFLUSH, dofile, 0, -1},
+    {XXFLIST, dofile, 0, -1},
+    {XXFOPEN, dofile, 0, -1},
+    {XXFREAD, dofile, 0, -1},
+    {XXFSEEK, dofile, 0, -1},
+    {XXFSTATUS, dofile, 0, -1},
+    {XXFWRITE, dofile, 0, -1},
+    {XXFREWIND, dofile, 0, -1},
+    {XXFCOUNT, dofile, 0, -1},
     {XXEXEC, notyet, 0, -1},
     {XXTRACE, notyet, 0, -1},
     {XXTAPI, notyet, 0, -1},

@@ -14,9 +14,6 @@
 #include <iterator>
 #include <string>
 
-// Least behaviour until the FILE commands are built.
-int z_error = 0;
-
 // Least behaviour until TYPE is built: the whole file as it stands, without paging.
 int dotype(const char *path, int, int, int, const char *, int, const char *, int, int,
            const char *, int) {
@@ -79,42 +76,4 @@ int hmsga(const char *const *lines) {
 char editfile[4097] = "";
 char browsurl[4096] = "";
 int typ_lines = 0, typ_mtchs = 0;
-
-// Least behaviour until the FILE channels are built: the table does not exist, so no
-// channel is open.
-int z_maxchan = -2;
-int z_filcount = 0;
-const char *vxferror(int code) {
-    switch (code) {
-    case 0: return "No error";
-    case -1: return vx_errstr();
-    case -2: return "End of file";
-    case -3: return "File not open";
-    case -4: return "Channel out of range";
-    case -5: return "Parameter out of range";
-    case -6: return "File not found";
-    case -8: return "Too many files open";
-    case -9: return "Operation conflicts with OPEN mode";
-    case -10: return "Access denied";
-    case -11: return "Illegal combination of OPEN modes";
-    case -12: return "Buffer overflow";
-    case -13: return "Current line number unknown";
-    case -14: return "Off limits";
-    case -99: return "OPEN mode not supported";
-    case -999: return "Operation fails - reason unknown";
-    default: return "Error number out of range";
-    }
-}
-namespace {
-int notopen(int channel) {
-    z_error = (z_maxchan >= 0 && (channel < 0 || channel >= z_maxchan)) ? -4 : -3;
-    return z_error;
-}
-}  // namespace
-int z_getmode(int channel) { return channel < 0 ? -4 : 0; }
-int z_getpos(int channel) { return notopen(channel); }
-int z_getline(int channel) { return notopen(channel); }
-int z_getfnum(int channel) { return notopen(channel); }
-int z_in(int channel, char *, int, int, int) { return notopen(channel); }
-int z_out(int channel, const char *, int, int) { return notopen(channel); }
 
