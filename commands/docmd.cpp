@@ -10,6 +10,7 @@
 #include "commands/docmd.h"
 
 #include "commands/filecmd.h"
+#include "commands/permits.h"
 #include "commands/cmdtab.h"
 #include "commands/conncmds.h"
 #include "commands/handlers.h"
@@ -88,6 +89,12 @@ int h_dodef(int cx) {
 }
 int h_doif(int cx) { return doif(cx); }
 int h_doopen(int) { return doopen(); }
+int h_dochk(int) { return dochk(); }
+int h_dobug(int) {
+    int x = cmcfm();
+    return x < 0 ? x : dobug();
+}
+int h_dosave(int) { return dosavecmd(); }
 int h_dofor(int) { return dofor(); }
 int h_doswitch(int) { return doswitch(); }
 int h_doelse(int) { return doelse(); }
@@ -152,7 +159,7 @@ const cmdact acttab[] = {
     {XXDEFINE, h_dodef, 0, -1},
     {XXDELETE, notyet, 0, 2},
     {XXDIRECTORY, notyet, 0, 3},
-    {XXDISABLE, notyet, 0, -1},
+    {XXDISABLE, doenadis, 0, -1},
     {XXECHO, doechocmd, 0, -1},
     {XXEXIT, doexitcmd, 0, -1},
     {XXFINISH, dofinish, G_FTP | G_PROTO, -1},
@@ -200,7 +207,7 @@ const cmdact acttab[] = {
     {XXELSE, h_doelse, 0, -1},
     {XXWAIT, h_dopaus, 0, -1},
     {XXVERSION, notyet, 0, -1},
-    {XXENABLE, notyet, 0, -1},
+    {XXENABLE, doenadis, 0, -1},
     {XXWRITE, dowrite, 0, -1},
     {XXCLS, notyet, 0, -1},
     {XXRETURN, doreturncmd, 0, -1},
@@ -213,7 +220,7 @@ const cmdact acttab[] = {
     {XXSUSPEND, notyet, 0, -1},
     {XXE_PACKET, doepacket, G_PROTO, -1},
     {XXMSEND, doxsend, G_FTP | G_XMODEM, -1},
-    {XXBUG, notyet, 0, -1},
+    {XXBUG, h_dobug, 0, -1},
     {XXREDIAL, dodialcmd, 0, -1},
     {XXUGETARGS, h_dogta, 0, -1},
     {XXUPUTARGS, h_dogta, 0, -1},
@@ -223,7 +230,7 @@ const cmdact acttab[] = {
     {XXUDEFINE, h_dodef, 0, -1},
     {XXPING, notyet, 0, -1},
     {XXINTRO, notyet, 0, -1},
-    {XXCHECK, notyet, G_SUCCESS, -1},
+    {XXCHECK, h_dochk, G_SUCCESS, -1},
     {XXMSLEEP, h_dopaus, 0, -1},
     {XXNEWS, notyet, 0, -1},
     {XXAPC, doapc, 0, -1},
@@ -257,7 +264,7 @@ const cmdact acttab[] = {
     {XXDATE, dodate, 0, -1},
     {XXSWITCH, h_doswitch, 0, -1},
     {XXUFORWARD, dogotocmd, 0, -1},
-    {XXSAVE, notyet, 0, -1},
+    {XXSAVE, h_dosave, 0, -1},
     {XXXECHO, doechocmd, 0, -1},
     {XXRETRIEVE, doxget, 0, -1},
     {XXEIGHTBIT, doeightbit, 0, -1},
