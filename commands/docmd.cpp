@@ -10,6 +10,7 @@
 #include "commands/docmd.h"
 
 #include "commands/filecmd.h"
+#include "commands/help.h"
 #include "commands/permits.h"
 #include "commands/cmdtab.h"
 #include "commands/conncmds.h"
@@ -95,6 +96,8 @@ int h_dobug(int) {
     return x < 0 ? x : dobug();
 }
 int h_dosave(int) { return dosavecmd(); }
+int h_dointro(int) { return dointro(); }
+int h_donews(int) { return donews(); }
 int h_dofor(int) { return dofor(); }
 int h_doswitch(int) { return doswitch(); }
 int h_doelse(int) { return doelse(); }
@@ -229,10 +232,10 @@ const cmdact acttab[] = {
     {XXUASSIGN, h_dodef, 0, -1},
     {XXUDEFINE, h_dodef, 0, -1},
     {XXPING, notyet, 0, -1},
-    {XXINTRO, notyet, 0, -1},
+    {XXINTRO, h_dointro, 0, -1},
     {XXCHECK, h_dochk, G_SUCCESS, -1},
     {XXMSLEEP, h_dopaus, 0, -1},
-    {XXNEWS, notyet, 0, -1},
+    {XXNEWS, h_donews, 0, -1},
     {XXAPC, doapc, 0, -1},
     {XXREDIRECT, notyet, 0, -1},
     {XXWRITELN, dowrite, 0, -1},

@@ -36,40 +36,6 @@ char *sshcmd = nullptr;
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;
 
-#include "commands/cmdtab.h"
-#include "core/conutil.h"
-#include "interp/evaluate.h"
-#include "core/placeholders.h"
-// Least behaviour until HELP is built: HELP FTP and HELP SET FTP are handed on, the other
-// topics refused.
-int dohlp(int) {
-    int x = cmkey2(cmdtab, ncmd, "Command or topic", "", "", xxstring, 2);
-    if (x == XXFTP) return doftphlp();
-    if (x == XXSET) {
-        int y = cmkey(prmtab, nprm, "Parameter", "", xxstring);
-        if (y == XYFTP) return dosetftphlp();
-        if (y < 0 && y != -3) return y;
-    } else if (x < 0 && x != -3) {
-        return x;
-    }
-    return notyet(XXHELP);
-}
-
-// Least behaviour until HELP is built: the lines, paged by the screen height.
-int hmsga(const char *const *lines) {
-    int x = cmcfm();
-    if (x < 0) return x;
-    int n = 0;
-    for (; lines && lines[0] && *lines[0]; lines++) {
-        if (++n > cmd_rows - 3) {
-            if (!askmore()) return 0;
-            n = 1;
-        }
-        vxxprintf("%s\n", lines[0]);
-    }
-    return 0;
-}
-
 #include "core/conutil.h"
 // Least behaviour until LEARN, EDIT, BROWSE, SET LOGIN and TYPE are built: no script
 // file, nothing edited or browsed yet, no report yet.

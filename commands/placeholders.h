@@ -41,10 +41,7 @@ extern int dir_head;         // a heading and a summary (0)
 extern int dir_back;         // backup files listed (1)
 extern int dir_dots;         // dot files listed: -1 as SET MATCH DOTFILE says
 
-// HELP, until it is built: hands HELP FTP and HELP SET FTP on, refuses the rest.
-int dohlp(int cx);
-// Confirms the command and prints the lines (ended by an empty one), paged; 0.
-int hmsga(const char *const *lines);
+#include "commands/help.h"   // dohlp, hmsga: built
 // Built-in variables and functions and SHOW: the settings and reports of commands not
 // built yet.
 #include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
