@@ -39,6 +39,21 @@ int fail(int code) {
     return code;
 }
 
+// Line feeds in a block.  Counted 255 bytes at a time into a byte counter, a loop the
+// compiler turns into vector compares; the scalar loop is the same code.
+__attribute__((optimize("tree-vectorize"))) long countlf(const char *p, size_t n) {
+    long total = 0;
+    while (n) {
+        const size_t k = n < 255 ? n : 255;
+        unsigned char c = 0;
+        for (size_t i = 0; i < k; i++) c = static_cast<unsigned char>(c + (p[i] == '\n'));
+        total += c;
+        p += k;
+        n -= k;
+    }
+    return total;
+}
+
 // The common checks: 0 with the channel open, else the error (stored).
 int chkchan(int n) {
     if (!z_inited) return fail(-3);
@@ -89,18 +104,28 @@ int scanlf(z_channel &c, off_t from, long need, lfscan &r) {
         }
         if (k == 0) break;
         const char *p = buf.data(), *end = p + k;
-        while (p < end) {
-            const char *q = static_cast<const char *>(std::memchr(p, '\n', end - p));
-            if (!q) break;
-            r.count++;
-            r.prev = r.last;
-            r.last = at + (q - buf.data()) + 1;
-            p = q + 1;
-            if (need > 0 && r.count == need) {
-                r.stop = r.last;
-                if (keep >= 0) close(keep);
-                return 0;
+        const long c = countlf(p, static_cast<size_t>(end - p));
+        if (need > 0 && r.count + c >= need) {
+            // The line feed asked for is in this block: find it.
+            for (;; p++) {
+                p = static_cast<const char *>(std::memchr(p, '\n', end - p));
+                if (++r.count == need) break;
             }
+            r.stop = at + (p - buf.data()) + 1;
+            if (keep >= 0) close(keep);
+            return 0;
+        }
+        if (c > 0) {
+            const char *q = static_cast<const char *>(memrchr(p, '\n', end - p));
+            const off_t lastbefore = r.last;
+            r.last = at + (q - p) + 1;
+            if (c > 1) {
+                const char *q2 = static_cast<const char *>(memrchr(p, '\n', q - p));
+                r.prev = at + (q2 - p) + 1;
+            } else {
+                r.prev = lastbefore;
+            }
+            r.count += c;
         }
         at += k;
     }
@@ -314,6 +339,17 @@ int z_getmode(int n) {
     if (!c.stream) return 0;
     int m = c.modes;
     if (std::feof(c.stream)) return m | FM_EOF;
+    // A stream only read from is at its end when nothing more can be read: a look at the
+    // next byte costs no system call while the stream's buffer holds data.  (A stream also
+    // written may not be read without a seek between.)
+    if ((m & (FM_READ | FM_WRITE | FM_APPEND)) == FM_READ) {
+        flockfile(c.stream);
+        int ch = getc_unlocked(c.stream);
+        if (ch != EOF) ungetc(ch, c.stream);
+        funlockfile(c.stream);
+        if (ch == EOF) std::clearerr(c.stream);
+        return ch == EOF ? m | FM_EOF : m;
+    }
     struct stat st;
     off_t pos = ftello(c.stream);
     if (pos >= 0 && stat(c.path, &st) == 0 && pos == st.st_size) m |= FM_EOF;

@@ -26,6 +26,7 @@
 #include "interp/macros.h"
 #include "interp/variables.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -128,6 +129,29 @@ int swchan(const keyword_entry *tab, int n, const char *help, const char *numhel
     if (x < 0) return x;
     *v = cmresult.nresult;
     return cmresult.fcode == FDB_KEYWORD ? 1 : 0;
+}
+
+// The switches before a channel, each handed to `onsw` (0, or a result to stop with), then
+// the channel into *chan.  `strict`: a switch that takes a value must have one.
+template <typename F>
+int swloop(const keyword_entry *tab, int n, bool strict, int *chan, F onsw) {
+    for (;;) {
+        int v = 0;
+        int x = swchan(tab, n, "Channel or switch", "Channel", &v);
+        if (x < 0) return x;
+        if (x == 0) {
+            *chan = v;
+            return 0;
+        }
+        if ((x = swvalue(strict)) < 0) return x;
+        if ((x = onsw(v)) < 0) return x;
+    }
+}
+
+int getsize(int *size) {
+    int x = cmnum("Bytes", "", 10, size, xxstring);
+    if (x == -3) return msg9("?Number required\n");
+    return x < 0 ? x : 0;
 }
 
 int getchan(int *n) {
@@ -261,21 +285,12 @@ int fil_close() {
 }
 
 int fil_read() {
-    int how = FRW_LINE, size = 0, v = 0, x;
-    for (;;) {
-        x = swchan(frdtab, nfrdtab, "Channel or switch", "Channel", &v);
-        if (x < 0) return x;
-        if (x == 0) break;
-        int has = swvalue(true);
-        if (has < 0) return has;
+    int how = FRW_LINE, size = 0, n = 0;
+    int x = swloop(frdtab, nfrdtab, true, &n, [&](int v) {
         how = v;
-        if (v == FRW_SIZE) {
-            x = cmnum("Bytes", "", 10, &size, xxstring);
-            if (x == -3) return msg9("?Number required\n");
-            if (x < 0) return x;
-        }
-    }
-    const int n = v;
+        return v == FRW_SIZE ? getsize(&size) : 0;
+    });
+    if (x < 0) return x;
     char *s = nullptr;
     x = cmfld("Variable name", "", &s, nullptr);
     if (x < 0 && x != -3) return x;
@@ -297,28 +312,18 @@ int fil_read() {
 }
 
 int fil_write() {
-    int how = FRW_LINE, size = 0, pad = 32, v = 0, x;
+    int how = FRW_LINE, size = 0, pad = 32, n = 0;
     bool lpad = false, padgiven = false;
-    for (;;) {
-        x = swchan(fwrtab, nfwrtab, "Channel or switch", "Channel", &v);
-        if (x < 0) return x;
-        if (x == 0) break;
-        int has = swvalue(true);
-        if (has < 0) return has;
-        if (v == FRW_SIZE) {
-            how = v;
-            x = cmnum("Bytes", "", 10, &size, xxstring);
-            if (x == -3) return msg9("?Number required\n");
-        } else if (v == FRW_LPAD || v == FRW_RPAD) {
+    int x = swloop(fwrtab, nfwrtab, true, &n, [&](int v) {
+        if (v == FRW_LPAD || v == FRW_RPAD) {
             if (v == FRW_LPAD) lpad = true;
             padgiven = true;
-            x = cmnum("Numeric ASCII character value", "32", 10, &pad, xxstring);
-        } else {
-            how = v;
+            return cmnum("Numeric ASCII character value", "32", 10, &pad, xxstring);
         }
-        if (x < 0) return x;
-    }
-    const int n = v;
+        how = v;
+        return v == FRW_SIZE ? getsize(&size) : 0;
+    });
+    if (x < 0) return x;
     char *s = nullptr;
     x = cmtxt("Text", "", &s, xxstring);
     if (x < 0) return x;
@@ -401,7 +406,7 @@ int fil_status() {
     if (x < 0) return x;
     if ((x = cmcfm()) < 0) return x;
     static const char blanks[] = "    ";
-    const int digits = static_cast<int>(std::strlen(vxitoa(n < 0 ? -n : n))) + (n < 0);
+    const int digits = std::snprintf(nullptr, 0, "%d", n);
     const char *fill = blanks + (digits >= 4 ? 3 : digits - 1);
     int m = z_getmode(n);
     if (m < 0) {
@@ -442,17 +447,14 @@ int fil_rewflush(int op) {
 }
 
 int fil_count() {
-    int unit = FCO_BYTES, list = -1, v = 0, x;
-    for (;;) {
-        x = swchan(fcoswtab, nfcoswtab, "Channel or switch", "Channel", &v);
-        if (x < 0) return x;
-        if (x == 0) break;
-        if ((x = swvalue(false)) < 0) return x;
+    int unit = FCO_BYTES, list = -1, n = 0;
+    int x = swloop(fcoswtab, nfcoswtab, false, &n, [&](int v) {
         if (v == FCO_LIST) list = 1;
         else if (v == FCO_NOLIST) list = 0;
         else unit = v;
-    }
-    const int n = v;
+        return 0;
+    });
+    if (x < 0) return x;
     if ((x = cmcfm()) < 0) return x;
     long k = z_count(n, unit);
     z_filcount = k;
@@ -466,17 +468,14 @@ int fil_count() {
 }
 
 int fil_seek() {
-    int unit = FSK_BYTE, rel = -1, v = 0, x;
-    for (;;) {
-        x = swchan(fskswtab, nfskswtab, "Channel or switch", "Channel", &v);
-        if (x < 0) return x;
-        if (x == 0) break;
-        if ((x = swvalue(false)) < 0) return x;
+    int unit = FSK_BYTE, rel = -1, n = 0;
+    int x = swloop(fskswtab, nfskswtab, false, &n, [&](int v) {
         if (v == FSK_REL) rel = 1;
         else if (v == FSK_ABS) rel = 0;
         else unit = v;
-    }
-    const int n = v;
+        return 0;
+    });
+    if (x < 0) return x;
     fdb kw, fl;
     cmfdbi(&kw, FDB_KEYWORD, "Position", "", "", nfsekwtab, 0, xxstring, fsekwtab, &fl);
     cmfdbi(&fl, FDB_FIELD, "", "", "", 0, 0, xxstring, nullptr, nullptr);

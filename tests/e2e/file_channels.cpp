@@ -1,6 +1,7 @@
 // FILE channels and OPEN as scripts use them: writes checked byte for byte, the quiet
 // failures, the channel table under a low open-file limit, OPEN on files and pipes, and
 // OPEN HOST to a listener on 127.0.0.1.
+#include "net_tcp.h"
 #include "script_run.h"
 
 #include <gtest/gtest.h>
@@ -179,16 +180,9 @@ TEST(OpenCommand, HostToAListener) {
     socklen_t al = sizeof a;
     getsockname(ls, reinterpret_cast<sockaddr *>(&a), &al);
     const int port = ntohs(a.sin_port);
-    // A port nobody listens on: bind one and close it.
-    int dead = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in d = a;
-    d.sin_port = 0;
-    bind(dead, reinterpret_cast<sockaddr *>(&d), sizeof d);
-    al = sizeof d;
-    getsockname(dead, reinterpret_cast<sockaddr *>(&d), &al);
-    close(dead);
+    const int dead = nettcp::free_port();
     ScriptRun s;
-    auto r = s.run("open host 127.0.0.1 " + std::to_string(ntohs(d.sin_port)) +
+    auto r = s.run("open host 127.0.0.1 " + std::to_string(dead) +
                    " /raw-socket\nstatus\n"
                    "open host 127.0.0.1 " + std::to_string(port) + " /raw-socket\nstatus\n");
     close(ls);
