@@ -1,12 +1,14 @@
 // FILE channels and OPEN as scripts use them: writes checked byte for byte, the quiet
 // failures, the channel table under a low open-file limit, OPEN on files and pipes, and
 // OPEN HOST to a listener on 127.0.0.1.
+#include "line_pair.h"
 #include "net_tcp.h"
 #include "script_run.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <cstring>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -189,6 +191,22 @@ TEST(OpenCommand, HostToAListener) {
     auto f = r.output.find(" FAILURE\n");
     EXPECT_NE(f, std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" SUCCESS\n", f), std::string::npos) << r.output;
+}
+
+// OPEN LINE and OPEN PORT open a device as SET LINE does: what OUTPUT sends arrives at the
+// far end of the pair.
+TEST(OpenCommand, LineAndPortOnAPtyPair) {
+    for (const char *kw : {"line", "port"}) {
+        ScriptRun s;
+        SocatPair pair(s.dir.path());
+        ASSERT_TRUE(pair.ready());
+        ASSERT_GE(pair.far(), 0);
+        auto r = s.run(std::string("set carrier-watch off\nopen ") + kw + " " + pair.a() +
+                       "\nstatus\noutput hello-" + kw + "\nopen line /nonexistent/tty\nstatus\n");
+        EXPECT_NE(r.output.find(" SUCCESS\n"), std::string::npos) << r.output;
+        EXPECT_TRUE(r.output.ends_with(" FAILURE\n")) << r.output;
+        EXPECT_EQ(pair.receive(6 + std::strlen(kw)), std::string("hello-") + kw);
+    }
 }
 
 }  // namespace
