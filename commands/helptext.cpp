@@ -130,17 +130,19 @@ const int nnohlpset = static_cast<int>(std::size(nohlpset));
 
 const helptopic cmdhlp[] = {
     {"#",
-     "Syntax: # text\n"
-     "  A comment: the line does nothing."},
+     "Syntax: COMMENT text\n"
+     "  Does nothing; the text is a remark.  A line that begins with # or ; is\n"
+     "  a comment too, and ; begins a trailing comment after a blank."},
     {"(",
      "Syntax: (operator operand ...)\n"
-     "  An S-expression; see HELP SEXPRESSION."},
+     "  An S-expression: arithmetic and assignments in prefix form, for example\n"
+     "  (setq a (+ b 1)).  The value is shown at the prompt and kept in \\v(sexpression)."},
     {":",
      "Syntax: :label\n"
      "  Marks a place for GOTO."},
     {"<",
-     "Syntax: < command\n"
-     "  Short form of REDIRECT."},
+     "Syntax: REDIRECT command\n"
+     "  Runs the local command with its input and output on the connection."},
     {"about",
      "Syntax: VERSION (or ABOUT)\n"
      "  Shows the program's version, its build and the versions of its modules."},
@@ -181,9 +183,6 @@ const helptopic cmdhlp[] = {
     {"assert",
      "Syntax: ASSERT condition\n"
      "  Succeeds when the condition (as in IF) is true, fails otherwise."},
-    {"assign",
-     "Syntax: ASSIGN variablename value\n"
-     "  Evaluates the value and assigns the result to the variable or macro."},
     {"associate",
      "Syntax: ASSOCIATE FILE-CHARACTER-SET name1 name2\n"
      "  or:    ASSOCIATE TRANSFER-CHARACTER-SET name2 name1\n"
@@ -252,10 +251,6 @@ const helptopic cmdhlp[] = {
      "  Closes the connection (CONNECTION), a log (DEBUG-LOG, PACKET-LOG, SESSION-LOG,\n"
      "  TRANSACTION-LOG, CONNECTION-LOG), or the file of OPEN (READ-FILE, WRITE-FILE,\n"
      "  !READ, !WRITE).  Also see HELP FILE CLOSE."},
-    {"comment",
-     "Syntax: COMMENT text\n"
-     "  Does nothing; the text is a remark.  A line that begins with # or ; is\n"
-     "  a comment too, and ; begins a trailing comment after a blank."},
     {"continue",
      "Syntax: CONTINUE\n"
      "  In a loop, goes on with its next iteration.  At the prompt of a\n"
@@ -263,9 +258,6 @@ const helptopic cmdhlp[] = {
     {"copy",
      "Syntax: COPY [ switches ] file1 file2\n"
      "  Copies the file (or files) to another name or directory.  Synonym: CP."},
-    {"cp",
-     "Syntax: COPY [ switches ] file1 file2\n"
-     "  Copies the file (or files).  Synonym: CP."},
     {"creceive",
      "Syntax: CRECEIVE command\n"
      "  Receives a file and hands it to the local command's standard input:\n"
@@ -273,19 +265,11 @@ const helptopic cmdhlp[] = {
     {"csend",
      "Syntax: CSEND command [ as-name ]\n"
      "  Sends the output of the local system command as a file: SEND /COMMAND."},
-    {"cwd",
-     "Syntax: CD [ directoryname ]\n"
-     "  Changes the working directory; without a name, to your home directory.\n"
-     "  Synonym: CWD.  Also see BACK, CDUP, PWD, SET CD."},
     {"date",
      "Syntax: DATE [ date-time [ timezone ] ] [ delta-time ]\n"
      "  Prints the current date and time, or the given one, in the standard format\n"
      "  yyyymmdd hh:mm:ss.  Also see \\fcvtdate()."},
     {"dcl",
-     "Syntax: DECLARE \\&a[n] [ = initializers ]\n"
-     "  Declares the array \\&a with n elements (numbered 0 to n).  Also see ARRAY and\n"
-     "  SORT.  Synonyms: DCL, ARRAY DECLARE."},
-    {"declare",
      "Syntax: DECLARE \\&a[n] [ = initializers ]\n"
      "  Declares the array \\&a with n elements (numbered 0 to n).  Also see ARRAY and\n"
      "  SORT.  Synonyms: DCL, ARRAY DECLARE."},
@@ -332,9 +316,6 @@ const helptopic cmdhlp[] = {
      "Syntax: END [ number [ message ] ]\n"
      "  Ends the current macro or command file, with the status (0 success) and\n"
      "  the message.  Synonym: POP."},
-    {"erase",
-     "Syntax: DELETE [ switches ] filespec\n"
-     "  Deletes the files.  Synonyms: RM, ERASE."},
     {"evaluate",
      "Syntax: EVALUATE variable expression\n"
      "  Evaluates the integer expression and stores its value.  Operators: + - * /\n"
@@ -356,7 +337,9 @@ const helptopic cmdhlp[] = {
      "  ROBUST for the worst connections."},
     {"find",
      "Syntax: GREP [ switches ] pattern filespec\n"
-     "  Shows the lines of the files that match the pattern."},
+     "  Shows the lines of the files that match the pattern.  Switches: /NOCASE,\n"
+     "  /NOMATCH, /COUNT, /NAMEONLY, /LINENUMBERS, /RECURSIVE, /OUTPUT:, ...\n"
+     "  Synonyms: FIND, SEARCH."},
     {"finish",
      "Syntax: FINISH\n"
      "  Asks a server of the file-transfer protocol to stop serving, leaving the\n"
@@ -370,9 +353,6 @@ const helptopic cmdhlp[] = {
     {"forward",
      "Syntax: FORWARD label\n"
      "  Like GOTO, but looks for the label only further down."},
-    {"fot",
-     "Syntax: DIRECTORY [ switches ] [ filespec ]\n"
-     "  Lists files."},
     {"get",
      "Syntax: GET [ switches ] remote-file [ local-name ]\n"
      "  Asks a server of the file-transfer protocol to send the file(s).\n"
@@ -388,11 +368,6 @@ const helptopic cmdhlp[] = {
     {"goto",
      "Syntax: GOTO label\n"
      "  In a command file or macro, goes to the line :label."},
-    {"grep",
-     "Syntax: GREP [ switches ] pattern filespec\n"
-     "  Shows the lines of the files that match the pattern.  Switches: /NOCASE,\n"
-     "  /NOMATCH, /COUNT, /NAMEONLY, /LINENUMBERS, /RECURSIVE, /OUTPUT:, ...\n"
-     "  Synonyms: FIND, SEARCH."},
     {"hangup",
      "Syntax: HANGUP\n"
      "  Hangs up the phone or closes the network connection."},
@@ -415,9 +390,6 @@ const helptopic cmdhlp[] = {
      "  Waits for the text to come in on the connection, or up to the time given.\n"
      "  SUCCESS when it came.  Also see MINPUT, REINPUT, SET INPUT."},
     {"INTRO",
-     "Syntax: INTRO\n"
-     "  A brief introduction to the program."},
-    {"introduction",
      "Syntax: INTRO\n"
      "  A brief introduction to the program."},
     {"lcd",
@@ -478,9 +450,6 @@ const helptopic cmdhlp[] = {
     {"minput",
      "Syntax: MINPUT number-of-seconds text1 text2 ...\n"
      "  Waits for any of the texts; \\v(minput) tells which came (1 for the first)."},
-    {"mkdir",
-     "Syntax: MKDIR directoryname\n"
-     "  Creates the directory.  Synonym: MD."},
     {"mmove",
      "Syntax: MMOVE filespec [ filespec ... ]\n"
      "  Sends the files and deletes each one that went through."},
@@ -496,12 +465,6 @@ const helptopic cmdhlp[] = {
     {"mput",
      "Syntax: MSEND [ switches ] filespec [ filespec ... ]\n"
      "  Sends the files given by several names or patterns."},
-    {"msend",
-     "Syntax: MSEND [ switches ] filespec [ filespec ... ]\n"
-     "  Sends the files given by several names or patterns."},
-    {"msleep",
-     "Syntax: MSLEEP (or MPAUSE) number\n"
-     "  Waits the number of milliseconds."},
     {"mv",
      "Syntax: RENAME [ switches ] file1 file2\n"
      "  Renames or moves a file.  Synonym: MV."},
@@ -540,9 +503,6 @@ const helptopic cmdhlp[] = {
     {"pipe",
      "Syntax: PIPE [ switches ] command\n"
      "  Makes a connection to a local command through a pipe: SET HOST /PIPE."},
-    {"pop",
-     "Syntax: END [ number [ message ] ]\n"
-     "  Ends the current macro or command file.  Synonym: POP."},
     {"print",
      "Syntax: PRINT filename [ options ]\n"
      "  Prints the local file on the printer of SET PRINTER."},
@@ -574,18 +534,12 @@ const helptopic cmdhlp[] = {
     {"rasg",
      "Syntax: RASSIGN name value\n"
      "  Short form of REMOTE ASSIGN."},
-    {"rassign",
-     "Syntax: RASSIGN name value\n"
-     "  Short form of REMOTE ASSIGN."},
     {"rcd",
      "Syntax: RCD directory\n"
      "  Short form of REMOTE CD."},
     {"rcopy",
      "Syntax: RCOPY file1 file2\n"
      "  Short form of REMOTE COPY."},
-    {"rcwd",
-     "Syntax: RCD directory\n"
-     "  Short form of REMOTE CD."},
     {"rdelete",
      "Syntax: RDELETE filespec\n"
      "  Short form of REMOTE DELETE."},
@@ -603,9 +557,6 @@ const helptopic cmdhlp[] = {
     {"redial",
      "Syntax: REDIAL\n"
      "  Dials the last number again."},
-    {"redirect",
-     "Syntax: REDIRECT command\n"
-     "  Runs the local command with its input and output on the connection."},
     {"reget",
      "Syntax: REGET remote-file [ local-name ]\n"
      "  Gets the rest of a file whose transfer was cut: GET /RECOVER."},
@@ -615,9 +566,6 @@ const helptopic cmdhlp[] = {
     {"remove",
      "Syntax: REMOVE { SEND-LIST, BINARY-PATTERNS, TEXT-PATTERNS } [ item ]\n"
      "  Takes items off the list."},
-    {"rename",
-     "Syntax: RENAME [ switches ] file1 file2\n"
-     "  Renames or moves a file.  Synonym: MV."},
     {"replay",
      "Syntax: TYPE [ switches ] filename\n"
      "  Shows the file.  Synonym: REPLAY."},
@@ -645,9 +593,6 @@ const helptopic cmdhlp[] = {
     {"rlogin",
      "Syntax: RLOGIN [ switches ] host [ username ]\n"
      "  Makes an rlogin connection and CONNECTs to it."},
-    {"rm",
-     "Syntax: DELETE [ switches ] filespec\n"
-     "  Deletes the files.  Synonyms: RM, ERASE."},
     {"rmdir",
      "Syntax: RMDIR directoryname\n"
      "  Removes the (empty) directory."},
@@ -663,9 +608,6 @@ const helptopic cmdhlp[] = {
     {"rpwd",
      "Syntax: RPWD\n"
      "  Short form of REMOTE PWD."},
-    {"rquery",
-     "Syntax: RQUERY name\n"
-     "  Short form of REMOTE QUERY."},
     {"rrename",
      "Syntax: RRENAME file1 file2\n"
      "  Short form of REMOTE RENAME."},
@@ -696,33 +638,16 @@ const helptopic cmdhlp[] = {
     {"script",
      "Syntax: SCRIPT text\n"
      "  Runs a login script of pairs: text to expect, then text to send."},
-    {"search",
-     "Syntax: GREP [ switches ] pattern filespec\n"
-     "  Shows the lines of the files that match the pattern.  Switches: /NOCASE,\n"
-     "  /NOMATCH, /COUNT, /NAMEONLY, /LINENUMBERS, /RECURSIVE, /OUTPUT:, ...\n"
-     "  Synonyms: FIND, SEARCH."},
-    {"send",
-     "Syntax: SEND [ switches ] filespec [ as-name ]\n"
-     "  Sends the file(s) with the file-transfer protocol.  Switches: /AS-NAME:,\n"
-     "  /BINARY, /TEXT, /DELETE, /RECURSIVE, /RECOVER, /EXCEPT:, /LARGER-THAN:, ...\n"
-     "  Synonym: PUT.  Also see MSEND, MOVE, RESEND, PSEND."},
     {"server",
      "Syntax: SERVER\n"
      "  Serves requests of the file-transfer protocol that come in on the\n"
      "  connection (SEND, GET, REMOTE ...) until FINISH, BYE or an interrupt."},
-    {"sexpression",
-     "Syntax: (operator operand ...)\n"
-     "  An S-expression: arithmetic and assignments in prefix form, for example\n"
-     "  (setq a (+ b 1)).  The value is shown at the prompt and kept in \\v(sexpression)."},
     {"shift",
      "Syntax: SHIFT [ number ]\n"
      "  Shifts the macro arguments to the left by the number (default 1)."},
     {"show",
      "Syntax: SHOW [ what ]\n"
      "  Shows settings and status.  Type SHOW ? for what can be shown."},
-    {"sleep",
-     "Syntax: PAUSE (or SLEEP) [ { number-of-seconds, hh:mm:ss } ]\n"
-     "  Waits the time."},
     {"sort",
      "Syntax: SORT [ switches ] array-name [ array2 ]\n"
      "  Sorts the array.  Switches: /CASE, /KEY:, /REVERSE, /NUMERIC, /RANGE:."},
@@ -747,9 +672,6 @@ const helptopic cmdhlp[] = {
     {"succeed",
      "Syntax: SUCCEED\n"
      "  Sets SUCCESS."},
-    {"SUPPORT",
-     "Syntax: BUG (or SUPPORT)\n"
-     "  Tells where to find help and how to report a problem."},
     {"suspend",
      "Syntax: SUSPEND (or Z)\n"
      "  Stops the program until the shell continues it."},
@@ -776,9 +698,6 @@ const helptopic cmdhlp[] = {
     {"telopt",
      "Syntax: TELOPT { AO, AYT, BREAK, ... , DO, DONT, WILL, WONT, SB } [ option ]\n"
      "  Sends a Telnet command or option negotiation."},
-    {"text",
-     "Syntax: ASCII (or TEXT)\n"
-     "  Selects text mode for file transfer: SET FILE TYPE TEXT."},
     {"tolvex",
      "Syntax: TOLVEX [ command-line-options ]\n"
      "  Runs the command-line options as if given when the program started."},
@@ -792,22 +711,12 @@ const helptopic cmdhlp[] = {
      "Syntax: TRANSMIT [ switches ] filename\n"
      "  Sends the file on the connection with no error checking, line by line\n"
      "  (text) or as it is (binary).  Also see SET TRANSMIT."},
-    {"type",
-     "Syntax: TYPE [ switches ] filename\n"
-     "  Shows the file.  Switches: /PAGE, /NOPAGE, /HEAD:n, /TAIL:n, /MATCH:,\n"
-     "  /PREFIX:, /WIDTH:, /NUMBER, /CHARACTER-SET:, /OUTPUT:.  Synonym: REPLAY."},
     {"undefine",
      "Syntax: UNDEFINE name\n"
      "  Removes the macro or variable."},
     {"user",
      "Syntax: USER name [ password [ account ] ]\n"
      "  Logs in to the FTP server."},
-    {"utolvex",
-     "Syntax: TOLVEX [ command-line-options ]\n"
-     "  Runs the command-line options as if given when the program started."},
-    {"version",
-     "Syntax: VERSION (or ABOUT)\n"
-     "  Shows the program's version."},
     {"void",
      "Syntax: VOID text\n"
      "  Evaluates the text and discards the result, for its effects."},
@@ -834,24 +743,12 @@ const helptopic cmdhlp[] = {
     {"write-line",
      "Syntax: WRITELN name text\n"
      "  WRITE with a line end after the text."},
-    {"writeln",
-     "Syntax: WRITELN name text\n"
-     "  WRITE with a line end after the text."},
     {"xecho",
      "Syntax: XECHO text\n"
      "  Prints the text without a line end."},
     {"xif",
      "Syntax: XIF condition { commands } [ ELSE { commands } ]\n"
      "  IF with command lists in braces, on several lines."},
-    {"xlate",
-     "Syntax: TRANSLATE file1 cs1 cs2 [ file2 ]\n"
-     "  Translates the file from character set cs1 to cs2."},
-    {"xmit",
-     "Syntax: TRANSMIT [ switches ] filename\n"
-     "  Sends the file on the connection with no error checking."},
-    {"z",
-     "Syntax: SUSPEND (or Z)\n"
-     "  Stops the program until the shell continues it."},
     {"ztvd",
      "Syntax: ZTVD [ switches ] host [ port ]\n"
      "  Connects to a Tolvex service daemon."},
@@ -873,9 +770,6 @@ const helptopic sethlp[] = {
      "Syntax: SET AUTHENTICATION type parameter value\n"
      "  The settings of an authentication method (for example KERBEROS5, TLS)."},
     {"background",
-     "Syntax: SET BACKGROUND { ON, OFF }\n"
-     "  ON: run without prompts and messages, as when not started from a terminal."},
-    {"batch",
      "Syntax: SET BACKGROUND { ON, OFF }\n"
      "  ON: run without prompts and messages, as when not started from a terminal."},
     {"baud",
@@ -907,9 +801,6 @@ const helptopic sethlp[] = {
      "Syntax: SET CLEAR-CHANNEL { ON, OFF, AUTO }\n"
      "  Whether the connection is taken to pass every byte, so that no control\n"
      "  characters need prefixing."},
-    {"clearchannel",
-     "Syntax: SET CLEAR-CHANNEL { ON, OFF, AUTO }\n"
-     "  Whether the connection is taken to pass every byte."},
     {"close-on-disconnect",
      "Syntax: SET CLOSE-ON-DISCONNECT { ON, OFF }\n"
      "  Whether the line is closed when the connection drops."},
@@ -917,13 +808,6 @@ const helptopic sethlp[] = {
      "Syntax: SET COMMAND parameter value\n"
      "  Settings of the command parser: BYTESIZE, HEIGHT, WIDTH, MORE-PROMPTING,\n"
      "  RECALL-BUFFER-SIZE, QUOTING, ERROR-DISPLAY, AUTODOWNLOAD, ..."},
-    {"command",
-     "Syntax: SET COMMAND parameter value\n"
-     "  Settings of the command parser: BYTESIZE, HEIGHT, WIDTH, MORE-PROMPTING,\n"
-     "  RECALL-BUFFER-SIZE, QUOTING, ERROR-DISPLAY, AUTODOWNLOAD, ..."},
-    {"console",
-     "Syntax: SET CONSOLE parameter value\n"
-     "  Settings of the command terminal."},
     {"control-character",
      "Syntax: SET CONTROL-CHARACTER { PREFIXED, UNPREFIXED } { code ..., ALL }\n"
      "  Which control characters file transfer prefixes."},
@@ -942,9 +826,6 @@ const helptopic sethlp[] = {
     {"dial",
      "Syntax: SET DIAL parameter value\n"
      "  Settings of DIAL: TIMEOUT, RETRIES, DIRECTORY, PREFIX, METHOD, DISPLAY, ..."},
-    {"disconnect",
-     "Syntax: SET CLOSE-ON-DISCONNECT { ON, OFF }\n"
-     "  Whether the line is closed when the connection drops."},
     {"duplex",
      "Syntax: SET DUPLEX { FULL, HALF }\n"
      "  HALF: CONNECT echoes what you type itself."},
@@ -1044,9 +925,6 @@ const helptopic sethlp[] = {
      "Syntax: SET RECEIVE parameter value\n"
      "  What to ask the sender for: PACKET-LENGTH, TIMEOUT, PAUSE, PADDING, EOL,\n"
      "  START-OF-PACKET, CONTROL-PREFIX, MOVE-TO, RENAME-TO, PATHNAMES, ..."},
-    {"recv",
-     "Syntax: SET RECEIVE parameter value\n"
-     "  What to ask the sender for."},
     {"reliable",
      "Syntax: SET RELIABLE { ON, OFF, AUTO }\n"
      "  Whether the connection is taken to be error-free."},
@@ -1077,12 +955,6 @@ const helptopic sethlp[] = {
     {"session-log",
      "Syntax: SET SESSION-LOG { BINARY, TEXT, TIMESTAMPED-TEXT }\n"
      "  The form of the session log."},
-    {"sleep",
-     "Syntax: SET SLEEP CANCELLATION { ON, OFF }\n"
-     "  Whether a key ends a PAUSE or SLEEP early."},
-    {"speed",
-     "Syntax: SET SPEED number\n"
-     "  The transmission speed of the serial line in bits per second.  Synonym: BAUD."},
     {"ssh",
      "Syntax: SET SSH parameter value\n"
      "  The command and options of the ssh client that SSH starts."},
@@ -1129,21 +1001,12 @@ const helptopic sethlp[] = {
     {"unknown-char-set",
      "Syntax: SET UNKNOWN-CHAR-SET { DISCARD, KEEP }\n"
      "  What to do with a file in a character set this program does not know."},
-    {"wait",
-     "Syntax: SET SLEEP CANCELLATION { ON, OFF }\n"
-     "  Whether a key ends a PAUSE or SLEEP early."},
     {"wildcard-expansion",
      "Syntax: SET WILDCARD-EXPANSION { ON, OFF, SHELL, SYSTEM }\n"
      "  Whether wildcards in file names are expanded, and by whom."},
     {"window-size",
      "Syntax: SET WINDOW-SIZE number\n"
      "  How many packets file transfer sends before waiting for acknowledgements (1-32)."},
-    {"xfer",
-     "Syntax: SET TRANSFER parameter value\n"
-     "  Settings of file transfer."},
-    {"xmit",
-     "Syntax: SET TRANSMIT parameter value\n"
-     "  Settings of TRANSMIT."},
     {"ztv",
      "Syntax: SET ZTV parameter value\n"
      "  Settings of the service daemon: ANONYMOUS, HELPFILE, USERFILE, TIMEOUT,\n"
@@ -1155,27 +1018,18 @@ const helptopic rmthlp[] = {
     {"asg",
      "Syntax: REMOTE ASSIGN name value\n"
      "  Sets a global variable of the server."},
-    {"assign",
-     "Syntax: REMOTE ASSIGN name value\n"
-     "  Sets a global variable of the server."},
     {"cd",
      "Syntax: REMOTE CD [ directory ]\n"
      "  Asks the server to change its directory.  Synonym: REMOTE CWD."},
     {"copy",
      "Syntax: REMOTE COPY file1 file2\n"
      "  Asks the server to copy a file of its own."},
-    {"cwd",
-     "Syntax: REMOTE CD [ directory ]\n"
-     "  Asks the server to change its directory."},
     {"delete",
      "Syntax: REMOTE DELETE filespec\n"
      "  Asks the server to delete the files.  Synonym: REMOTE ERASE."},
     {"directory",
      "Syntax: REMOTE DIRECTORY [ filespec ]\n"
      "  Asks the server for a list of files."},
-    {"erase",
-     "Syntax: REMOTE DELETE filespec\n"
-     "  Asks the server to delete the files."},
     {"exit",
      "Syntax: REMOTE EXIT\n"
      "  Asks the server to end its program."},

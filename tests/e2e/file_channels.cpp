@@ -102,7 +102,9 @@ TEST(FileChannels, TheTableUnderALowLimit) {
                            "echo max=\\v(f_max) last=\\%c\n"
                            "file close all\n"
                            "file open \\%c main.tv\n"
-                           "echo again=\\%c\n");
+                           "echo again=\\%c\n"
+                           "echo \\f_status(15)\n"
+                           "echo \\f_status(\\v(f_max))\n");
     RunOptions o;
     o.cwd = s.dir.path();
     auto r = e2e::run({"/bin/sh", "-c", "ulimit -n 30 && exec '" + build_path() +
@@ -111,7 +113,10 @@ TEST(FileChannels, TheTableUnderALowLimit) {
     EXPECT_NE(r.output.find("before=-2\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(": Too many files open\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("max=16 last=15\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("again=0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("again=0\n0\n"), std::string::npos) << r.output;
+    // Channels run to f_max - 1: f_max itself is out of range.
+    EXPECT_NE(r.output.find("?<ERROR:ARG_OUT_OF_RANGE:\\f_status()>"), std::string::npos)
+        << r.output;
     auto big = e2e::run({"/bin/sh", "-c", "ulimit -n 1024 && exec '" + build_path() +
                                               "' -Y -C 'file open \\%c /dev/null, echo "
                                               "\\v(f_max), exit'"}, "", o);

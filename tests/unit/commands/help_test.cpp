@@ -45,9 +45,11 @@ bool onlist(const char *w, const char *const *list, int n) {
     return false;
 }
 
-// Rows are sorted, and every topic is a word of the table it answers.
+// Rows are sorted, every topic is a word of the table it answers, and no two rows answer
+// the same entry (the second would never be shown).
 TEST(HelpTables, SortedAndEveryTopicAWordOfItsTable) {
     for (const Kind &k : kinds()) {
+        std::set<int> seen;
         for (int i = 0; i < k.n; i++) {
             if (i) {
                 EXPECT_LT(strcasecmp(k.rows[i - 1].word, k.rows[i].word), 0) << k.rows[i].word;
@@ -55,6 +57,7 @@ TEST(HelpTables, SortedAndEveryTopicAWordOfItsTable) {
             int idx = 0;
             EXPECT_GE(lookup(k.tab, k.rows[i].word, k.ntab, &idx), 0) << k.name << " " << k.rows[i].word;
             EXPECT_STRCASEEQ(k.tab[idx].word, k.rows[i].word) << k.name;
+            EXPECT_TRUE(seen.insert(k.tab[idx].value).second) << "again: " << k.rows[i].word;
         }
     }
 }
