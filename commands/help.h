@@ -25,7 +25,7 @@ extern const char *const tophlp, *const hmxxcon, *const hxxdef, *const hxxdot,
     *const hxxshe, *const hmhset, *const hmhrmt, *const hxxfile, *const hrset,
     *const hmfword, *const introtxt, *const newstxt;
 extern const char *const cmdlhlp[];  // the command-line overview, a line array
-// Words of the tables the Part leaves without help (commands and parameters).
+// Words of the tables that have no help (commands and parameters).
 extern const char *const nohlpcmd[], *const nohlpset[];
 extern const int nnohlpcmd, nnohlpset;
 

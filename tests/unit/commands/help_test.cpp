@@ -62,7 +62,7 @@ TEST(HelpTables, SortedAndEveryTopicAWordOfItsTable) {
     }
 }
 
-// Each row of the five tables has its text, or is one the Part leaves without.
+// Each row of the five tables has its text, or is one of those that have none.
 TEST(HelpTables, EveryRowHasItsTextOrIsListedWithout) {
     const char *const nofunc[] = {"dimension", "b64encode", "b64decode", "word"};
     const char *const special[] = {"connect", "cq", "define", ".", "push", "run", "!", "@",
