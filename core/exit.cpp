@@ -128,7 +128,8 @@ void doexit(int status, int code) {
         dodebug(DEB_NUM, "doexit xitsta", nullptr, xitsta);
     }
     if (krb5_autodel == 2) {
-        krb_op_settings op {};
+        krb_op_settings op;
+        op.version = 5;
         op.cache = krb5_d_cc;
         vx_krb5_destroy(&op);
     }

@@ -15,13 +15,8 @@ void vx_tn_encrypt(char *, int) {}
 // Least behaviour until SSL/TLS is built: no objects.
 SSL *ssl_con = nullptr;
 SSL *tls_con = nullptr;
-// Least behaviour until Kerberos is built: no automatic destruction, no cache.
-int krb5_autodel = 0;
-char *krb5_d_cc = nullptr;
-int vx_krb5_destroy(krb_op_settings *) { return -1; }
 
-// Least behaviour until Kerberos and TLS are built: nothing to set up, TLS not usable.
-void ini_kerb() {}
+// Least behaviour until TLS is built: nothing to set up, TLS not usable.
 void ssl_once_init() {}
 int vx_ssleay_is_installed() { return 0; }
 int ssl_tn_init(int) { return 0; }
@@ -53,8 +48,6 @@ char *ssl_rsa_cert_file = nullptr;
 char *ssl_rsa_key_file = nullptr;
 int ssl_certsok_flag = 0;
 // Least behaviour until the security subsystem is built: the support it will provide.
-int vx_krb4_is_installed() { return 0; }
-int vx_krb5_is_installed() { return 1; }
 int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
@@ -131,11 +124,6 @@ const keyword_entry *vx_get_crypt_table(int *n) {
 int ssl_only_flag = 0;
 int tls_only_flag = 0;
 int vx_ssl_outgoing(int) { return -1; }
-// Least behaviour until Kerberos is built: no realm, no ticket, none to be had.
-int krb5_autoget = 1;
-const char *vx_krb5_realmofhost(const char *) { return nullptr; }
-int vx_krb5_is_tgt_valid() { return 0; }
-int vx_krb5_autoget_TGT(const char *) { return 0; }
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
 // Least behaviour until Kerberos and TLS are built: the settings are only stored.
@@ -154,31 +142,8 @@ const char *authtype_names[17] = {
 char szUserNameAuthenticated[257] = "";
 const char *ssl_get_subject_name(SSL *) { return nullptr; }
 const char *ssl_get_issuer_name(SSL *) { return nullptr; }
-char *krb5_d_realm = nullptr, *krb5_d_principal = nullptr, *krb5_d_srv = nullptr;
-char *krb4_d_realm = nullptr, *krb4_d_principal = nullptr, *krb4_d_srv = nullptr;
-int krb4_errno = 0, krb5_errno = 0;
-char *krb4_errmsg = nullptr, *krb5_errmsg = nullptr;
-#include <cstdlib>
-const char *vx_krb5_get_cc_name() {
-    const char *c = std::getenv("KRB5CCNAME");
-    return c ? c : "";
-}
-const char *vx_krb5_getrealm(const char *) { return ""; }
-const char *vx_krb4_getrealm() { return ""; }
-int vx_krb5_get_tkts(const char *) { return 0; }
-const char *vx_krb5_get_next_tkt() { return nullptr; }
-int vx_krb5_tkt_isvalid(const char *, const char *) { return 0; }
-int vx_krb5_tkt_time(const char *, const char *) { return -1; }
-const char *vx_krb5_tkt_flags(const char *, const char *) { return ""; }
-int vx_krb4_get_tkts() { return 0; }
-const char *vx_krb4_get_next_tkt() { return nullptr; }
-int vx_krb4_tkt_isvalid(const char *) { return -1; }
-int vx_krb4_tkt_time(const char *) { return -1; }
 
 #include "commands/docmd.h"
-// Least behaviour until AUTHENTICATE is built: parsed whole, then refused as not yet.
-int cp_auth() { return notyet(XXAUTHENTICATE); }
-int doauth(int) { return 0; }
 // Least behaviour until Kerberos forwarding is built: nothing forwarded.
 int kerberos5_forward() {
     notyetmsg();

@@ -3,6 +3,10 @@
 // Append-only: add lines, never remove others'.
 #pragma once
 
+// Kerberos settings, AUTHENTICATE and the credential operations are built: their
+// interface is in this header.
+#include "security/kerberos.h"
+
 // The Telnet encryption type in use for output, respectively input; 0 none.
 int vx_tn_encrypting();
 int vx_tn_decrypting();
@@ -15,15 +19,8 @@ extern int tls_active_flag;
 void vx_tn_encrypt(char *buf, int n);   // encrypts in place with the output cipher
 extern SSL *ssl_con;         // the connection's SSL object, NULL none
 extern SSL *tls_con;         // the connection's TLS object, NULL none
-extern int krb5_autodel;     // 2: destroy the Kerberos 5 tickets at exit
-extern char *krb5_d_cc;      // the default credentials cache, NULL unset
-struct krb_op_settings {
-    char *cache;             // the credentials cache to work on
-};
-int vx_krb5_destroy(krb_op_settings *op);   // 0 destroyed, else failure
 
 // Start-up: one-time set-up and the service connection.
-void ini_kerb();                  // one-time Kerberos set-up
 void ssl_once_init();             // one-time TLS set-up
 int vx_ssleay_is_installed();     // 1 when TLS is usable
 int ssl_tn_init(int mode);        // TLS contexts for the connection: 0 on failure
@@ -51,8 +48,6 @@ extern char *ssl_rsa_cert_file;   // client certificate file, NULL none
 extern char *ssl_rsa_key_file;    // client private key file, NULL none
 extern int ssl_certsok_flag;      // accept every certificate
 // Conditions (IF AVAILABLE): which kinds of security support are present.
-int vx_krb4_is_installed();       // 0
-int vx_krb5_is_installed();       // 1
 int vx_ntlm_is_installed();       // 0
 int vx_srp_is_installed();        // 0
 int vx_crypt_is_installed();      // 1: Telnet encryption
@@ -88,10 +83,6 @@ const keyword_entry *vx_get_crypt_table(int *n);
 extern int ssl_only_flag;         // the connection must be SSL
 extern int tls_only_flag;         // the connection must be TLS
 int vx_ssl_outgoing(int fd);      // the client side of a handshake; negative on failure
-extern int krb5_autoget;          // get a ticket-granting ticket when one is needed (1)
-const char *vx_krb5_realmofhost(const char *host);   // NULL when none
-int vx_krb5_is_tgt_valid();       // 1 or 0
-int vx_krb5_autoget_TGT(const char *realm);   // 1 when a ticket was obtained
 int k5_user_to_user_client_auth();   // 0, -1
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
@@ -105,26 +96,8 @@ extern const char *authtype_names[17];   // by type 0..16
 extern char szUserNameAuthenticated[257];
 const char *ssl_get_subject_name(SSL *s);   // the peer certificate's subject, NULL none
 const char *ssl_get_issuer_name(SSL *s);
-extern char *krb5_d_realm, *krb5_d_principal, *krb5_d_srv;   // Kerberos settings, NULL unset
-extern char *krb4_d_realm, *krb4_d_principal, *krb4_d_srv;
-extern int krb4_errno, krb5_errno;
-extern char *krb4_errmsg, *krb5_errmsg;
-const char *vx_krb5_get_cc_name();              // the default credentials cache, "" none
-const char *vx_krb5_getrealm(const char *cache);   // "" when not found
-const char *vx_krb4_getrealm();                 // ""
-int vx_krb5_get_tkts(const char *cache);        // tickets loaded, negative on failure
-const char *vx_krb5_get_next_tkt();             // the next ticket's principal, NULL at the end
-int vx_krb5_tkt_isvalid(const char *cache, const char *principal);   // above 0 valid
-int vx_krb5_tkt_time(const char *cache, const char *principal);      // seconds left, negative none
-const char *vx_krb5_tkt_flags(const char *cache, const char *principal);
-int vx_krb4_get_tkts();
-const char *vx_krb4_get_next_tkt();
-int vx_krb4_tkt_isvalid(const char *principal);
-int vx_krb4_tkt_time(const char *principal);
-// AUTHENTICATE and TELOPT FORWARD: until the Kerberos commands are built, the command is
-// parsed whole and the answer is that it is not implemented yet.
-int cp_auth();               // parses AUTHENTICATE: negative parse result, else 0
-int doauth(int cx);          // carries it out: > 0 done
+// TELOPT FORWARD: until Kerberos forwarding is built, the answer is that it is not
+// implemented yet.
 int kerberos5_forward();     // 0 when the credentials were forwarded
 // SHOW TELNET: whether credentials were forwarded, until Kerberos forwarding is built.
 extern int forwarded_tickets;     // 1 when the credentials were forwarded

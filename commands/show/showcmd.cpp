@@ -7,6 +7,7 @@
 #include "core/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
+#include "commands/show/showauth.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showcset.h"
 #include "commands/show/shownet.h"
@@ -203,7 +204,7 @@ const shoact shoacts[] = {
     {SHOUTPUT, shooutputrep, 0},
     {SHPATTERN, ran<shopat>, 0},
     {SHSTREAM, shostream, 0},
-    {SHAUTH, shonotyet, SH_OWN},
+    {SHAUTH, shoauthrow, SH_OWN},
     {SHFTP, shoftpcmd, SH_SERVICE},
     {SHTELOPT, shotoptrow, 0},
     {SHXOPT, shoxopts, SH_GUEST},
