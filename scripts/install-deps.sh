@@ -5,7 +5,7 @@ set -e
 PKGS="g++ cmake ninja-build make libgtest-dev libgmock-dev libssl-dev libkrb5-dev libpam0g-dev
 libncurses-dev pkg-config socat clang libclang-rt-14-dev lrzsz python3 tzdata faketime
 libcrypt-dev xinetd pamtester inetutils-telnet inetutils-telnetd python3-pexpect vsftpd
-python3-pyftpdlib tmux"
+python3-pyftpdlib tmux krb5-kdc krb5-admin-server krb5-user"
 
 missing=""
 for p in $PKGS; do

@@ -50,10 +50,19 @@ extern int krb_action;   // -1 none, 0 initialize, 1 destroy, 2 list-credentials
 extern int krb4_errno, krb5_errno;
 extern char *krb4_errmsg, *krb5_errmsg;
 
+// AUTHENTICATE's keyword tables, each sorted: versions, the /CACHE switch, actions,
+// LIST-CREDENTIALS switches, INITIALIZE switches of each version.
+#include "interp/keywords.h"
+extern const keyword_entry kerbvertab[], k5swtab[], kerbacttab[], k5lstab[], k5inittab[], k4inittab[];
+extern const int nkerbvertab, nk5swtab, nkerbacttab, nk5lstab, nk5inittab, nk4inittab;
+
 void ini_kerb();              // refreshes the records from the settings
 void krb_wipe(char **p);      // overwrites a stored secret with 0xFF and frees it
 int cp_auth();                // parses AUTHENTICATE; negative parse result, else 0
 int doauth(int cx);           // carries it out: 1 success, 0 failure
+// 1 when the text after the word AUTHENTICATE gives a password: the command line is then
+// kept out of the logs of command files.
+int authnorecall(const char *rest);
 const char *krb_action_word(int action);   // "initialize"..., "(none)" for -1
 
 // ---- credentials -----------------------------------------------------------------------

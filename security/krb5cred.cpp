@@ -11,6 +11,7 @@
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
+#include "core/globals.h"
 #include "core/timers.h"
 #include "core/vxstring.h"
 #include "commands/prompted.h"
@@ -21,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -293,9 +295,12 @@ const char *vx_krb5_realmofhost(const char *host) {
 
 int vx_krb5_autoget_TGT(const char *realm) {
     ini_kerb();
+    // Hidden questions to no terminal would wait for an answer nobody can type.
+    const bool can_ask = !backgrd && isatty(0);
     wiped_buffer pw;
     bool typed = false;
     if (!krb5_init.principal || !*krb5_init.principal) {
+        if (!can_ask) return 0;
         char who[128] = "";
         const char *q = k5prprompt && *k5prprompt ? k5prprompt : "Kerberos 5 Principal: ";
         uq_txt(nullptr, q, 2, nullptr, who, sizeof who, nullptr);
@@ -309,7 +314,7 @@ int vx_krb5_autoget_TGT(const char *realm) {
     std::string r = krb5_init.realm ? krb5_init.realm : "";
     if (!typed && pwflg && pwbuf[0]) {
         vxstrncpy(pw.b, pwbuf, sizeof pw.b);
-    } else {
+    } else if (can_ask) {
         std::string q = k5prompt(k5pwprompt, krb5_init.principal, r);
         uq_txt(nullptr, q.c_str(), 2, nullptr, pw.b, sizeof pw.b, nullptr);
     }

@@ -18,7 +18,9 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <cstring>
+#include <string_view>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -110,15 +112,17 @@ constexpr int A = KW_ARG, I = KW_INVISIBLE;
 // The password switch keeps the whole command out of recall, LEARN and the logs.
 constexpr int PW = KW_ARG | KW_NORECALL;
 
-constexpr keyword_entry kerbvertab[] = {
+}  // namespace
+
+const keyword_entry kerbvertab[] = {
     {"k4", KV_4, I},         {"k5", KV_5, I},   {"kerberos4", KV_4, 0},
     {"kerberos5", KV_5, 0},  {"krb4", KV_4, I}, {"krb5", KV_5, I},
 };
-constexpr keyword_entry k5swtab[] = {{"/cache", 1, A}};
-constexpr keyword_entry kerbacttab[] = {
+const keyword_entry k5swtab[] = {{"/cache", 1, A}};
+const keyword_entry kerbacttab[] = {
     {"destroy", KA_DESTROY, 0}, {"initialize", KA_INIT, 0}, {"list-credentials", KA_LIST, 0}};
-constexpr keyword_entry k5lstab[] = {{"/addresses", 4, 0}, {"/encryption", 1, 0}, {"/flags", 2, 0}};
-constexpr keyword_entry k5inittab[] = {
+const keyword_entry k5lstab[] = {{"/addresses", 4, 0}, {"/encryption", 1, 0}, {"/flags", 2, 0}};
+const keyword_entry k5inittab[] = {
     {"/addresses", KS_ADDRS, A},       {"/forwardable", KS_FORWARDABLE, 0},
     {"/instance", KS_INSTANCE, A},     {"/k4", KS_K4, I},
     {"/kerberos4", KS_K4, 0},          {"/krb4", KS_K4, I},
@@ -131,11 +135,20 @@ constexpr keyword_entry k5inittab[] = {
     {"/renew", KS_RENEW, 0},           {"/renewable", KS_RENEWABLE, A},
     {"/service", KS_SERVICE, A},       {"/validate", KS_VALIDATE, 0},
 };
-constexpr keyword_entry k4inittab[] = {
+const keyword_entry k4inittab[] = {
     {"/brief", KS_BRIEF, 0},       {"/instance", KS_INSTANCE, A}, {"/lifetime", KS_LIFETIME, A},
     {"/not-preauth", KS_NOPREAUTH, 0}, {"/password", KS_PASSWORD, PW},
     {"/preauth", KS_PREAUTH, 0},   {"/realm", KS_REALM, A},       {"/verbose", KS_VERBOSE, 0},
 };
+
+const int nkerbvertab = static_cast<int>(std::size(kerbvertab));
+const int nk5swtab = static_cast<int>(std::size(k5swtab));
+const int nkerbacttab = static_cast<int>(std::size(kerbacttab));
+const int nk5lstab = static_cast<int>(std::size(k5lstab));
+const int nk5inittab = static_cast<int>(std::size(k5inittab));
+const int nk4inittab = static_cast<int>(std::size(k4inittab));
+
+namespace {
 
 // The texts and numbers of one AUTHENTICATE command, released however it ends.
 struct authwork {
@@ -220,6 +233,7 @@ int parse_k5_init_switch(authwork &w, int code, int version) {
     case KS_ADDRS: {
         if ((x = cmfld("List of IP addresses", "", &s, xxstring)) < 0) return x;
         std::string list = s ? s : "";
+        if (!list.empty()) list = brstrip(list.data());
         w.addrs.clear();
         size_t at = 0;
         while (at < list.size() && w.addrs.size() < 16) {
@@ -271,7 +285,7 @@ const char *nz(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
 int cp_auth() {
     krb_action = -1;
     authwork w;
-    int version = cmkeyx(kerbvertab, static_cast<int>(std::size(kerbvertab)), "authentication type", "",
+    int version = cmkeyx(kerbvertab, nkerbvertab, "authentication type", "",
                          xxstring);
     if (version == -3) {
         vxxprintf("?Authentication type not specified - nothing happens\n");
@@ -303,13 +317,13 @@ int cp_auth() {
     int action = -1;
     int x;
     if (!k5) {
-        action = cmkey(kerbacttab, static_cast<int>(std::size(kerbacttab)), "Kerberos 4 action", "", xxstring);
+        action = cmkey(kerbacttab, nkerbacttab, "Kerberos 4 action", "", xxstring);
     } else {
         static const char help[] = "Kerberos 5 action, one of the following:\n "
                                    "destroy  initialize  list-credentials\nor switch";
         fdb sw, kw;
-        cmfdbi(&sw, FDB_KEYWORD, help, "", "", static_cast<int>(std::size(k5swtab)), 4, xxstring, k5swtab, &kw);
-        cmfdbi(&kw, FDB_KEYWORD, help, "", "", static_cast<int>(std::size(kerbacttab)), 0, xxstring, kerbacttab,
+        cmfdbi(&sw, FDB_KEYWORD, help, "", "", nk5swtab, 4, xxstring, k5swtab, &kw);
+        cmfdbi(&kw, FDB_KEYWORD, help, "", "", nkerbacttab, 0, xxstring, kerbacttab,
                nullptr);
         for (;;) {
             x = cmfdb(&sw);
@@ -341,7 +355,7 @@ int cp_auth() {
         if ((x = cmcfm()) < 0) return x;
     } else if (action == KA_LIST) {
         fdb sw, cf;
-        cmfdbi(&sw, FDB_KEYWORD, "Switch", "", "", static_cast<int>(std::size(k5lstab)), 4, xxstring, k5lstab, &cf);
+        cmfdbi(&sw, FDB_KEYWORD, "Switch", "", "", nk5lstab, 4, xxstring, k5lstab, &cf);
         cmfdbi(&cf, FDB_CONFIRM, "", "", "", 0, 0, nullptr, nullptr, nullptr);
         for (;;) {
             if ((x = cmfdb(&sw)) < 0) return x;
@@ -350,7 +364,7 @@ int cp_auth() {
         }
     } else if (action == KA_INIT) {
         const keyword_entry *tab = k5 ? k5inittab : k4inittab;
-        int ntab = k5 ? static_cast<int>(std::size(k5inittab)) : static_cast<int>(std::size(k4inittab));
+        int ntab = k5 ? nk5inittab : nk4inittab;
         fdb sw, fl;
         cmfdbi(&sw, FDB_KEYWORD, "Principal,\n or optional INITIALIZE switch(es)", "", "", ntab, 4, xxstring, tab,
                &fl);
@@ -461,6 +475,18 @@ int doauth(int) {
     krb_wipe(&krb5_init.password);
     krb_wipe(&krb4_init.password);
     return r >= 0 ? 1 : 0;
+}
+
+int authnorecall(const char *rest) {
+    std::string s = rest ? rest : "";
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr std::string_view pw = "/password";
+    for (size_t at = 0; (at = s.find("/pa", at)) != std::string::npos; at++) {
+        size_t e = s.find_first_of(":= \t\r\n", at);
+        std::string_view w(s.data() + at, (e == std::string::npos ? s.size() : e) - at);
+        if (w.size() <= pw.size() && pw.compare(0, w.size(), w) == 0) return 1;
+    }
+    return 0;
 }
 
 const char *krb_action_word(int a) { return a < 0 ? "(none)" : kerb_action_name(a); }

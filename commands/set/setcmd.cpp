@@ -5,6 +5,7 @@
 // Every prmtab value has one row in `settab`.  Parameters whose family is not built yet
 // are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
 #include "commands/set/setcmd.h"
+#include "commands/set/setkrb.h"
 #include "commands/set/setterm.h"
 
 #include "commands/cmdtab.h"
@@ -201,9 +202,9 @@ const setact settab[] = {
     {XYTMPDIR, setprogenv},       {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
     {XYEDITOR, setprogenv},       {XYBROWSER, setprogenv},    {XYEOF, seteof},
     {XYFLAG, setscript},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
-    {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setnotyet},
+    {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setauthkrb},
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
-    {XYSSH, setnotyet},           {XYTELOPT, settelopt},      {XYCD, setcd},
+    {XYSSH, setsshcmd},            {XYTELOPT, settelopt},      {XYCD, setcd},
     {XYSTOPBITS, setnotyet},      {XYSERIAL, setnotyet},      {XYDISCONNECT, setnotyet},
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},

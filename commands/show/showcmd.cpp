@@ -7,6 +7,7 @@
 #include "core/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
+#include "commands/set/setkrb.h"
 #include "commands/show/showauth.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showcset.h"
@@ -217,7 +218,7 @@ const shoact shoacts[] = {
     {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},
-    {SHSSH, shonotyet, 0},
+    {SHSSH, ran<shossh>, 0},
     {SHZTVD, sho_ztv, SH_OWN},
 };
 

@@ -1,0 +1,15 @@
+// SET AUTHENTICATION KERBEROS4 and KERBEROS5: the Kerberos defaults the ticket operations
+// start from, and SET SSH / SHOW SSH.
+#pragma once
+
+#include "interp/keywords.h"
+
+extern const keyword_entry k4tab[], k5tab[], kdestab[], krbprmtab[], sshtab[];   // sorted
+extern const int nk4tab, nk5tab, nkdestab, nkrbprmtab, nsshtab;
+
+// The rest of SET AUTHENTICATION after the type: version 1 Kerberos IV, 2 Kerberos 5.
+int setkerb(int version);
+extern char *sshcmd;                 // SET SSH COMMAND, NULL for the built-in one
+int setsshcmd(int cx, int remote);   // SET SSH
+void shossh();                       // SHOW SSH
+int setauthkrb(int cx, int remote);   // SET AUTHENTICATION, Kerberos types only
