@@ -817,7 +817,8 @@ int vx_krb5_tkt_time(const char *cache, const char *principal) {
     int r = k5_find(cache, principal, [&](krb5_context c, krb5_creds &cr) {
         krb5_timestamp now = 0;
         krb5_timeofday(c, &now);
-        if (cr.times.starttime && cr.times.starttime < now && now < cr.times.endtime &&
+        // A ticket issued this very second has its whole life left, not none.
+        if (cr.times.starttime && cr.times.starttime <= now && now < cr.times.endtime &&
             !(cr.ticket_flags & TKT_FLG_INVALID))
             left = cr.times.endtime - now;
     });
