@@ -137,8 +137,24 @@ int readnow(bool *empty) {
     return 0;
 }
 
+// The limit of ttsetlimit (monotonic ms, 0 none) and what runs once it has passed.
+long long limit_ms = 0;
+void (*limit_fn)() = nullptr;
+
+bool limitpassed() {
+    if (!limit_ms || now_ms() < limit_ms) return false;
+    void (*fn)() = limit_fn;
+    limit_ms = 0;   // once: fn may itself write and read the line on its way out
+    limit_fn = nullptr;
+    if (fn) fn();
+    return true;
+}
+
 // Refills mybuf: the count, GB_LOST, or a wait result.
 int myfillbuf(long long deadline) {
+    // A peer that keeps bytes coming, fast or one at a time, meets the limit here.
+    if (limitpassed()) return GB_TIMEOUT;
+    if (limit_ms && (!deadline || deadline > limit_ms)) deadline = limit_ms;
     const int saved = errno;
     bool empty = false;
     if (!active_ssl() && !krbproto() && !sig_hup_pending && !sig_winch_pending &&
@@ -149,6 +165,7 @@ int myfillbuf(long long deadline) {
     for (;;) {
         int w = waitline(deadline, empty);
         empty = false;
+        if (w == GB_TIMEOUT && limitpassed()) return w;
         if (w < 0) return w;
         if (SSL *s = active_ssl()) {
             int n = SSL_read(s, mybuf, TTBUFSIZ);
@@ -359,6 +376,11 @@ int ttpeek() {
 }
 
 // ---- Reading ------------------------------------------------------------------------------
+
+void ttsetlimit(int secs, void (*fn)()) {
+    limit_ms = secs > 0 ? now_ms() + secs * 1000LL : 0;
+    limit_fn = secs > 0 ? fn : nullptr;
+}
 
 int ttinc(int timo) {
     ttinctimo = 0;

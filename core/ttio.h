@@ -35,6 +35,10 @@ extern int ttinctimo;        // the last timed ttinc timed out
 int in_chk(int which, int fd);   // bytes waiting: which 0 the console (fd), 1 the line
 int ttchk();                     // bytes waiting; -2 no line or connection lost, -1 SSL error
 int ttinc(int timo);             // one byte (0-255); timo seconds, 0 no limit
+// A time by which whoever is on the line must be done (the service login), however the
+// input trickles in: no read of the line waits past it, and once it has passed the next
+// read runs fn, which ends the program.  0 seconds clears it.
+void ttsetlimit(int secs, void (*fn)());
 int ttxin(int n, char *buf);     // up to n bytes, NUL after them (buf holds n + 1)
 // One packet of the file-transfer protocol into dest (room for max bytes):
 // skips to the start character, takes the length from the header (extended

@@ -23,7 +23,7 @@
 #include "security/placeholders.h"
 
 int vxxanon = 1;
-int vxxpriv = 1;
+int vxxpriv = 0;
 int vxxwtmp = 1;
 char *userfile = nullptr;
 char *wtmpfile = nullptr;

@@ -9,7 +9,7 @@
 
 // Service-mode settings (the service login obeys them; SHOW ZTV lists them).
 extern int vxxanon;          // anonymous logins allowed (1)
-extern int vxxpriv;          // accounts with uid 0 may log in (1)
+extern int vxxpriv;          // accounts with uid 0 may log in (0)
 extern int vxxwtmp;          // write wtmp records (1)
 extern char *userfile;       // forbidden-user file, NULL for "/etc/ftpusers"
 extern char *wtmpfile;       // wtmp file, NULL for "/var/log/wtmp"

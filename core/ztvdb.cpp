@@ -22,6 +22,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/timers.h"
+#include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
 
@@ -154,6 +155,36 @@ void unlock() {
     lockfd = -1;
 }
 
+// Opens the database for update, creating it when missing: nullptr, with a system-log
+// line, when the name is not this daemon's own file.  Whoever can make the name a FIFO, a
+// link to another file or a file others may write could otherwise stall every daemon
+// holding the lock, or have it write where it should not.
+FILE *dbopen(bool create) {
+    int fd = open(dbfile, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0660);
+    if (fd < 0) {
+        dodebug(DEB_TEXT, "getslot can't open", dbfile);
+        return nullptr;
+    }
+    struct stat st {};
+    const char *why = nullptr;
+    if (fstat(fd, &st) < 0) why = "cannot be examined";
+    else if (!S_ISREG(st.st_mode)) why = "is not a regular file";
+    else if (st.st_uid != geteuid()) why = "is not owned by the daemon's user";
+    else if (st.st_nlink != 1) why = "has more than one link";
+    else if (st.st_mode & S_IWOTH) why = "is writable by others";
+    if (why) {
+        dodebug(DEB_TEXT, "getslot refused", dbfile);
+        if (vxxsyslog > 0 && vxxlogging) vxsyslog(1, 0, "session database", dbfile, why);
+        close(fd);
+        return nullptr;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "r+");
+    if (!f) close(fd);
+    return f;
+}
+
 void hex8(long n, char *out) { std::snprintf(out, 33, "%08lx", static_cast<unsigned long>(n) & 0xffffffffUL); }
 
 }  // namespace
@@ -267,8 +298,7 @@ int getslot() {
     if (getlock() < 0) return -1;
 
     int result = -1;
-    int fd = open(dbfile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-    if (fd >= 0 && (dbfp = fdopen(fd, "r+")) == nullptr) close(fd);
+    dbfp = dbopen(true);
     if (dbfp) {
         int slot = dbscan();
         ztvdbopen = 1;
@@ -284,8 +314,6 @@ int getslot() {
         } else {
             result = slot;
         }
-    } else {
-        dodebug(DEB_TEXT, "getslot can't open", dbfile);
     }
     unlock();
     return result;
@@ -320,8 +348,7 @@ void dbclose() {
 int updslot(int slot) {
     if (!ztvdbopen) return 0;
     if (!dbfp) {
-        int fd = dbfile ? open(dbfile, O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1;
-        if (fd >= 0 && (dbfp = fdopen(fd, "r+")) == nullptr) close(fd);
+        dbfp = dbfile ? dbopen(false) : nullptr;
         if (!dbfp) {
             dbclose();
             return -1;

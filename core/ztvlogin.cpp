@@ -161,6 +161,15 @@ namespace {
     doexit(0, -1);
     std::exit(0);
 }
+
+bool loginstarted = false;   // the client started the protocol through the Telnet option
+
+// Out of attempts or of time: status 1 after a pause, the client's protocol told.
+[[noreturn]] void loginfailed() {
+    if (loginstarted) errpkt("Login Timeout");
+    msleep(500);
+    doexit(1, -1);
+}
 }  // namespace
 
 // ---- The front end -----------------------------------------------------------------
@@ -226,22 +235,23 @@ void ztvlogin() {
     vxxprintf("\r\n");
     if (!inserver) return;
 
-    bool started = false;   // the client started the protocol through the Telnet option
+    loginstarted = false;
     // The dialogue echoes a character at a time: each goes out at once, not held back
     // until the client acknowledges the one before.
     const int nodelay = tcp_nodelay;
     no_delay(ttyfd, 1);
     timelimit = srvidl = logintimo;
     // The whole login is timed on a clock of its own: the field parsers restart the shared
-    // timer for every field they read.
+    // timer for every field they read, and the line ends every read by the limit.
     const std::time_t began = std::time(nullptr);
+    ttsetlimit(logintimo, loginfailed);
     for (int tries = 0; tries < ztv_retry && !x_logged; tries++) {
         if (logintimo > 0 && std::time(nullptr) - began > logintimo) break;
         tn_wait("login loop");
         tn_push();
         what = 0;
         if (telopt_states[TELOPT_TOLVEX].u_start) {
-            started = true;
+            loginstarted = true;
             sstate = 'x';
             arg_x = 1;
             proto();
@@ -258,13 +268,10 @@ void ztvlogin() {
             }
         }
     }
+    ttsetlimit(0, nullptr);
     timelimit = srvidl = ztv_timo;
     no_delay(ttyfd, nodelay);
-    if (!x_logged) {
-        if (started) errpkt("Login Timeout");
-        msleep(500);
-        doexit(1, -1);
-    }
+    if (!x_logged) loginfailed();
     what = 0;
     int x = mlook(mactab, "on_login", nmac);
     if (x >= 0) {
@@ -312,12 +319,8 @@ int vxxlogin(const char *user, const char *pass, const char *, int interactive) 
     }
     int ok = zvuser(name);
     if (pass && *pass) vxstrncpy(addr, pass, sizeof addr);
-    if (guest && !*addr && interactive) {
+    if (ok && guest && !*addr && interactive) {
         vxxsyslog = 0;
-        if (!ok) {
-            restore();
-            return 0;
-        }
         std::string prompt;
         int echo = 1;
         if (isanon(name)) {
@@ -341,7 +344,7 @@ int vxxlogin(const char *user, const char *pass, const char *, int interactive) 
     } else {
         restore();
     }
-    int r = ok ? zvpass(addr) : 0;
+    int r = ok ? zvpass(addr) : zvrefuse(addr);
     explicit_bzero(addr, sizeof addr);
     vxstrncpy(uidbuf, name, sizeof uidbuf);
     restore();
@@ -452,6 +455,10 @@ int pam_cb(int n, const struct pam_message **msg, struct pam_response **resp, vo
     return PAM_SUCCESS;
 }
 
+// The account a refused name is checked against: one that cannot exist, so that the
+// name's own password, if it has one, is never tried.
+constexpr const char *nobody = "ztvd-refused-login";
+
 bool okshell(const char *shell) {
     bool ok = false;
     setusershell();
@@ -518,6 +525,28 @@ int zvuser(const char *name) {
     if (rc != PAM_SUCCESS) return pamfail(rc);
     askpasswd = 1;
     return 1;
+}
+
+int zvrefuse(const char *password) {
+    if (logged_in) return 0;
+    // The client cannot tell a refused name from a wrong password: PAM asks and delays as
+    // it does for any account, and its refusal is the one a wrong password gets.
+    pamdone();
+    static const struct pam_conv conv = {pam_cb, nullptr};
+    pam_handle_t *h = nullptr;
+    if (pam_start("tolvex", nobody, &conv, &h) != PAM_SUCCESS) {
+        if (h) pam_end(h, PAM_ABORT);
+        return 0;
+    }
+    pam_set_item(h, PAM_RHOST, hostname());
+    pam_set_item(h, PAM_TTY, "ztvd");
+    if (password && *password) pam_pw = sgetsave(password);
+    pam_authenticate(h, 0);
+    wipe(pam_pw);
+    vxxprintf("%s\r\n", pam_strerror(h, PAM_AUTH_ERR));
+    pam_end(h, PAM_AUTH_ERR);
+    askpasswd = 0;
+    return 0;
 }
 
 namespace {

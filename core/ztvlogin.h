@@ -29,6 +29,9 @@ int vxxlogin(const char *user, const char *pass, const char *acct, int interacti
 [[noreturn]] void vxxlogout();   // ends the program with status 0
 int zvuser(const char *name);      // 1 the name may log in (a password is expected)
 int zvpass(const char *password);  // 1 logged in
+// What a name zvuser refused gets instead of zvpass: the password asked (or taken from
+// password) and refused as a wrong one would be; always 0.
+int zvrefuse(const char *password);
 int checkuser(const char *name);   // 1 forbidden (or empty)
 struct passwd *sgetpwnam(const char *name);
 char *sgetsave(const char *text);

@@ -209,6 +209,102 @@ static const char *plname(int level) {
 const char *ftp_cpl_mode() { return plname(ftp_cpl); }
 const char *ftp_dpl_mode() { return plname(ftp_dpl); }
 
+int ftp_connectwait(int s, const sockaddr *sa, socklen_t len) { return connectwait(s, sa, len); }
+
+int ftp_tcpconnect(const char *hostarg, int port, sockaddr_storage *peer, std::string *canon) {
+    std::string host = hostarg ? hostarg : "";
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *res = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) {
+        vxxfprintf(stderr, "ftp: %s: Unknown host\n", hostarg ? hostarg : "");
+        ftpcode = -1;
+        return -1;
+    }
+    if (canon) *canon = res->ai_canonname ? res->ai_canonname : host;
+    std::vector<sockaddr_storage> addrs;
+    for (addrinfo *ai = res; ai; ai = ai->ai_next) {
+        if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
+        sockaddr_storage ss{};
+        std::memcpy(&ss, ai->ai_addr, ai->ai_addrlen);
+        if (ss.ss_family == AF_INET6)
+            reinterpret_cast<sockaddr_in6 &>(ss).sin6_port = htons(static_cast<uint16_t>(port));
+        else
+            reinterpret_cast<sockaddr_in &>(ss).sin_port = htons(static_cast<uint16_t>(port));
+        addrs.push_back(ss);
+    }
+    freeaddrinfo(res);
+    auto text = [](const sockaddr_storage &ss) {
+        char t[INET6_ADDRSTRLEN] = "";
+        if (ss.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 &>(ss).sin6_addr, t, sizeof t);
+        else
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(ss).sin_addr, t, sizeof t);
+        return std::string(t);
+    };
+    int s = -1;
+    for (size_t i = 0; i < addrs.size(); i++) {
+        s = socket(addrs[i].ss_family, SOCK_STREAM, 0);
+        if (s < 0) {
+            vxxperror("ftp: socket");
+            ftpcode = -1;
+            return -1;
+        }
+        // The default data port is this connection's own port: it must be reusable.
+        int on = 1;
+        (void)setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const socklen_t len =
+            addrs[i].ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        if (connectwait(s, reinterpret_cast<sockaddr *>(&addrs[i]), len) == 0) {
+            if (peer) *peer = addrs[i];
+            return s;
+        }
+        int e = errno;
+        close(s);
+        s = -1;
+        if (intr_pending()) break;
+        errno = e;
+        if (i + 1 < addrs.size()) {
+            vxxfprintf(stderr, "ftp: connect to address %s: ", text(addrs[i]).c_str());
+            vxxperror("");
+            vxxprintf("Trying %s...\n", text(addrs[i + 1]).c_str());
+        }
+    }
+    vxxperror("ftp: connect");
+    ftpcode = -1;
+    return -1;
+}
+
+// The proxy's host and port from SET TCP HTTP-PROXY.
+static void proxyparts(std::string &host, int &port) {
+    const std::string p = tcp_http_proxy ? tcp_http_proxy : "";
+    const size_t colon = p.find(':');
+    host = p.substr(0, colon);
+    const std::string svc = colon == std::string::npos ? "http" : p.substr(colon + 1);
+    servent *se = getservbyname(svc.c_str(), "tcp");
+    port = se ? ntohs(static_cast<uint16_t>(se->s_port))
+              : colon == std::string::npos ? 80 : std::atoi(svc.c_str());
+}
+
+int ftp_proxyconnect(const char *target, sockaddr_storage *peer) {
+    std::string host;
+    int port = 0;
+    proxyparts(host, port);
+    int s = ftp_tcpconnect(host.c_str(), port, peer, nullptr);
+    if (s < 0) return -1;
+    if (http_connect(s, "Tolvex", nullptr, tcp_http_proxy_user, tcp_http_proxy_pwd, 0, target) < 0) {
+        vxxperror("ftp: connect");
+        close(s);
+        ftpcode = -1;
+        return -1;
+    }
+    return s;
+}
+
 const char *ftp_hookup(const char *hostarg, int port, int tls) {
     debtim_hold stamps;
     // The caller's text may be ftp_host itself, which is replaced below.
@@ -221,75 +317,13 @@ const char *ftp_hookup(const char *hostarg, int port, int tls) {
     std::string target;
     if (tcp_http_proxy && *tcp_http_proxy) {
         target = chost + ":" + std::to_string(port);
-        const std::string p = tcp_http_proxy;
-        const size_t colon = p.find(':');
-        chost = p.substr(0, colon);
-        const std::string svc = colon == std::string::npos ? "http" : p.substr(colon + 1);
-        servent *se = getservbyname(svc.c_str(), "tcp");
-        cport = se ? ntohs(static_cast<uint16_t>(se->s_port))
-                   : colon == std::string::npos ? 80 : std::atoi(svc.c_str());
+        proxyparts(chost, cport);
     }
-
-    std::vector<in_addr> addrs;
     std::string canon;
-    in_addr a{};
-    if (inet_aton(chost.c_str(), &a)) {
-        addrs.push_back(a);
-        canon = chost;
-    } else {
-        hostent *h = vx_copyhostent(gethostbyname(chost.c_str()));
-        if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) {
-            vxxfprintf(stderr, "ftp: %s: Unknown host\n", host);
-            ftpcode = -1;
-            return nullptr;
-        }
-        canon = h->h_name ? h->h_name : chost;
-        for (char **p = h->h_addr_list; *p; p++) {
-            in_addr x{};
-            std::memcpy(&x, *p, sizeof x);
-            addrs.push_back(x);
-        }
-    }
+    int s = ftp_tcpconnect(chost.c_str(), cport, &hisctladdr, &canon);
+    if (s < 0) return nullptr;
     if (canon.size() > 511) canon.resize(511);
     makestr(&ftp_host, canon.c_str());
-
-    int s = -1;
-    for (size_t i = 0; i < addrs.size(); i++) {
-        s = socket(AF_INET, SOCK_STREAM, 0);
-        if (s < 0) {
-            vxxperror("ftp: socket");
-            ftpcode = -1;
-            return nullptr;
-        }
-        sockaddr_in sin{};
-        sin.sin_family = AF_INET;
-        sin.sin_port = htons(static_cast<uint16_t>(cport));
-        sin.sin_addr = addrs[i];
-        if (connectwait(s, reinterpret_cast<sockaddr *>(&sin), sizeof sin) == 0) {
-            std::memcpy(&hisctladdr, &sin, sizeof sin);
-            break;
-        }
-        int e = errno;
-        close(s);
-        s = -1;
-        if (intr_pending()) break;
-        if (i + 1 < addrs.size()) {
-            char t[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &addrs[i], t, sizeof t);
-            errno = e;
-            vxxfprintf(stderr, "ftp: connect to address %s: ", t);
-            vxxperror("");
-            inet_ntop(AF_INET, &addrs[i + 1], t, sizeof t);
-            vxxprintf("Trying %s...\n", t);
-        } else {
-            errno = e;
-        }
-    }
-    if (s < 0) {
-        vxxperror("ftp: connect");
-        ftpcode = -1;
-        return nullptr;
-    }
     socklen_t len = sizeof myctladdr;
     if (getsockname(s, reinterpret_cast<sockaddr *>(&myctladdr), &len) < 0) {
         vxxperror("ftp: getsockname");
@@ -403,16 +437,7 @@ int ftpopen(const char *hostarg, const char *service, int tls) {
     sendport = ftp_spc;
     mdtmok = sizeok = stouarg = 1;
     typesent = 0;
-    if (!ucbuf) {
-        for (int size = 8192; size > 0; size /= 4) {
-            ucbuf = static_cast<char *>(std::malloc(static_cast<size_t>(size)));
-            if (ucbuf) {
-                actualbuf = size;
-                break;
-            }
-        }
-    }
-    if (!maxbuf) ucbufsiz = actualbuf - 96;
+    ftp_ucbufinit();
     return 1;
 }
 
@@ -590,8 +615,7 @@ int ftpclose() {
     cpend = 0;
     auth_type = nullptr;
     ftp_cpl = ftp_dpl = 1;
-    if (ftpdata >= 0) close(ftpdata);
-    ftpdata = globaldin = -1;
+    ftp_dataclose();
     ftplogend();
     if (autolocus && howcalled != I_AM_FTP && !quitting) setlocus(1, 1);
     return 0;

@@ -33,6 +33,15 @@ extern int ftp_noinit;               // FTP OPEN /NOINIT: no REST, MODE, STRU at
 // service name, or empty ("ftps" with tls, else "ftp").
 int ftpopen(const char *host, const char *service, int tls);
 const char *ftp_hookup(const char *host, int port, int tls);   // ftp_host, or NULL
+// A new stream socket connected to host (a name, an address, "[address]") and port, each
+// address of the lookup in turn; -1 (reported).  peer: the address connected to; canon:
+// the host's canonical name.
+int ftp_tcpconnect(const char *host, int port, sockaddr_storage *peer, std::string *canon);
+// A socket through the HTTP proxy to target ("host:port"); -1 (reported).
+int ftp_proxyconnect(const char *target, sockaddr_storage *peer);
+// connect() that an unrelated signal does not break: 0, or -1 with errno (EINTR when an
+// interrupt came).
+int ftp_connectwait(int s, const sockaddr *sa, socklen_t len);
 void ftp_init();
 // The system type in a SYST reply line: the first word after the code, a full stop at its
 // end dropped.

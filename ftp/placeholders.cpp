@@ -1,6 +1,8 @@
 // Placeholders for parts of the FTP client nobody is building yet.
 #include "ftp/placeholders.h"
 
+#include "ftp/ftpdata.h"
+
 #include "commands/docmd.h"
 #include "core/console.h"
 #include "core/globals.h"
@@ -14,9 +16,6 @@
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
-
-// Least behaviour until the FTP PUT family is built: refused.
-int doftpput(int code, int) { return notyet(code); }
 
 // Least behaviour until the FTP personality is built: no options acted on.
 int ftp_cmdlin = 0;
@@ -93,35 +92,18 @@ int fts_dpl(int level) {
 // No GSSAPI context can exist yet, so a protected reply can never be read.
 int sec_unseal_reply(int, const char *, char *, int) { return -1; }
 
-// Least behaviour until data connections and protected data are built: none.
-int ftpdata = -1;
-int globaldin = -1;
-char *ucbuf = nullptr;
-int actualbuf = 0;
-int ucbufsiz = 0;
-int secure_getc(int, int) { return 0; }
+// Least behaviour until the remote file lists are built: nothing to abandon.
 void mlsreset() {}
-int out2screen = 0;
 
-// Least behaviour until the data transfers are built.
+// Least behaviour until the data transfers of listings are built.
 int doftpdir(int) { return notyet(XXFTP); }
-int doftpget(int cx, int) {
-    if (cx != FTP_MDE) return notyet(XXFTP);
-    char *s = nullptr;
-    int x = cmtxt("Remote filename", "", &s, xxstring);
-    if (x < 0) return x;
-    std::string name = s ? s : "";
-    // One plain name: no switch, no wildcard, no second name.
-    if (name.empty() || name[0] == '/' || name.find_first_of("*?[{ \t") != std::string::npos)
-        return notyetmsg();
-    if (!connected) {
-        vxxprintf("%s", nocx);
-        return -9;
-    }
-    int lcs, rcs;
-    ftp_namecs(&lcs, &rcs);
-    success = ftpcmd("DELE", name.c_str(), lcs, rcs, ftp_vbm) == 2;
-    return success;
+
+// Least behaviour until TLS on the data connection is built: no TLS connection can be
+// made on it, so the transfer fails rather than go in the clear.
+int ssl_dataconn() {
+    vxxfprintf(stderr, "ftp: SSL_connect DATA error: %s\n", "TLS is not available");
+    ftp_dataclose();
+    return -1;
 }
 
 // Least behaviour until the command-line transfers are built: they fail.

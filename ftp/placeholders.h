@@ -8,9 +8,10 @@
 #include "ftp/ftplog.h"       // ftplogbuf, ftplogactive, ftplogprev: built
 #include "ftp/ftpsession.h"   // ftp_host, ftp_logname, ftpisopen, ftp_srvtyp: built
 #include "ftp/ftpset.h"       // ftpget, dosetftppsv, SET and SHOW FTP: built
-
-// Dispatcher: FTP routing and the FTP client's commands.
-int doftpput(int code, int x);   // MSEND, MMOVE routed to FTP
+#include "ftp/ftpdata.h"      // ftpdata, globaldin, the data connections: built
+#include "ftp/ftpprot.h"      // ucbuf, actualbuf, ucbufsiz, secure_getc: built
+#include "ftp/ftpxfer.h"      // out2screen, the transfer requests: built
+#include "ftp/ftpfile.h"      // doftpget, doftpput (one file): built
 
 // Command-line options: the FTP personality's settings and options.
 extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to transfer
@@ -39,20 +40,12 @@ int fts_dpl(int level);          // data protection level: 1 set, 0 refused
 // most size bytes): its length, or -1 when it cannot be read.
 int sec_unseal_reply(int code, const char *b64, char *out, int size);
 
-// Data connections and protected data: least behaviour until they are built.
-extern int ftpdata;          // data connection socket, -1 none (`data` is the packet buffer)
-extern int globaldin;        // the socket downloads read, -1 none
-extern char *ucbuf;          // the data buffer
-extern int actualbuf;        // its size
-extern int ucbufsiz;         // the text-mode limit within it
-int secure_getc(int sock, int reset);   // with reset: forgets buffered input, 0
 void mlsreset();             // abandons a remote file-list walk
-extern int out2screen;       // the file being downloaded goes to the screen
+// TLS on the data connection: refused until it is built; the socket or -1.
+int ssl_dataconn();
 
-// DIRECTORY and VDIRECTORY, GET and its family, CHECK: least behaviour until the data
-// transfers are built.  DELETE of one plain name sends DELE; the rest is refused.
+// DIRECTORY and VDIRECTORY, CHECK: least behaviour until the listings are built.
 int doftpdir(int cx);
-int doftpget(int cx, int x);
 
 // Command line (a URL or the FTP personality): its file transfers.
 int cmdlinget(int stay);     // downloads the files named on the command line

@@ -477,6 +477,17 @@ int crunched(int k, const char *msg, const char *tag) {
 
 }  // namespace
 
+bool pkttype(int type) {
+    switch (type) {
+    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
+    case 'I': case 'J': case 'K': case 'N': case 'O': case 'R': case 'S': case 'V':
+    case 'W': case 'X': case 'Y': case 'Z':
+        return true;
+    default:
+        return false;
+    }
+}
+
 int rpack() {
     if (chkint() < 0) return 'z';
     int k = getrbuf();
@@ -632,6 +643,8 @@ int rpack() {
     if (!ok) return crunched(k, msg, tag);
 
     // Accepted.
+    const int wiretype = type;
+    if (!pkttype(type)) type = PKT_ALIEN;
     rln = static_cast<int>(dlen);
     int old = rseqtbl[rsn];
     if (old >= 0 && old != k) {
@@ -648,6 +661,6 @@ int rpack() {
     slot.type = type;
     rdatap = dp;
     if (local && !(fdispla == 4 && (type == 'D' || sndtyp == 'D')))
-        vxscreen(SCR_PT, static_cast<char>(type), rsn, buf);
+        vxscreen(SCR_PT, static_cast<char>(wiretype), rsn, buf);
     return type;
 }

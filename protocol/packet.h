@@ -48,9 +48,17 @@ int spack(int type, int seq, int len, const char *d);
 // a lost connection shown as for spack.
 int spbatch(int on);
 
-// Reads and checks one packet.  Its type letter, or 'T' timeout, 'Q' damaged, 'e' own
-// echo, 'z' cancel asked at the keyboard, -1 no free receive slot, -2 interrupted, -3
-// connection lost; while streaming data, 'Y' when the read returned nothing.
+// The letters a peer may send as packet types.  Any other type read from the line is
+// returned (and filed) as PKT_ALIEN, which no state of the machine takes for anything but
+// an unknown packet: what the machine keeps for itself (start letters, 'q', generic
+// subcommand letters) and rpack's own results ('T', 'Q', 'e', 'z') never come from a peer.
+bool pkttype(int type);
+constexpr int PKT_ALIEN = '?';
+
+// Reads and checks one packet.  Its type letter (PKT_ALIEN for a type that is not a
+// packet letter), or 'T' timeout, 'Q' damaged, 'e' own echo, 'z' cancel asked at the
+// keyboard, -1 no free receive slot, -2 interrupted, -3 connection lost; while streaming
+// data, 'Y' when the read returned nothing.
 int rpack();
 
 // The line read rpack uses, ttinl (core/ttio.h) unless a test puts its own here.

@@ -393,7 +393,10 @@ int srvaction(int action) {
         if (!*srvcmd || srvcmdn <= 0) return qerror("Badly formed server command");
         char c = *srvcmd;
         if (qneedlogin() && c != 'H' && c != 'I' && c != 'L') return loginrestart();
-        sstate = c;
+        // The letter comes from the peer: only a command letter may reach the machine,
+        // never one of its start letters or its quit.
+        int a = qaction(generic, static_cast<unsigned char>(c));
+        sstate = a >= 30 && a <= 47 ? c : static_cast<char>(PKT_ALIEN);
         nakstate = 0;
         what = 8;
         srvtimeout();

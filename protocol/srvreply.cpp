@@ -128,6 +128,10 @@ int srvfields(std::string_view f[SRVFIELDS]) {
         f[n++] = std::string_view(srvcmd + pos + 1, static_cast<size_t>(k));
         pos += 1 + k;
     }
+    // The first two fields name files, users and parameters; only the third (a value to
+    // assign, a name to query) may run longer.
+    for (int i = 0; i < n && i < 2; i++)
+        if (f[i].size() > SRVNAMEMAX) return -1;
     return n;
 }
 
@@ -510,6 +514,10 @@ bool queryvalue(char kind, std::string name, std::string &value) {
         return true;
     }
     if (kind == 'S') {
+        if (inserver && isguest) {   // the daemon's environment is not a guest's business
+            value.clear();
+            return true;
+        }
         const char *v = std::getenv(name.c_str());
         if (!v) return false;
         value = v;

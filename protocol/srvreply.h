@@ -13,13 +13,19 @@
 //   say so below.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Generic command layout in srvcmd: the subcommand letter, then fields (tochar(n) and n
 // characters; a blank length character: the field runs to the end of the data).
 constexpr int SRVFIELDS = 3;
 extern int srvcmdn;          // characters decoded into srvcmd
-// Splits srvcmd into its fields: the count (0..3), or -1 when a field runs past the end.
+// The longest name a generic command may carry: what the file layer says about a name
+// (the name, a colon, the system's reason) must fit the service daemon's console line of
+// 4096 characters, whose overflow ends the session.
+constexpr size_t SRVNAMEMAX = 4096 - 128;
+// Splits srvcmd into its fields: the count (0..3), or -1 when a field runs past the end
+// or one of the first two is longer than SRVNAMEMAX.
 int srvfields(std::string_view f[SRVFIELDS]);
 
 // Generator state.

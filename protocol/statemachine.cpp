@@ -172,6 +172,12 @@ int qopenout() {
 
 bool qneedlogin() { return x_login && !x_logged; }
 
+const char *qrefused(int perm, const char *msg) {
+    if (!server && !inserver) return nullptr;   // a transfer of this side's own user
+    if (qneedlogin()) return "Login required";
+    return en_ok(perm) ? nullptr : msg;
+}
+
 void rdebug() {
     dodebug(DEB_NUM, "rdebug server", "", server);
     dodebug(DEB_NUM, "rdebug justone", "", justone);
@@ -460,6 +466,8 @@ int a_remote_q(int) {   // 50: rgen q
 int a_shortreply(int) { return rcv_shortreply(); }   // 51: rgen Y
 
 int a_fileheader(int) {   // 52: F
+    // Before the name is even looked at: rcvfil may already rename what is there.
+    if (const char *no = qrefused(en_sen, "SEND disabled")) return qerror(no);
     xflg = 0;
     if (!czseen) cancel = 0;
     if (dest == 3) calibrate = 1;
@@ -478,6 +486,9 @@ int a_fileheader(int) {   // 52: F
 }
 
 int a_textheader(int) {   // 53: X
+    if (remfile && !rempipe && remdest && *remdest) {   // a reply that goes into a file
+        if (const char *no = qrefused(en_sen, "SEND disabled")) return qerror(no);
+    }
     xflg = 1;
     if (!czseen) cancel = 0;
     ack();
@@ -596,6 +607,9 @@ int a_sinit_y(int) {   // 61: ssinit Y
     qsetbct();
     if (sendmode == 2 && !(atcapu && rscapu))
         return qerror("RESEND capabilities not negotiated");
+    if (!xflg) {   // a file leaves; a text reply is the command's own business
+        if (const char *no = qrefused(en_get, "GET disabled")) return qerror(no);
+    }
     what = 2;
     lastxfer = 2;
     if (sfile(xflg) < 1) {

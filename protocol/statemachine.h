@@ -5,9 +5,11 @@
 // packets is decided anywhere else.
 //
 // Inputs are what input() (protocol/window.h) returns: a packet type accepted by the
-// window logic, a start letter, a generic subcommand letter placed in sstate by the
-// server, 'E' (an Error packet arrived or was just sent) or 'q' (the line is gone, the
-// read was interrupted, the server's idle time expired).
+// window logic (a letter of the protocol, or PKT_ALIEN for any other: packet.h), a start
+// letter, a generic subcommand letter placed in sstate by the server (only one that names
+// a generic command), 'E' (an Error packet arrived or was just sent) or 'q' (the line is
+// gone, the read was interrupted, the server's idle time expired).  So nothing a peer
+// sends is ever taken for a start letter or a quit.
 //
 // Invariants:
 // - Every row accepts every start letter, so a new transaction can begin in any state.
@@ -99,3 +101,7 @@ int qrestart();              // back to serve for the next command (-9: tinit fa
 int qerror(const char *msg); // Error packet with msg, then qfinish
 // True when a login is required and has not been given (x_login, x_logged).
 bool qneedlogin();
+// Why a file may not be received or sent now, whatever state led here, when this side is
+// a server or the service daemon: the missing login ("Login required"), or msg when the
+// permission perm does not allow it.  nullptr when it may.
+const char *qrefused(int perm, const char *msg);

@@ -3,6 +3,7 @@
 // command's success.
 #include "ftpservers.h"
 #include "script_run.h"
+#include "script_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -36,28 +37,16 @@ Outcome session(ftpsrv::Server &srv, const std::string &login, const std::vector
                 const std::string &setup = "") {
     std::string text = "set ftp autologin off\n" + setup + "ftp open 127.0.0.1 " +
                        std::to_string(srv.port) + "\n" + login + "\n";
-    for (size_t i = 0; i < steps.size(); i++) {
-        text += "ftp quote NOOP\necho [[step " + std::to_string(i) + "]]\n" + steps[i].cmd +
-                "\nif success echo [[ok]]\nelse echo [[failed]]\n";
-    }
-    text += "ftp quote NOOP\necho [[end]]\n";
+    std::vector<std::string> lines;
+    for (const auto &st : steps) lines.push_back(st.cmd);
+    text += e2e::stepscript(lines, "ftp quote NOOP\n");
     e2e::ScriptRun s;
     auto r = s.run(text, "", 30000);
     Outcome o;
     o.output = r.output;
-    for (size_t i = 0; i < steps.size(); i++) {
-        std::string mark = "[[step " + std::to_string(i) + "]]\n";
-        size_t a = r.output.find(mark);
-        size_t b = r.output.find(i + 1 < steps.size() ? "[[step " + std::to_string(i + 1) + "]]"
-                                                      : std::string("[[end]]"));
-        std::string part = a == std::string::npos || b == std::string::npos
-                               ? std::string()
-                               : r.output.substr(a + mark.size(), b - a - mark.size());
-        o.ok.push_back(part.find("[[ok]]") != std::string::npos       ? 1
-                       : part.find("[[failed]]") != std::string::npos ? 0
-                                                                      : -1);
-        o.said.push_back(part);
-    }
+    e2e::Steps parts = e2e::splitsteps(r.output, steps.size());
+    o.said = parts.said;
+    o.ok = parts.ok;
     // The server's lines after the log-in, cut at each NOOP.
     auto cmds = srv.commands();
     size_t at = 0;
@@ -229,16 +218,12 @@ TEST_F(FtpCommands, SystemTypeWithFullStopAndModtime) {
     const std::vector<Step> steps = {
         {"ftp modtime rpt.txt", {"MDTM rpt.txt"}, " rpt.txt 2002-10-24 15:30:12 GMT\n", true},
         {"ftp", {}, "?ftp what? \"help ftp\" for hints", false},
-        // What the data connections will carry is not built yet.
+        // Listings and the multi-file forms are not built yet.
         {"ftp directory", {}, "?Sorry, not implemented yet - \"ftp directory\"", false},
         {"ftp vdirectory", {}, "?Sorry, not implemented yet", false},
         {"ftp check rpt.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp get rpt.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp mget *.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp reget rpt.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp put rpt.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp mput *.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp append rpt.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp delete /quiet rpt.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp bye", {"QUIT"}, "", true},
     };

@@ -99,10 +99,11 @@ bool start(Server &s, const std::string &mode, Side &srv) {
     return false;
 }
 
-// Runs the table's cases for the mode; the peer's report, and its exit status in st.
-std::string peer(const Server &s, const std::string &mode, Side &client, int &st) {
+// Runs a table's cases for the mode; the peer's report, and its exit status in st.
+std::string peer(const Server &s, const std::string &mode, Side &client, int &st,
+                 const std::string &cases = table()) {
     std::string tab = client.home.file("requests.table");
-    spit(tab, table());
+    spit(tab, cases);
     std::vector<std::string> av{"/usr/bin/env", "python3",
                                 e2e::source_path("tests/tools/tvpeer.py"), s.line, tab,
                                 "--mode", mode, "--into", client.dir.path(), "--trace",
@@ -153,6 +154,90 @@ TEST_P(ServerRequests, AnswerTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerRequests, ::testing::Values("local", "remote", "sshsub"),
+                         [](const auto &info) { return info.param; });
+
+// Every letter as a packet type: waiting for a command (before and after an I exchange)
+// and waiting for a file after a Send-Init.  Only the protocol's own packet letters mean
+// anything; the letters the state machine keeps for itself (a start letter, 'q') and the
+// packet reader's own results ('T', 'Q') are unknown packets like any other.
+std::string sweep() {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string known = "ABCDEFGHIJKNORSVWXYZ";
+    std::string t;
+    auto row = [&t](const std::string &modes, const std::string &req, const std::string &want) {
+        t += modes + " | " + req + " | " + want + "\n";
+    };
+    // Ends a transaction the peer began: an unexpected packet, refused at once.
+    auto reset = [&row] { row("*", "packet Z \"\" 1", "error:Unexpected packet type"); };
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass) row("*", "packet I", "ack");
+        for (char c : letters) {
+            const std::string p = std::string("packet ") + c;
+            switch (known.find(c) == std::string::npos ? 0 : c) {
+            case 'E': case 'Y': case 'N': row("*", p, "silence"); break;   // N: read as an echo
+            case 'G': row("*", p, "error:Badly formed server command"); break;
+            case 'I': row("*", p, "ack"); break;
+            case 'S': case 'O': row("*", p, "ack"); reset(); break;
+            case 'R': case 'J': case 'V': row("*", p + " nothere.txt", "error:File not found"); break;
+            case 'H': case 'W':
+                row("local", p + " nothere.txt", "error:Deleting files is disabled");
+                row("remote,sshsub", p + " nothere.txt", "error:File not found");
+                break;
+            case 'C':
+                row("local", p + " \"echo hi\"", "error:REMOTE HOST disabled");
+                row("remote,sshsub", p + " \"echo hi\"", "text:hi\\n");
+                break;
+            default: row("*", p, "error:Unimplemented server function"); break;
+            }
+        }
+    }
+    for (char c : letters) {
+        if (c == 'F' || c == 'X' || c == 'B') continue;   // what a file transfer is made of
+        row("*", "sinit", "ack");
+        const std::string p = std::string("packet ") + c + " \"\" 1";
+        if (c == 'E') {
+            row("*", p, "silence");
+        } else if (c == 'N' || c == 'Y') {   // read over: a NAK, or what this side just sent
+            row("*", p, "silence");
+            reset();
+        } else {
+            row("*", p, "error:Unexpected packet type");
+        }
+    }
+    // What would have written a file: a start letter of this side's own, then a file
+    // (each refusal starts the server over, at sequence 0).
+    for (const char *c : {"g", "k", "c", "v", "s"}) {
+        row("*", std::string("packet ") + c, "error:Unimplemented server function");
+        row("*", "packet F evil.txt", "error:Unimplemented server function");
+        row("*", "packet D evil", "error:Unimplemented server function");
+        row("*", "packet Z", "error:Unimplemented server function");
+    }
+    row("*", "pwd", "ack");
+    row("local", "finish", "ack:");
+    row("remote", "exit", "ack:");
+    row("sshsub", "bye", "ack:");
+    return t;
+}
+
+class ServerPacketTypes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServerPacketTypes, OnlyPacketLettersMeanAnything) {
+    const std::string mode = GetParam();
+    Side srv, client;
+    spit(srv.path("a.txt"), "alpha\n");
+    Server s;
+    ASSERT_TRUE(start(s, mode, srv)) << slurp(s.proc.log);
+    int st = -1;
+    std::string report = peer(s, mode, client, st, sweep());
+    EXPECT_EQ(st, 0) << report;
+    int end = finish(s.proc, 20000);
+    EXPECT_TRUE(end >= 0 && end < 128) << end << slurp(s.proc.log);
+    EXPECT_FALSE(exists(srv.path("evil.txt")));
+    EXPECT_FALSE(exists(client.path("evil.txt")));
+    EXPECT_EQ(slurp(srv.path("a.txt")), "alpha\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ServerPacketTypes, ::testing::Values("local", "remote", "sshsub"),
                          [](const auto &info) { return info.param; });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // database.
 #include "ztvd_env.h"
 
+#include <functional>
+
 namespace {
 
 using ztvd::Conn;
@@ -30,6 +32,14 @@ class ZtvdLogin : public ::testing::Test {
         if (!skipping.empty()) GTEST_SKIP() << skipping;
     }
     const ztvd::Account &user(const char *role) { return env->users[role]; }
+    // Logs the named user in on a new connection.
+    static void namedlogin(Conn &c, const ztvd::Account &u) {
+        ASSERT_TRUE(c.expect("Username: "));
+        c.line(u.name);
+        ASSERT_TRUE(c.expect("Password: "));
+        c.line(u.password);
+        ASSERT_TRUE(c.expect("User " + u.name + " logged in.\r\n")) << c.output();
+    }
 };
 
 // One step of a dialogue: wait for `expect` (when not empty), then send `send` (when not
@@ -59,11 +69,6 @@ TEST_F(ZtvdLogin, DialoguesEndAsTheyShould) {
           {bad, u.name.c_str()}, {"Password: ", "wrong2"}, {bad, u.name.c_str()},
           {"Password: ", "wrong3"}, {"Access denied.\r\n", nullptr}},
          false, {"logged in"}, 1},
-        {"unknown, forbidden and bad-shell users get no password prompt",
-         false,
-         {{"Username: ", "tvx-nobody-here"}, {bad, user("forbidden").name.c_str()},
-          {bad, user("badshell").name.c_str()}, {"Access denied.\r\n", nullptr}},
-         false, {"Password: "}, 1},
         {"a forbidden-user line forbids only that name (the file lists NAMEx)",
          false,
          {{"Username: ", u.name.c_str()}, {"Password: ", pw.c_str()},
@@ -76,18 +81,20 @@ TEST_F(ZtvdLogin, DialoguesEndAsTheyShould) {
           {"Anonymous login.\r\n", nullptr}, {"(/) ZTVD>", nullptr}},
          true, {}, 0},
         {"end of input at the user name", false, {{"Username: ", nullptr}}, true, {}, 0},
+        // Refused names are asked for a password like any other (see RefusalsDoNotTellWhich).
         {"anonymous logins turned off", true,
-         {{"Username: ", "anonymous"}, {"Access denied.\r\n", nullptr}}, true, {"e-mail"}, 0},
+         {{"Username: ", "anonymous"}, {"Password: ", "me@example.org"}, {"Access denied.\r\n", nullptr}},
+         true, {"e-mail"}, 0},
         {"privileged ids turned off", true,
-         {{"Username: ", "root"}, {"Access denied.\r\n", nullptr}}, true, {"Password: "}, 0},
-        // Each read has the login time limit as its idle limit ...
-        {"the time limit", true, {{"Username: ", nullptr}, {"\r\nZTVD IDLE TIMEOUT: 4 sec\r\n", nullptr}},
-         false, {}, 0},
-        // ... and no attempt starts once the whole login has taken longer (counted in whole
-        // seconds: two reads of 3 s each pass 4 s with room to spare).
-        {"the time limit ends the attempts early", true,
-         {{"Username: ", u.name.c_str()}, {"Password: ", "wrong1", 3000}, {bad, u.name.c_str()},
-          {"Password: ", "wrong2", 3000}, {"Access denied.\r\n", nullptr}},
+         {{"Username: ", "root"}, {"Password: ", "whatever"}, {"Authentication failure\r\n", nullptr},
+          {"Access denied.\r\n", nullptr}},
+         true, {}, 0},
+        // The whole login has its time limit, whatever is being read when it runs out ...
+        {"the time limit", true, {{"Username: ", nullptr}}, false, {"IDLE TIMEOUT", "Access denied"}, 1},
+        // ... so the second attempt, begun after about 2.5 s, is cut short at 4 s.
+        {"the time limit ends the attempt in progress", true,
+         {{"Username: ", u.name.c_str()}, {"Password: ", "wrong1", 1500}, {bad, u.name.c_str()},
+          {"Password: ", nullptr}},
          false, {"Access denied.\r\n\r\x00Username: " + std::string("tvx")}, 1},
     };
     for (const auto &c : cases) {
@@ -120,11 +127,8 @@ TEST_F(ZtvdLogin, NamedLoginLeavesItsRecords) {
     size_t before = env->starts().size();
     Conn c(env->port);
     int pid = env->newpid(before);
-    ASSERT_TRUE(c.expect("Username: "));
-    c.line(u.name);
-    ASSERT_TRUE(c.expect("Password: "));
-    c.line(u.password);
-    ASSERT_TRUE(c.expect("User " + u.name + " logged in.\r\n"));
+    namedlogin(c, u);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(c.expect("(" + u.home + "/) ZTVD>")) << c.output();
     EXPECT_EQ(c.output().find(u.password), std::string::npos) << "the password was echoed";
     c.line("echo [\\$(USER)][\\$(LOGNAME)][\\$(HOME)]");
@@ -235,6 +239,100 @@ TEST_F(ZtvdLogin, InteractiveTelnetLogin) {
                                "", &st);
     EXPECT_EQ(st, 0) << out;
     EXPECT_NE(out.find("LOGGED-IN"), std::string::npos) << out;
+}
+
+// A name that does not exist, one whose shell, entry in the forbidden-user file or user id
+// is refused, and a real account with a wrong password: the client sees one dialogue.
+TEST_F(ZtvdLogin, RefusalsDoNotTellWhichAccountsExist) {
+    const std::pair<const char *, std::string> names[] = {
+        {"real account, wrong password", user("user").name},
+        {"no such account", "tvxnobody" + std::to_string(getpid() % 100000)},
+        {"shell refused", user("badshell").name},
+        {"forbidden", user("forbidden").name},
+        {"privileged", "root"},
+    };
+    std::string first;
+    for (const auto &[what, name] : names) {
+        SCOPED_TRACE(what);
+        size_t before = env->starts().size();
+        Conn c(env->port);
+        ASSERT_TRUE(c.ok());
+        int pid = env->newpid(before);
+        ASSERT_TRUE(c.expect("Username: "));
+        const size_t from = c.output().size() - c.rest().size();
+        c.line(name);
+        ASSERT_TRUE(c.expect("Password: ")) << c.output();
+        c.line("not-the-password");
+        ASSERT_TRUE(c.expect("Access denied.\r\n")) << c.output();
+        const size_t to = c.output().size() - c.rest().size();
+        std::string seen = c.output().substr(from, to - from);
+        for (size_t at; (at = seen.find(name)) != std::string::npos;) seen.replace(at, name.size(), "NAME");
+        if (first.empty()) first = seen;
+        EXPECT_EQ(seen, first);
+        c.hangup();
+        EXPECT_EQ(env->exit_of(pid), 0);
+    }
+    EXPECT_NE(first.find("Authentication failure\r\n"), std::string::npos) << first;
+}
+
+// One byte every second keeps each read alive, never the login: the daemon ends at its
+// time limit (4 s) with status 1 while the bytes still come.
+TEST_F(ZtvdLogin, ATricklingClientMeetsTheTimeLimit) {
+    size_t before = env->starts().size();
+    Conn c(env->strict);
+    ASSERT_TRUE(c.ok());
+    int pid = env->newpid(before);
+    ASSERT_TRUE(c.expect("Username: "));
+    bool ended = false;
+    for (int i = 0; i < 10 && !ended; i++) {
+        c.send("x");
+        ended = c.closed(1000);
+    }
+    EXPECT_TRUE(ended) << "still reading after 10 s: " << c.output();
+    EXPECT_EQ(env->exit_of(pid), 1);
+}
+
+// The session database must be the daemon's own file: a FIFO (which would stall the
+// daemon), a file of another user, a hard link or a file others may write is left alone,
+// and the login goes on without the database.
+TEST_F(ZtvdLogin, ADatabaseThatIsNotItsOwnIsLeftAlone) {
+    const std::string db = env->dir.file("ztvd.db");
+    const auto &u = user("user");
+    const uid_t other = static_cast<uid_t>(std::stoul(ztvd::sh("id -u " + u.name)));
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(db.c_str(), 0660), 0); }},
+        {"another user's file", [&] { env->dir.write("ztvd.db", "theirs\n"); ASSERT_EQ(chown(db.c_str(), other, 0), 0); }},
+        {"a hard link", [&] { env->dir.write("elsewhere", "linked\n"); ASSERT_EQ(link(env->dir.file("elsewhere").c_str(), db.c_str()), 0); }},
+        {"a file others may write", [&] { env->dir.write("ztvd.db", "open to all\n"); ASSERT_EQ(chmod(db.c_str(), 0666), 0); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        unlink(db.c_str());
+        unlink(env->dir.file("elsewhere").c_str());
+        k.make();
+        struct stat was {};
+        ASSERT_EQ(lstat(db.c_str(), &was), 0);
+        const std::string content = S_ISREG(was.st_mode) ? ztvd::slurp(db) : "";
+        size_t before = env->starts().size();
+        Conn c(env->port);
+        int pid = env->newpid(before);
+        namedlogin(c, u);
+        if (HasFatalFailure()) return;
+        c.hangup();
+        EXPECT_EQ(env->exit_of(pid), 0);
+        struct stat now {};
+        ASSERT_EQ(lstat(db.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+        if (S_ISREG(now.st_mode)) {
+            EXPECT_EQ(ztvd::slurp(db), content);
+        }
+    }
+    unlink(db.c_str());
+    unlink(env->dir.file("elsewhere").c_str());
 }
 
 }  // namespace

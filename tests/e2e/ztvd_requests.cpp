@@ -64,6 +64,7 @@ TEST_F(ZtvdRequests, RemoteLoginAtTheUserNamePrompt) {
                      "* | login " + u.name + " wrong-password | error:Access denied.\n"
                      "* | login " + u.name + " " + u.password + " | ack~Logged in\n"
                      "* | get mine.txt | files:mine.txt\n"
+                     "* | query S HOME | ack:" + u.home + "\n"
                      "* | bye | ack\n",
                      into.path());
     EXPECT_EQ(r.rc, 0) << r.report;
@@ -86,6 +87,10 @@ TEST_F(ZtvdRequests, AGuestIsConfinedToTheJail) {
                      "* | mkdir pub/newdir | error\n"
                      "* | host ls | error\n"
                      "* | delete pub/readme.txt | error\n"
+                     // The daemon's environment is not a guest's to read.
+                     "* | query S PATH | ack:\n"
+                     "* | query S HOME | ack:\n"
+                     "* | query K \\\\$(PATH) | ack:\n"
                      "* | cd pub | ack\n"
                      "* | send " + up + " readme.txt | sent\n"
                      "* | send " + up + " readme.txt | sent\n"
@@ -105,6 +110,73 @@ TEST_F(ZtvdRequests, AGuestIsConfinedToTheJail) {
     EXPECT_EQ(copies, 2);
     EXPECT_EQ(access((env->anon + "/pub/newdir").c_str(), F_OK), -1);
     EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZtvdRequests, ALongNameIsRefusedAndTheSessionGoesOn) {
+    const auto &u = env->users["user"];
+    e2e::TempDir into;
+    const std::string name(5000, 'n');
+    auto r = session(u.name + ":" + u.password,
+                     "* | type " + name + " | error\n"
+                     "* | dir " + name + " | error\n"
+                     "* | pwd | ack\n"
+                     "* | bye | ack\n",
+                     into.path());
+    EXPECT_EQ(r.rc, 0) << r.report;
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Before a login the letters the state machine keeps for itself are unknown packets: each
+// is refused and ends the attempt (three to a connection), and a start letter followed by
+// a file writes nothing anywhere.
+TEST_F(ZtvdRequests, BeforeALoginNoLetterOfTheMachinesOwnIsServed) {
+    const std::string home = env->users["user"].home;
+    // The daemon's own directories ("/" under xinetd is everyone's: only the name is
+    // looked for there).
+    auto listing = [&] {
+        return ztvd::sh("ls -aR " + env->anon + " " + home + "; ls -a " + env->dir.path() + " | grep -vx table");
+    };
+    const std::string before = listing();
+    e2e::TempDir into;
+    auto refused = [](const std::string &packet) {
+        return "* | get x | error:Login required\n"
+               "* | packet " + packet + " | error:Unimplemented server function\n";
+    };
+    // A sample of each kind (every letter is swept against the other personalities and in
+    // the unit tests: they share the packet reader): start letters, the quit, a generic
+    // subcommand letter and the packet reader's own results.
+    const std::string letters = "svxqdT";
+    for (size_t i = 0; i < letters.size(); i += 3) {
+        std::string table;
+        size_t n = 0;
+        for (; n < 3 && i + n < letters.size(); n++) {
+            if (n) table += "* | await \"Username: \" | seen\n";
+            table += refused(std::string(1, letters[i + n]));
+        }
+        auto r = session("-", table, into.path());
+        SCOPED_TRACE(letters.substr(i, n));
+        EXPECT_EQ(r.rc, 0) << r.report;
+        EXPECT_EQ(r.status, n == 3 ? 1 : 0) << r.report;   // out of attempts, or left
+    }
+    for (const char *start : {"g", "k", "c"}) {
+        SCOPED_TRACE(start);
+        auto r = session("-",
+                         refused(start) + "* | await \"Username: \" | seen\n" + refused("F ztvd-evil.txt") +
+                             "* | await \"Username: \" | seen\n" + refused("D evil"),
+                         into.path());
+        EXPECT_EQ(r.rc, 0) << r.report;
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(access("/ztvd-evil.txt", F_OK), -1);
 }
 
 }  // namespace

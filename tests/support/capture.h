@@ -1,4 +1,4 @@
-// Standard output captured while a test runs code that prints.
+// Standard output (or standard error) captured while a test runs code that prints.
 #pragma once
 
 #include <cstdio>
@@ -7,20 +7,20 @@
 
 namespace testsupport {
 
-// Standard output while it lives.
+// Standard output while it lives; with fd 2, standard error.
 class Capture {
   public:
-    Capture() {
-        std::fflush(stdout);
+    explicit Capture(int fd = 1) : fd_(fd) {
+        std::fflush(stream());
         file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
+        saved_ = dup(fd_);
+        dup2(fileno(file_), fd_);
     }
     ~Capture() { text(); }
     std::string text() {
         if (saved_ < 0) return got_;
-        std::fflush(stdout);
-        dup2(saved_, 1);
+        std::fflush(stream());
+        dup2(saved_, fd_);
         close(saved_);
         saved_ = -1;
         std::rewind(file_);
@@ -32,6 +32,8 @@ class Capture {
     }
 
   private:
+    std::FILE *stream() const { return fd_ == 2 ? stderr : stdout; }
+    int fd_;
     std::FILE *file_ = nullptr;
     int saved_ = -1;
     std::string got_;

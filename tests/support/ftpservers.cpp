@@ -99,14 +99,23 @@ int free_port() {
     return ntohs(a.sin_port);
 }
 
-bool wait_listening(int port, int ms) {
+bool wait_listening(int port, int ms, bool ipv6) {
     for (int t = 0; t < ms; t += 20) {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int r = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        int s = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        int r;
+        if (ipv6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            a.sin6_addr = in6addr_loopback;
+            r = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            r = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
         close(s);
         if (r == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -132,7 +141,7 @@ void Server::stop() {
 
 std::string Server::logtext() const { return slurp(log_); }
 
-bool Peer::start(const std::string &modes, std::string &why) {
+bool Peer::start(const std::string &modes, std::string &why, const std::string &host) {
     chmod(dir.path().c_str(), 0755);
     anon = dir.file("anon");
     user = {"alice", "Secret-a1", dir.file("alice")};
@@ -144,7 +153,7 @@ bool Peer::start(const std::string &modes, std::string &why) {
                                 "--user", user.name + ":" + user.password + ":" + user.home,
                                 "--user", "nopass:x:" + dir.file("nopass"),
                                 "--user", "acct:Acct-pw2:" + dir.file("acct"),
-                                "--anon", anon};
+                                "--anon", anon, "--host", host};
     if (!modes.empty()) av.push_back("--mode=" + modes);
     int out = -1;
     pid_ = launch(av, dir.file("server.out"), &out);
@@ -175,7 +184,7 @@ std::string Vsftpd::skip_reason() {
     return "";
 }
 
-bool Vsftpd::start(std::string &why) {
+bool Vsftpd::start(std::string &why, const VsftpdOptions &opts) {
     why = skip_reason();
     if (!why.empty()) return false;
     chmod(dir.path().c_str(), 0755);
@@ -199,7 +208,12 @@ bool Vsftpd::start(std::string &why) {
     port = free_port();
     log_ = dir.file("vsftpd.log");
     std::ofstream(dir.file("vsftpd.conf"))
-        << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+        << (opts.ipv6 ? "listen=NO\nlisten_ipv6=YES\nlisten_address6=::1\n"
+                      : "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n")
+        << (opts.ascii < 0   ? ""
+            : opts.ascii > 0 ? "ascii_upload_enable=YES\nascii_download_enable=YES\n"
+                             : "ascii_upload_enable=NO\nascii_download_enable=NO\n")
+        << "listen_port=" << port
         << "\nbackground=NO\nanonymous_enable=YES\nanon_root=" << anon
         << "\nno_anon_password=YES\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
            "pam_service_name=vsftpd\nsecure_chroot_dir=/var/run/vsftpd/empty\n"
@@ -208,7 +222,7 @@ bool Vsftpd::start(std::string &why) {
         << "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nuserlist_enable=NO\n"
            "delay_failed_login=0\n";
     pid_ = launch({"/usr/sbin/vsftpd", dir.file("vsftpd.conf")}, dir.file("server.out"), nullptr);
-    if (pid_ < 0 || !wait_listening(port, 5000)) {
+    if (pid_ < 0 || !wait_listening(port, 5000, opts.ipv6)) {
         why = "vsftpd did not start: " + slurp(dir.file("server.out"));
         return false;
     }
@@ -224,11 +238,14 @@ Vsftpd::~Vsftpd() {
 std::vector<std::string> Vsftpd::commands() const {
     std::vector<std::string> v;
     std::istringstream in(logtext());
-    const std::string mark = "FTP command: Client \"127.0.0.1\", \"";
     for (std::string l; std::getline(in, l);) {
+        // 'FTP command: Client "address", "command"'
+        const std::string mark = "FTP command: Client \"";
         size_t at = l.find(mark);
         if (at == std::string::npos) continue;
-        std::string c = l.substr(at + mark.size());
+        at = l.find("\", \"", at + mark.size());
+        if (at == std::string::npos) continue;
+        std::string c = l.substr(at + 4);
         if (!c.empty() && c.back() == '"') c.pop_back();
         v.push_back(c);
     }

@@ -43,15 +43,20 @@ class Server {
 // script's --mode.
 class Peer : public Server {
   public:
-    bool start(const std::string &modes, std::string &why);
+    // host: the address it listens on ("::1" for IPv6).
+    bool start(const std::string &modes, std::string &why, const std::string &host = "127.0.0.1");
     std::vector<std::string> commands() const override;
 };
 
 // vsftpd, in the foreground, with an anonymous area and a local account.
+struct VsftpdOptions {
+    bool ipv6 = false;     // listen on ::1 instead of 127.0.0.1
+    int ascii = -1;        // ascii_upload_enable and ascii_download_enable: 1 YES, 0 NO
+};
 class Vsftpd : public Server {
   public:
     ~Vsftpd() override;
-    bool start(std::string &why);
+    bool start(std::string &why, const VsftpdOptions &opts = {});
     std::vector<std::string> commands() const override;
     static std::string skip_reason();   // "" when it can run here
 
@@ -61,6 +66,6 @@ class Vsftpd : public Server {
 
 int free_port();
 // Waits until something accepts connections on the port; false after ms milliseconds.
-bool wait_listening(int port, int ms);
+bool wait_listening(int port, int ms, bool ipv6 = false);
 
 }  // namespace ftpsrv

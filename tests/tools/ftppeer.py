@@ -14,6 +14,17 @@ Modes (--mode, comma-separated):
   syst=TEXT              the SYST reply text (after "215 ")
   mdtm=TEXT              the MDTM reply text (after "213 ")
   banner=TEXT            the greeting; "|" in it starts a new line of a multi-line reply
+  nopasv                 PASV and EPSV are answered 502
+  noport                 the first PORT or EPRT is answered 500
+  pasvaddr=TEXT          the 227 reply's four address numbers are TEXT (the port stays real)
+  pasvtext=TEXT          the 227 reply's text inside the parentheses is TEXT
+  stray                  before each active connection, one from 127.0.0.2 to the same port
+  stounoarg              "STOU name" is answered 501; STOU alone works
+  norest                 REST is answered 502
+  defport                a transfer without PORT or PASV goes to the client's control port
+  throttle=N             data goes at N bytes a second
+  rawascii               TYPE A is accepted but no line end is converted
+  reset=N                a download's data connection is reset after N bytes, then 226
 Extra commands: ACCT; SITE IDLE [n]; SITE UMASK [m]; SITE DROP (421, then the connection
 is closed); SITE HANGUP (closed without a reply); SITE SLOW (a 150 reply, then 200);
 SITE MULTI (a 200 reply whose middle lines look like its end); SITE STALL (no reply at
@@ -22,10 +33,12 @@ all); OPTS UTF8 ON.
 import argparse
 import logging
 import os
+import socket
+import struct
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, proto_cmds
+from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler, ThrottledDTPHandler, proto_cmds
 from pyftpdlib.servers import FTPServer
 
 
@@ -35,6 +48,7 @@ def main():
     ap.add_argument("--user", action="append", default=[])
     ap.add_argument("--anon")
     ap.add_argument("--mode", default="")
+    ap.add_argument("--host", default="127.0.0.1")
     a = ap.parse_args()
 
     modes = {}
@@ -63,8 +77,59 @@ def main():
     for site in ("SITE DROP", "SITE HANGUP", "SITE SLOW", "SITE MULTI", "SITE STALL"):
         cmd(site, False)
 
+    def shown(line):
+        # Bytes outside printable ASCII (the Telnet interrupt before ABOR) as \xNN.
+        out = []
+        for c in line:
+            o = ord(c)
+            if 0xDC80 <= o <= 0xDCFF:
+                o -= 0xDC00
+            out.append(c if 32 <= o < 127 and o == ord(c) else "\\x%02x" % o)
+        return "".join(out)
+
+    class QuietActiveDTP(ActiveDTP):
+        # The default data port gets no reply of its own: the transfer's 150 says it all.
+        def handle_connect(self):
+            if not getattr(self.cmd_channel, "defport_pending", False):
+                return ActiveDTP.handle_connect(self)
+            self.cmd_channel.defport_pending = False
+            self.del_channel()
+            if self._idler is not None and not self._idler.cancelled:
+                self._idler.cancel()
+            handler = self.cmd_channel.dtp_handler(self.socket, self.cmd_channel)
+            self.cmd_channel.data_channel = handler
+            self.cmd_channel._on_dtp_connection()
+
+    class ResetDTP(DTPHandler):
+        def send(self, data):
+            limit = int(modes["reset"])
+            if self.tot_bytes_sent + len(data) > limit:
+                data = data[:max(0, limit - self.tot_bytes_sent)]
+                if data:
+                    DTPHandler.send(self, data)
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+                self.transfer_finished = True
+                self._resp = ("226 Transfer complete.", logging.debug)
+                self.close()
+                return len(data)
+            return DTPHandler.send(self, data)
+
+    dtp = DTPHandler
+    if "throttle" in modes:
+        class Throttled(ThrottledDTPHandler):
+            read_limit = int(modes["throttle"])
+            write_limit = int(modes["throttle"])
+        dtp = Throttled
+    if "reset" in modes:
+        dtp = ResetDTP
+
     class Handler(FTPHandler):
         proto_cmds = cmds
+        dtp_handler = dtp
+        unicode_errors = "surrogateescape"
+        use_sendfile = False
+        active_dtp = QuietActiveDTP if "defport" in modes else ActiveDTP
         auth_failed_timeout = 0.05
         banner = modes.get("banner", "tolvex test server ready.")
         pending_acct = None
@@ -81,14 +146,73 @@ def main():
                 FTPHandler.handle(self)
 
         def pre_process_command(self, line, cmd, arg):
-            log.write(line + "\n")
+            log.write(shown(line) + "\n")
             return FTPHandler.pre_process_command(self, line, cmd, arg)
 
         def process_command(self, cmd, *args, **kwargs):
             if "xcmds" in modes and cmd in ("MKD", "CWD", "CDUP", "PWD", "RMD"):
                 self.respond("502 Command not implemented.")
                 return
+            if "nopasv" in modes and cmd in ("PASV", "EPSV"):
+                self.respond("502 Command not implemented.")
+                return
+            if "noport" in modes and cmd in ("PORT", "EPRT") and not getattr(self, "refused", 0):
+                self.refused = 1
+                self.respond("500 Command not understood.")
+                return
+            if "norest" in modes and cmd == "REST":
+                self.respond("502 Command not implemented.")
+                return
+            if "stounoarg" in modes and cmd == "STOU" and args and args[0]:
+                self.respond("501 No argument allowed.")
+                return
+            if ("defport" in modes and cmd in ("RETR", "STOR", "APPE", "STOU", "LIST", "NLST")
+                    and self._dtp_acceptor is None and self._dtp_connector is None
+                    and self.data_channel is None):
+                self.defport_pending = True
+                self._make_eport(self.remote_ip, self.remote_port)
+            if "stray" in modes and cmd in ("PORT", "EPRT") and args and args[0]:
+                self.stray(cmd, args[0])
             return FTPHandler.process_command(self, cmd, *args, **kwargs)
+
+        def stray(self, cmd, arg):
+            try:
+                if cmd == "PORT":
+                    n = arg.split(",")
+                    port = int(n[4]) * 256 + int(n[5])
+                else:
+                    port = int(arg.split(arg[0])[3])
+                s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                s.bind(("127.0.0.2", 0))
+                s.settimeout(5)
+                s.connect(("127.0.0.1", port))
+                log.write("STRAY CONNECTED\n")
+                self.strays = getattr(self, "strays", []) + [s]
+            except Exception as e:
+                log.write("STRAY FAILED %s\n" % e)
+
+        def ftp_PASV(self, line):
+            if "pasvaddr" not in modes and "pasvtext" not in modes:
+                return FTPHandler.ftp_PASV(self, line)
+            real = self.respond
+            def respond(text, logfun=None):
+                if text.startswith("227"):
+                    inside = text[text.index("(") + 1:text.index(")")]
+                    nums = inside.split(",")
+                    if "pasvtext" in modes:
+                        inside = modes["pasvtext"].replace("P1", nums[4]).replace("P2", nums[5])
+                    else:
+                        inside = ",".join(modes["pasvaddr"].split(".") + nums[4:])
+                    text = "227 Entering passive mode (%s)." % inside
+                self.respond = real
+                return real(text)
+            self.respond = respond
+            return FTPHandler.ftp_PASV(self, line)
+
+        def ftp_TYPE(self, line):
+            FTPHandler.ftp_TYPE(self, line)
+            if "rawascii" in modes:
+                self._current_type = "i"
 
         def ftp_USER(self, line):
             if line == "nopass" and not self.authenticated:
@@ -167,7 +291,7 @@ def main():
 
     Handler.authorizer = auth
     logging.basicConfig(level=logging.CRITICAL)
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer((a.host, 0), Handler)
     sys.stdout.write("PORT %d\n" % server.address[1])
     sys.stdout.flush()
     try:

@@ -170,6 +170,7 @@ class Peer:
     def reset(self):
         self.seq = 0
         self.ctlq = "#"
+        self.theirq = "#"
         self.ebq = None
         self.rptq = None
         self.maxl = 90
@@ -400,18 +401,23 @@ class Peer:
                 self.next()
         return self.answer(into)
 
+    def sendinit(self):
+        """Our Send-Init, the numbering started again: the answer's type and data."""
+        time.sleep(0.01)
+        self.reset()
+        self.send("S", self.params())
+        t, s, d = self.expect()
+        if t == "Y":
+            self.take_params(d)
+        return t, d
+
     def send_file(self, name, data, binary=True, attrs=None, start_at=None):
         """Sends one file to the server with the given attributes (a list of (tag,
         value)).  For a resend (a '+' "R" attribute) the data goes from where the server
         says.  The outcome: accepted, refused with the reply, or an error."""
-        time.sleep(0.01)
-        self.reset()
-        self.theirq = "#"
-        self.send("S", self.params())
-        t, s, d = self.expect()
+        t, d = self.sendinit()
         if t != "Y":
             return {"kind": "error", "text": self.decode(d).decode("latin-1")}
-        self.take_params(d)
         self.next()
         self.send("F", self.encode(name.encode("latin-1"))[0])
         t, s, d = self.expect()
@@ -508,13 +514,18 @@ def perform(peer, words, into):
         flags = None if args[0] == "-" else int(args[0])
         mode = None if args[1] == "-" else int(args[1])
         return peer.get_options(flags, mode, args[2], into)
-    if cmd == "packet":   # a packet of the given type in the serve state; its answer
+    if cmd == "packet":   # packet TYPE [DATA [SEQ]]: one packet (sequence 0); its answer
         time.sleep(0.01)
-        peer.send(args[0], args[1] if len(args) > 1 else "", seq=0)
+        peer.send(args[0], args[1] if len(args) > 1 else "", seq=int(args[2]) if len(args) > 2 else 0)
         got = peer.link.read(1.0)
         if got is None:
             return {"kind": "silence", "text": ""}
         return peer.answer(None, got)
+    if cmd == "sinit":    # a Send-Init: the server then waits for a file (sequence 1)
+        t, d = peer.sendinit()
+        if t != "Y":
+            return {"kind": "error" if t == "E" else "other", "text": peer.decode(d).decode("latin-1")}
+        return {"kind": "ack", "text": ""}
     if cmd == "await":    # waits until the text shows on the line (a prompt, a banner)
         if not peer.link.await_text(args[0].encode("latin-1")):
             return {"kind": "timeout", "text": ""}
@@ -542,6 +553,8 @@ def check(outcome, expected):
     """expected: kind, kind:EXACT or kind~REGEX (files:a,b lists the files received)."""
     m = re.match(r"^([a-z]+)([:~]?)(.*)$", expected, re.S)
     kind, how, want = m.group(1), m.group(2), m.group(3)
+    if kind == "any":   # the row only drives the server; what it did is checked elsewhere
+        return outcome["kind"] != "exception"
     if outcome["kind"] != kind:
         return False
     if kind == "files" and how == ":":

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -91,6 +92,53 @@ TEST_F(SessionDb, TakesTheFirstFreeSlotAndCutsWhatIsLeft) {
         EXPECT_NE(access(lcknam, F_OK), 0) << "the lock is gone";
         EXPECT_NE(access(tmplck, F_OK), 0) << "the temporary lock is gone";
     }
+}
+
+// Only the daemon's own regular file, with one link and not writable by others, is used;
+// anything else is left as it is and the session goes on without a slot.
+TEST_F(SessionDb, RefusesWhatIsNotItsOwnFile) {
+    const std::string db = dir.file("ztvd.db"), other = dir.file("other");
+    struct Case {
+        const char *what;
+        std::function<bool()> make;   // false: this case cannot be made here
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { return mkfifo(db.c_str(), 0660) == 0; }},
+        {"a symbolic link", [&] { dir.write("other", ""); return symlink(other.c_str(), db.c_str()) == 0; }},
+        {"a hard link", [&] { dir.write("other", ""); return link(other.c_str(), db.c_str()) == 0; }},
+        {"writable by others", [&] { dir.write("ztvd.db", ""); return chmod(db.c_str(), 0666) == 0; }},
+        {"another user's", [&] {
+             dir.write("ztvd.db", "");
+             return geteuid() == 0 && chown(db.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dbclose();
+        unlink(db.c_str());
+        unlink(other.c_str());
+        if (!c.make()) {
+            EXPECT_NE(geteuid(), 0u) << "could not make the file";
+            continue;
+        }
+        struct stat was {};
+        ASSERT_EQ(lstat(db.c_str(), &was), 0);
+        EXPECT_EQ(getslot(), -1);
+        EXPECT_EQ(ztvdbopen, 0);
+        EXPECT_EQ(updslot(0), 0);   // nothing is written later either
+        struct stat now {};
+        ASSERT_EQ(lstat(db.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_size, was.st_size);
+        EXPECT_EQ(access(other.c_str(), F_OK) == 0 ? dir.read("other") : "", "");
+        EXPECT_NE(access(lcknam, F_OK), 0) << "the lock is gone";
+    }
+    unlink(db.c_str());
+    EXPECT_EQ(getslot(), 0);   // a file of its own is made and used
+    struct stat st {};
+    ASSERT_EQ(stat(db.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0007, 0u);
 }
 
 TEST_F(SessionDb, NumbersReadBackInEitherCase) {

@@ -149,6 +149,25 @@ std::string peerpkt(int bct, int type, int seq, const std::string &d) {
 
 }  // namespace
 
+// Whatever type a peer puts in a packet, what comes back is a packet letter of the
+// protocol or PKT_ALIEN: never a start letter, 'q', or one of rpack's own results.
+TEST_F(PacketTest, APacketsTypeIsALetterOfTheProtocolOrUnknown) {
+    const std::string letters = "ABCDEFGHIJKNORSVWXYZ";
+    for (int t = 0; t < 256; t++) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(pkttype(t), t != 0 && letters.find(static_cast<char>(t)) != std::string::npos);
+        if (t == 'S' || t == 'I') continue;   // checked with a type-1 check: not this packet
+        sndtyp = -1;                          // nothing is an echo of this side's own
+        feed(peerpkt(1, t, 5, t == 'N' ? "" : "x"));
+        int r = rpack();
+        EXPECT_EQ(r, pkttype(t) ? t : PKT_ALIEN);
+        if (rsn == 5) {
+            EXPECT_EQ(r_pkt[rseqtbl[5]].type, r) << "filed as delivered";
+            freerpkt(5);
+        }
+    }
+}
+
 TEST_F(PacketTest, ReadsWhatEachCheckTypeSent) {
     const std::string big(3000, 'q');
     for (int bct : {1, 2, 3, 4}) {

@@ -18,19 +18,14 @@
 #include "protocol/srvreply.h"
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
+#include "peerpacket.h"
 #include "xfer_fixture.h"
 
 namespace srvtest {
 
 // A packet from the client with a type-1 check.
 inline std::string pkt(int type, int seq, const std::string &d = "") {
-    std::string p = "\x01";
-    p += static_cast<char>(tochar(static_cast<int>(d.size()) + 3));
-    p += static_cast<char>(tochar(seq));
-    p += static_cast<char>(type);
-    p += d;
-    p += static_cast<char>(tochar(chk1(p.data() + 1, static_cast<int>(p.size()) - 1)));
-    return p + "\r";
+    return peerpacket(type, seq, d);
 }
 
 // A generic command: the letter and its fields, each with its length character.

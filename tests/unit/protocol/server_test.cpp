@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -13,6 +15,7 @@
 #include "core/permit.h"
 #include "core/zattr.h"
 #include "core/zfile.h"
+#include "protocol/sendfile.h"
 #include "server_fixture.h"
 
 using namespace srvtest;
@@ -133,6 +136,25 @@ TEST_F(Requests, PermissionsLoginsAndPaths) {
         {"GET disabled", [] { en_get = 0; }, pkt('R', 0, "a.txt"), "E:GET disabled"},
         {"a packet no server answers", nullptr, pkt('K', 0, "x"), "E:Unimplemented server function"},
         {"an unknown generic command", nullptr, pkt('G', 0, "Z"), "E:Unimplemented REMOTE command"},
+        // A generic command letter is the peer's: never a start letter or quit of the machine.
+        {"a generic command 'g'", nullptr, pkt('G', 0, "g"), "E:Unimplemented REMOTE command"},
+        {"a generic command 's'", nullptr, pkt('G', 0, "s"), "E:Unimplemented REMOTE command"},
+        {"a generic command 'q'", nullptr, pkt('G', 0, "q"), "E:Unimplemented REMOTE command"},
+        {"a generic command that is a control character", nullptr, pkt('G', 0, "#A"),
+         "E:Unimplemented REMOTE command"},
+        {"a packet typed with a start letter", nullptr, pkt('s', 0), "E:Unimplemented server function"},
+        {"a packet typed 'q'", nullptr, pkt('q', 0), "E:Unimplemented server function"},
+        {"a packet typed 'T' (a timeout to the reader)", nullptr, pkt('T', 0),
+         "E:Unimplemented server function"},
+        {"a packet with a control character as its type", nullptr, pkt(2, 0),
+         "E:Unimplemented server function"},
+        // The daemon's environment is no guest's business; a named user reads it.
+        {"a guest's query of the environment", [] { inserver = isguest = 1; setenv("TVXQUERY", "/there", 1); },
+         pkt('G', 0, gcmd('V', {"Q", "S", "TVXQUERY"})), "Y:"},
+        {"a guest's query of the environment by backslash", [] { inserver = isguest = 1; },
+         pkt('G', 0, gcmd('V', {"Q", "K", "\\$(TVXQUERY)"})), "Y:"},
+        {"a named user's query of the environment", [] { inserver = 1; setenv("TVXQUERY", "/there", 1); },
+         pkt('G', 0, gcmd('V', {"Q", "S", "TVXQUERY"})), "Y:/there"},
     });
     EXPECT_FALSE(exists("d1"));
     EXPECT_TRUE(exists("a.txt"));
@@ -147,6 +169,77 @@ TEST_F(Requests, ABlankLengthRunsToTheEndAndLongCommandsAreRefused) {
     // What fits no command buffer is refused, whatever its way in.
     EXPECT_EQ(syscmd("who ", big), 0);
     EXPECT_EQ(syscmd(big.c_str(), {}), 0);
+}
+
+TEST_F(Requests, ANameLongerThanAPathIsABadlyFormedCommand) {
+    std::string big(SRVNAMEMAX + 1, 'n');
+    std::string_view f[SRVFIELDS];
+    auto put = [](const std::string &cmd) {
+        ASSERT_LT(cmd.size() + 2, static_cast<size_t>(srvcmdlen));
+        std::memcpy(srvcmd, cmd.data(), cmd.size());
+        srvcmd[cmd.size()] = srvcmd[cmd.size() + 1] = '\0';
+        srvcmdn = static_cast<int>(cmd.size());
+    };
+    put("T " + big);
+    EXPECT_EQ(srvfields(f), -1);
+    put("T " + big.substr(1));
+    EXPECT_EQ(srvfields(f), 1);
+    // The value of a REMOTE ASSIGN, the third field, may be longer.
+    put(std::string("V!S!x ") + big);
+    EXPECT_EQ(srvfields(f), 3);
+    EXPECT_EQ(f[2].size(), big.size());
+}
+
+// Whatever led to a file header or a send (a RECEIVE or a REMOTE command of the service
+// daemon's user, a Send-Init to a server), the login and the permissions are checked there.
+TEST_F(Requests, NoFileComesOrGoesPastTheLoginOrThePermissions) {
+    spit("mine.txt", "mine\n");
+    const std::string sinit = "~* @-#Y1~";
+    struct Case {
+        const char *what;
+        std::function<void()> setup;
+        char start;
+        std::vector<std::string> peer;
+        std::string refusal;
+    } cases[] = {
+        {"RECEIVE with SEND disabled", [] { en_sen = 0; }, 'v',
+         {pkt('S', 0, sinit), pkt('F', 1, "evil.txt"), pkt('D', 2, "x"), pkt('Z', 3)}, "E:SEND disabled"},
+        {"a REMOTE reply that is a file, SEND disabled", [] { en_sen = 0; }, 'g',
+         {pkt('Y', 0, sinit), pkt('S', 0, sinit), pkt('F', 1, "evil.txt"), pkt('D', 2, "x")},
+         "E:SEND disabled"},
+        {"a REMOTE reply that is a file, no login", [] { x_logged = 0; }, 'g',
+         {pkt('Y', 0, sinit), pkt('S', 0, sinit), pkt('F', 1, "evil.txt"), pkt('D', 2, "x")},
+         "E:Login required"},
+        {"SEND with GET disabled", [] { en_get = 0; }, 's', {pkt('Y', 0, sinit), pkt('Y', 1)},
+         "E:GET disabled"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        serverdefaults();
+        inserver = x_login = x_logged = 1;
+        c.setup();
+        char name[] = "mine.txt";
+        char *list[] = {name, nullptr};
+        cmlist = list;
+        nfils = 1;
+        cmarg = name;
+        fnlist();
+        for (const auto &p : c.peer) feed(p);
+        lost();
+        server = 0;
+        sstate = c.start;
+        quarl();
+        std::vector<std::string> a = answers();
+        EXPECT_NE(std::find(a.begin(), a.end(), c.refusal), a.end()) << ::testing::PrintToString(a);
+        EXPECT_FALSE(exists("evil.txt"));
+        EXPECT_EQ(slurp("mine.txt"), "mine\n");
+        for (const auto &x : a) EXPECT_NE(x.rfind("F:", 0), 0u) << "a file was announced";
+        pkttest::script.clear();
+        wire();
+    }
+    inserver = x_login = x_logged = 0;
+    cmlist = nullptr;
+    nfils = 0;
 }
 
 TEST_F(Requests, LoginAndLogout) {

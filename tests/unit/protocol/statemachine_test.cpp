@@ -1,6 +1,7 @@
 // The state machine: its table, and whole transactions against a scripted peer (the
 // peer's packets are handed to the packet reader one per read; what the machine writes
 // is read back from the far end of the line).
+#include "peerpacket.h"
 #include "pkt_fixture.h"
 
 #include <fcntl.h>
@@ -25,6 +26,21 @@ TEST(QuarlTable, StartLettersBeginATransactionInEveryState) {
     const char *starts = "svrhjockgxa";
     for (int st = 0; st < NSTATES; st++)
         for (int i = 0; starts[i]; i++) EXPECT_EQ(qaction(st, starts[i]), i + 1) << st;
+}
+
+// What a packet from the line can be (its letter, or PKT_ALIEN) starts nothing of this
+// side's own and never quits, in any state; an unknown packet gets the default action.
+TEST(QuarlTable, NoPacketFromTheLineIsAStartLetterOrAQuit) {
+    const int quits[] = {27, 48, 50, 59, 67, 72};
+    for (int st = 0; st < NSTATES; st++) {
+        for (int c = 0; c < 256; c++) {
+            if (!pkttype(c) && c != PKT_ALIEN) continue;
+            int a = qaction(st, c);
+            EXPECT_FALSE(a >= 1 && a <= 11) << st << " " << c;
+            for (int q : quits) EXPECT_NE(a, q) << st << " " << c;
+        }
+        EXPECT_EQ(qaction(st, PKT_ALIEN), st == serve ? 29 : st == generic ? 49 : 73) << st;
+    }
 }
 
 TEST(QuarlTable, DefaultsAndBlankInputs) {
@@ -66,13 +82,7 @@ char remote_name[] = "remote.bin";
 
 // A packet from the peer with a type-1 check.
 std::string pkt(int type, int seq, const std::string &d = "") {
-    std::string p = "\x01";
-    p += static_cast<char>(tochar(static_cast<int>(d.size()) + 3));
-    p += static_cast<char>(tochar(seq));
-    p += static_cast<char>(type);
-    p += d;
-    p += static_cast<char>(tochar(chk1(p.data() + 1, static_cast<int>(p.size()) - 1)));
-    return p + "\r";
+    return peerpacket(type, seq, d);
 }
 
 // A packet the machine wrote (all of them carry type-1 checks here: nothing negotiates).

@@ -1,0 +1,150 @@
+#!/bin/sh
+# FTP transfer speed against vsftpd on 127.0.0.1 (a free port, its own account), client
+# files on a tmpfs (/dev/shm): (a) one large random file, GET and PUT, by ours (display
+# off) and by curl (and lftp and inetutils-ftp when installed); (b) many small files on one
+# connection: ours as a FOR loop of FTP GET (with SET FTP DATES on and off), curl with every
+# URL in one config file, lftp mget when installed.
+#
+# Each case runs REPEAT times (default 3), interleaved; the fastest run is shown: wall
+# seconds, MB/s (MiB per wall second) or files/s, client CPU seconds (user + system), and
+# the ratio of our rate to curl's (above 1: ours is faster).  Needs root (the account).
+#
+#   sh bench/ftp.sh BUILD_DIR [SIZE_MIB [FILES [REPEAT]]]
+set -eu
+
+build=$(cd "${1:-build}" && pwd)
+mib=${2:-256}
+nfiles=${3:-2000}
+repeat=${4:-3}
+prog=$build/tolvex
+[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
+[ "$(id -u)" = 0 ] || { echo "needs root (a local account for vsftpd)" >&2; exit 1; }
+for c in /usr/sbin/vsftpd curl python3; do
+    command -v $c >/dev/null || { echo "needs $c" >&2; exit 1; }
+done
+
+work=$(mktemp -d /dev/shm/tolvex-ftpbench.XXXXXX)
+chmod 755 "$work"
+user=tvbench$$
+pass=Pw-$$-bench
+cleanup() {
+    [ -n "${vpid:-}" ] && kill "$vpid" 2>/dev/null || true
+    userdel -f "$user" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+[ -n "${FTPBENCH_DEBUG:-}" ] && set -x
+
+home=$work/home
+mkdir -p "$home/small" "$work/client" /var/run/vsftpd/empty
+useradd -M -d "$home" -s /bin/sh "$user"
+echo "$user:$pass" | chpasswd
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+cat > "$work/vsftpd.conf" <<EOF
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+anonymous_enable=NO
+local_enable=YES
+write_enable=YES
+local_umask=022
+pam_service_name=vsftpd
+secure_chroot_dir=/var/run/vsftpd/empty
+seccomp_sandbox=NO
+isolate=NO
+isolate_network=NO
+userlist_enable=NO
+delay_failed_login=0
+max_per_ip=0
+max_clients=0
+EOF
+head -c $((mib * 1048576)) /dev/urandom > "$home/big"
+python3 - "$home/small" "$nfiles" <<'EOF'
+import os, random, sys
+d, n = sys.argv[1], int(sys.argv[2])
+r = random.Random(7)
+for i in range(n):
+    with open(os.path.join(d, "f%05d" % i), "wb") as f:
+        f.write(os.urandom(r.randint(1024, 8192)))
+EOF
+cp "$home/big" "$work/client/up"
+chown -R "$user" "$home"
+/usr/sbin/vsftpd "$work/vsftpd.conf" > "$work/vsftpd.out" 2>&1 &
+vpid=$!
+for i in $(seq 1 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1',$port))" 2>/dev/null && break
+    sleep 0.1
+done
+
+# Runs a command; prints "wall cpu" (seconds).
+timed() {
+    python3 - "$@" <<'EOF'
+import os, resource, subprocess, sys, time
+t = time.monotonic()
+out = None if os.environ.get("FTPBENCH_DEBUG") else subprocess.DEVNULL
+subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=out, stderr=out, check=False)
+w = time.monotonic() - t
+ru = resource.getrusage(resource.RUSAGE_CHILDREN)
+print("%.3f %.3f" % (w, ru.ru_utime + ru.ru_stime))
+EOF
+}
+
+login="set ftp autologin off, set transfer display none, ftp open 127.0.0.1 $port, ftp user $user $pass"
+ours_get() { cd "$work/client" && rm -f big && timed "$prog" -Y -C "$login, ftp get /binary big, exit"; }
+ours_put() { cd "$work/client" && timed "$prog" -Y -C "$login, ftp put /binary up up, exit"; }
+curl_get() { timed curl -s -o "$work/client/big" "ftp://$user:$pass@127.0.0.1:$port/big"; }
+curl_put() { timed curl -s -T "$work/client/up" "ftp://$user:$pass@127.0.0.1:$port/up"; }
+ours_many() {
+    cd "$work/client" && rm -rf small && mkdir small && cd small &&
+        timed "$prog" -Y -C "$login, ftp cd small, set ftp dates $1, for \\%i 0 $((nfiles - 1)) 1 { ftp get f\\flpad(\\%i,5,0) }, exit"
+}
+curl_many() {
+    cfg=$work/curl.cfg
+    : > "$cfg"
+    i=0
+    while [ $i -lt "$nfiles" ]; do
+        n=$(printf 'f%05d' $i)
+        printf 'url = "ftp://%s:%s@127.0.0.1:%s/small/%s"\noutput = "%s/client/c-%s"\n' \
+            "$user" "$pass" "$port" "$n" "$work" "$n" >> "$cfg"
+        i=$((i + 1))
+    done
+    timed curl -s -K "$cfg"
+}
+
+best() { sort -n | head -1; }
+: > "$work/r"
+for r in $(seq 1 "$repeat"); do
+    for c in ours_get curl_get ours_put curl_put; do echo "$c $($c)" >> "$work/r"; done
+    echo "ours_many_on $(ours_many on)" >> "$work/r"
+    echo "ours_many_off $(ours_many off)" >> "$work/r"
+    echo "curl_many $(curl_many)" >> "$work/r"
+done
+cmp -s "$home/big" "$work/client/big" && echo "download: identical" || echo "download: DIFFERS"
+cmp -s "$home/up" "$work/client/up" && echo "upload: identical" || echo "upload: DIFFERS"
+
+show() {   # case, unit amount, unit
+    line=$(grep "^$1 " "$work/r" | sort -k2 -n | head -1)
+    wall=$(echo "$line" | cut -d' ' -f2)
+    cpu=$(echo "$line" | cut -d' ' -f3)
+    rate=$(python3 -c "print('%.1f' % ($2 / $wall))")
+    printf '%-15s wall %8.3f s  %8s %s  cpu %7.3f s\n' "$1" "$wall" "$rate" "$3" "$cpu"
+    eval "rate_$1=$rate"
+}
+echo "== $mib MiB GET and PUT"
+show ours_get "$mib" MB/s
+show curl_get "$mib" MB/s
+show ours_put "$mib" MB/s
+show curl_put "$mib" MB/s
+echo "== $nfiles small files, one connection"
+show ours_many_on "$nfiles" files/s
+show ours_many_off "$nfiles" files/s
+show curl_many "$nfiles" files/s
+python3 -c "
+print('ratio GET  ours/curl %.2f' % ($rate_ours_get / $rate_curl_get))
+print('ratio PUT  ours/curl %.2f' % ($rate_ours_put / $rate_curl_put))
+print('ratio many ours/curl %.2f (dates on), %.2f (dates off)' % ($rate_ours_many_on / $rate_curl_many, $rate_ours_many_off / $rate_curl_many))
+"
+command -v lftp >/dev/null || echo "lftp: not installed"
+command -v inetutils-ftp >/dev/null || echo "inetutils-ftp: not installed"
