@@ -22,8 +22,6 @@ int vx_ssleay_is_installed() { return 0; }
 int ssl_tn_init(int) { return 0; }
 int vx_ssl_incoming(int) { return -1; }
 
-// Least behaviour until Telnet authentication is built: no state to reset.
-int vx_auth_init(const char *, const char *, const char *, int) { return 0; }
 
 // Least behaviour until SSL/TLS is built: peer certificates are not verified.
 int ssl_verify_flag = 0;
@@ -53,29 +51,14 @@ int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
 int vx_ssh_is_installed() { return 0; }
 
-// Least behaviour until Telnet authentication and encryption are built: not available,
-// so their options are refused both ways; nothing is ever sent, and a subnegotiation
-// that reaches them fails.
-int vx_tn_auth_available() { return 0; }
+// Least behaviour until Telnet encryption is built: not available, so the option is
+// refused both ways; nothing is ever sent, and a subnegotiation that reaches it fails.
 int vx_tn_enc_available() { return 0; }
-int authentication_version = 0;
-int vx_tn_auth_request() {
-    dodebug(DEB_LABEL, "vx_tn_auth_request Telnet authentication not available");
-    return -1;
-}
-int vx_tn_sb_auth(const unsigned char *, int) {
-    dodebug(DEB_LABEL, "vx_tn_sb_auth Telnet authentication not available");
-    authentication_version = 0;
-    return -1;
-}
 int vx_tn_sb_encrypt(const unsigned char *, int) {
     dodebug(DEB_LABEL, "vx_tn_sb_encrypt Telnet encryption not available");
     return -1;
 }
 void vx_encrypt_send_support() {}
-int vx_tn_auth_in_progress() { return 0; }
-void auth_finished(int) {}
-char szUserNameRequested[257] = "";
 // Least behaviour until TLS on Telnet is built: the handshake cannot be made.
 int vx_tn_tls_negotiate() {
     dodebug(DEB_LABEL, "vx_tn_tls_negotiate START-TLS not available");
@@ -133,25 +116,17 @@ char *ssl_crl_dir = nullptr;
 char *ssl_cipher_list = nullptr;
 // Least behaviour until authentication, TLS and Kerberos are built: nobody has been
 // authenticated and no tickets are held.
-int vx_tn_auth_valid() { return 1; }   // unknown: nobody authenticated
-int vx_tn_authenticated() { return 0; }
 const char *authtype_names[17] = {
     "NULL",   "KERBEROS_V4", "KERBEROS_V5", "SPX",    "MINK", "SRP",          "RSA",
     "SSL",    "IANA_8",      "IANA_9",      "LOKI",   "SSA",  "KEA_SJ",       "KEA_SJ_INTEG",
     "DSS",    "NTLM",        "GSSAPI-KRB5"};
-char szUserNameAuthenticated[257] = "";
 const char *ssl_get_subject_name(SSL *) { return nullptr; }
 const char *ssl_get_issuer_name(SSL *) { return nullptr; }
 
 #include "commands/docmd.h"
-// Least behaviour until Kerberos forwarding is built: nothing forwarded.
-int kerberos5_forward() {
-    notyetmsg();
-    return -1;
-}
-// Least behaviour until Kerberos forwarding is built: no credentials were forwarded.
-int forwarded_tickets = 0;
 // Least behaviour until authentication, encryption and SSL/TLS are built: their version texts.
 const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
 const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";
 const char *vxsslv = "SSL/TLS support, 8.0.203,  9 Jul 2002";
+// Least behaviour until the ENCRYPT engine is built: there is nothing to key.
+void vx_encrypt_session_key(int, int, const unsigned char *, int) {}

@@ -6,6 +6,11 @@
 // Kerberos settings, AUTHENTICATE and the credential operations are built: their
 // interface is in this header.
 #include "security/kerberos.h"
+// The connection's authentication state is built: its interface is in this header.
+#include "security/authstate.h"
+// The AUTHENTICATION option and its Kerberos 5 type are built.
+#include "security/k5telnet.h"
+#include "security/telauth.h"
 
 // The Telnet encryption type in use for output, respectively input; 0 none.
 int vx_tn_encrypting();
@@ -25,7 +30,6 @@ void ssl_once_init();             // one-time TLS set-up
 int vx_ssleay_is_installed();     // 1 when TLS is usable
 int ssl_tn_init(int mode);        // TLS contexts for the connection: 0 on failure
 int vx_ssl_incoming(int fd);      // server side of a handshake; negative on failure
-int vx_auth_init(const char *peer, const char *user, const char *host, int flag);
 
 // Interpreter: the service configuration file alone may turn peer-certificate checks on.
 extern int ssl_verify_flag;  // verify the peer's certificate
@@ -56,16 +60,9 @@ int vx_ssh_is_installed();        // 0
 // Telnet engine: the AUTHENTICATION and ENCRYPTION options and START-TLS.  Until
 // they are built they are not available: the Telnet reset refuses both options
 // both ways, and a handshake after START-TLS fails.
-int vx_tn_auth_available();       // 0
 int vx_tn_enc_available();        // 0
-extern int authentication_version;   // agreed type: 0 none, 2 Kerberos 5, 7 SSL, 99 pending
-int vx_tn_auth_request();         // the server's SEND list: 0, -1
-int vx_tn_sb_auth(const unsigned char *data, int len);     // 0 handled, -1 failed
 int vx_tn_sb_encrypt(const unsigned char *data, int len);  // 0 accepted, -1
 void vx_encrypt_send_support();   // the ENCRYPT SUPPORT list
-int vx_tn_auth_in_progress();     // 1 while authentication has started and not ended
-void auth_finished(int level);    // records the validity level
-extern char szUserNameRequested[257];     // the account the peer asked for
 // The START-TLS handshake in the role sstelnet gives: 0, -1 the two sides found no
 // common protocol or the handshake broke, -2 the peer's certificate or name was refused.
 int vx_tn_tls_negotiate();
@@ -90,18 +87,15 @@ extern int forward_flag;          // forward Kerberos credentials
 extern char *ssl_crl_file;        // revocation list file and directory, NULL none
 extern char *ssl_crl_dir;
 extern char *ssl_cipher_list;     // TLS cipher list, NULL default
-int vx_tn_auth_valid();      // 0 rejected, 1 unknown, 2 other, 3 user, 4 valid
-int vx_tn_authenticated();   // the Telnet authentication type, 0 none
 extern const char *authtype_names[17];   // by type 0..16
-extern char szUserNameAuthenticated[257];
 const char *ssl_get_subject_name(SSL *s);   // the peer certificate's subject, NULL none
 const char *ssl_get_issuer_name(SSL *s);
 // TELOPT FORWARD: until Kerberos forwarding is built, the answer is that it is not
 // implemented yet.
-int kerberos5_forward();     // 0 when the credentials were forwarded
 // SHOW TELNET: whether credentials were forwarded, until Kerberos forwarding is built.
-extern int forwarded_tickets;     // 1 when the credentials were forwarded
 // SHOW VERSIONS: the version texts of authentication, encryption and SSL/TLS.
 extern const char *vxathv;
 extern const char *vxcrpv;
 extern const char *vxsslv;
+// The ENCRYPT engine's side of Telnet authentication: the session key handed over.
+void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role);

@@ -133,6 +133,8 @@ class Ztvd {
     int port = 0;          // service with the default settings
     int strict = 0;        // --timeout:4 --anonymous:off --privid:off
     std::string logfile;
+    std::vector<std::string> env;   // "NAME=value" for the daemons, set before start
+    std::string extra_args;         // added to both services' arguments
 
     static std::string skip_reason() {
         if (geteuid() != 0) return "needs root (accounts, PAM, inetd)";
@@ -168,7 +170,7 @@ class Ztvd {
         strict = free_port();
         logfile = dir.file("xinetd.log");
         const std::string common = "--dbfile:" + dir.file("ztvd.db") + " --wtmpfile:" + dir.file("wtmp") +
-                                   " --root:" + anon + " --userfile:" + dir.file("ftpusers");
+                                   " --root:" + anon + " --userfile:" + dir.file("ftpusers") + extra_args;
         std::string conf =
             "defaults\n{\n  log_type = FILE " + logfile + "\n  log_on_success = PID HOST EXIT\n"
             "  log_on_failure = HOST\n  cps = 100000 1\n  instances = UNLIMITED\n"
@@ -269,7 +271,13 @@ class Ztvd {
         return "service " + name + "\n{\n  type = UNLISTED\n  port = " + std::to_string(p) +
                "\n  bind = 127.0.0.1\n  socket_type = stream\n  protocol = tcp\n  wait = no\n"
                "  user = root\n  umask = 077\n  server = " TOLVEX_BUILD_DIR "/ztvd\n  server_args = " + args +
-               "\n  instances = UNLIMITED\n  per_source = UNLIMITED\n}\n";
+               "\n  instances = UNLIMITED\n  per_source = UNLIMITED\n" + envline() + "}\n";
+    }
+    std::string envline() const {
+        if (env.empty()) return "";
+        std::string l = "  env =";
+        for (const auto &e : env) l += " " + e;
+        return l + "\n";
     }
     static bool listening(int p) {
         int s = socket(AF_INET, SOCK_STREAM, 0);

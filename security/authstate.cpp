@@ -1,0 +1,90 @@
+// The authentication state of the connection: reset by vx_auth_init, levels recorded by
+// auth_finished.  On the server the login user id follows the level, so a level that
+// falls takes the user id with it.
+#include "security/authstate.h"
+
+#include "connect/telnet.h"
+#include "core/console.h"
+#include "core/globals.h"
+#include "core/vxstring.h"
+#include "security/placeholders.h"
+#include "security/telauth.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+char szUserName[257] = "";
+char szHostName[257] = "";
+char szIP[16] = "";
+char szUserNameRequested[257] = "";
+char szUserNameAuthenticated[257] = "";
+int accept_complete = 0;
+int authentication_version = 0;
+int auth_how = 0, auth_crypt = 0;
+char auth_peer_key[300] = "";
+
+namespace {
+// Nothing has been negotiated before the first connection: unknown, not rejected.
+int validUser = AUTH_UNKNOWN;
+
+int peer_port(int fd) {
+    sockaddr_storage ss {};
+    socklen_t len = sizeof ss;
+    if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) return -1;
+    if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in &>(ss).sin_port);
+    if (ss.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6 &>(ss).sin6_port);
+    return -1;
+}
+}  // namespace
+
+int vx_auth_init(const char *host, const char *ipaddr, const char *user, int fd) {
+    vxstrncpy(szUserName, user ? user : "", sizeof szUserName);
+    vxstrncpy(szHostName, host ? host : "", sizeof szHostName);
+    vxstrncpy(szIP, ipaddr ? ipaddr : "", sizeof szIP);
+    validUser = AUTH_REJECT;
+    accept_complete = 0;
+    authentication_version = 0;
+    auth_how = auth_crypt = 0;
+    szUserNameRequested[0] = szUserNameAuthenticated[0] = '\0';
+    tn_auth_reset();
+    int port = peer_port(fd);
+    if (port > 0) std::snprintf(auth_peer_key, sizeof auth_peer_key, "%s:%d", szHostName, port);
+    else auth_peer_key[0] = '\0';
+    return 0;
+}
+
+void auth_finished(int level) {
+    validUser = level;
+    if (level > AUTH_VALID) return;
+    if (sstelnet) {
+        switch (level) {
+        case AUTH_REJECT: uidbuf[0] = '\0'; break;
+        case AUTH_UNKNOWN: vxstrncpy(uidbuf, "(unknown)", sizeof uidbuf); break;
+        case AUTH_OTHER: vxstrncpy(uidbuf, "(other)", sizeof uidbuf); break;
+        default: vxstrncpy(uidbuf, szUserNameRequested, sizeof uidbuf); break;
+        }
+    }
+    if (level == AUTH_REJECT) authentication_version = 0;
+}
+
+int vx_tn_auth_valid() { return validUser; }
+
+int SendSSLAuthSB(int sub, const void *data, int len) {
+    if (sub < 1 || sub > 3) return 0;
+    const char *d = static_cast<const char *>(data);
+    if (len < 0) len = d ? static_cast<int>(std::strlen(d)) : 0;
+    std::string p;
+    p += static_cast<char>(7);   // SSL
+    p += static_cast<char>(auth_crypt + auth_how);
+    p += static_cast<char>(sub);
+    if (len > 0 && d) p.append(d, static_cast<size_t>(len));
+    // IS from the client, REPLY from the server; the frame doubles IAC bytes.
+    int r = tn_ssbopt(TELOPT_AUTHENTICATION, sstelnet ? 2 : 0,
+                      reinterpret_cast<const unsigned char *>(p.data()), static_cast<int>(p.size()));
+    return r > 0 ? static_cast<int>(p.size()) + 6 : 0;
+}

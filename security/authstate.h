@@ -1,0 +1,25 @@
+// The per-connection authentication state that TLS reads and sets: who the peer is
+// said and shown to be, and how far that has been established.  vx_auth_init resets it
+// for every new connection; nothing survives from one connection to the next.
+#pragma once
+
+extern char szUserName[257];                // local user name for this connection
+extern char szHostName[257];                // the host the user asked for (forward name)
+extern char szIP[16];                       // the peer's address text
+extern char szUserNameRequested[257];       // the account the peer asked for
+extern char szUserNameAuthenticated[257];   // the name authentication established
+extern int accept_complete;                 // the server has accepted the client
+extern int authentication_version;          // agreed type: 0 none, 2 Kerberos 5, 7 SSL, 99 pending
+extern int auth_how, auth_crypt;            // the agreed modifier's bits
+// The peer's host and port as "host:port", the key a TLS session may be resumed under.
+extern char auth_peer_key[300];
+
+// Levels: 0 rejected, 1 unknown, 2 other, 3 user, 4 valid.
+constexpr int AUTH_REJECT = 0, AUTH_UNKNOWN = 1, AUTH_OTHER = 2, AUTH_USER = 3, AUTH_VALID = 4;
+
+int vx_auth_init(const char *host, const char *ipaddr, const char *user, int fd);   // 0
+void auth_finished(int level);   // records the level; the server's user id follows it
+int vx_tn_auth_valid();          // the level
+// Sends IAC SB AUTHENTICATION IS|REPLY SSL modifier sub-type data IAC SE (sub-type 1..3;
+// len -1: data is a text).  The count written, 0 for another sub-type or nothing sent.
+int SendSSLAuthSB(int sub, const void *data, int len);

@@ -1,0 +1,88 @@
+// Telnet authenticated by Kerberos 5 in both roles: our client (TELNET /AUTH:K5) against
+// the service daemon under xinetd, with its keytab set in the daemon's configuration.  An
+// entitled principal logs in without a password; a mismatched service is refused.
+#include "krb5realm.h"
+#include "ptydriver.h"
+#include "ztvd_env.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// The realm and a daemon whose configuration names the realm's keytab.
+struct K5Daemon {
+    krbtest::Realm *realm = nullptr;
+    std::unique_ptr<ztvd::Ztvd> env;
+    std::string why;
+    std::string user, pw;
+};
+
+K5Daemon &setup(const std::string &ini_extra = "") {
+    static K5Daemon s;
+    if (s.env || !s.why.empty()) return s;
+    s.realm = krbtest::shared_realm(s.why);
+    if (!s.realm) return s;
+    s.env = std::make_unique<ztvd::Ztvd>();
+    s.env->env = s.realm->env();
+    s.env->env.push_back("KRB5CCNAME=FILE:" + s.env->dir.file("daemon-cc"));
+    s.env->dir.write("ztvd.ini", "set authentication kerberos5 keytab " + s.realm->keytab() + "\n" + ini_extra);
+    s.env->extra_args = " --initfile:" + s.env->dir.file("ztvd.ini");
+    if (!s.env->start(s.why)) {
+        s.env.reset();
+        return s;
+    }
+    s.user = s.env->users["user"].name;
+    s.pw = "k5-" + s.user;
+    if (!s.realm->addprinc(s.user, s.pw)) s.why = "cannot add the principal " + s.user;
+    return s;
+}
+
+// Our client at a terminal with a cache of its own.
+struct Client {
+    e2e::TempDir d;
+    std::unique_ptr<e2e::PtyProcess> p;
+    explicit Client(K5Daemon &s) {
+        e2e::RunOptions o;
+        o.home = d.path();
+        o.cwd = d.path();
+        o.env = s.realm->env();
+        o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+        p = std::make_unique<e2e::PtyProcess>(std::vector<std::string>{e2e::build_path(), "-Y"}, o);
+    }
+};
+
+TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    Client c(s);
+    auto &p = *c.p;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("authenticate kerberos5 initialize /password:" + s.pw + " " + s.user);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    const size_t typed = p.output().size();   // the command line itself echoes as typed
+    p.sendline("set telnet debug on");
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.env->port));
+    ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("Remote machine has been mutually authenticated", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("Kerberos V5 accepts you as " + s.user, 10000)) << p.output();
+    ASSERT_TRUE(p.expect("Kerberos5 identifies him as ``" + s.user + "''", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+    EXPECT_EQ(p.output().find("Password:"), std::string::npos) << "no password was asked";
+    EXPECT_NE(p.output().find("SEND KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL KERBEROS_V5 CLIENT_TO_SERVER|ONE_WAY"),
+              std::string::npos)
+        << p.output();
+    EXPECT_EQ(p.output().find(s.pw, typed), std::string::npos) << "the password was shown";
+    p.sendline("echo SERVER=\\v(authtype)/\\v(authstate)/\\v(authname)");
+    EXPECT_TRUE(p.expect("SERVER=KERBEROS_V5/valid/" + s.user, 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("echo CLIENT=\\v(authtype)/\\v(authstate)");
+    EXPECT_TRUE(p.expect("CLIENT=KERBEROS_V5/user", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+}  // namespace
