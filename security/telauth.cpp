@@ -251,7 +251,9 @@ void tn_auth_reset() {
     k5_state_reset();
 }
 
-int vx_tn_auth_available() { return 1; }
+// A server with no pair to offer does not negotiate the option at all: a client would
+// only be told that no method is available.
+int vx_tn_auth_available() { return sstelnet ? !tn_auth_pairs().empty() : 1; }
 
 int vx_krb5_is_installed_as_server() {
     std::string name;
@@ -272,7 +274,7 @@ int vx_krb5_is_installed_as_server() {
     return name.empty() ? 0 : 1;
 }
 
-std::string tn_auth_pairs() {
+std::string tn_auth_pairs(std::string *trace) {
     std::string p;
     std::string words;
     auto add = [&](int t, int m, const char *w) {
@@ -300,13 +302,15 @@ std::string tn_auth_pairs() {
         for (int i = 0; i < 8 && auth_type_user[i]; i++)
             if (auth_type_user[i] == AUTHTYPE_KERBEROS_V5) k5();
     }
-    if (!words.empty()) trace_send("SEND " + words);
+    if (trace) *trace = words;
     return p;
 }
 
 int vx_tn_auth_request() {
     if (tls_follows()) return 0;
-    str_request = tn_auth_pairs();
+    std::string words;
+    str_request = tn_auth_pairs(&words);
+    if (!words.empty()) trace_send("SEND " + words);
     int r = tn_ssbopt(TELOPT_AUTHENTICATION, AUTH_SEND, reinterpret_cast<const unsigned char *>(str_request.data()),
                       static_cast<int>(str_request.size()));
     return r < 0 ? -1 : 0;

@@ -12,5 +12,6 @@ int vx_tn_auth_request();         // the server's SEND list: 0, -1
 int vx_tn_sb_auth(const unsigned char *data, int len);
 int vx_tn_auth_in_progress();     // 1 while authentication has started and not ended
 int vx_tn_authenticated();        // the agreed type, 0 none
-std::string tn_auth_pairs();      // the pairs the server offers now (bytes of type, modifier)
+// The pairs the server offers now (bytes of type, modifier); their trace words into *trace.
+std::string tn_auth_pairs(std::string *trace = nullptr);
 void tn_auth_reset();             // forgets the list offered on the last connection
