@@ -86,3 +86,62 @@ TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs the client in with a ticket (forwardable when asked) and starts TELNET; the
+// terminal after "Authenticating with KERBEROS_V5".
+void connect_k5(Client &c, K5Daemon &s, const std::string &before, bool forwardable = false) {
+    auto &p = *c.p;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("authenticate kerberos5 initialize " + std::string(forwardable ? "/forwardable " : "") +
+               "/password:" + s.pw + " " + s.user);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    if (!before.empty()) p.sendline(before);
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.env->port));
+    ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
+}
+
+// A ticket for another service of the host is refused by name, and a client that asked
+// for Kerberos 5 does not go on without it.
+TEST(TelnetAuthK5, AnotherServicesTicketIsRefused) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    Client c(s);
+    connect_k5(c, s, "set authentication kerberos5 service-name ftp");
+    auto &p = *c.p;
+    EXPECT_TRUE(p.expect("incorrect service name: host != ftp", 10000))
+        << p.output();
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    EXPECT_EQ(p.output().find("ZTVD>"), std::string::npos) << "no session without the authentication asked for";
+    p.sendline("echo CLIENT=\\v(authstate)");
+    EXPECT_TRUE(p.expect("CLIENT=rejected", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+// Forwarding asked by the client and refused by a daemon that does not take it: the
+// session goes on, logged in by the ticket.
+TEST(TelnetAuthK5, ForwardingRefusedByDefaultTheSessionGoesOn) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    Client c(s);
+    connect_k5(c, s, "set telnet authentication forwarding on", true);
+    auto &p = *c.p;
+    EXPECT_TRUE(p.expect("Kerberos V5 refuses forwarded credentials because forwarded credentials are being refused.",
+                         10000))
+        << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+    p.sendline("echo SERVER=\\v(authstate)");
+    EXPECT_TRUE(p.expect("SERVER=valid", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+}  // namespace
