@@ -133,6 +133,7 @@ void doexit(int status, int code) {
         op.cache = krb5_d_cc;
         vx_krb5_destroy(&op);
     }
+    k5_fwd_discard();
     if (inserver && x_logged) {
         runhook(HOOK_LOGOUT, "on_logout", nullptr);
         zvlogout();

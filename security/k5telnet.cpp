@@ -149,6 +149,23 @@ krb5_error_code store_forwarded(krb5_creds **creds) {
 
 }  // namespace
 
+void k5_fwd_handover(unsigned uid, unsigned gid) {
+    if (k5_fwd_cache.empty()) return;
+    // Credentials are handed only to the account their principal is entitled to.
+    if (vx_tn_auth_valid() != AUTH_VALID || chown(k5_fwd_cache.c_str() + 5, uid, gid) != 0) {
+        k5_fwd_discard();
+        return;
+    }
+    setenv("KRB5CCNAME", k5_fwd_cache.c_str(), 1);
+    k5_fwd_cache.clear();   // the user's now: kept after the session
+}
+
+void k5_fwd_discard() {
+    if (k5_fwd_cache.empty()) return;
+    unlink(k5_fwd_cache.c_str() + 5);
+    k5_fwd_cache.clear();
+}
+
 void k5_state_reset() {
     drop_auth_context();
     if (k5_context) {

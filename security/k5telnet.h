@@ -29,6 +29,10 @@ int k5_auth_reply(int mode, const unsigned char *d, int n);   // client: 0 or 25
 int k5_auth_is(int mode, const unsigned char *d, int n);      // server: 0 or 255
 int kerberos5_forward();                                      // client: 0 or 255
 void k5_state_reset();            // releases the connection's Kerberos state
+// At log-in: forwarded credentials become the account's cache (KRB5CCNAME) when the
+// principal was entitled to it, else they are removed; at exit those not handed over go.
+void k5_fwd_handover(unsigned uid, unsigned gid);
+void k5_fwd_discard();
 
 // Sends one KERBEROS_V5 subnegotiation (IS on the client, REPLY on the server) with the
 // agreed modifier: the bytes written, 0 when nothing was sent.

@@ -1,5 +1,5 @@
 // Telnet authenticated by Kerberos 5 in both roles: our client (TELNET /AUTH:K5) against
-// the service daemon under xinetd, with its keytab set in the daemon's configuration.  An
+// the service daemon under xinetd, with the test realm's keytab as its default.  An
 // entitled principal logs in without a password; a mismatched service is refused.
 #include "krb5realm.h"
 #include "ptydriver.h"
@@ -10,7 +10,8 @@
 
 namespace {
 
-// The realm and a daemon whose configuration names the realm's keytab.
+// The realm and a daemon that finds the realm's keytab through the library's default
+// (KRB5_KTNAME): its configuration file is the machine's, which no test may change.
 struct K5Daemon {
     krbtest::Realm *realm = nullptr;
     std::unique_ptr<ztvd::Ztvd> env;
@@ -18,7 +19,7 @@ struct K5Daemon {
     std::string user, pw;
 };
 
-K5Daemon &setup(const std::string &ini_extra = "") {
+K5Daemon &setup() {
     static K5Daemon s;
     if (s.env || !s.why.empty()) return s;
     s.realm = krbtest::shared_realm(s.why);
@@ -26,8 +27,6 @@ K5Daemon &setup(const std::string &ini_extra = "") {
     s.env = std::make_unique<ztvd::Ztvd>();
     s.env->env = s.realm->env();
     s.env->env.push_back("KRB5CCNAME=FILE:" + s.env->dir.file("daemon-cc"));
-    s.env->dir.write("ztvd.ini", "set authentication kerberos5 keytab " + s.realm->keytab() + "\n" + ini_extra);
-    s.env->extra_args = " --initfile:" + s.env->dir.file("ztvd.ini");
     if (!s.env->start(s.why)) {
         s.env.reset();
         return s;
@@ -145,3 +144,4 @@ TEST(TelnetAuthK5, ForwardingRefusedByDefaultTheSessionGoesOn) {
 }
 
 }  // namespace
+

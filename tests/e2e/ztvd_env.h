@@ -134,7 +134,6 @@ class Ztvd {
     int strict = 0;        // --timeout:4 --anonymous:off --privid:off
     std::string logfile;
     std::vector<std::string> env;   // "NAME=value" for the daemons, set before start
-    std::string extra_args;         // added to both services' arguments
 
     static std::string skip_reason() {
         if (geteuid() != 0) return "needs root (accounts, PAM, inetd)";
@@ -170,7 +169,7 @@ class Ztvd {
         strict = free_port();
         logfile = dir.file("xinetd.log");
         const std::string common = "--dbfile:" + dir.file("ztvd.db") + " --wtmpfile:" + dir.file("wtmp") +
-                                   " --root:" + anon + " --userfile:" + dir.file("ftpusers") + extra_args;
+                                   " --root:" + anon + " --userfile:" + dir.file("ftpusers");
         std::string conf =
             "defaults\n{\n  log_type = FILE " + logfile + "\n  log_on_success = PID HOST EXIT\n"
             "  log_on_failure = HOST\n  cps = 100000 1\n  instances = UNLIMITED\n"
