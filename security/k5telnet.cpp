@@ -484,7 +484,11 @@ int kerberos5_forward() {
         k5set(rc ? (code ? code : -1) : 0, k5text(code));
         return rc;
     };
-    if (!auth_context) return what = "Kerberos V5: no authentication context", done(255);
+    if (!auth_context) {
+        vxxprintf("?No Kerberos 5 Telnet authentication to forward credentials over\r\n");
+        k5set(-1, "no authentication context");
+        return 255;
+    }
     if ((code = krb5_cc_default(k5_context, &cc))) return what = "Kerberos V5: could not get default ccache", done(255);
     if ((code = krb5_cc_get_principal(k5_context, cc, &client)))
         return what = "Kerberos V5: could not get default principal", done(255);

@@ -52,28 +52,20 @@ struct k5context {
     k5context &operator=(const k5context &) = delete;
 };
 
-// A cache handle closed with the object unless it was destroyed (released).
-struct k5cache {
+// A library handle released with the object (unless taken back by setting it to null).
+template <typename T, auto Free>
+struct k5own {
     krb5_context c;
-    krb5_ccache cc = nullptr;
-    explicit k5cache(krb5_context ctx) : c(ctx) {}
-    ~k5cache() {
-        if (cc) krb5_cc_close(c, cc);
+    T v = nullptr;
+    explicit k5own(krb5_context ctx) : c(ctx) {}
+    ~k5own() {
+        if (v) Free(c, v);
     }
-    k5cache(const k5cache &) = delete;
-    k5cache &operator=(const k5cache &) = delete;
+    k5own(const k5own &) = delete;
+    k5own &operator=(const k5own &) = delete;
 };
-
-struct k5principal {
-    krb5_context c;
-    krb5_principal p = nullptr;
-    explicit k5principal(krb5_context ctx) : c(ctx) {}
-    ~k5principal() {
-        if (p) krb5_free_principal(c, p);
-    }
-    k5principal(const k5principal &) = delete;
-    k5principal &operator=(const k5principal &) = delete;
-};
+using k5cache = k5own<krb5_ccache, krb5_cc_close>;
+using k5principal = k5own<krb5_principal, krb5_free_principal>;
 
 std::string k5message(krb5_context c, krb5_error_code code) {
     const char *m = krb5_get_error_message(c, code);
@@ -157,9 +149,9 @@ int k5_find(const char *cache, const char *name, F f) {
     k5context ctx;
     if (ctx.code) return -1;
     k5cache cc(ctx.c);
-    if (k5_quiet_ccache(ctx.c, &cc.cc, cache)) return -1;
+    if (k5_quiet_ccache(ctx.c, &cc.v, cache)) return -1;
     bool found = false;
-    krb5_error_code code = k5_walk(ctx.c, cc.cc, [&](krb5_creds &cr) {
+    krb5_error_code code = k5_walk(ctx.c, cc.v, [&](krb5_creds &cr) {
         if (unparse(ctx.c, cr.server) != name) return true;
         found = true;
         f(ctx.c, cr);
@@ -408,7 +400,7 @@ int vx_krb5_initTGT(krb_op_settings *op, krb5_init_settings *in, krb4_init_setti
             }
         }
     }
-    if ((code = k5_get_ccache(c, &cc.cc, op ? op->cache : nullptr))) {
+    if ((code = k5_get_ccache(c, &cc.v, op ? op->cache : nullptr))) {
         finish();
         return -1;
     }
@@ -422,21 +414,21 @@ int vx_krb5_initTGT(krb_op_settings *op, krb5_init_settings *in, krb4_init_setti
             finish();
             return -1;
         }
-        if ((code = krb5_parse_name(c, name.c_str(), &me.p))) {
+        if ((code = krb5_parse_name(c, name.c_str(), &me.v))) {
             k5report(c, who, code, "when parsing name");
             finish();
             return -1;
         }
     } else {
-        if (krb5_cc_get_principal(c, cc.cc, &me.p) != 0 || !me.p) {
+        if (krb5_cc_get_principal(c, cc.v, &me.v) != 0 || !me.v) {
             vxxprintf("Unable to identify user\r\n");
             code = KRB5_CC_NOTFOUND;
             finish();
             return -1;
         }
     }
-    if (realm.empty()) realm.assign(me.p->realm.data, me.p->realm.length);
-    myname = unparse(c, me.p);
+    if (realm.empty()) realm.assign(me.v->realm.data, me.v->realm.length);
+    myname = unparse(c, me.v);
     if (myname.empty()) {
         code = KRB5_PARSE_MALFORMED;
         k5report(c, who, code, "when unparsing name");
@@ -445,35 +437,35 @@ int vx_krb5_initTGT(krb_op_settings *op, krb5_init_settings *in, krb4_init_setti
     }
     std::string service;
     if (in->service && *in->service) {
-        if ((code = krb5_parse_name(c, in->service, &server.p))) {
+        if ((code = krb5_parse_name(c, in->service, &server.v))) {
             k5report(c, who, code, "while parsing service name");
             finish();
             return -1;
         }
         service = in->service;
     } else {
-        if ((code = krb5_build_principal(c, &server.p, static_cast<unsigned>(realm.size()),
+        if ((code = krb5_build_principal(c, &server.v, static_cast<unsigned>(realm.size()),
                                          realm.c_str(), "krbtgt", realm.c_str(), nullptr))) {
             k5report(c, who, code, "while building server name");
             finish();
             return -1;
         }
-        service = unparse(c, server.p);
+        service = unparse(c, server.v);
     }
 
     if (in->validate || in->renew) {
         // The postdated or renewable ticket is replaced by what the KDC gives back, so that
         // the validated or renewed ticket is the one the user goes on with.
         bool v = in->validate != 0;
-        code = v ? krb5_get_validated_creds(c, &creds, me.p, cc.cc, service.c_str())
-                 : krb5_get_renewed_creds(c, &creds, me.p, cc.cc, service.c_str());
+        code = v ? krb5_get_validated_creds(c, &creds, me.v, cc.v, service.c_str())
+                 : krb5_get_renewed_creds(c, &creds, me.v, cc.v, service.c_str());
         if (code) {
             k5report(c, who, code, v ? "validating tgt" : "while renewing tgt");
         } else {
             have_creds = true;
-            if ((code = krb5_cc_initialize(c, cc.cc, me.p)))
+            if ((code = krb5_cc_initialize(c, cc.v, me.v)))
                 k5report(c, who, code, "when initializing cache " + k5_cc_fullname(op && op->cache ? op->cache : ""));
-            else if ((code = krb5_cc_store_cred(c, cc.cc, &creds)))
+            else if ((code = krb5_cc_store_cred(c, cc.v, &creds)))
                 k5report(c, who, code, "while storing credentials");
         }
     } else {
@@ -501,21 +493,21 @@ int vx_krb5_initTGT(krb_op_settings *op, krb5_init_settings *in, krb4_init_setti
             password = answer.b;
             if (!k4->password || !*k4->password) makestr(&k4->password, answer.b);
         }
-        code = krb5_get_init_creds_password(c, &creds, me.p, password, vx_krb5_prompter, nullptr,
+        code = krb5_get_init_creds_password(c, &creds, me.v, password, vx_krb5_prompter, nullptr,
                                             postdated ? start : 0, service.c_str(), opts);
         if (code == 0) {
             have_creds = true;
-            code = krb5_cc_initialize(c, cc.cc, me.p);
+            code = krb5_cc_initialize(c, cc.v, me.v);
             if (code == KRB5_CC_BADNAME) {
-                krb5_cc_destroy(c, cc.cc);
-                cc.cc = nullptr;
-                if ((code = k5_get_ccache(c, &cc.cc, op ? op->cache : nullptr)) == 0)
-                    code = krb5_cc_initialize(c, cc.cc, me.p);
+                krb5_cc_destroy(c, cc.v);
+                cc.v = nullptr;
+                if ((code = k5_get_ccache(c, &cc.v, op ? op->cache : nullptr)) == 0)
+                    code = krb5_cc_initialize(c, cc.v, me.v);
             }
             if (code) {
                 k5report(c, who, code, std::string("when initializing cache ") +
-                                           (cc.cc ? krb5_cc_get_name(c, cc.cc) : ""));
-            } else if ((code = krb5_cc_store_cred(c, cc.cc, &creds))) {
+                                           (cc.v ? krb5_cc_get_name(c, cc.v) : ""));
+            } else if ((code = krb5_cc_store_cred(c, cc.v, &creds))) {
                 k5report(c, who, code, "while storing credentials");
             }
         } else if (code == KRB5KRB_AP_ERR_BAD_INTEGRITY || code == KRB5KDC_ERR_PREAUTH_FAILED) {
@@ -542,20 +534,20 @@ int vx_krb5_destroy(krb_op_settings *op) {
         return -1;
     }
     k5cache cc(ctx.c);
-    krb5_error_code code = k5_get_ccache(ctx.c, &cc.cc, op ? op->cache : nullptr);
+    krb5_error_code code = k5_get_ccache(ctx.c, &cc.v, op ? op->cache : nullptr);
     if (code) {
         k5result(ctx.c, code);
         return -1;
     }
-    code = krb5_cc_destroy(ctx.c, cc.cc);
+    code = krb5_cc_destroy(ctx.c, cc.v);
     if (code == 0) {
-        cc.cc = nullptr;   // destroying released the handle
+        cc.v = nullptr;   // destroying released the handle
         vxxprintf("Tickets destroyed.\r\n");
         k5result(ctx.c, 0);
         return 0;
     }
     // The library releases the handle whatever the outcome of the destroy.
-    cc.cc = nullptr;
+    cc.v = nullptr;
     if (code == KRB5_FCC_NOFILE || code == KRB5_CC_NOTFOUND) vxxprintf("No ticket cache to destroy.\r\n");
     else vxxprintf("Ticket cache NOT destroyed!\r\n");
     k5result(ctx.c, code);
@@ -713,21 +705,21 @@ int vx_krb5_list_creds(krb_op_settings *op, krb5_list_options *lc) {
         krb5_timestamp_to_sfstring(now, probe, sizeof probe, nullptr) == 0)
         width = static_cast<int>(std::strlen(probe));
     k5cache cc(c);
-    krb5_error_code code = k5_get_ccache(c, &cc.cc, op ? op->cache : nullptr);
+    krb5_error_code code = k5_get_ccache(c, &cc.v, op ? op->cache : nullptr);
     k5principal me(c);
-    if (!code) code = krb5_cc_get_principal(c, cc.cc, &me.p);
+    if (!code) code = krb5_cc_get_principal(c, cc.v, &me.v);
     if (code) {
         vxxprintf("No ticket File.\r\n");
         k5result(c, code);
         return -1;
     }
-    std::string defname = unparse(c, me.p);
-    vxxprintf("Ticket cache:      %s:%s\r\nDefault principal: %s\r\n\r\n", krb5_cc_get_type(c, cc.cc),
-              krb5_cc_get_name(c, cc.cc), defname.c_str());
+    std::string defname = unparse(c, me.v);
+    vxxprintf("Ticket cache:      %s:%s\r\nDefault principal: %s\r\n\r\n", krb5_cc_get_type(c, cc.v),
+              krb5_cc_get_name(c, cc.v), defname.c_str());
     std::string head = "Valid starting" + std::string(width > 12 ? width - 12 : 1, ' ') + "Expires" +
                        std::string(width > 5 ? width - 5 : 1, ' ') + "Service principal\r\n";
     conol(head.c_str());
-    code = k5_walk(c, cc.cc, [&](krb5_creds &cr) {
+    code = k5_walk(c, cc.v, [&](krb5_creds &cr) {
         // The library's configuration entries are not tickets.
         if (!krb5_is_config_principal(c, cr.server)) k5show_cred(c, cr, defname, width, o, now);
         return true;
@@ -743,8 +735,8 @@ int vx_krb5_get_tkts(const char *cache) {
     k5context ctx;
     if (ctx.code) return -1;
     k5cache cc(ctx.c);
-    if (k5_quiet_ccache(ctx.c, &cc.cc, cache)) return -1;
-    krb5_error_code code = k5_walk(ctx.c, cc.cc, [&](krb5_creds &cr) {
+    if (k5_quiet_ccache(ctx.c, &cc.v, cache)) return -1;
+    krb5_error_code code = k5_walk(ctx.c, cc.v, [&](krb5_creds &cr) {
         if (!krb5_is_config_principal(ctx.c, cr.server)) tktlist.push_back(unparse(ctx.c, cr.server));
         return true;
     });
@@ -855,7 +847,7 @@ const char *vx_krb5_getrealm(const char *cache) {
     k5context ctx;
     if (ctx.code) return realm;
     k5cache cc(ctx.c);
-    if (k5_quiet_ccache(ctx.c, &cc.cc, cache)) return realm;
+    if (k5_quiet_ccache(ctx.c, &cc.v, cache)) return realm;
     char *def = nullptr;
     if (krb5_get_default_realm(ctx.c, &def) == 0 && def) {
         vxstrncpy(realm, def, sizeof realm);
@@ -870,10 +862,10 @@ const char *vx_krb5_getprincipal(const char *cache) {
     k5context ctx;
     if (ctx.code) return princ;
     k5cache cc(ctx.c);
-    if (k5_quiet_ccache(ctx.c, &cc.cc, cache)) return princ;
+    if (k5_quiet_ccache(ctx.c, &cc.v, cache)) return princ;
     k5principal me(ctx.c);
-    if (krb5_cc_get_principal(ctx.c, cc.cc, &me.p) != 0) return princ;
-    std::string n = unparse(ctx.c, me.p);
+    if (krb5_cc_get_principal(ctx.c, cc.v, &me.v) != 0) return princ;
+    std::string n = unparse(ctx.c, me.v);
     vxstrncpy(princ, n.substr(0, n.find('@')).c_str(), sizeof princ);
     return princ;
 }

@@ -38,11 +38,7 @@ using cmdrun::Outcome;
 
 namespace {
 
-void expect_sorted(const keyword_entry *t, int n, const char *name) {
-    for (int i = 1; i < n; i++)
-        EXPECT_LT(strcasecmp(t[i - 1].word, t[i].word), 0)
-            << name << ": " << t[i - 1].word << " / " << t[i].word;
-}
+using cmdrun::expect_sorted;
 
 TEST(SetTables, SortedWithTheirCountsAndEndRows) {
     expect_sorted(prmtab, nprm, "prmtab");

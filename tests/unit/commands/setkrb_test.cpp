@@ -23,10 +23,7 @@ using cmdrun::Keep;
 
 namespace {
 
-void expect_sorted(const keyword_entry *t, int n, const char *name) {
-    for (int i = 1; i < n; i++)
-        EXPECT_LT(strcasecmp(t[i - 1].word, t[i].word), 0) << name << ": " << t[i - 1].word << " / " << t[i].word;
-}
+using cmdrun::expect_sorted;
 
 std::string s(const char *p) { return p ? p : "(null)"; }
 
@@ -213,7 +210,8 @@ TEST(Authenticate, RecordsFilled) {
 TEST(ShowAuthentication, Kerberos5Section) {
     KrbKeep keep;
     Keep k;
-    k(auth_type_user[0])(cmd_rows);
+    k(auth_type_user[0])(cmd_rows)(xaskmore);
+    xaskmore = 1;
     cmd_rows = 200;   // no pause: the paging has its own check below
     auth_type_user[0] = 2;
     ini_kerb();
