@@ -7,6 +7,8 @@
 #include "commands/set/setkrb.h"
 #include "commands/show/showauth.h"
 #include "core/console.h"
+#include "connect/conect.h"
+#include "core/conutil.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "interp/cmdfiles.h"
@@ -210,8 +212,10 @@ TEST(Authenticate, RecordsFilled) {
 TEST(ShowAuthentication, Kerberos5Section) {
     KrbKeep keep;
     Keep k;
-    k(auth_type_user[0])(cmd_rows)(xaskmore);
+    k(auth_type_user[0])(cmd_rows)(xaskmore)(backgrd)(apcactive)(askmore_getc);
     xaskmore = 1;
+    backgrd = apcactive = 0;
+    askmore_getc = [](int) { return static_cast<int>('n'); };   // the user stops at the pause
     cmd_rows = 200;   // no pause: the paging has its own check below
     auth_type_user[0] = 2;
     ini_kerb();
@@ -229,6 +233,8 @@ TEST(ShowAuthentication, Kerberos5Section) {
     cmd_rows = 10;
     o = dispatch("show authentication");
     EXPECT_NE(o.said.find("more?"), std::string::npos) << "a long report pauses: " << o.said;
+    EXPECT_EQ(o.said.find("NTLM"), std::string::npos) << "and stops there: " << o.said;
+    EXPECT_EQ(success, 0);
     Keep g;
     g(isguest);
     inserver = 1;
