@@ -145,3 +145,33 @@ TEST(TelnetAuthK5, ForwardingRefusedByDefaultTheSessionGoesOn) {
 
 }  // namespace
 
+
+namespace {
+
+// The telnet personality: -a asks for authentication, -l names the account, -k the realm;
+// the ticket comes from the library's own kinit.
+TEST(TelnetAuthK5, TelnetPersonalityOptions) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    e2e::TempDir d;
+    e2e::RunOptions o;
+    o.home = d.path();
+    o.cwd = d.path();
+    o.env = s.realm->env();
+    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+    auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
+    ASSERT_EQ(k.status, 0) << k.output;
+    e2e::PtyProcess p({e2e::build_path("telnet"), "-a", "-l", s.user, "-k", "TEST.LOCAL", "localhost",
+                       std::to_string(s.env->port)},
+                      o);
+    ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("Remote machine has been mutually authenticated", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+    EXPECT_EQ(p.output().find("Password:"), std::string::npos) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0) << "the session ended as the user asked: " << p.output();
+}
+
+}  // namespace
