@@ -30,10 +30,7 @@ int ssl_verify_flag = 0;
 void vx_tn_decrypt(char *, int) {}
 // Least behaviour until SSL/TLS is built: no tracing asked.
 int ssl_debug_flag = 0;
-// Least behaviour until Kerberos rlogin is built: no such stream exists, every call fails.
-int krb5_des_read(int, char *, int, int) { return -1; }
-int krb5_des_write(int, const char *, int, int) { return -1; }
-int krb5_des_avail() { return 0; }
+// Least behaviour until Kerberos user-to-user is built: no such stream exists, every call fails.
 int krb5_u2u_read(int, char *, int) { return -1; }
 int krb5_u2u_write(int, const char *, int) { return -1; }
 int krb5_u2u_avail() { return 0; }

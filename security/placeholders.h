@@ -37,9 +37,7 @@ extern int ssl_verify_flag;  // verify the peer's certificate
 // Line layer: input decryption, SSL tracing and the Kerberos rlogin streams.
 void vx_tn_decrypt(char *buf, int n);   // decrypts in place with the input cipher
 extern int ssl_debug_flag;   // trace SSL shutdowns
-int krb5_des_read(int fd, char *buf, int size, int idx);        // count, negative failure
-int krb5_des_write(int fd, const char *buf, int n, int idx);    // count, -1
-int krb5_des_avail();        // decrypted bytes waiting
+#include "security/k5stream.h"   // krb5_des_*: built
 int krb5_u2u_read(int fd, char *buf, int size);
 int krb5_u2u_write(int fd, const char *buf, int n);
 int krb5_u2u_avail();

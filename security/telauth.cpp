@@ -16,6 +16,7 @@
 #include "core/zfile.h"
 #include "interp/queries.h"
 #include "security/authstate.h"
+#include "security/k5stream.h"
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
 #include "security/placeholders.h"
@@ -249,6 +250,7 @@ int auth_name(const unsigned char *d, int n) {
 void tn_auth_reset() {
     str_request.clear();
     k5_state_reset();
+    k5_stream_reset();
 }
 
 // A server with no pair to offer does not negotiate the option at all: a client would
