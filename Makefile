@@ -2,13 +2,15 @@
 # Both install what is missing (as root), configure, build, then start or test.
 
 BUILD    ?= build
+BUILD2   ?= build2
+STRESS_RUNS ?= 5
 SANBUILD ?= build-san
 FUZZBUILD ?= build-fuzz
 JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 480
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test sanitize fuzz bench clean
+.PHONY: all deps configure build run test stress sanitize fuzz bench clean
 
 all: build
 
@@ -29,6 +31,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The whole suite STRESS_RUNS times, each beside a second copy of it built in BUILD2, both
+# with twice as many parallel tests as cores: every test that fails even once is named.
+stress: build
+	cmake -S . -B $(BUILD2) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_WERROR=ON
+	cmake --build $(BUILD2) -j $(JOBS)
+	@scripts/stress.sh $(BUILD) $(BUILD2) $(STRESS_RUNS)
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B $(SANBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTOLVEX_SANITIZE=ON -DTOLVEX_WERROR=ON
@@ -46,4 +55,4 @@ bench: build
 	@scripts/run-bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(BUILD2) $(SANBUILD) $(FUZZBUILD)

@@ -13,18 +13,10 @@
 #   sh bench/connect.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 mib=${2:-64}
 repeat=${3:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat python3; do
-    command -v $c >/dev/null || { echo "needs $c" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-cxbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/home"
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" socat python3
 
 # Text with a few accented words: as UTF-8 for the translated case.
 python3 -c '

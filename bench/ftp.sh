@@ -12,18 +12,12 @@
 #   sh bench/ftp.sh BUILD_DIR [SIZE_MIB [FILES [REPEAT]]]
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 mib=${2:-256}
 nfiles=${3:-2000}
 repeat=${4:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || { echo "needs root (a local account for vsftpd)" >&2; exit 1; }
-for c in /usr/sbin/vsftpd curl python3; do
-    command -v $c >/dev/null || { echo "needs $c" >&2; exit 1; }
-done
-
-work=$(mktemp -d /dev/shm/tolvex-ftpbench.XXXXXX)
+. "$(dirname "$0")/benchlib.sh"
+TMPDIR=/dev/shm bench_init "${1:-build}" /usr/sbin/vsftpd curl python3
 chmod 755 "$work"
 user=tvbench$$
 pass=Pw-$$-bench
@@ -39,7 +33,7 @@ home=$work/home
 mkdir -p "$home/small" "$work/client" /var/run/vsftpd/empty
 useradd -M -d "$home" -s /bin/sh "$user"
 echo "$user:$pass" | chpasswd
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(python3 -c 'import benchlib; print(benchlib.free_port())')
 cat > "$work/vsftpd.conf" <<EOF
 listen=YES
 listen_ipv6=NO
@@ -81,13 +75,10 @@ done
 # Runs a command; prints "wall cpu" (seconds).
 timed() {
     python3 - "$@" <<'EOF'
-import os, resource, subprocess, sys, time
-t = time.monotonic()
+import os, subprocess, sys, benchlib
 out = None if os.environ.get("FTPBENCH_DEBUG") else subprocess.DEVNULL
-subprocess.run(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=out, stderr=out, check=False)
-w = time.monotonic() - t
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.3f %.3f" % (w, ru.ru_utime + ru.ru_stime))
+wall, cpu, _, _ = benchlib.timed(sys.argv[1:], stdout=out, stderr=out)
+print("%.3f %.3f" % (wall, cpu))
 EOF
 }
 

@@ -12,16 +12,12 @@
 #   sh bench/script_functions.sh BUILD_DIR [REPEAT]      (STEPS in the environment)
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 repeat=${2:-3}
-[ -x "$build/tolvex" ] || { echo "no $build/tolvex" >&2; exit 1; }
-command -v bash >/dev/null || { echo "needs bash" >&2; exit 1; }
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" bash python3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-
-python3 - "$build/tolvex" "$repeat" "$work" <<'PY'
-import os, resource, statistics, subprocess, sys, time
+python3 - "$prog" "$repeat" "$work" <<'PY'
+import os, statistics, sys, benchlib
 prog, repeat, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 N = int(os.environ.get("STEPS", "1000000"))
 
@@ -52,14 +48,7 @@ CASES = [("FOR, .x ::= and functions", EXPR), ("FOR, S-expressions and functions
 
 env = dict(os.environ, HOME=work)
 def timed(argv):
-    r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
-    t0 = time.time()
-    p = subprocess.run(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    wall = time.time() - t0
-    r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = r1.ru_utime + r1.ru_stime - r0.ru_utime - r0.ru_stime
-    return wall, cpu, p.stdout.strip(), p.returncode
+    return benchlib.timed(argv, cwd=work, env=env)
 
 results = {}
 for rep in range(repeat):

@@ -18,20 +18,11 @@
 #   sh bench/sendmany.sh BUILD_DIR [COUNT [REPEAT]]
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 count=${2:-2000}
 repeat=${3:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat sz rz python3; do
-    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-many.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/src" "$work/dst" "$work/home"
-export BENCH="$(cd "$(dirname "$0")" && pwd)"
-export WORK="$work" COUNT="$count"
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" socat sz rz python3
+export COUNT="$count"
 
 python3 - "$work/src" "$count" <<'PY'
 import os, random, sys
@@ -47,50 +38,13 @@ PY
 # -l LINK), its standard input and output.  KIND pty: a socat pair set raw; LINK in a
 # command becomes its device.
 cat > "$work/pair.py" <<'PY'
-import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
-sys.path.insert(0, os.environ["BENCH"])
-from links import pty_pair, socket_pair
+import os, sys, benchlib
 kind, sender, receiver = sys.argv[1:4]
 work, count = os.environ["WORK"], int(os.environ["COUNT"])
 env = dict(os.environ, HOME=work + "/home")
-jobs = ((receiver, work + "/dst"), (sender, work + "/src"))
-socat = None
-if kind == "sock":
-    ends, links = socket_pair(), ("", "")
-else:
-    socat, ends, links = pty_pair(work)
-procs = []
-for (cmd, cwd), fd, link in zip(jobs, ends, links):
-    if procs:
-        time.sleep(0.5)
-        start = time.time()
-    os.dup2(fd, 3)
-    named = " -l 3" in cmd or " -l LINK" in cmd
-    io = subprocess.DEVNULL if named else fd
-    procs.append(subprocess.Popen(shlex.split(cmd.replace("LINK", link)), cwd=cwd, env=env,
-                                  stdin=io, stdout=io if not named else subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, pass_fds=(3,)))
-    os.close(3)
-    if kind == "sock": os.close(fd)
-rcv, snd = procs
-def arrived():
-    return len(os.listdir(work + "/dst")) >= count
-while snd.poll() is None or not arrived():
-    if rcv.poll() is not None and snd.poll() is not None: break
-    time.sleep(0.002)
-wall = time.time() - start
-status = 0
-for p in procs:
-    try:
-        p.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        p.kill(); p.wait()
-    status |= p.returncode
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-if socat:
-    for fd in ends: os.close(fd)
-    socat.terminate(); socat.wait()
-print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+def done(rcv, snd):   # the sender has ended and every file is there
+    return snd.poll() is not None and len(os.listdir(work + "/dst")) >= count
+print("%.3f %.3f %d" % benchlib.settled_pair(kind, receiver, sender, work, env, done))
 PY
 
 results="$work/results"
@@ -112,17 +66,9 @@ for rep in $(seq "$repeat"); do
 done
 
 python3 - "$results" "$count" <<'PY'
-import sys
+import sys, benchlib
 count = int(sys.argv[2])
-rows = {}
-for line in open(sys.argv[1]):
-    who, link, wall, cpu, status, ok = line.split()
-    if status != "0": ok += "(status %s)" % status
-    key, old = (link, who), rows.get((link, who))
-    wall, cpu = float(wall), float(cpu)
-    if old and old[0] <= wall: wall, cpu = old[0], old[1]
-    if old and old[2] != "ok": ok = old[2]
-    rows[key] = (wall, cpu, ok)
+rows = {(link, who): r for (who, link), r in benchlib.fastest(sys.argv[1]).items()}
 print("%d files of 1 to 8 KiB, one wildcard send" % count)
 print("%-6s %-5s %8s %9s %7s %11s  %s" % ("link", "who", "wall s", "files/s", "CPU s",
                                          "vs lrzsz", "check"))

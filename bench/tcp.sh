@@ -24,73 +24,42 @@
 #   sh bench/tcp.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 mib=${2:-64}
 repeat=${3:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat sz rz python3; do
-    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-tcpbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/src" "$work/dst" "$work/home"
-export WORK="$work"
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" socat sz rz python3
 
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
-python3 -c '
-import random, sys
-random.seed(1)
-words = (b"the quick brown fox jumps over the lazy dog while five boxing wizards "
-         b"jump quickly and pack my box with liquor jugs").split()
-limit = int(sys.argv[2]) * 1048576
-out = bytearray()
-while len(out) < limit:
-    out += b" ".join(random.choice(words) for _ in range(random.randint(1, 14))) + b"\n"
-open(sys.argv[1], "wb").write(out[:limit])
-' "$work/src/text.txt" "$mib"
+python3 -c 'import benchlib, sys; benchlib.words_text(sys.argv[1], sys.argv[2])' \
+    "$work/src/text.txt" "$mib"
 
 # The harness: starts the receiver listening on a free loopback port (PORT in its command),
 # waits until it listens, starts the sender, and prints "wall cpu status".
 cat > "$work/pair.py" <<'PY'
-import os, resource, shlex, socket, subprocess, sys, time
+import os, resource, shlex, subprocess, sys, time, benchlib
 receiver, sender, name = sys.argv[1:4]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
-want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
-def free_port():
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); p = s.getsockname()[1]; s.close()
-    return str(p)
+done = benchlib.file_arrived(work + "/dst/" + name, os.path.getsize(work + "/src/" + name))
 def listening(port):
     for line in open("/proc/net/tcp"):
         f = line.split()
         if f[1].endswith(":%04X" % int(port)) and f[3] == "0A": return True
     return False
-port = free_port()
-rcv = subprocess.Popen(shlex.split(receiver.replace("PORT", port)), cwd=work + "/dst", env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)
+port = str(benchlib.free_port())
+def start(cmd, cwd):
+    return subprocess.Popen(shlex.split(cmd.replace("PORT", port)), cwd=cwd, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+rcv = start(receiver, work + "/dst")
 while not listening(port): time.sleep(0.001)
-start = time.time()
-snd = subprocess.Popen(shlex.split(sender.replace("PORT", port)), cwd=work + "/src", env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-procs = [rcv, snd]
-while True:
-    if all(p.poll() is not None for p in procs): break
-    if os.path.exists(got) and os.path.getsize(got) == want: break
-    time.sleep(0.001)
-wall = time.time() - start
-status = 0
-for p in procs:
-    try:
-        p.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        p.kill(); p.wait()
-    status |= p.returncode
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+begin = time.time()
+procs = [rcv, start(sender, work + "/src")]
+while not all(p.poll() is not None for p in procs) and not done(): time.sleep(0.001)
+wall = time.time() - begin
+status, cpu = benchlib.finish(procs, ru0)
+print("%.3f %.3f %d" % (wall, cpu, status))
 PY
 results="$work/results"
 : > "$results"
@@ -124,17 +93,9 @@ done
 done
 
 python3 - "$results" "$mib" <<'PY'
-import sys
+import sys, benchlib
 mib = float(sys.argv[2])
-rows = {}
-for line in open(sys.argv[1]):
-    who, f, wall, cpu, status, ok = line.split()
-    if status != "0": ok += "(status %s)" % status
-    old = rows.get((f, who))
-    wall, cpu = float(wall), float(cpu)
-    if old and old[0] <= wall: wall, cpu = old[0], old[1]
-    if old and old[2] != "ok": ok = old[2]   # a bad run is never hidden by a good one
-    rows[(f, who)] = (wall, cpu, ok)
+rows = {(f, who): r for (who, f), r in benchlib.fastest(sys.argv[1]).items()}
 print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s  %s" % (
     "file", "who", "wall s", "MB/s", "CPU s", "speed vs", "speed vs", "CPU/MB vs",
     "CPU/MB vs", "check"))

@@ -34,14 +34,10 @@
 #   sh bench/transfer.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 mib=${2:-64}
 repeat=${3:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat sz rz python3 tar; do
-    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3, tar)" >&2; exit 1; }
-done
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" socat sz rz python3 tar
 
 cases='
 ours      : pipe pty : big small many : TOLVEX -l 0 -D 0 -s FILE      : TOLVEX -l 0 -r
@@ -53,24 +49,12 @@ cat       : pipe pty : big small      : cat FILE                      : head -c 
 cat       : pipe pty : many           : tar cf - FILE | cat           : head -c SIZE | tar xf -
 '
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/src" "$work/dst" "$work/home"
-export BENCH="$(cd "$(dirname "$0")" && pwd)"
-export WORK="$work"
-
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
 head -c 1000 /dev/urandom > "$work/src/small.bin"
 python3 -c '
-import os, random, sys
-random.seed(1)
-words = (b"the quick brown fox jumps over the lazy dog while five boxing wizards "
-         b"jump quickly and pack my box with liquor jugs").split()
-limit = int(sys.argv[2]) * 1048576
-out = bytearray()
-while len(out) < limit:
-    out += b" ".join(random.choice(words) for _ in range(random.randint(1, 14))) + b"\n"
-open(sys.argv[1] + "/text.txt", "wb").write(out[:limit])
+import os, random, sys, benchlib
+out = benchlib.words_text(sys.argv[1] + "/text.txt", sys.argv[2])
+random.seed(2)
 os.mkdir(sys.argv[1] + "/many")
 for i in range(2000):   # half text, half bytes
     n = random.randint(1024, 8192)
@@ -83,9 +67,8 @@ for i in range(2000):   # half text, half bytes
 # else the exit time), until both have exited, CPU of both ends (not of socat), and the
 # two exit statuses OR-ed.
 cat > "$work/pair.py" <<'PY'
-import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
-sys.path.insert(0, os.environ["BENCH"])
-from links import high, pty_pair, socket_pair
+import os, resource, shlex, subprocess, sys, time
+from benchlib import finish, high, pty_pair, socket_pair
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
@@ -136,18 +119,8 @@ while True:
         socat.terminate()
     time.sleep(0.001)
 end = time.time() - start
-status = 0
-for p in procs:
-    try:
-        p.wait(timeout=120)
-    except subprocess.TimeoutExpired:
-        p.kill(); p.wait()
-    status |= p.returncode
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-if socat:
-    socat.terminate(); socat.wait()
-cpu = ru.ru_utime + ru.ru_stime - ru0.ru_utime - ru0.ru_stime
-print("%.4f %.4f %.3f %d" % (done if done is not None else end, end, cpu, status & 255))
+status, cpu = finish(procs, ru0, socat, timeout=120)
+print("%.4f %.4f %.3f %d" % (done if done is not None else end, end, cpu, status))
 PY
 
 results="$work/results"

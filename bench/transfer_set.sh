@@ -28,20 +28,10 @@
 #   sh bench/transfer_set.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 mib=${2:-64}
 repeat=${3:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat sz rz python3; do
-    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, python3)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/src" "$work/dst" "$work/home"
-export BENCH="$(cd "$(dirname "$0")" && pwd)"
-export WORK="$work"
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" socat sz rz python3
 
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
 # The command files: the clean-link tuning, and the socketpair's extra reliability.
@@ -62,17 +52,8 @@ set streaming on
 set reliable on
 TV
 # Text: lines of words of varying length; no control characters but the line ends.
-python3 -c '
-import random, sys
-random.seed(1)
-words = (b"the quick brown fox jumps over the lazy dog while five boxing wizards "
-         b"jump quickly and pack my box with liquor jugs").split()
-limit = int(sys.argv[2]) * 1048576
-out = bytearray()
-while len(out) < limit:
-    out += b" ".join(random.choice(words) for _ in range(random.randint(1, 14))) + b"\n"
-open(sys.argv[1], "wb").write(out[:limit])
-' "$work/src/text.txt" "$mib"
+python3 -c 'import benchlib, sys; benchlib.words_text(sys.argv[1], sys.argv[2])' \
+    "$work/src/text.txt" "$mib"
 
 # The harness: runs a receiver, then a sender, joined by a link and prints
 # "wall cpu status": wall time from the sender's start until the file is all there (what
@@ -82,50 +63,12 @@ open(sys.argv[1], "wb").write(out[:limit])
 # line as -l 3 or -l LINK, standard input and output.
 # KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device.
 cat > "$work/pair.py" <<'PY'
-import fcntl, os, resource, shlex, socket, subprocess, sys, time, tty
-sys.path.insert(0, os.environ["BENCH"])
-from links import pty_pair, socket_pair
+import os, sys, benchlib
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
-jobs = ((receiver, work + "/dst"), (sender, work + "/src"))
-want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
-socat = None
-if kind == "sock":
-    ends, links = socket_pair(), ("", "")
-else:
-    socat, ends, links = pty_pair(work)
-procs = []
-for (cmd, cwd), fd, link in zip(jobs, ends, links):
-    if procs:   # the receiver settles first; the time runs from the sender's start
-        time.sleep(0.5)
-        start = time.time()
-    os.dup2(fd, 3)
-    io = subprocess.DEVNULL if (" -l 3" in cmd or " -l LINK" in cmd) else fd
-    procs.append(subprocess.Popen(shlex.split(cmd.replace("LINK", link)), cwd=cwd, env=env,
-                                  stdin=io, stdout=io, stderr=subprocess.DEVNULL,
-                                  pass_fds=(3,)))
-    os.close(3)
-    if kind == "sock": os.close(fd)
-rcv, snd = procs
-while True:
-    done = [p.poll() is not None for p in procs]
-    if all(done) or (os.path.exists(got) and os.path.getsize(got) == want):
-        break
-    time.sleep(0.001)
-wall = time.time() - start
-status = 0
-for p in procs:
-    try:
-        p.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        p.kill(); p.wait()
-    status |= p.returncode
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-if socat:
-    for fd in ends: os.close(fd)
-    socat.terminate(); socat.wait()
-print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+done = benchlib.file_arrived(work + "/dst/" + name, os.path.getsize(work + "/src/" + name))
+print("%.3f %.3f %d" % benchlib.settled_pair(kind, receiver, sender, work, env, done))
 PY
 results="$work/results"
 : > "$results"
@@ -158,17 +101,9 @@ done
 done
 
 python3 - "$results" "$mib" <<'PY'
-import sys
+import sys, benchlib
 mib = float(sys.argv[2])
-rows = {}
-for line in open(sys.argv[1]):
-    who, link, f, wall, cpu, status, ok = line.split()
-    if status != "0": ok += "(status %s)" % status
-    key, old = (link, f, who), rows.get((link, f, who))
-    wall, cpu = float(wall), float(cpu)
-    if old and old[0] <= wall: wall, cpu = old[0], old[1]
-    if old and old[2] != "ok": ok = old[2]   # a bad run is never hidden by a good one
-    rows[key] = (wall, cpu, ok)
+rows = {(link, f, who): r for (who, link, f), r in benchlib.fastest(sys.argv[1]).items()}
 print("%-6s %-10s %-5s %7s %7s %6s %8s %8s %9s %9s  %s" % (
     "link", "file", "tuned", "wall s", "MB/s", "CPU s", "speed vs", "speed vs",
     "CPU/MB vs", "CPU/MB vs", "check"))

@@ -24,20 +24,10 @@
 # the end of its batch.
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
 mib=${2:-64}
 repeat=${3:-3}
-prog=$build/tolvex
-[ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
-for c in socat sz rz iconv python3; do
-    command -v $c >/dev/null || { echo "needs $c (socat, lrzsz, iconv, python3)" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir -p "$work/src" "$work/dst" "$work/home"
-export BENCH="$(cd "$(dirname "$0")" && pwd)"
-export WORK="$work"
+. "$(dirname "$0")/benchlib.sh"
+bench_init "${1:-build}" socat sz rz iconv python3
 
 python3 -c '
 import random, sys
@@ -81,59 +71,12 @@ done
 # (and their children's), not socat's.  A receiver command starting "PTY " runs on a
 # pseudo-terminal of its own whose output the harness reads.
 cat > "$work/pair.py" <<'PY'
-import fcntl, os, pty, resource, shlex, socket, subprocess, sys, threading, time, tty
-sys.path.insert(0, os.environ["BENCH"])
-from links import pty_pair, socket_pair
+import os, sys, benchlib
 kind, sender, receiver, name = sys.argv[1:5]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home", TERM="vt100", LINES="24", COLUMNS="80")
-want, got = os.path.getsize(work + "/src/" + name), work + "/dst/" + name
-socat = None
-if kind == "sock":
-    ends, links = socket_pair(), ("", "")
-else:
-    socat, ends, links = pty_pair(work)
-procs, master = [], None
-for (cmd, cwd), fd, link in zip(((receiver, work + "/dst"), (sender, work + "/src")), ends, links):
-    if procs:
-        time.sleep(0.5)
-        start = time.time()
-    os.dup2(fd, 3)
-    io = subprocess.DEVNULL if (" -l 3" in cmd or " -l LINK" in cmd) else fd
-    if cmd.startswith("PTY "):
-        cmd = cmd[4:]
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, __import__("termios").TIOCSWINSZ, b"\x18\x00\x50\x00\x00\x00\x00\x00")
-        def drain(m=master):
-            try:
-                while os.read(m, 65536): pass
-            except OSError:
-                pass
-        threading.Thread(target=drain, daemon=True).start()
-        io = slave
-    procs.append(subprocess.Popen(shlex.split(cmd.replace("LINK", link)), cwd=cwd, env=env,
-                                  stdin=io, stdout=io, stderr=io if master else subprocess.DEVNULL,
-                                  pass_fds=(3,), start_new_session=master is not None))
-    if master is not None and len(procs) == 1: os.close(slave)
-    os.close(3)
-    if kind == "sock": os.close(fd)
-while True:
-    if all(p.poll() is not None for p in procs) or (os.path.exists(got) and os.path.getsize(got) == want):
-        break
-    time.sleep(0.001)
-wall = time.time() - start
-status = 0
-for p in procs:
-    try:
-        p.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        p.kill(); p.wait()
-    status |= p.returncode
-ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-if socat:
-    for fd in ends: os.close(fd)
-    socat.terminate(); socat.wait()
-print("%.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, status))
+done = benchlib.file_arrived(work + "/dst/" + name, os.path.getsize(work + "/src/" + name))
+print("%.3f %.3f %d" % benchlib.settled_pair(kind, receiver, sender, work, env, done))
 PY
 
 results="$work/results"
@@ -164,17 +107,9 @@ for rep in $(seq "$repeat"); do
 done
 
 python3 - "$results" "$mib" <<'PY'
-import sys
+import sys, benchlib
 mib = float(sys.argv[2])
-rows = {}
-for line in open(sys.argv[1]):
-    who, link, wall, cpu, status, ok = line.split()
-    if status != "0": ok += "(status %s)" % status
-    wall, cpu = float(wall), float(cpu)
-    old = rows.get((link, who))
-    if old and old[0] <= wall: wall, cpu = old[0], old[1]
-    if old and old[2] != "ok": ok = old[2]
-    rows[(link, who)] = (wall, cpu, ok)
+rows = {(link, who): r for (who, link), r in benchlib.fastest(sys.argv[1]).items()}
 print("%-6s %-14s %7s %7s %9s %9s %9s %9s  %s" % ("link", "case", "wall s", "CPU s", "CPU ms/MiB",
       "vs plain", "vs lrzsz", "vs none", "check"))
 for link in ("sock", "pty"):

@@ -22,6 +22,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "tools"))
+sys.path.insert(0, HERE)
+from benchlib import free_port  # noqa: E402
 
 PAMFILE = "/etc/pam.d/tolvex"
 MARKER = "# tolvex benchmark service"
@@ -31,19 +33,23 @@ def sh(cmd, inp=None):
     return subprocess.run(cmd, shell=True, input=inp, capture_output=True, text=True)
 
 
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    p = s.getsockname()[1]
-    s.close()
-    return p
-
-
 def children_cpu(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     tick = os.sysconf("SC_CLK_TCK")
     return (int(fields[13]) + int(fields[14])) / tick   # cutime + cstime
+
+
+def ended(pid, limit=30.0):
+    """Waits until the process has no children left (a daemon may stay a while after its
+    client has gone), so that the CPU of every session of the run is counted in it."""
+    end = time.time() + limit
+    path = "/proc/%d/task/%d/children" % (pid, pid)
+    while time.time() < end:
+        with open(path) as f:
+            if not f.read().strip():
+                return
+        time.sleep(0.02)
 
 
 def ztvd_client(port, named, user, password, name, into):
@@ -103,7 +109,7 @@ def load(client, port, count, user, password, name, work, xinetd):
     wall = time.time() - t0
     for p in procs:
         p.join()
-    time.sleep(0.5)   # the last daemons are reaped
+    ended(xinetd)   # the last daemons have exited and been reaped
     cpu = children_cpu(xinetd) - cpu0
     times = sorted(t for t, e in got if t is not None)
     errors = [e for t, e in got if e is not None]

@@ -66,7 +66,7 @@ int doechocmd(int cx) {
     int x = textfield(help, xxstring, text);
     if (x < 0) return x;
     if (cx == XXECHO) {
-        if (!(fndiags && !fnsuccess)) vxxprintf("%s\n", text.c_str());
+        vxxprintf("%s\n", text.c_str());
     } else if (cx == XXXECHO) {
         vxxprintf("%s", text.c_str());
         std::fflush(stdout);

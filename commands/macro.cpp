@@ -13,6 +13,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
+#include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
@@ -165,15 +166,27 @@ int dosexpcmd(int) {
             else if (buf[i] == '(') depth++;
             else if (buf[i] == ')') depth--;
         }
-        // Only a typed expression goes on over more lines: one from a macro or a file
-        // would take them from the keyboard.
-        if (depth < 0 || (depth > 0 && xcmdsrc != 0)) {
+        // A typed expression goes on over more lines from the keyboard, one in a command
+        // file over the file's next lines; one from a macro has no lines to go on with.
+        const bool fromfile = xcmdsrc == SRC_TAKE && tlevel >= 0;
+        if (depth < 0 || (depth > 0 && xcmdsrc != SRC_PROMPT && !fromfile)) {
             vxxprintf("?Unbalanced S-Expression: \"%s\"\n", buf.data());
             return -9;
         }
         if (depth == 0) break;
         pieces++;
-        cmini(vxxech);
+        if (!fromfile) {
+            cmini(vxxech);
+            continue;
+        }
+        do {
+            cmini(0);
+            if (getnct(cmdbuf, CMDBL, tfile[tlevel], 0) < 0) {
+                vxxprintf("?Unbalanced S-Expression: \"%s\"\n", buf.data());
+                return -9;
+            }
+        } while (!*cmdbuf || std::strchr("\r\n\v\f", *cmdbuf));
+        cmres();
     }
     makestr(&lastsexp, buf.data());
     split_result *sr = vxsplit(1, 0, buf.data(), " \t", nullptr, SPLIT_PAREN, 0, 0);

@@ -31,8 +31,6 @@ int dotype(const char *path, int, int, int, const char *, int, const char *, int
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "ftp/placeholders.h"
-// Least behaviour until the line settings are built: leaving is always all right.
-int hupok(int) { return 1; }
 
 // Least behaviour until SET OPTIONS DIRECTORY is built: the defaults.
 int dir_head = 0, dir_back = 1, dir_dots = -1;

@@ -23,7 +23,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
            const char *prefix, int incs, int outcs, const char *outfile, int number);
 
 // Dispatcher: what it uses of parts of the command set not built yet.
-int hupok(int x);            // 1 when it is all right to leave a connection that may be open
+#include "commands/set/setline.h"   // hupok: built
 #include "commands/transfer/transfer.h"   // dormt, setgen, the send list: built
 
 #include "commands/show/showscript.h"   // showarray: built

@@ -14,12 +14,8 @@
 #include "core/ttline.h"
 #include <unistd.h>
 
-// Least behaviour until the dialer is built: no modem to hang up.
-int mdmhup() { return 0; }
 // Least behaviour until rlogin is built: no window-size messages.
 int rlog_naws() { return 0; }
-// Least behaviour until the dialer is built: no defaults read.
-void getdialenv() {}
 
 
 #include "commands/docmd.h"
@@ -38,13 +34,6 @@ int tngmdm() { return -2; }
 int tnsetflow(int) { return -1; }
 int tnsndb(int) { return -1; }
 
-// Least behaviour until the dialer is built: no modem, or the user-defined type, whose
-// index becomes the modem type.
-const keyword_entry mdmtab[] = {{"none", 0, 0}, {"user-defined", 1, 0}};
-const int nmdm = 2;
-int dialudt = 1;
-int usermdm = 0;
-void initmdm(int x) { mdmtyp = x; }
 // Least behaviour until the HTTP client is built: no connection can be made.
 int http_open(const char *, const char *, int, char *rdns, int rdnslen) {
     if (rdns && rdnslen > 0) *rdns = '\0';
@@ -93,13 +82,6 @@ int http_connect(int, const char *, char **, const char *, const char *, char, c
 int tcp_http_proxy_errno = 0;
 // Least behaviour until X11 forwarding is built: there are no channels.
 void fwdx_close_all() {}
-// Least behaviour until the dialer is built: no modem capabilities, nothing shown.
-int dialdpy = 0;
-int dialfc = 10;
-int dialcapas = 0;
-long mdmcapas() { return 0; }
-char *dialdir[32] = {};
-int ndialdir = 0;
 // Least behaviour until INPUT, CONNECT, dialing, COM-PORT, host lookups and the HTTP
 // client are built: nothing has happened yet, and no modem, connection or server is there.
 char inchar[2] = "";
@@ -109,20 +91,17 @@ int instatus = -1;          // no INPUT given yet
 int inetime = -1;
 int inwait = 0;
 int m_found = 0;
-MDMINF *modemp[] = {nullptr, nullptr};
-char *dialini = nullptr, *dialcmd = nullptr, *dialdcon = nullptr, *dialdcoff = nullptr;
-char *dialecon = nullptr, *dialecoff = nullptr, *dialaaon = nullptr, *dialaaoff = nullptr;
-char *dialhcmd = nullptr, *dialhwfc = nullptr, *dialswfc = nullptr, *dialnofc = nullptr;
-char *dialpulse = nullptr, *dialtone = nullptr, *dialname = nullptr;
-char *diallcc = nullptr, *diallac = nullptr, *dialixp = nullptr, *dialldp = nullptr;
-char *diallcp = nullptr, *matchpxx = nullptr, *pdsfx = nullptr, *dialnum = nullptr;
-char *modemmsg = nullptr;
-int dialsta = -1;
-int dialcount = 0, dialtype = -1;
-const char *getdm(int) { return ""; }
-// No dialing rules are set, so a number is dialed as it is written.
-const char *pncvt(const char *number) { return number; }
 const char *tnc_get_signature() { return nullptr; }
+// Least behaviour until COM-PORT control is built: no server to wait for or ask.
+int tnc_wait(const char *, int) { return -1; }
+int tnc_get_datasize() { return -1; }
+int tnc_get_oflow() { return -1; }
+int tnc_get_iflow() { return -1; }
+int tnc_get_parity() { return -1; }
+int tnc_get_stopsize() { return -1; }
+int tnc_get_dtr_state() { return -1; }
+int tnc_get_rts_state() { return -1; }
+int tnc_get_ms() { return -1; }
 int http_isconnected() { return 0; }
 const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
@@ -146,9 +125,6 @@ int transmit(const char *, int, int, int, int) {
     notyetmsg();
     return 0;
 }
-int dodial(int cx) { return notyet(cx); }
-int dialcon = 2;
-int dialcq = 0;
 int i_active = 0;
 
 // Least behaviour until COM-PORT control is built: not available, so the Telnet reset

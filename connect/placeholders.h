@@ -17,11 +17,10 @@
 #include "connect/xlate.h"
 
 // Console, interrupts and exit: what they use of the connection layer.
-int mdmhup();                // hangs up a modem by command
 int rlog_naws();             // sends the window size over rlogin
 
 // Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
-void getdialenv();          // dialing defaults from the environment
+#include "connect/dial.h"   // mdmhup, getdialenv, the modem table and the dialer: built
 
 // Dispatcher: HTTP.
 int dohttp();
@@ -40,11 +39,6 @@ int tnsndb(int msec);        // BREAK over COM-PORT: 0, -1
 
 // Command-line options: network directories, network and modem types, the HTTP client.
 #include "interp/keywords.h"
-extern const keyword_entry mdmtab[];   // modem types: the value is the modem index
-extern const int nmdm;
-extern int dialudt;                 // index of the user-defined modem type
-extern int usermdm;                 // base type of the user-defined type, 0 none
-void initmdm(int x);                // makes modem type x current
 int http_open(const char *host, const char *svc, int ssl, char *rdns, int rdnslen);
 int http_get(const char *agent, char **hdrlist, const char *user, const char *pwd, char array,
              const char *local, const char *remote, int stdio);
@@ -70,13 +64,6 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
                  char array, const char *target);
 extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
 void fwdx_close_all();              // closes every X11 channel
-// Dialer state the connection code reads and sets.
-extern int dialdpy;                 // SET DIAL DISPLAY
-extern int dialfc;                  // SET DIAL FLOW-CONTROL (10 automatic)
-extern int dialcapas;               // SET DIAL capabilities, 0 those of the modem type
-long mdmcapas();                    // capability bits of the current modem type
-extern char *dialdir[32];           // dialing directories (SET DIAL DIRECTORY)
-extern int ndialdir;
 // Built-in variables and functions: the state of INPUT, CONNECT, dialing, COM-PORT, host
 // lookups and the HTTP client, until those are built.
 extern char inchar[2];       // the last character INPUT read
@@ -87,31 +74,17 @@ extern int inetime;          // milliseconds the last INPUT took, -1 unknown
 extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
 
-// One modem type's description: its name and command strings.
-struct MDMINF {
-    const char *name;
-    const char *wake_str, *dial_str, *dc_on_str, *dc_off_str, *ec_on_str, *ec_off_str;
-    const char *aa_on_str, *aa_off_str, *hup_str, *hwfc_str, *swfc_str, *nofc_str;
-    const char *pulse, *tone;
-};
-extern MDMINF *modemp[];     // by modem type, nmdm entries; NULL none
-// SET DIAL values overriding the modem's strings, NULL unset.
-extern char *dialini, *dialcmd, *dialdcon, *dialdcoff, *dialecon, *dialecoff, *dialaaon;
-extern char *dialaaoff, *dialhcmd, *dialhwfc, *dialswfc, *dialnofc, *dialpulse, *dialtone;
-extern char *dialname;
-// Dialing codes and results, NULL unset.
-extern char *diallcc, *diallac, *dialixp, *dialldp, *diallcp, *matchpxx, *pdsfx;
-extern char *dialnum, *modemmsg;
-extern int dialsta;          // status of the last DIAL, -1 none
-extern int dialcount, dialtype;
-// Dial-modifier kinds of getdm.
-enum : int {
-    DM_LPAUSE = 1, DM_SPAUSE, DM_PULSE, DM_TONE, DM_WANSWER, DM_WBONG, DM_WDIALTONE,
-    DM_RETCMD, DM_FLASH
-};
-const char *getdm(int code);             // the modifier for an AT modem, else ""
-const char *pncvt(const char *number);   // the number in dialable form, NULL when it can't be
 const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
+// COM-PORT waits and queries of the dialer and SHOW COMMUNICATIONS: the value, -1 none.
+int tnc_wait(const char *msg, int ms);
+int tnc_get_datasize();
+int tnc_get_oflow();
+int tnc_get_iflow();
+int tnc_get_parity();
+int tnc_get_stopsize();
+int tnc_get_dtr_state();
+int tnc_get_rts_state();
+int tnc_get_ms();
 int http_isconnected();
 const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
@@ -123,9 +96,6 @@ int doinput(int timeout, char **targets, int *patterns);   // INPUT, MINPUT: > 0
 int doreinp(int timeout, const char *target, int pattern); // REINPUT
 int dologin(const char *script);   // SCRIPT's expect-send text
 int transmit(const char *name, int prompt, int translate, int binary, int echo);
-int dodial(int cx);          // DIAL, REDIAL, ANSWER, PDIAL, LOOKUP: parses and dials
-extern int dialcon;          // SET DIAL CONNECT: 0 off, 1 on, 2 auto
-extern int dialcq;           // SET DIAL CONNECT ... QUIET
 extern int i_active;         // an INPUT or MINPUT is waiting
 
 // Telnet: what the engine calls of COM-PORT control, X11 forwarding and the

@@ -50,7 +50,7 @@ int flow = 0;
 int network = 0;
 int cxtype = 0;
 
-int mdmtyp = 0;
+int mdmtyp = 49;
 int ttmdm = 0;
 int ttnet = 0;
 int reliable = 2, setreliable = 0, xreliable = -1;

@@ -208,8 +208,15 @@ void ztvdsetup() {
 
     if (vx_ssleay_is_installed()) {
         if (!ssl_tn_init(1)) {
-            std::fputs("do_ssleay_init() failed\r\n", stderr);
-            ERR_print_errors_fp(stderr);
+            // A connection that must be encrypted never goes on in clear text.
+            if (ssl_only_flag || tls_only_flag) {
+                dodebug(DEB_LABEL, "do_ssleay_init() failed: SSL/TLS required");
+                doexit(1, -1);
+            }
+            if (ssl_debug_flag) {
+                std::fputs("do_ssleay_init() failed\r\n", stderr);
+                ERR_print_errors_fp(stderr);
+            }
             telopt_state &t = telopt_states[TELOPT_START_TLS];
             for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode,
                            &t.def_u_mode})

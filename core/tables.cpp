@@ -81,6 +81,7 @@ int cxflow[CXT_MAX + 1] = {};
 
 char *sndexcept[NSNDEXCEPT] = {};
 char *rcvexcept[NSNDEXCEPT] = {};
+int xlistset = 0;
 
 void initproto(int prot, const char *host_bin, const char *host_text, const char *host_server,
                const char *send_bin, const char *send_text, const char *recv_bin,
@@ -196,6 +197,7 @@ void initxlist() {
         makestr(&sndexcept[i], nullptr);
         makestr(&rcvexcept[i], nullptr);
     }
+    xlistset = 0;
 }
 
 int getsysix(const char *id) {

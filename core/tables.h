@@ -70,6 +70,9 @@ extern int cxflow[CXT_MAX + 1];   // automatic flow control per connection type
 constexpr int NSNDEXCEPT = 64;
 extern char *sndexcept[NSNDEXCEPT];
 extern char *rcvexcept[NSNDEXCEPT];
+// Set by whatever fills either list, cleared by initxlist: the reset before every command
+// empties the lists only when a command gave patterns.
+extern int xlistset;
 
 // Loads row `prot` of ptab into the live transfer settings, stores its seven command
 // strings (empty ones become NULL) and makes it the current protocol.

@@ -236,8 +236,9 @@ void ztvlogin() {
     if (!inserver) return;
 
     loginstarted = false;
-    // The dialogue echoes a character at a time: each goes out at once, not held back
-    // until the client acknowledges the one before.
+    // The dialogue's writes go out at once, not held back until the client acknowledges
+    // the one before.  A logged-in client's greeting and first prompt are several writes
+    // it answers only after the last, so the setting comes back only for a refused one.
     const int nodelay = tcp_nodelay;
     no_delay(ttyfd, 1);
     timelimit = srvidl = logintimo;
@@ -247,7 +248,11 @@ void ztvlogin() {
     ttsetlimit(logintimo, loginfailed);
     for (int tries = 0; tries < ztv_retry && !x_logged; tries++) {
         if (logintimo > 0 && std::time(nullptr) - began > logintimo) break;
-        tn_wait("login loop");
+        // Only a client that agreed to the Tolvex option can still start the protocol
+        // through it; with nothing unanswered either, what it sent already is taken as the
+        // wait would take it, without a second's read for more before the prompt.
+        if (telopt_states[TELOPT_TOLVEX].u || tn_outst(0)) tn_wait("login loop");
+        else tn_flui();
         tn_push();
         what = 0;
         if (telopt_states[TELOPT_TOLVEX].u_start) {
@@ -270,8 +275,10 @@ void ztvlogin() {
     }
     ttsetlimit(0, nullptr);
     timelimit = srvidl = ztv_timo;
-    no_delay(ttyfd, nodelay);
-    if (!x_logged) loginfailed();
+    if (!x_logged) {
+        no_delay(ttyfd, nodelay);
+        loginfailed();
+    }
     what = 0;
     int x = mlook(mactab, "on_login", nmac);
     if (x >= 0) {

@@ -167,11 +167,11 @@ const char *authtype() {
 }
 
 // The modem record of the current modem type, NULL when there is none.
-const MDMINF *modemrecord() { return mdmtyp > 0 && mdmtyp < nmdm ? modemp[mdmtyp] : nullptr; }
+const MDMINF *modemrecord() { return mdmrecord(mdmeffective()); }
 
 // A modem command: the SET DIAL value, else the modem record's string.
 const char *modemcmd(const char *setting, const char *MDMINF::*field) {
-    if (setting) return setting;
+    if (setting && *setting) return setting;
     const MDMINF *m = modemrecord();
     return m ? nz(m->*field) : "";
 }
@@ -380,8 +380,8 @@ const char *value(int code) {
     case VN_M_FC_HW: return modemcmd(dialhwfc, &MDMINF::hwfc_str);
     case VN_M_FC_SW: return modemcmd(dialswfc, &MDMINF::swfc_str);
     case VN_M_FC_NO: return modemcmd(dialnofc, &MDMINF::nofc_str);
-    case VN_M_PULSE: return modemcmd(dialpulse, &MDMINF::pulse);
-    case VN_M_TONE: return modemcmd(dialtone, &MDMINF::tone);
+    case VN_M_PULSE: return modemcmd(dialpulse, &MDMINF::pulse_str);
+    case VN_M_TONE: return modemcmd(dialtone, &MDMINF::tone_str);
     case VN_M_SIG_CTS: return modemsig(BM_CTS);
     case VN_M_SIG_DSR: return modemsig(BM_DSR);
     case VN_M_SIG_CD: return modemsig(BM_DCD);

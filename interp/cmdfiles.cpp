@@ -63,6 +63,23 @@ bool ateof(FILE *f) {
 bool isterm(char c) { return c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 
+// One line of f into buf (room bytes, terminated) as fgets reads it, but ended by any line
+// terminator, so that a file whose lines end in a bare carriage return is read a line at
+// a time; a carriage return and line feed stay one line end.  NULL at end of file.
+char *getline(char *buf, int room, FILE *f) {
+    int n = 0, c = 0;
+    while (n < room - 1 && (c = std::getc(f)) != EOF) {
+        buf[n++] = static_cast<char>(c);
+        if (isterm(static_cast<char>(c))) break;
+    }
+    if (c == '\r' && n < room - 1) {
+        if ((c = std::getc(f)) == '\n') buf[n++] = '\n';
+        else if (c != EOF) std::ungetc(c, f);
+    }
+    buf[n] = 0;
+    return n > 0 ? buf : nullptr;
+}
+
 // The text a command file's command is logged as: kept out of the log when its keyword
 // keeps it out of recall, as typed commands are.
 const char *loggedas(const char *cmd) {
@@ -168,7 +185,7 @@ int getnct(char *s, int n, FILE *f, int flag) {
     s[0] = 0;
     for (;;) {
         int room = n - len;
-        if (room < 2 || !std::fgets(lbuf, room, f)) {
+        if (room < 2 || !getline(lbuf, room, f)) {
             if (room < 2 && !ateof(f)) {
                 vxxprintf("?Line too long, maximum length: %d.\n", n);
                 return -4;

@@ -321,14 +321,25 @@ int getncm(char *buf, int max) {
     auto put = [&](char c) {
         if (n < max) buf[n++] = c;
     };
-    while (*p) {
-        char c = *p;
-        // A stretch that holds nothing the splitting looks at is copied as it stands.
-        while (c != '\\' && c != ',' && c != '"' && c != '(' && c != ')' && c != '{' && c != '}' &&
-               c != '\0') {
-            put(c);
-            c = *++p;
+    // The characters the splitting looks at; the end of the text is one of them.
+    static constexpr struct stopset {
+        bool v[256];
+        constexpr stopset() : v() {
+            for (unsigned char c : {'\\', ',', '"', '(', ')', '{', '}', '\0'}) v[c] = true;
         }
+    } stops;
+    while (*p) {
+        // A stretch that holds nothing the splitting looks at is copied as it stands.
+        const char *run = p;
+        while (!stops.v[static_cast<unsigned char>(*run)]) run++;
+        if (run > p) {
+            const int len = static_cast<int>(run - p);
+            const int fits = len < max - n ? len : max - n;
+            if (fits > 0) std::memcpy(buf + n, p, static_cast<size_t>(fits));
+            n += fits;
+            p = run;
+        }
+        const char c = *p;
         if (!c) break;
         if (c == '\\') {
             put(c);

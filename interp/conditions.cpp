@@ -694,6 +694,18 @@ int doxif(int cond) {
     return 0;
 }
 
+// True when text evaluates with no built-in function failing; a failure has been shown.
+bool evaluates(const std::string &text) {
+    std::vector<char> buf(text.size() + 16);
+    char *out = buf.data();
+    int room = static_cast<int>(buf.size()) - 1;
+    int keep = fnsuccess;
+    fnsuccess = 1;
+    bool ok = zzstring(text.c_str(), &out, &room) == 0 && fnsuccess;
+    fnsuccess = keep && ok;
+    return ok;
+}
+
 // Where WHILE's condition begins: the first blank after the command word.
 const char *afterword() {
     const char *s = skipblanks(cmdbuf);
@@ -715,6 +727,9 @@ int dowhile(const char *from) {
     std::string body;
     if (!wrap(p, body)) return -2;
     if (body.empty()) return 0;
+    // A body the evaluator cannot read would fail on every pass before reaching what ends
+    // the loop: it fails the WHILE once instead.
+    if (!evaluates(body)) return -9;
     // The control macro's definition must fit one command once both are in it.
     if (ifcond.size() + body.size() + 128 > static_cast<size_t>(CMDBL)) {
         vxxprintf("?WHILE command too long\n");

@@ -17,9 +17,11 @@
 #include "interp/variables.h"
 #include "security/placeholders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 char **flist = nullptr;
@@ -293,20 +295,28 @@ const char *fn_diffdates(fncall &f) {
 }
 
 const char *fn_utcdate(fncall &f) {
-    char local[24], text[64];
     const char *d = cmcvtdate(f.arg[0], 1);
     if (!d) return fnerr(f, "BAD_DATE");
-    vxstrncpy(local, d, sizeof local);
-    std::snprintf(text, sizeof text, "%s Z", local);
-    const char *u = cmcvtdate(text, 1);
-    if (!u) return fnerr(f, "BAD_DATE");
-    char utc[24];
-    vxstrncpy(utc, u, sizeof utc);
-    const char *diff = cmdiffdate(local, utc);
-    if (!diff) return fnerr(f, "BAD_DATE");
-    std::snprintf(text, sizeof text, "%s%s", local, diff);
-    const char *r = cmcvtdate(text, 1);
-    return r ? fnput(r) : fnerr(f, "BAD_DATE");
+    // The zone offset is the one in force at this instant (the library resolves it), not
+    // one read at another instant that a daylight-saving change may separate from it.
+    struct tm tm = {};
+    char tail = 0;
+    if (std::sscanf(d, "%4d%2d%2d %2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail) != 6)
+        return fnerr(f, "BAD_DATE");
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1;
+    errno = 0;
+    time_t t = std::mktime(&tm);
+    struct tm u;
+    if ((t == static_cast<time_t>(-1) && errno) || !gmtime_r(&t, &u) || u.tm_year + 1900 < 0 ||
+        u.tm_year + 1900 > 9999)
+        return fnerr(f, "BAD_DATE");
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d %02d:%02d:%02d", u.tm_year + 1900,
+                  u.tm_mon + 1, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec);
+    return fnput(text);
 }
 
 // ---- Kerberos -------------------------------------------------------------------------

@@ -91,7 +91,7 @@ const char *fn_join(fncall &f) {
     if (x < 0) return fnerr(f, "ARG_BAD_ARRAY");
     if (!a_ptr[x] || a_dim[x] < 1) return "";
     bool nohi = hi < 0;
-    if (lo < 1) lo = 1;
+    if (lo < 0) lo = 1;   // a low bound of 0 that was given takes element 0
     if (nohi || hi > a_dim[x]) hi = a_dim[x];
     if (x == 0 && nohi)
         while (hi >= lo && (!a_ptr[x][hi] || !*a_ptr[x][hi])) hi--;

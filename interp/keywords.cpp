@@ -63,7 +63,6 @@ int lookup(const keyword_entry *table, const char *word, int n, int *index) {
         while (start > 0 && lower(*table[start].word) >= c) start--;
         if (start > 0) xxhits++;
     }
-    std::size_t len = std::strlen(word);
     for (int i = start; i < n - 1; i++) {
         luloop++;
         const char *w = table[i].word;
@@ -71,19 +70,19 @@ int lookup(const keyword_entry *table, const char *word, int n, int *index) {
         int f = lower(*w);
         if (f > c) return -1;
         if (f != c) continue;
-        if (std::strlen(w) == len && strcasecmp(w, word) == 0) {
-            if (index) *index = i;
-            return table[i].value;
-        }
-        if (hasprefix(w, word, len)) {
-            if (index) *index = i;
-            const char *nx = table[i + 1].word;
-            if (nx && hasprefix(nx, word, len)) return -2;
-            return table[i].value;
-        }
+        // One pass over the row, stopping at the first letter that differs: the word
+        // ends inside the row (an abbreviation) or with it (the row itself).
+        std::size_t k = 1;
+        while (word[k] && lower(w[k]) == lower(word[k])) k++;
+        if (word[k]) continue;
+        if (index) *index = i;
+        if (!w[k]) return table[i].value;
+        const char *nx = table[i + 1].word;
+        if (nx && hasprefix(nx, word, k)) return -2;
+        return table[i].value;
     }
     const char *w = table[n - 1].word;
-    if (w && hasprefix(w, word, len)) {
+    if (w && hasprefix(w, word, std::strlen(word))) {
         if (index) *index = n - 1;
         return table[n - 1].value;
     }

@@ -14,6 +14,7 @@
 #include "core/placeholders.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
+#include "core/ttio.h"
 #include "interp/fields.h"
 #include "interp/recall.h"
 #include "interp/placeholders.h"
@@ -121,7 +122,11 @@ void prompt(preprocessor_fn f) {
     }
     cmprom[PROMPTL] = 0;
     if (!*show) return;
-    if (inserver) {
+    if (inserver && !telopt_states[TELOPT_BINARY].me && *show != '\n') {
+        // The text path turns a bare CR into CR NUL itself: CR, NUL and the prompt go
+        // out in one write.
+        vxxprintf("\r%s", show);
+    } else if (inserver) {
         conxo(2, "\r");   // CR and its NUL, straight to the connection
         vxxprintf("%s", show);
     } else {
@@ -265,33 +270,72 @@ void untab(char *s) {
 
 // ---- echo --------------------------------------------------------------------------
 
+// In service mode (the console is the connection, every print a write) the echo of input
+// already in hand waits for the rest of it, so that a line or a packet the client sent in
+// one piece goes back in one write, not a write a character.  The bytes and their order
+// are the same: held echo goes out before anything else is written or read with a wait,
+// and gtword never returns with echo still held.  Echo never holds a CR, the one
+// character whose form on the connection depends on the next.
+static std::string echoheld;
+
+static bool echoholds() { return inserver && !local; }
+
+static void echodone() {
+    if (echoheld.empty()) return;
+    std::string t;
+    t.swap(echoheld);
+    vxxprintf("%s", t.c_str());
+}
+
+static void echoout(const char *s) {
+    if (!echoholds()) {
+        vxxprintf("%s", s);
+        flushout();
+        return;
+    }
+    echoheld += s;
+    if (ttpeek() > 0 && echoheld.size() < 1024) return;
+    echodone();
+}
+
 void cmdecho(char c, int erase) {
     if (!dpx) return;
-    if (erase) vxxprintf("\b \b");
+    std::string e = erase ? "\b \b" : "";
     unsigned char u = static_cast<unsigned char>(c);
-    if (erase && (u < 32 || u == 127)) vxxprintf("^");
-    else vxxprintf("%c", c);
-    flushout();
+    e += (erase && (u < 32 || u == 127)) ? '^' : c;
+    echoout(e.c_str());
 }
 
 void cmdchardel() {
     if (!dpx) return;
-    vxxprintf("\b \b");
-    flushout();
+    echoout("\b \b");
 }
 
 void cmdnewl(char c) {
+    const char s[2] = {c, 0};
+    if (echoholds()) {
+        echoheld += s;
+        echodone();
+        return;
+    }
     vxxprintf("%c", c);
     flushout();
 }
 
 void bleep() {
     if (!tt_bell) return;
+    echodone();
     vxxprintf("\007");
     flushout();
 }
 
+// The bell for a control character typed into the line: echo like the others.
+static void echobell() {
+    if (tt_bell) echoout("\007");
+}
+
 static void cmdclrscn() {
+    echodone();
     vxxprintf("\033[H\033[2J");
     flushout();
 }
@@ -316,6 +360,7 @@ void cmdrepaint() {
 
 
 int cmdgetc(int timo) {
+    if (ttpeek() <= 0) echodone();   // nothing more in hand: the echo goes before a wait
     if (pushc && !askflag) {
         int c = pushc;
         pushc = 0;
@@ -364,6 +409,7 @@ int cmdgetc(int timo) {
         }
         tn_crflag = 0;
         if (c == 255) {
+            echodone();   // a Telnet answer is written at once
             int r = tn_doop(255, vxxech, coninc);
             if (r == 1) dpx = vxxech = 1;
             else if (r == 2) dpx = vxxech = 0;
@@ -389,6 +435,7 @@ static int editing_keys() {
 static int endword(int code, int mode, const char *toolong) {
     np = cmbptr = bp;
     if (setatm(pp, mode) < 0) {
+        echodone();
         vxxprintf("%s", toolong);
         cmflgs = -2;
         return -9;
@@ -406,13 +453,14 @@ static void rubout() {
 }
 
 static int toolong_cmd() {
+    echodone();
     bleep();
     vxxprintf("?Command too long, maximum length: %d.\n", CMDBL);
     cmflgs = -2;
     return -9;
 }
 
-int gtword(int swmode) {
+static int gtword1(int swmode) {
     const char go = gopen(), gc = gclose();
     crflag = qmflag = esflag = 0;
     if (swarg) {
@@ -447,15 +495,31 @@ int gtword(int swmode) {
         // control, group, quote or backslash, nor the start of a comment or of a switch's
         // value) are passed over together; they only make the word go on.
         if (!bsq && !comment && *bp) {
+            // By grouping character: 1 ends the stretch, 2 ends it in some states (a
+            // comment's start before a word, a switch's value after a switch).
+            static constexpr struct stretchstops {
+                unsigned char v[2][256];
+                constexpr stretchstops() : v() {
+                    for (int g = 0; g < 2; g++) {
+                        for (int c = 0; c <= ' '; c++) v[g][c] = 1;
+                        for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', '\\'})
+                            v[g][c] = 1;
+                        for (unsigned char c : {';', '#', ':', '='}) v[g][c] = 2;
+                    }
+                }
+            } stretch;
+            const unsigned char *stops = stretch.v[go == '(' ? 1 : 0];
             char *q = bp;
             while (q < limit) {
                 unsigned char ch = static_cast<unsigned char>(*q);
-                if (ch <= ' ' || ch == static_cast<unsigned char>(go) ||
-                    ch == static_cast<unsigned char>(gc) || ch == '"' || ch == '\\')
-                    break;
-                if (!inword && (ch == ';' || ch == '#')) break;
-                if (!firstc) firstc = ch;
-                if (swmode && firstc == '/' && (ch == ':' || ch == '=')) break;
+                if (const unsigned char t = stops[ch]) {
+                    if (t == 1) break;
+                    if (!inword && (ch == ';' || ch == '#')) break;
+                    if (!firstc) firstc = ch;
+                    if (swmode && firstc == '/' && (ch == ':' || ch == '=')) break;
+                } else if (!firstc) {
+                    firstc = ch;
+                }
                 inword = 1;
                 q++;
             }
@@ -632,6 +696,7 @@ int gtword(int swmode) {
         }
         if (keys) {
             if (c == 27) {
+                echodone();
                 msleep(200);
                 if (cmdconchk() >= 2) {
                     int c2 = cmdgetc(0);
@@ -665,6 +730,7 @@ int gtword(int swmode) {
                 return -1;
             }
             case 18:   // Ctrl-R: show the line again
+                echodone();
                 vxxprintf("\n%s", cmprom);
                 showtext(cmdbuf);
                 flushout();
@@ -716,6 +782,7 @@ int gtword(int swmode) {
                 if (c == '?') cmdecho('?', 0);
                 *bp = 0;
                 if (setatm(pp, 0) < 0) {
+                    echodone();
                     vxxprintf("?Too long\n");
                     return -9;
                 }
@@ -735,9 +802,15 @@ int gtword(int swmode) {
             continue;
         }
         if (fromcon) {
-            bleep();
+            echobell();
         } else {
             std::memmove(bp, bp + 1, std::strlen(bp + 1) + 1);
         }
     }
+}
+
+int gtword(int swmode) {
+    int r = gtword1(swmode);
+    echodone();
+    return r;
 }

@@ -159,6 +159,13 @@ bool labelmatches(const std::string &label, const std::string &target, int cx) {
 char *findmaclabel(char *from, const std::string &target, int cx) {
     int braces = 0, parens = 0;
     bool quoted = false, start = true;
+    // The characters the search looks at; the end of the text is one of them.
+    static constexpr struct stopset {
+        bool v[256];
+        constexpr stopset() : v() {
+            for (unsigned char c : {'\\', '"', '(', ')', '{', '}', ',', '\0'}) v[c] = true;
+        }
+    } stops;
     for (char *p = from; *p; p++) {
         if (start) {
             while (*p == ' ' || *p == '\t') p++;
@@ -168,7 +175,9 @@ char *findmaclabel(char *from, const std::string &target, int cx) {
                 return p;
             if (!*p) break;
         }
+        while (!stops.v[static_cast<unsigned char>(*p)]) p++;
         char c = *p;
+        if (!c) break;
         if (c == '\\') {
             if (!p[1]) break;
             p++;

@@ -19,6 +19,7 @@
 #include "interp/variables.h"
 #include "protocol/placeholders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -590,16 +591,37 @@ int litcmd(char **src, char **dst, int room) {
     s++;
     while (*s == ' ') s++;
     if (!put("{\\flit(")) return -1;
+    // Either parenthesis without its partner would end the \flit call early or leave it
+    // open, so the unmatched ones are written by their codes (40 and 41).  The first
+    // pass finds the "(" that nothing closes before the block ends.
+    std::vector<const char *> open;
+    const char *p = s;
+    for (int depth = 1; *p && depth > 0; p++) {
+        if (*p == '\\' && p[1]) p++;
+        else if (*p == '{') depth++;
+        else if (*p == '}') depth--;
+        else if (*p == '(') open.push_back(p);
+        else if (*p == ')' && !open.empty()) open.pop_back();
+    }
     int braces = 1, parens = 0;
     for (; *s; s++) {
         char ch[3] = {*s, 0, 0};
-        if (*s == '\\' && s[1]) {
+        if (*s == '\\' && (s[1] == '(' || s[1] == ')')) {
+            // The evaluator counts a parenthesis after a backslash too; its code reads the
+            // same when the command runs.
+            if (!put(*++s == '(' ? "\\040" : "\\041")) return -1;
+            continue;
+        } else if (*s == '\\' && s[1]) {
             ch[1] = *++s;
         } else if (*s == '{') {
             braces++;
         } else if (*s == '}') {
             if (--braces == 0) break;
         } else if (*s == '(') {
+            if (std::find(open.begin(), open.end(), s) != open.end()) {
+                if (!put("\\040")) return -1;
+                continue;
+            }
             parens++;
         } else if (*s == ')') {
             if (parens > 0) parens--;

@@ -7,16 +7,38 @@ libncurses-dev pkg-config socat clang libclang-rt-14-dev lrzsz python3 tzdata fa
 libcrypt-dev xinetd pamtester inetutils-telnet inetutils-telnetd python3-pexpect vsftpd
 python3-pyftpdlib tmux krb5-kdc krb5-admin-server krb5-user"
 
+# telnetd-ssl conflicts with inetutils-telnetd, which the Telnet tests use: it is never
+# installed, only fetched and unpacked into a directory of its own for the TLS tests.
+TELNETD_SSL_DIR=/opt/tolvex-test/telnetd-ssl
+fetch_telnetd_ssl() {
+  [ -x "$TELNETD_SSL_DIR/usr/sbin/in.telnetd" ] && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "As root, unpack telnetd-ssl: apt-get download telnetd-ssl && dpkg-deb -x telnetd-ssl_*.deb $TELNETD_SSL_DIR"
+    return 1
+  fi
+  tmp=$(mktemp -d)
+  chmod 755 "$tmp"
+  chown _apt "$tmp" 2>/dev/null || true
+  (cd "$tmp" && apt-get download telnetd-ssl) || { apt-get update && (cd "$tmp" && apt-get download telnetd-ssl); }
+  mkdir -p "$TELNETD_SSL_DIR"
+  dpkg-deb -x "$tmp"/telnetd-ssl_*.deb "$TELNETD_SSL_DIR"
+  rm -rf "$tmp"
+}
+
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+  fetch_telnetd_ssl
+  exit $?
+fi
 
 if [ "$(id -u)" = 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends $missing
+  fetch_telnetd_ssl
 else
   echo "Missing packages:$missing"
   echo "Run as root:  apt-get update && apt-get install -y$missing"

@@ -7,29 +7,10 @@
 int vx_tn_encrypting() { return 0; }
 // Least behaviour until Telnet encryption is built: never decrypting.
 int vx_tn_decrypting() { return 0; }
-// Least behaviour until SSL/TLS is built: never active.
-int ssl_active_flag = 0;
-int tls_active_flag = 0;
 // Least behaviour until Telnet encryption is built: it is never on, nothing to do.
 void vx_tn_encrypt(char *, int) {}
-// Least behaviour until SSL/TLS is built: no objects.
-SSL *ssl_con = nullptr;
-SSL *tls_con = nullptr;
-
-// Least behaviour until TLS is built: nothing to set up, TLS not usable.
-void ssl_once_init() {}
-int vx_ssleay_is_installed() { return 0; }
-int ssl_tn_init(int) { return 0; }
-int vx_ssl_incoming(int) { return -1; }
-
-
-// Least behaviour until SSL/TLS is built: peer certificates are not verified.
-int ssl_verify_flag = 0;
-
 // Least behaviour until Telnet encryption is built: it is never on, nothing to do.
 void vx_tn_decrypt(char *, int) {}
-// Least behaviour until SSL/TLS is built: no tracing asked.
-int ssl_debug_flag = 0;
 // Least behaviour until Kerberos user-to-user is built: no such stream exists, every call fails.
 int krb5_u2u_read(int, char *, int) { return -1; }
 int krb5_u2u_write(int, const char *, int) { return -1; }
@@ -38,15 +19,10 @@ int krb5_u2u_avail() { return 0; }
 void vx_tn_enc_stop() {}
 void vx_tn_enc_start() {}
 
-// Least behaviour until SSL/TLS is built: the settings are only stored.
-char *ssl_rsa_cert_file = nullptr;
-char *ssl_rsa_key_file = nullptr;
-int ssl_certsok_flag = 0;
 // Least behaviour until the security subsystem is built: the support it will provide.
 int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
-int vx_ssh_is_installed() { return 0; }
 
 // Least behaviour until Telnet encryption is built: not available, so the option is
 // refused both ways; nothing is ever sent, and a subnegotiation that reaches it fails.
@@ -56,12 +32,6 @@ int vx_tn_sb_encrypt(const unsigned char *, int) {
     return -1;
 }
 void vx_encrypt_send_support() {}
-// Least behaviour until TLS on Telnet is built: the handshake cannot be made.
-int vx_tn_tls_negotiate() {
-    dodebug(DEB_LABEL, "vx_tn_tls_negotiate START-TLS not available");
-    return -1;
-}
-int tls_is_user_valid(SSL *, const char *) { return 0; }
 // The names the Telnet traces show, until the modules that own them are built.
 const char *const authmode_names[32] = {
     "CLIENT_TO_SERVER|ONE_WAY", "SERVER_TO_CLIENT|ONE_WAY", "CLIENT_TO_SERVER|MUTUAL",
@@ -100,27 +70,14 @@ const keyword_entry *vx_get_crypt_table(int *n) {
     if (n) *n = 2;
     return types;
 }
-// Least behaviour until SSL/TLS is built: never required; a handshake fails.
-int ssl_only_flag = 0;
-int tls_only_flag = 0;
-int vx_ssl_outgoing(int) { return -1; }
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
-// Least behaviour until Kerberos and TLS are built: the settings are only stored.
+// Least behaviour until Kerberos is built: the setting is only stored.
 int forward_flag = 0;
-char *ssl_crl_file = nullptr;
-char *ssl_crl_dir = nullptr;
-char *ssl_cipher_list = nullptr;
-// Least behaviour until authentication, TLS and Kerberos are built: nobody has been
-// authenticated and no tickets are held.
 const char *authtype_names[17] = {
     "NULL",   "KERBEROS_V4", "KERBEROS_V5", "SPX",    "MINK", "SRP",          "RSA",
     "SSL",    "IANA_8",      "IANA_9",      "LOKI",   "SSA",  "KEA_SJ",       "KEA_SJ_INTEG",
     "DSS",    "NTLM",        "GSSAPI-KRB5"};
-const char *ssl_get_subject_name(SSL *) { return nullptr; }
-const char *ssl_get_issuer_name(SSL *) { return nullptr; }
-
-#include "commands/docmd.h"
 // Least behaviour until authentication, encryption and SSL/TLS are built: their version texts.
 const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
 const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";

@@ -255,7 +255,12 @@ void tn_auth_reset() {
 
 // A server with no pair to offer does not negotiate the option at all: a client would
 // only be told that no method is available.
-int vx_tn_auth_available() { return sstelnet ? !tn_auth_pairs().empty() : 1; }
+// A client under TLS has its peer shown by the TLS session; binding Kerberos to that
+// session is not done here, so it does not negotiate the option either.
+int vx_tn_auth_available() {
+    if (sstelnet) return !tn_auth_pairs().empty();
+    return !(tls_active_flag || ssl_active_flag);
+}
 
 int vx_krb5_is_installed_as_server() {
     std::string name;

@@ -5,8 +5,10 @@
 // Every prmtab value has one row in `settab`.  Parameters whose family is not built yet
 // are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
 #include "commands/set/setcmd.h"
+#include "commands/set/setauth.h"
 #include "commands/set/setkrb.h"
 #include "commands/set/setterm.h"
+#include "commands/set/setline.h"
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
@@ -181,34 +183,34 @@ int setztvrow(int, int) { return setztv(); }
 // The code-to-handler table, by code.
 const setact settab[] = {
     {XYBLOCK, setblock},          {XYDEBUG, setscript},       {XYDELAY, setscript},
-    {XYDUPLEX, setnotyet},        {XYESCAPE, setnotyet},      {XYFILE, setfil},
-    {XYFLOW, setnotyet},          {XYHANDSHAKE, setnotyet},   {XYINCOMPLETE, setincomplete},
-    {XYINPUT, setscript},         {XYLINE, setlinecmd},       {XYPARITY, setnotyet},
+    {XYDUPLEX, setlinep},        {XYESCAPE, setlinep},      {XYFILE, setfil},
+    {XYFLOW, setlinep},          {XYHANDSHAKE, setlinep},   {XYINCOMPLETE, setincomplete},
+    {XYINPUT, setscript},         {XYLINE, setlinecmd},       {XYPARITY, setlinep},
     {XYPROMPT, setscript},        {XYCONTROL, setcontrol},    {XYREPEAT, setrepeat},
-    {XYRETRY, setretry},          {XYSPEED, setnotyet},       {XYMODEM, setnotyet},
+    {XYRETRY, setretry},          {XYSPEED, setlinep},       {XYMODEM, setlinep},
     {XYSEND, setsr},              {XYRECEIVE, setsr},         {XYTERMINAL, setterm},
     {XYATTRIBUTES, setat},        {XYSERVER, setserver},      {XYWINDOW, setwindow},
     {XYTRANSFER, settransfer},    {XYLANGUAGE, setlanguage},  {XYCOUNT, setscript},
     {XYTAKE, setscript},          {XYUNKNOWNCS, setunkcs},    {XYKEY, setkey},
     {XYMACRO, setscript},         {XYHOST, sethostcmd},       {XYNETWORK, setnetcmd},
-    {XYCARRIER, setnotyet},       {XYTRANSMIT, setxmit},      {XYDIAL, setnotyet},
-    {XYSESSLOG, setnotyet},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},
+    {XYCARRIER, setlinep},       {XYTRANSMIT, setxmit},      {XYDIAL, setlinep},
+    {XYSESSLOG, setlinep},       {XYBUFFERS, setbuffers},    {XYBACKGROUND, setprogenv},
     {XYDEFAULT, setprogenv},      {XYCOMMAND, setscript},     {XYCASE, setscript},
     {XYWILDCARD, setwild},        {XYSUSPEND, setprogenv},    {XYQUIET, setscript},
-    {XYLOCALECHO, setnotyet},     {XYSCRIPT, setnotyet},      {XYTELNET, settel},
-    {XYOUTPUT, setscript},        {XYEXIT, setnotyet},        {XYPRINTER, setprogenv},
+    {XYLOCALECHO, setlinep},      {XYSCRIPT, setlinep},       {XYTELNET, settel},
+    {XYOUTPUT, setscript},        {XYEXIT, setlinep},         {XYPRINTER, setprogenv},
     {XYBELL, setprogenv},         {XYALARM, setscript},       {XYPROTOCOL, setprotocmd},
     {XYPREFIXING, setprefixing},  {XYLOGIN, setlogin},       {XYSTARTUP, setprogenv},
     {XYTMPDIR, setprogenv},       {XYTCP, settcpcmd},         {XYDEST, setdestcmd},
     {XYEDITOR, setprogenv},       {XYBROWSER, setprogenv},    {XYEOF, seteof},
     {XYFLAG, setscript},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
-    {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setauthkrb},
+    {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setauth},
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
-    {XYSSH, setsshcmd},            {XYTELOPT, settelopt},      {XYCD, setcd},
-    {XYSTOPBITS, setnotyet},      {XYSERIAL, setnotyet},      {XYDISCONNECT, setnotyet},
+    {XYSSH, setsshcmd},           {XYTELOPT, settelopt},      {XYCD, setcd},
+    {XYSTOPBITS, setlinep},       {XYSERIAL, setlinep},       {XYDISCONNECT, setlinep},
     {XYOPTIONS, setnotyet},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
-    {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setnotyet},
+    {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setlinep},
     {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},
     {XYSEXP, setscript},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
@@ -301,7 +303,7 @@ int setnumfield(const char *help, const char *dflt, int *n) {
     return x;
 }
 
-int setcc(const char *dflt, int *v) {
+int setcc(const char *dflt, int *v, bool ctlonly) {
     int n = 0;
     int save = x_ifnum;
     x_ifnum = 1;
@@ -317,15 +319,16 @@ int setcc(const char *dflt, int *v) {
             f.resize(i);
             break;
         }
-    auto outofrange = [](int c) {
+    auto outofrange = [&](int c) {
+        if (ctlonly && c > 31) return 0;
         vxxprintf("\n?%d: Out of range - must be 0-31 or 127-255\n", c);
         return -9;
     };
     if (x >= 0) {
-        if (!((n >= 0 && n <= 31) || (n >= 127 && n <= 255))) return outofrange(n);
+        if (!((n >= 0 && n <= 31) || (n >= 127 && n <= 255)) && outofrange(n) < 0) return -9;
     } else if (f.size() == 1) {
         n = static_cast<unsigned char>(f[0]);
-        if (n >= 32 && n <= 126) return outofrange(n);
+        if (n >= 32 && n <= 126 && outofrange(n) < 0) return -9;
     } else if (f.size() == 2 && f[0] == '^') {
         int c = std::toupper(static_cast<unsigned char>(f[1]));
         if (!((c >= 'A' && c <= 'Z') || std::strchr("?@[\\]^_", c))) {

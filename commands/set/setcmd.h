@@ -63,8 +63,9 @@ int setnum(int *v, int n, int x, int max);
 // The number field for setnum: cmnum with the evaluator's own complaints held back, so
 // that setnum's message is the only one.
 int setnumfield(const char *help, const char *dflt, int *n);
-// A control character (number, ^X, or the character itself) into *v; 1 or negative.
-int setcc(const char *dflt, int *v);
+// A control character (number, ^X, or the character itself) into *v; 1 or negative.  With
+// ctlonly the caller takes every value above 31 and gives its own refusal for it.
+int setcc(const char *dflt, int *v, bool ctlonly = false);
 
 // The exits of a parameter (the conventions above): made, refused with a message already
 // printed, refused silently.

@@ -5,7 +5,6 @@
 // setting as it was (an address list changes only when every address is valid).
 #include "commands/set/setkrb.h"
 
-#include "commands/docmd.h"
 #include "commands/placeholders.h"
 #include "commands/set/setcmd.h"
 #include "commands/show/showcmd.h"
@@ -287,18 +286,4 @@ void shossh() {
     vxxprintf("\n SSH is external.\n\n");
     vxxprintf(" ssh command: %s\n", showstring(sshcmd && *sshcmd ? sshcmd : SSHDEFCMD));
     vxxprintf("\n");
-}
-
-// Until the SSL and TLS settings join it, SET AUTHENTICATION knows the Kerberos types
-// alone; the others give the not-yet answer.
-int setauthkrb(int, int) {
-    static const keyword_entry types[] = {
-        {"k4", 1, I},        {"k5", 2, I},          {"kerberos4", 1, 0}, {"kerberos5", 2, 0},
-        {"kerberos_iv", 1, I}, {"kerberos_v", 2, I}, {"krb4", 1, I},      {"krb5", 2, I},
-        {"ssl", 7, 0},       {"tls", 98, 0},
-    };
-    int type = cmkey(types, static_cast<int>(std::size(types)), "authentication type", "", xxstring);
-    if (type < 0) return type;
-    if (type == 1 || type == 2) return setkerb(type);
-    return notyet(XXSET);
 }

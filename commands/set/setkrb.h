@@ -12,4 +12,3 @@ int setkerb(int version);
 extern char *sshcmd;                 // SET SSH COMMAND, NULL for the built-in one
 int setsshcmd(int cx, int remote);   // SET SSH
 void shossh();                       // SHOW SSH
-int setauthkrb(int cx, int remote);   // SET AUTHENTICATION, Kerberos types only

@@ -233,8 +233,8 @@ int srrest(int cx, int remote, int y) {
     }
     switch (y) {
     case SR_EOP:
-        if ((x = setcc("13", &v)) < 0) return x;
-        if (v > 31) {
+        if ((x = setcc("13", &v, true)) < 0) return x;
+        if (v < 0 || v > 31) {
             vxxprintf("Sorry, the legal values are 0-31\n");
             return -9;
         }

@@ -9,6 +9,10 @@
 #include "core/globals.h"
 #include "security/kerberos.h"
 #include "security/placeholders.h"
+#include "security/tls.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <string>
 
@@ -78,6 +82,42 @@ bool k5section(pager &p) {
            p(" IP-Addresses:        %s\n", addrs.c_str()) && p("\n");
 }
 
+// The cipher names come from a context made for the listing and freed at once: the
+// report never creates or changes the program's own TLS objects.
+bool sslsection(pager &p) {
+    auto f = [](const char *s) { return s ? s : "(null)"; };
+    static const char *const verify[] = {"none", "peer-cert", "fail-if-no-peer-cert"};
+    int v = ssl_verify_flag == 0 ? 0 : ssl_verify_flag == 1 ? 1 : 2;
+    if (!(p(" Authentication:      SSL/TLS\n") && p(" RSA Certs file: %s\n", f(ssl_rsa_cert_file)) &&
+          p(" RSA Certs Chain file: %s\n", f(ssl_rsa_cert_chain_file)) &&
+          p(" RSA Key file: %s\n", f(ssl_rsa_key_file)) && p(" DSA Certs file: %s\n", f(ssl_dsa_cert_file)) &&
+          p(" DSA Certs Chain file: %s\n", f(ssl_dsa_cert_chain_file)) &&
+          p(" DH Key file: %s\n", f(ssl_dh_key_file)) && p(" DH Param file: %s\n", f(ssl_dh_param_file)) &&
+          p(" CRL file: %s\n", f(ssl_crl_file)) && p(" CRL dir: %s\n", f(ssl_crl_dir)) &&
+          p(" Random file: %s\n", f(ssl_rnd_file)) && p(" Verify file: %s\n", f(ssl_verify_file)) &&
+          p(" Verify dir: %s\n", f(ssl_verify_dir)) && p(" Cipher list:\n")))
+        return false;
+    if (SSL_CTX *c = SSL_CTX_new(TLS_method())) {
+        if (ssl_cipher_list && *ssl_cipher_list) SSL_CTX_set_cipher_list(c, ssl_cipher_list);
+        SSL *s = SSL_new(c);
+        bool ok = true;
+        for (int i = 0; ok && s; i++) {
+            const char *name = SSL_get_cipher_list(s, i);
+            if (!name) break;
+            ok = p("    %s\n", name);
+        }
+        if (s) SSL_free(s);
+        SSL_CTX_free(c);
+        ERR_clear_error();
+        if (!ok) return false;
+    }
+    return p(" Certs OK? %s\n", ssl_certsok_flag ? "yes" : "no") &&
+           p(" Debug mode: %s\n", ssl_debug_flag ? "on" : "off") &&
+           p(" Verbose mode: %s\n", ssl_verbose_flag ? "on" : "off") && p(" Verify mode: %s\n", verify[v]) &&
+           p(" SSL only? %s\n", ssl_only_flag ? "yes" : "no") && p(" TLS only? %s\n", tls_only_flag ? "yes" : "no") &&
+           p("\n");
+}
+
 }  // namespace
 
 int sho_auth(int type) {
@@ -90,7 +130,7 @@ int sho_auth(int type) {
     bool all = type == AT_AUTO;
     if ((all || type == AT_K4) && !absent(p, "Kerberos 4")) return 0;
     if ((all || type == AT_K5) && !k5section(p)) return 0;
-    if ((all || type == AT_SSL) && !absent(p, "SSL/TLS")) return 0;
+    if ((all || type == AT_SSL) && !sslsection(p)) return 0;
     if ((all || type == AT_SRP) && !absent(p, "SRP")) return 0;
     if ((all || type == AT_NTLM) && !absent(p, "NTLM")) return 0;
     return 1;

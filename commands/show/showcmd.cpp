@@ -13,6 +13,7 @@
 #include "commands/show/showcset.h"
 #include "commands/show/shownet.h"
 #include "commands/show/showscript.h"
+#include "commands/show/showline.h"
 #include "commands/show/showver.h"
 #include "commands/show/showxfer.h"
 #include "connect/placeholders.h"
@@ -163,7 +164,7 @@ int shoftpcmd() {
 const shoact shoacts[] = {
     {SHPARM, shoparm, 0},
     {SHVERS, ran<shover>, 0},
-    {SHCOMM, shonotyet, 0},
+    {SHCOMM, shocommrep, 0},
     {SHPROTO, shoprotorow, 0},
     {SHFILE, ran<shofil>, 0},
     {SHLANG, ran<shoparl>, 0},
@@ -175,7 +176,7 @@ const shoact shoacts[] = {
     {SHSERVER, shoserver, 0},
     {SHXMIT, shoxmit, 0},
     {SHATTR, ran<shoatt>, 0},
-    {SHMODEM, shonotyet, SH_SERVICE},
+    {SHMODEM, shomodemrep, SH_SERVICE | SH_OWN},
     {SHDEFAULT, shodefault, 0},
     {SHGLOBAL, shoglobals, 0},
     {SHARGS, shoargs, 0},
@@ -184,7 +185,7 @@ const shoact shoacts[] = {
     {SHFUNC, shofunctions, 0},
     {SHTERM, ran<shotrm>, SH_SERVICE},
     {SHESCAPE, shoescape, SH_SERVICE | SH_OWN},
-    {SHDIAL, shonotyet, SH_SERVICE},
+    {SHDIAL, shodialrep, SH_SERVICE},
     {SHNET, ran<shonet>, 0},
     {SHSTACK, shostk, 0},
     {SHCSETS, shocsets, 0},
@@ -211,9 +212,9 @@ const shoact shoacts[] = {
     {SHXOPT, shoxopts, SH_GUEST},
     {SHCD, shocd, 0},
     {SHASSOC, ran<showassoc>, 0},
-    {SHCONN, shonotyet, 0},
+    {SHCONN, shoconnrep, 0},
     {SHOPTS, shonotyet, 0},
-    {SHFLOW, shonotyet, 0},
+    {SHFLOW, shoflowrep, 0},
     {SHXFER, ran<shoxfer>, 0},
     {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},

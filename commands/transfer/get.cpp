@@ -346,6 +346,7 @@ int doxget(int cx) {
         rcvexcept[i] = i < nexcept ? except[i] : nullptr;
         except[i] = nullptr;
     }
+    xlistset = 1;
     if (recurse) {
         recursive = 1;
         pv[SND_PTH].ival = pv[SND_PTH].ival >= 0 ? pv[SND_PTH].ival : 1;

@@ -931,6 +931,7 @@ int doxsend(int cx) {
                 std::free(sndexcept[i]);
                 sndexcept[i] = i < n ? list[i] : nullptr;
             }
+            xlistset = 1;
         }
         if (pv[SND_SMA].ival >= 0) sndsmaller = nums[SND_SMA];
         if (pv[SND_LAR].ival >= 0) sndlarger = nums[SND_LAR];

@@ -40,15 +40,25 @@ void putback(int &slot, int &setting) {
     slot = -1;
 }
 
-void freetext(char *&p) { makestr(&p, nullptr); }
+void freetext(char *&p) {
+    if (p) makestr(&p, nullptr);
+}
+
+// Copies a standing value back only when the command left another text in force: ftreset
+// runs before every command, and a copy of an unchanged text would be most of its cost.
+void restoretext(char *&p, const char *standing) {
+    if (p == standing) return;
+    if (p && standing && std::strcmp(p, standing) == 0) return;
+    makestr(&p, standing);
+}
 
 }  // namespace
 
 void ftreset() {
-    makestr(&snd_move, g_snd_move);
-    makestr(&rcv_move, g_rcv_move);
-    makestr(&snd_rename, g_snd_rename);
-    makestr(&rcv_rename, g_rcv_rename);
+    restoretext(snd_move, g_snd_move);
+    restoretext(rcv_move, g_rcv_move);
+    restoretext(snd_rename, g_snd_rename);
+    restoretext(rcv_rename, g_rcv_rename);
 
     omode = oopts = -1;
     rs_len = 0;
@@ -118,8 +128,8 @@ void ftreset() {
     putback(g_spath, fnspath);
     putback(g_rpath, fnrpath);
 
-    makestr(&sndfilter, g_sfilter);
-    makestr(&rcvfilter, g_rfilter);
+    restoretext(sndfilter, g_sfilter);
+    restoretext(rcvfilter, g_rfilter);
 
     rprintf = rmailf = 0;
     optbuf[0] = '\0';
@@ -128,7 +138,7 @@ void ftreset() {
     freetext(sndbefore);
     freetext(sndnafter);
     freetext(sndnbefore);
-    initxlist();
+    if (xlistset) initxlist();
     sndlarger = sndsmaller = -1;
 
     gtv = oldgtv = -1.0;

@@ -66,7 +66,8 @@ struct Watched {
     }
     std::vector<std::string> driver() const {
         return {build_path(), "-Y", "-l", pty.b, "-b", "115200", "-C",
-                "set terminal idle-timeout 3, set terminal idle-action return, connect,"
+                "set exit warning off, set terminal idle-timeout 3,"
+                " set terminal idle-action return, connect,"
                 " exit \\v(xferstatus)"};
     }
     Proc spawndriver() {

@@ -161,12 +161,14 @@ TEST(CmdlineLines, SerialLineAndControllingTerminal) {
     int master = -1, slave = -1;
     char name[256];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    e2e::clear_stale_pty_lock(name);
     TempDir dir;
     dir.write("hook.tv", "define on_open echo OPENED [\\%1]\n");
     {
         PtyProcess p(with("tolvex", {dir.file("hook.tv"), "-Y", "-l", name}));
         EXPECT_TRUE(p.expect(std::string("OPENED [") + name + "]")) << p.output();
         EXPECT_TRUE(p.expect("Tolvex>")) << p.output();
+        p.sendline("set exit warning off");
         p.sendline("exit");
         EXPECT_EQ(p.wait_exit(20000), 0);
     }

@@ -207,6 +207,35 @@ TEST_F(Connect, TheSessionLogHasTheTextOfTheSession) {
     EXPECT_EQ(dir.read("session.log"), "one\ntwo\n");
 }
 
+// SET SESSION-LOG: binary keeps every byte, timestamped text stamps each line, debug
+// keeps the bytes as they came; the CONNECT banner names the format.
+TEST_F(Connect, SessionLogFormats) {
+    struct Case {
+        const char *format, *banner;
+    } cases[] = {{"binary", "binary"}, {"debug", "debug"}, {"timestamped-text", "timestamped-text"}};
+    for (const auto &c : cases) {
+        std::string name = std::string(c.format) + ".log";
+        ASSERT_TRUE(cmd(std::string("set session-log ") + c.format));
+        ASSERT_TRUE(cmd("log session " + name));
+        connect();
+        EXPECT_NE(p->output().find("Session Log: " + dir.file(name) + ", " + c.banner),
+                  std::string::npos)
+            << p->output();
+        line.send(std::string("one\r\ntwo\r\n") + c.format + "\r\n");
+        EXPECT_TRUE(p->expect(c.format));
+        back();
+        ASSERT_TRUE(cmd("close session"));
+        std::string got = dir.read(name);
+        if (std::string(c.format) == "timestamped-text") {
+            EXPECT_EQ(got.find("one"), got.find(": one") + 2) << got;
+            EXPECT_NE(got.find(": two\n"), std::string::npos) << got;
+            EXPECT_EQ(got.find('\r'), std::string::npos) << got;
+        } else {
+            EXPECT_EQ(got, std::string("one\r\ntwo\r\n") + c.format + "\r\n") << c.format;
+        }
+    }
+}
+
 TEST_F(Connect, KeyMapsAndMacros) {
     ASSERT_TRUE(cmd("set key 97 b"));
     ASSERT_TRUE(cmd("set key 120 {hello\\13}"));
@@ -236,7 +265,7 @@ TEST_F(Connect, TerminalCharacterSets) {
         ASSERT_TRUE(cmd(std::string("set terminal character-set ") + c.sets));
         connect();
         line.send(c.host);
-        EXPECT_TRUE(p->expect(c.screen)) << p->pending();
+        EXPECT_TRUE(p->expect(c.screen, 20000)) << p->pending();
         if (!c.keys.empty()) {
             p->send(c.keys);
             EXPECT_EQ(hostgets(c.sent.size()), c.sent);

@@ -53,7 +53,7 @@ class TelnetDaemon : public ::testing::Test {
     Term t;
     Server srv;
     void SetUp() override {
-        if (access("/usr/sbin/telnetd", X_OK) != 0) GTEST_SKIP() << "no telnetd (scripts/install-deps.sh)";
+        if (access("/usr/sbin/telnetd", X_OK) != 0) E2E_MISSING_PEER("no telnetd");
         ASSERT_TRUE(t.p->expect("Tolvex>", 10000));
         std::string prog = t.side.path("session.sh");
         spit(prog, session_sh);

@@ -141,7 +141,7 @@ TEST_F(FtpCommands, AgainstTheScriptedServer) {
 
 TEST_F(FtpCommands, AgainstVsftpd) {
     std::string why = ftpsrv::Vsftpd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) E2E_MISSING_PEER(why);
     ftpsrv::Vsftpd srv;
     ASSERT_TRUE(srv.start(why)) << why;
     touch(srv.user.home + "/f1", srv.user.name);

@@ -72,6 +72,14 @@ TEST(InterpScripts, BlocksCommentsAndContinuationAcrossLines) {
                         "WARNING: Last line of command file lacks terminator\nno line end\n");
 }
 
+TEST(InterpScripts, LinesEndedByBareCarriageReturns) {
+    Script s;
+    s.dir.write("cr.tv", "echo a\recho b\rexit 3\r");
+    auto r = s.run("take cr.tv\necho not reached\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.output, "a\nb\n");
+}
+
 TEST(InterpScripts, NestingLimitsAndTheStackOnErrors) {
     Script s;
     s.dir.write("inner.tv", "define zr {echo in zr, nosuch}\nzr\n");

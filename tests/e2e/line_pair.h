@@ -24,7 +24,7 @@
 class SocatPair {
   public:
     explicit SocatPair(const std::string &dir) {
-        std::string tag = std::to_string(getpid());
+        std::string tag = e2e::unique_tag();
         a_ = dir + "/ttyA" + tag;
         b_ = dir + "/ttyB" + tag;
         pid_ = fork();
@@ -37,8 +37,17 @@ class SocatPair {
         }
         for (int i = 0; i < 1000 && !(exists(a_) && exists(b_)); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        e2e::clear_stale_pty_lock(a_);
+        e2e::clear_stale_pty_lock(b_);
     }
-    ~SocatPair() { stop(); }
+    ~SocatPair() {
+        // A program killed on the line leaves its locks: none is left for a later test.
+        if (pid_ > 0) {
+            e2e::clear_stale_pty_lock(a_);
+            e2e::clear_stale_pty_lock(b_);
+        }
+        stop();
+    }
     // Ends the pair: both ends see the line drop.
     void stop() {
         if (bfd_ >= 0) close(bfd_);

@@ -39,6 +39,7 @@ TEST_F(ProgramLine, OpensTheLineAtTheSpeedAndReleasesItAtExit) {
     std::snprintf(pidtext, sizeof pidtext, "%10d\n", static_cast<int>(p.pid()));
     EXPECT_EQ(slurp(lockname(pair.a())), pidtext) << "the program holds the lock";
     EXPECT_NE(stty(pair.a()).find("speed 19200 baud"), std::string::npos);
+    p.sendline("set exit warning off");
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
     EXPECT_NE(access(lockname(pair.a()).c_str(), F_OK), 0) << "released at exit";

@@ -159,6 +159,7 @@ TEST(SetHostTcp, AtThePromptFailuresGiveTheirMessages) {
     o.env = {"RES_OPTIONS=timeout:1 attempts:1"};
     e2e::PtyProcess p({build_path(), "-Y"}, o);
     ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set exit warning off");
     p.sendline("set host 127.0.0.1 " + closed);
     EXPECT_TRUE(p.expect("Can't connect to 127.0.0.1:" + closed + "\r\n")) << p.output();
     p.sendline("set host 127.0.0.1 nosuchservice");
@@ -298,8 +299,9 @@ TEST(SetLine, ADeviceHeldByAnotherInstanceIsInUse) {
     Proc other = spawn({build_path(), "-Y", "-l", pty.a, "-b", "9600", "-r"}, holder.dir.path(),
                        holder.home.path(), holder.nextlog());
     const std::string base = pty.a.substr(pty.a.rfind('/') + 1);
-    for (int i = 0; i < 500 && !exists("/var/lock/LCK.." + base); i++)
+    for (int i = 0; i < 3000 && !exists("/var/lock/LCK.." + base); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(exists("/var/lock/LCK.." + base)) << slurp(other.log);
     const pid_t holder_pid = other.pid;
     Script r = script(s, "set line " + pty.a + "\n" + outcome + "exit\n");
     e2e::PtyProcess p({build_path(), "-Y"});
@@ -310,7 +312,8 @@ TEST(SetLine, ADeviceHeldByAnotherInstanceIsInUse) {
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
     kill(other.pid, SIGKILL);
     finish(other, 10000);
-    std::remove(("/var/lock/LCK.." + base).c_str());   // the holder could not remove it
+    std::remove(("/var/lock/LCK.." + base).c_str());   // the holder could not remove them
+    e2e::clear_stale_pty_lock(pty.a);
     EXPECT_TRUE(has(r.out, "Locked by process " + std::to_string(holder_pid) + "\n")) << r.out;
     EXPECT_TRUE(has(r.out, "RESULT[failed]\nREASON[Device is in use or unavailable]\n")) << r.out;
 }

@@ -3,6 +3,7 @@
 // without shell access, nested macro calls from functions and S-expressions, S-expressions
 // typed at a terminal, and "now" forms of dates under a fixed clock and time zone.
 #include "ptydriver.h"
+#include "script_run.h"
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,14 @@ TEST(ScriptFunctions, TextWordArrayAndNumberFunctions) {
         {"echo \\fkeywordvalue(color=red) \\m(color)\n", "1 red\n"},
         // A function that fails fails the command, with its error text.
         {"echo \\fcharacter(300)\nif failure echo it failed\n",
-         "?<ERROR:ARG_OUT_OF_RANGE:\\fcharacter()>\nit failed\n"},
+         "?<ERROR:ARG_OUT_OF_RANGE:\\fcharacter()>\n<ERROR:ARG_OUT_OF_RANGE:\\fcharacter()>\n"
+         "it failed\n"},
+        {"echo [\\v(nosuchvar)]\nshow status\necho [\\fda(x)]\nshow status\n",
+         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuchvar)>\n[<ERROR:NO_SUCH_VARIABLE:\\v(nosuchvar)>]\n"
+         " FAILURE\n?<ERROR:NAME_AMBIGUOUS:\\fda()>\n[<ERROR:NAME_AMBIGUOUS:\\fda()>]\n FAILURE\n"},
         {"echo [\\v(nosuch)]\nif failure echo unknown variable\n",
-         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>\nunknown variable\n"},
+         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>\n[<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>]\n"
+         "unknown variable\n"},
         {"echo \\v(cmdsource) \\v(cmdlevel) \\v(argc) [\\v(macro)] \\fcmdstack(1,1)\n",
          "file 1 1 [] 1\n"},
         {"if defined \\v(dir) echo variable\nif defined \\v(nosuch) echo no\n"
@@ -126,8 +132,9 @@ TEST(ScriptFunctions, FilesOverADirectory) {
     std::string d = s.dir.path();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "2\n[a.txt]\n[b.txt]\n[]\n2 2 a.txt b.txt\n3 1 1\n5 0 -rw-r-----\n"
-                        "?<ERROR:FILE_NOT_FOUND:\\fsize()>\n"
+                        "?<ERROR:FILE_NOT_FOUND:\\fsize()>\n<ERROR:FILE_NOT_FOUND:\\fsize()>\n"
                         "?<ERROR:FILE_NOT_READABLE:\\fsize()>\n"
+                        "<ERROR:FILE_NOT_READABLE:\\fsize()>\n"
                         "17 1\nd.txt " + d + "/\nC/dir/f.txt x\\y\n")
         << r.output;
 }
@@ -142,8 +149,9 @@ TEST(ScriptFunctions, ShellCommandsOnlyWithShellAccess) {
     refused.env.push_back("VX_NOPUSH=1");
     r = refused.run("echo \\fcommand(echo hi)\nif failure echo refused\n"
                     "echo \\frawcommand(echo hi)\n");
-    EXPECT_EQ(r.output, "?<ERROR:RESULT_TOO_LONG:\\fcommand()>\nrefused\n"
-                        "?<ERROR:RESULT_TOO_LONG:\\frawcommand()>\n");
+    EXPECT_EQ(r.output, "?<ERROR:RESULT_TOO_LONG:\\fcommand()>\n<ERROR:RESULT_TOO_LONG:\\fcommand()>\n"
+                        "refused\n?<ERROR:RESULT_TOO_LONG:\\frawcommand()>\n"
+                        "<ERROR:RESULT_TOO_LONG:\\frawcommand()>\n");
 }
 
 TEST(ScriptFunctions, NestedMacroCallsGiveTheCommandBackItsParser) {
@@ -155,7 +163,8 @@ TEST(ScriptFunctions, NestedMacroCallsGiveTheCommandBackItsParser) {
         {"define inner return <\\%1>\ndefine outer return [\\fexecute(inner,\\%1)]\n"
          "echo x \\fexecute(outer,y) z\n",
          "x [<y>] z\n"},
-        {"echo \\fexecute(nosuchmacro)\n", "?<ERROR:NO_SUCH_MACRO:\\fexecute(nosuchmacro)>\n"},
+        {"echo \\fexecute(nosuchmacro)\n",
+         "?<ERROR:NO_SUCH_MACRO:\\fexecute(nosuchmacro)>\n<ERROR:NO_SUCH_MACRO:\\fexecute(nosuchmacro)>\n"},
         // S-expressions call macros as functions, inside \fsexpression too.
         {"define sq return \\feval(\\%1*\\%1)\n(setq r (+ (sq 3) 1))\necho \\m(r)\n"
          "echo \\fsexpression(+ (sq 4) 1) after\n",
@@ -175,8 +184,15 @@ TEST(ScriptFunctions, SexpressionsInAScriptAreSilent) {
         {"(/ 1 0)\nif failure echo failed\n",
          "?Divide by zero - \"(/ 1 0)\"\n@1\nfailed\n"},
         {"(+ 1 2))\n", "?Unbalanced S-Expression: \"(+ 1 2))\"\n@1\n"},
+        // An expression goes on over the file's next lines, blank ones skipped.
+        {"(setq total (+\n\n  1 2\n 3))\necho \\m(total)\n", "6\n"},
     };
     runcases(cases, std::size(cases));
+    // The file ends inside the expression.
+    e2e::ScriptRun s;
+    RunResult r = s.run("echo a\n(setq x (+ 1\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "a\n" + s.failed("?Unbalanced S-Expression: \"(setq x (+ 1\"", 3));
 }
 
 TEST(ScriptFunctions, DateCommandFormsAndFailures) {

@@ -88,6 +88,30 @@ const Case switchcases[] = {
 
 TEST(ScriptLoops, Switch) { runall(switchcases, std::size(switchcases)); }
 
+// A parenthesis without its partner in a braced body is text like any other; a body
+// whose wrapping still cannot be read fails its WHILE once instead of on every pass.
+const Case unmatchedcases[] = {
+    {"while, lone (", ".\\%w = 0\nwhile < \\%w 3 { incr \\%w, echo step (1 of 3 }\n",
+     "step (1 of 3\nstep (1 of 3\nstep (1 of 3\n"},
+    {"for, lone (", "for \\%i 1 2 { echo sad :( }\n", "sad :(\nsad :(\n"},
+    {"if, lone (", "if true { echo sad :( }\n", "sad :(\n"},
+    {"xif and else, lone (", "xif false { echo no } else { echo sad :( }\n", "sad :(\n"},
+    {"switch, lone (", "switch x { :x, echo sad :(, break }\n", "sad :(\n"},
+    {"both kinds, nested pairs",
+     "for \\%i 1 1 { echo ) (a (b) ( \\fupper(x) }\n", ") (a (b) ( X\n"},
+    {"escaped parentheses", ".\\%w = 0\nwhile < \\%w 2 { incr \\%w, echo \\( \\%w \\) }\n",
+     "( 1 )\n( 2 )\n"},
+};
+
+TEST(ScriptLoops, UnmatchedParenthesesInBodies) {
+    runall(unmatchedcases, std::size(unmatchedcases));
+    ScriptRun s;
+    auto r = s.run(".\\%w = 0\nwhile < \\%w 3 { incr \\%w, echo \\{ }\necho \\v(status) \\%w\n", "",
+                   10000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, s.failed("?<ERROR:MISSING_ARG:\\fliteral()>", 2) + "1 0\n");
+}
+
 TEST(ScriptLoops, GotoInMacrosAndFiles) {
     ScriptRun s;
     auto r = s.run("define \\%n 0\n"

@@ -59,11 +59,17 @@ namespace {
 
 // An S-expression left open goes on over more lines only when typed: from a file it is
 // refused, and the keyboard is not read for the rest of it.
-TEST(ScriptShapes, OpenExpressionFromAFileIsRefused) {
+// An open expression goes on over the file's lines, never over standard input; one that
+// the file never closes fails at its end.
+TEST(ScriptShapes, OpenExpressionFromAFileTakesTheFilesNextLines) {
     ScriptRun s;
-    auto r = s.run("(setq x (+ 1 2)\necho after\nexit 3\n", kStdin);
+    auto r = s.run("(setq x (+ 1 2\n 3))\necho \\m(x)\nexit 3\n", kStdin);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.output, s.failed("?Unbalanced S-Expression: \"(setq x (+ 1 2)\"", 1) + "after\n");
+    EXPECT_EQ(r.output, "6\n");
+    // Standard input is read only once the file has ended.
+    r = s.run("echo before\n(setq x (+ 1 2)\n", "exit 3\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.output, "before\n" + s.failed("?Unbalanced S-Expression: \"(setq x (+ 1 2)\"", 2));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // pause.
 #include "script_run.h"
 
+#include <sys/time.h>
+
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -46,11 +48,21 @@ TEST(ScriptWait, RefusedWaits) {
                             s.failed("?Not confirmed - extra", 6));
 }
 
-// A script on a terminal that says "waiting" and then waits for `event`.
+// A script on a terminal that says "waiting" and then waits for `event`; the file named
+// `file`, when given, exists before the program starts, stamped a minute in the past so
+// that a write now is a modification in any clock granularity.
 struct Waiter {
     e2e::TempDir dir;
     e2e::PtyProcess *p = nullptr;
-    explicit Waiter(const std::string &event) {
+    explicit Waiter(const std::string &event, const std::string &file = "") {
+        if (!file.empty()) {
+            dir.write(file, "x\n");
+            struct timeval past[2];
+            gettimeofday(&past[0], nullptr);
+            past[0].tv_sec -= 60;
+            past[1] = past[0];
+            utimes(dir.file(file).c_str(), past);
+        }
         dir.write("main.tv", "echo waiting\n" + event + "\nstatus\nexit\n");
         e2e::RunOptions o;
         o.cwd = dir.path();
@@ -68,20 +80,27 @@ TEST(ScriptWait, FileEventsThatHappenDuringTheWait) {
         EXPECT_EQ(w.p->wait_exit(10000), 0);
     }
     {
-        Waiter w("wait 60 file deletion doomed.txt");
-        w.dir.write("doomed.txt", "x\n");
+        Waiter w("wait 60 file deletion doomed.txt", "doomed.txt");
         ASSERT_TRUE(w.p->expect("waiting", 10000));
         std::remove(w.dir.file("doomed.txt").c_str());
         EXPECT_TRUE(w.p->expect(" SUCCESS", 20000)) << w.p->output();
     }
     {
-        Waiter w("wait 60 file modification changing.txt");
-        w.dir.write("changing.txt", "x\n");
+        Waiter w("wait 60 file modification changing.txt", "changing.txt");
         ASSERT_TRUE(w.p->expect("waiting", 10000));
-        // Modification times have whole seconds: wait until a later second can be stamped.
-        w.p->drain(1100);
-        w.dir.write("changing.txt", "y\n");
-        EXPECT_TRUE(w.p->expect(" SUCCESS", 20000)) << w.p->output();
+        // "waiting" comes before the WAIT reads the file's time: each write stamps a time
+        // of its own until one falls after that reading.
+        bool seen = false;
+        for (int k = 1; !seen && k <= 100; k++) {
+            w.dir.write("changing.txt", "y\n");
+            struct timeval t[2];
+            gettimeofday(&t[0], nullptr);
+            t[0].tv_sec += k;
+            t[1] = t[0];
+            utimes(w.dir.file("changing.txt").c_str(), t);
+            seen = w.p->expect(" SUCCESS", 200);
+        }
+        EXPECT_TRUE(seen) << w.p->output();
     }
 }
 

@@ -17,6 +17,7 @@ struct K5Daemon {
     std::unique_ptr<ztvd::Ztvd> env;
     std::string why;
     std::string user, pw;
+    int port = 0;   // the daemon that knows the realm
 };
 
 K5Daemon &setup() {
@@ -25,8 +26,11 @@ K5Daemon &setup() {
     s.realm = krbtest::shared_realm(s.why);
     if (!s.realm) return s;
     s.env = std::make_unique<ztvd::Ztvd>();
-    s.env->env = s.realm->env();
-    s.env->env.push_back("KRB5CCNAME=FILE:" + s.env->dir.file("daemon-cc"));
+    std::string env;
+    for (const auto &e : s.realm->env()) env += (env.empty() ? "" : " ") + e;
+    env += " KRB5CCNAME=FILE:" + s.env->dir.file("daemon-cc");
+    s.port = ztvd::free_port();
+    s.env->extras.push_back({"tvxk5", s.port, "", env});
     if (!s.env->start(s.why)) {
         s.env.reset();
         return s;
@@ -63,7 +67,7 @@ TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
     ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
     const size_t typed = p.output().size();   // the command line itself echoes as typed
     p.sendline("set telnet debug on");
-    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.env->port));
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.port));
     ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
     ASSERT_TRUE(p.expect("Remote machine has been mutually authenticated", 10000)) << p.output();
     ASSERT_TRUE(p.expect("Kerberos V5 accepts you as " + s.user, 10000)) << p.output();
@@ -80,6 +84,7 @@ TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
     ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
     p.sendline("echo CLIENT=\\v(authtype)/\\v(authstate)");
     EXPECT_TRUE(p.expect("CLIENT=KERBEROS_V5/user", 10000)) << p.output();
+    p.sendline("set exit warning off");   // the connection may still be open
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }
@@ -97,7 +102,7 @@ void connect_k5(Client &c, K5Daemon &s, const std::string &before, bool forwarda
                "/password:" + s.pw + " " + s.user);
     ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
     if (!before.empty()) p.sendline(before);
-    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.env->port));
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.port));
     ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
 }
 
@@ -117,6 +122,7 @@ TEST(TelnetAuthK5, AnotherServicesTicketIsRefused) {
     EXPECT_EQ(p.output().find("ZTVD>"), std::string::npos) << "no session without the authentication asked for";
     p.sendline("echo CLIENT=\\v(authstate)");
     EXPECT_TRUE(p.expect("CLIENT=rejected", 10000)) << p.output();
+    p.sendline("set exit warning off");   // the connection may still be open
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }
@@ -139,6 +145,7 @@ TEST(TelnetAuthK5, ForwardingRefusedByDefaultTheSessionGoesOn) {
     EXPECT_TRUE(p.expect("SERVER=valid", 10000)) << p.output();
     p.send("\x1c" "c");
     ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set exit warning off");   // the connection may still be open
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }
@@ -164,7 +171,7 @@ TEST(TelnetAuthK5, TelnetPersonalityOptions) {
     auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
     ASSERT_EQ(k.status, 0) << k.output;
     e2e::PtyProcess p({e2e::build_path("telnet"), "-a", "-l", s.user, "-k", "TEST.LOCAL", "localhost",
-                       std::to_string(s.env->port)},
+                       std::to_string(s.port)},
                       o);
     ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
     ASSERT_TRUE(p.expect("Remote machine has been mutually authenticated", 10000)) << p.output();

@@ -39,7 +39,7 @@ class TelnetDaemon : public ::testing::Test {
     Side side;
     Server srv;
     void SetUp() override {
-        if (access("/usr/sbin/telnetd", X_OK) != 0) GTEST_SKIP() << "no telnetd (scripts/install-deps.sh)";
+        if (access("/usr/sbin/telnetd", X_OK) != 0) E2E_MISSING_PEER("no telnetd");
         spit(side.path("standin.sh"), standin);
         chmod(side.path("standin.sh").c_str(), 0755);
         ASSERT_TRUE(srv.start(side, false, "/usr/sbin/telnetd -h -E " + side.path("standin.sh")));

@@ -409,8 +409,12 @@ TEST(TransferCommands, ExternalProtocolsWithTheirPrograms) {
     ASSERT_TRUE(pty.start());
     // The far end as a login shell would have it: cooked, without echo.
     int far = open(pty.b.c_str(), O_RDWR | O_NOCTTY);
-    Proc sh = spawn({"/bin/sh", "-c", "stty sane -echo; exec sh"}, s.dir.path(), s.home.path(),
-                    s.nextlog(), -1, far);
+    Proc sh = spawn({"/bin/sh", "-c", "stty sane -echo; : > shell.ready; exec sh"}, s.dir.path(),
+                    s.home.path(), s.nextlog(), -1, far);
+    // What the program types must meet the shell's modes, not the new terminal's echo.
+    for (int i = 0; i < 1000 && access(s.path("shell.ready").c_str(), F_OK) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(access(s.path("shell.ready").c_str(), F_OK), 0);
     std::string file = c.home.file("commands");
     spit(file, "send /protocol:zmodem z.bin\necho zsend=\\v(status)\nexit\n");
     Proc cl = spawn({build_path(), "-Y", "-l", pty.a, "-b", "115200", "-C", "take " + file},

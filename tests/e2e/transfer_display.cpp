@@ -302,8 +302,14 @@ struct Tmux {
         std::string sh = "cd '" + cwd + "' && stty -a > '" + before + "' && env HOME='" + home +
                          "' " + env + " " + argv + "; stty -a > '" + after + ".new' && mv '" +
                          after + ".new' '" + after + "'; sleep 60";
-        return tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", "t", "sh -c \"" + sh + "\""})
-                   .status == 0;
+        // A server told to stop may still be going away: a new one starts once it has.
+        for (int i = 0; i < 500; i++) {
+            if (tmux({"new-session", "-d", "-x", "80", "-y", "24", "-s", "t", "sh -c \"" + sh + "\""})
+                    .status == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     void type(const std::string &text) const {
         tmux({"send-keys", "-t", "t", "-l", text});
@@ -478,6 +484,7 @@ namespace {
 TEST(Statistics, AfterEachKindOfTransfer) {
     Session x({}, true, 60);
     spit(x.c.path("f.bin"), random_bytes(50000, 12));
+    x.cmd("set modem type none");   // a direct line: no modem on it
     EXPECT_TRUE(has(x.cmd("statistics"), " No file transfers yet.")) << x.p->output();
     x.cmd("send f.bin");
     std::string out = x.cmd("statistics");

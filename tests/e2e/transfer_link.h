@@ -158,20 +158,27 @@ struct PtyPair {
     // tests running side by side never share a lock.
     bool start() {
         static int count = 0;
-        std::string tag = std::to_string(getpid()) + "x" + std::to_string(++count);
+        std::string tag = e2e::unique_tag() + "x" + std::to_string(++count);
         a = dir.file("ttyA" + tag);
         b = dir.file("ttyB" + tag);
         socat = spawn({"/usr/bin/socat", "PTY,link=" + a + ",raw,echo=0",
                        "PTY,link=" + b + ",raw,echo=0"},
                       dir.path(), dir.path(), dir.file("socat.log"));
         for (int i = 0; i < 1000; i++) {
-            if (exists(a) && exists(b)) return true;
+            if (exists(a) && exists(b)) {
+                e2e::clear_stale_pty_lock(a);
+                e2e::clear_stale_pty_lock(b);
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
     ~PtyPair() {
         if (socat.pid > 0) {
+            // A program killed on the pair leaves its locks: none is left for a later test.
+            e2e::clear_stale_pty_lock(a);
+            e2e::clear_stale_pty_lock(b);
             kill(socat.pid, SIGTERM);
             finish(socat, 10000);
         }

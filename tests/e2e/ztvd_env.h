@@ -3,9 +3,11 @@
 // TCP client for the login dialogue.
 //
 // Everything here needs root; Ztvd::skip_reason() says why a test must skip otherwise.
-// Account names carry the test process's id, so parallel test processes never share one.
-// The PAM service file and the "ftp" account are shared: whoever finds them missing
-// creates them, and the last of our live test processes to finish removes them.
+// Account names carry the test process's id and a random part, so parallel test processes
+// never share one, and they are made and removed under the account lock.
+// The PAM service file, the service configuration file and the "ftp" account are shared:
+// whoever finds them missing creates them, and the last of our live test processes to
+// finish removes them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,6 +78,10 @@ class Shared {
     static constexpr const char *regdir = "/run/tolvex-ztvd-tests";
     static constexpr const char *pamfile = "/etc/pam.d/tolvex";
     static constexpr const char *marker = "# tolvex e2e test service";
+    // The service configuration file has one fixed name: it takes the file a test's
+    // service names in TOLVEX_TEST_ZTVD_CONF (xinetd's env), and does nothing for others.
+    static constexpr const char *conffile = "/etc/ztvd.conf";
+    static constexpr const char *confmarker = "; tolvex e2e test service";
 
     bool acquire(std::string &why) {
         mkdir(regdir, 0700);
@@ -88,6 +94,11 @@ class Shared {
               << "account  required pam_unix.so\n"
               << "session  required pam_unix.so\n"
               << "session  optional pam_lastlog.so\n";
+        }
+        if (access(conffile, F_OK) != 0) {
+            std::ofstream f(conffile);
+            f << confmarker << "\n"
+              << "if defined \\$(TOLVEX_TEST_ZTVD_CONF) take \\$(TOLVEX_TEST_ZTVD_CONF)\n";
         }
         if (sh("getent passwd ftp").empty()) {
             int st = -1;
@@ -109,6 +120,7 @@ class Shared {
             unlink((std::string(regdir) + "/" + pid).c_str());
         }
         if (slurp(pamfile).rfind(marker, 0) == 0) unlink(pamfile);
+        if (slurp(conffile).rfind(confmarker, 0) == 0) unlink(conffile);
         if (sh("getent passwd ftp").find("tolvex e2e") != std::string::npos) sh("userdel ftp");
     }
 
@@ -133,7 +145,14 @@ class Ztvd {
     int port = 0;          // service with the default settings
     int strict = 0;        // --timeout:4 --anonymous:off --privid:off
     std::string logfile;
-    std::vector<std::string> env;   // "NAME=value" for the daemons, set before start
+    // More services, added before start(): their arguments follow the common ones, env is
+    // xinetd's list of NAME=value settings.
+    struct Extra {
+        std::string name;
+        int port;
+        std::string args, env;
+    };
+    std::vector<Extra> extras;
 
     static std::string skip_reason() {
         if (geteuid() != 0) return "needs root (accounts, PAM, inetd)";
@@ -150,10 +169,13 @@ class Ztvd {
         mkdir(anon.c_str(), 0755);
         mkdir((anon + "/pub").c_str(), 0755);
         mkdir(dir.file("homes").c_str(), 0755);
-        const std::string tag = "tvx" + std::to_string(getpid() % 100000);
-        add("user", tag + "u", "/bin/sh");
-        add("badshell", tag + "s", "/bin/false");
-        add("forbidden", tag + "f", "/bin/sh");
+        const std::string tag = "tvx" + e2e::unique_tag();
+        {
+            e2e::AccountLock l;
+            add("user", tag + "u", "/bin/sh");
+            add("badshell", tag + "s", "/bin/false");
+            add("forbidden", tag + "f", "/bin/sh");
+        }
         dir.write("ftpusers", "# forbidden\n" + users["forbidden"].name + "\n" +
                                   users["user"].name + "x\n");
         dir.write("wtmp", "");
@@ -176,6 +198,7 @@ class Ztvd {
             "  per_source = UNLIMITED\n}\n" +
             service("tvxplain", port, common) +
             service("tvxstrict", strict, common + " --timeout:4 --anonymous:off --privid:off");
+        for (const Extra &e : extras) conf += service(e.name, e.port, common + " " + e.args, e.env);
         dir.write("xinetd.conf", conf);
         pid_t p = fork();
         if (p == 0) {
@@ -185,10 +208,12 @@ class Ztvd {
         }
         xinetd_ = p;
         for (int i = 0; i < 200; i++) {
-            if (listening(port) && listening(strict)) {
+            bool all = listening(port) && listening(strict);
+            for (const Extra &e : extras) all = all && listening(e.port);
+            if (all) {
                 // Let the daemons of those probes end, so that later starts are the tests'.
                 for (int j = 0; j < 250; j++) {
-                    if (starts().size() >= 2 && starts().size() == exits().size()) return true;
+                    if (starts().size() >= 2 + extras.size() && starts().size() == exits().size()) return true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
                 why = "the probes' daemons did not end: " + slurp(logfile);
@@ -206,7 +231,10 @@ class Ztvd {
             waitpid(xinetd_, nullptr, 0);
             xinetd_ = -1;
         }
-        for (auto &[role, a] : users) sh("userdel -f " + a.name + " 2>/dev/null");
+        {
+            e2e::AccountLock l;
+            for (auto &[role, a] : users) sh("userdel -f " + a.name + " 2>/dev/null");
+        }
         users.clear();
         if (acquired_) shared_.release();
         acquired_ = false;
@@ -266,17 +294,12 @@ class Ztvd {
         sh("chpasswd", name + ":" + a.password + "\n");
         users[role] = a;
     }
-    std::string service(const std::string &name, int p, const std::string &args) const {
+    std::string service(const std::string &name, int p, const std::string &args, const std::string &env = "") const {
         return "service " + name + "\n{\n  type = UNLISTED\n  port = " + std::to_string(p) +
+               (env.empty() ? "" : "\n  env = " + env) +
                "\n  bind = 127.0.0.1\n  socket_type = stream\n  protocol = tcp\n  wait = no\n"
                "  user = root\n  umask = 077\n  server = " TOLVEX_BUILD_DIR "/ztvd\n  server_args = " + args +
-               "\n  instances = UNLIMITED\n  per_source = UNLIMITED\n" + envline() + "}\n";
-    }
-    std::string envline() const {
-        if (env.empty()) return "";
-        std::string l = "  env =";
-        for (const auto &e : env) l += " " + e;
-        return l + "\n";
+               "\n  instances = UNLIMITED\n  per_source = UNLIMITED\n}\n";
     }
     static bool listening(int p) {
         int s = socket(AF_INET, SOCK_STREAM, 0);

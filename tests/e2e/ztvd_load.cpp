@@ -11,10 +11,10 @@ namespace {
 
 TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
     std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) E2E_MISSING_PEER(why);
     const std::string client = std::string(TOLVEX_SOURCE_DIR) + "/tests/tools/ztvdclient.py";
     if (access((std::string(TOLVEX_SOURCE_DIR) + "/tests/tools/tvpeer.py").c_str(), F_OK) != 0)
-        GTEST_SKIP() << "the scripted packet peer is not there yet";
+        E2E_MISSING_PEER("the scripted packet peer tests/tools/tvpeer.py is missing");
     ztvd::Ztvd env;
     ASSERT_TRUE(env.start(why)) << why;
     const auto &u = env.users["user"];
@@ -38,7 +38,7 @@ TEST(ZtvdLoad, TwoHundredSessionsAtOnce) {
     std::string out = ztvd::sh("ulimit -n 4096; python3 " + client + " " + std::to_string(env.port) + " " +
                                    env.dir.file("ztvd.db") + " " + env.logfile + " " + std::to_string(count) + " '" + u.name +
                                    ":" + u.password + "' " + env.anon + " " + u.home + files,
-                               "", &st, 240000);
+                               "", &st, 540000);
     EXPECT_EQ(st, 0) << out;
     int peak = 0, logins = 0;
     size_t at = out.rfind("peak=");

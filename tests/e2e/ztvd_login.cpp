@@ -29,7 +29,7 @@ class ZtvdLogin : public ::testing::Test {
         env = nullptr;
     }
     void SetUp() override {
-        if (!skipping.empty()) GTEST_SKIP() << skipping;
+        if (!skipping.empty()) E2E_MISSING_PEER(skipping);
     }
     const ztvd::Account &user(const char *role) { return env->users[role]; }
     // Logs the named user in on a new connection.
@@ -214,7 +214,7 @@ TEST_F(ZtvdLogin, AnonymousLoginIsJailed) {
 
 TEST_F(ZtvdLogin, InteractiveTelnetLogin) {
     if (!ztvd::have("inetutils-telnet") || ztvd::sh("python3 -c 'import pexpect' 2>&1").size())
-        GTEST_SKIP() << "inetutils-telnet or python3-pexpect is not installed";
+        E2E_MISSING_PEER("inetutils-telnet or python3-pexpect is not installed");
     const auto &u = user("user");
     std::string script =
         "import pexpect, sys\n"

@@ -28,7 +28,7 @@ class ZtvdRequests : public ::testing::Test {
         env = nullptr;
     }
     void SetUp() override {
-        if (!skipping.empty()) GTEST_SKIP() << skipping;
+        if (!skipping.empty()) E2E_MISSING_PEER(skipping);
     }
 
     // Runs a table of requests on one connection; its report and the daemon's exit status.

@@ -12,7 +12,7 @@ using namespace tntest;
 
 TEST(ZtvdTelnet, WindowSizeAndUserNameComeFromTheClient) {
     std::string why = Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) E2E_MISSING_PEER(why);
     Ztvd env;
     ASSERT_TRUE(env.start(why)) << why;
     const ztvd::Account &u = env.users["user"];

@@ -58,7 +58,7 @@ class ZtvdUrlFetch : public ::testing::Test {
         env = nullptr;
     }
     void SetUp() override {
-        if (!skipping.empty()) GTEST_SKIP() << skipping;
+        if (!skipping.empty()) E2E_MISSING_PEER(skipping);
     }
 };
 

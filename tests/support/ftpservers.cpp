@@ -190,19 +190,22 @@ bool Vsftpd::start(std::string &why, const VsftpdOptions &opts) {
     chmod(dir.path().c_str(), 0755);
     anon = dir.file("anon");
     mkdir(anon.c_str(), 0755);
-    user = {"tvftp" + std::to_string(getpid()), "Pw-" + std::to_string(getpid()) + "-v",
+    user = {"tvftp" + e2e::unique_tag(), "Pw-" + std::to_string(getpid()) + "-v",
             dir.file("home")};
-    int st = -1;
-    sh("userdel -f " + user.name + "; useradd -M -d " + user.home + " -s /bin/sh " + user.name,
-       "", &st);
-    if (st != 0) {
-        why = "cannot create the account " + user.name;
-        return false;
+    {
+        e2e::AccountLock l;
+        int st = -1;
+        sh("userdel -f " + user.name + "; useradd -M -d " + user.home + " -s /bin/sh " + user.name,
+           "", &st);
+        if (st != 0) {
+            why = "cannot create the account " + user.name;
+            return false;
+        }
+        made_user_ = true;
+        mkdir(user.home.c_str(), 0755);
+        sh("chown " + user.name + " " + user.home);
+        sh("chpasswd", user.name + ":" + user.password + "\n");
     }
-    made_user_ = true;
-    mkdir(user.home.c_str(), 0755);
-    sh("chown " + user.name + " " + user.home);
-    sh("chpasswd", user.name + ":" + user.password + "\n");
     mkdir("/var/run/vsftpd", 0755);
     mkdir("/var/run/vsftpd/empty", 0755);
     port = free_port();
@@ -232,7 +235,10 @@ bool Vsftpd::start(std::string &why, const VsftpdOptions &opts) {
 
 Vsftpd::~Vsftpd() {
     stop();
-    if (made_user_) sh("userdel -f " + user.name);
+    if (made_user_) {
+        e2e::AccountLock l;
+        sh("userdel -f " + user.name);
+    }
 }
 
 std::vector<std::string> Vsftpd::commands() const {

@@ -1,6 +1,7 @@
 #include "ptydriver.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +11,56 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace e2e {
+
+namespace {
+
+// A test process writing to a peer that has gone gets EPIPE, which every driver takes as
+// the peer's end, instead of dying of SIGPIPE.  A handler rather than SIG_IGN: a caught
+// signal goes back to its default across exec, so the programs the tests start keep
+// theirs.
+void pipeseen(int) {}
+[[maybe_unused]] const bool pipeguard = [] {
+    struct sigaction sa {};
+    sa.sa_handler = pipeseen;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGPIPE, &sa, nullptr) == 0;
+}();
+
+}  // namespace
+
+bool peers_required() { return geteuid() == 0; }
+
+AccountLock::AccountLock() : fd_(open("/run/tolvex-test-accounts.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+AccountLock::~AccountLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void clear_stale_pty_lock(const std::string &link) {
+    char dev[PATH_MAX];
+    if (!realpath(link.c_str(), dev) || std::strncmp(dev, "/dev/pts/", 9) != 0) return;
+    unlink((std::string("/var/lock/LCK..") + (dev + 9)).c_str());
+    unlink((std::string("/var/lock/LCK..") + link.substr(link.rfind('/') + 1)).c_str());
+}
+
+std::string unique_tag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz";
+    std::random_device rd;
+    std::string t = std::to_string(getpid());
+    for (int i = 0; i < 3; i++) t += letters[rd() % 26];
+    return t;
+}
 
 std::string build_path(const std::string &name) { return std::string(TOLVEX_BUILD_DIR) + "/" + name; }
 std::string source_path(const std::string &rel) { return std::string(TOLVEX_SOURCE_DIR) + "/" + rel; }

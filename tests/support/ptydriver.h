@@ -8,6 +8,36 @@
 
 namespace e2e {
 
+// True where the suite runs with its test peers installed: as root, `make test` installs
+// every package scripts/install-deps.sh names, so a missing peer is a fault of the set-up.
+bool peers_required();
+
+// Held while a test adds, changes or removes local accounts: account changes of parallel
+// test processes (and of a second copy of the suite) never interleave, so none of them
+// meets another's half-made account or the record of a just-reused user id.
+class AccountLock {
+  public:
+    AccountLock();
+    ~AccountLock();
+    AccountLock(const AccountLock &) = delete;
+    AccountLock &operator=(const AccountLock &) = delete;
+
+  private:
+    int fd_;
+};
+
+// A short tag for names that must be unique on the machine (accounts): the process id and
+// a random part, so that a name left behind by a process that died is never met again.
+std::string unique_tag();
+
+// For a pseudo-terminal just made and reached through `link`, a name the caller just
+// chose: removes the lock files of the device (LCK..N for /dev/pts/N) and of the link's
+// name.  Nothing can hold a lock on a terminal that did not exist a moment ago; one found
+// there was left by a program killed before it could remove it (the link's name holds the
+// test's process id, which comes round again), and the process id in it may by now belong
+// to another process, which would make the lock look held.
+void clear_stale_pty_lock(const std::string &link);
+
 // The built program and its personality links.
 std::string build_path(const std::string &name = "tolvex");
 std::string source_path(const std::string &rel);
@@ -81,3 +111,11 @@ RunResult run(const std::vector<std::string> &argv, const std::string &input = "
               const RunOptions &opt = {}, int timeout_ms = 20000);
 
 }  // namespace e2e
+
+// Ends a test whose peer (a daemon, a package, a helper) is missing: a failure where the
+// peers are required, a skip elsewhere.  For a test body or SetUp (gtest included).
+#define E2E_MISSING_PEER(why)                                                              \
+    do {                                                                                   \
+        if (e2e::peers_required()) FAIL() << (why) << " (scripts/install-deps.sh)";        \
+        GTEST_SKIP() << (why);                                                             \
+    } while (0)

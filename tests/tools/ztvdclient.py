@@ -89,9 +89,9 @@ class Session:
         self.line(password)
         self.expect("ZTVD>")
 
-    def peer(self):
+    def peer(self, timeout=8.0):
         self.sock.settimeout(None)
-        return tvpeer.Peer(tvpeer.Link(self.sock.fileno(), timeout=8.0))
+        return tvpeer.Peer(tvpeer.Link(self.sock.fileno(), timeout=timeout))
 
     def close(self):
         self.sock.close()
@@ -162,6 +162,14 @@ def main(argv):
     user, password = argv[5].split(":", 1)
     anonroot, home, files = argv[6], argv[7], argv[8:]
     out = tempfile.mkdtemp(prefix="ztvdload-")
+    # Two hundred logins at once queue for the processor on a loaded machine: the waits are
+    # long enough for that, and cost nothing when it is idle.
+    wait = 180.0
+    # inetd accepts and forks one connection at a time: on a busy machine two hundred
+    # connects at the same moment overflow its listen queue, and a connection whose
+    # handshake was dropped there waits for a greeting that never comes.  They log in a
+    # few dozen at a time; all are still logged in together when the slots are checked.
+    gate = threading.BoundedSemaphore(32)
     start = threading.Barrier(count)
     checked = threading.Barrier(count, action=lambda: state.update(slots=one_slot_each(db, log, count)))
     lock = threading.Lock()
@@ -174,17 +182,18 @@ def main(argv):
         s = None
         counted = False
         try:
-            start.wait(60)
-            s = Session(port)
-            with lock:
-                state["live"] += 1
-                state["peak"] = max(state["peak"], state["live"])
-                counted = True
-            s.login(user if named else "anonymous", password if named else "load%d@example.org" % i)
+            start.wait(wait)
+            with gate:
+                s = Session(port, timeout=wait)
+                with lock:
+                    state["live"] += 1
+                    state["peak"] = max(state["peak"], state["live"])
+                    counted = True
+                s.login(user if named else "anonymous", password if named else "load%d@example.org" % i)
             with lock:
                 state["logins"] += 1
-            checked.wait(120)   # all logged in: the slots are checked once
-            peer = s.peer()
+            checked.wait(wait)   # all logged in: the slots are checked once
+            peer = s.peer(timeout=wait / 6)
             for name in files:
                 got = get(peer, name, into)
                 src = os.path.join(home if named else anonroot, name)
@@ -215,7 +224,9 @@ def main(argv):
         t.join()
     if state["slots"]:
         state["failures"].append("slots: " + state["slots"])
-    for f in state["failures"][:20]:
+    # The first causes first: a broken barrier only says that some other session failed.
+    failures = sorted(state["failures"], key=lambda f: f.endswith(": "))
+    for f in failures[:20]:
         print("FAIL", f)
     print("peak=%d logins=%d" % (state["peak"], state["logins"]))
     return 1 if state["failures"] else 0

@@ -256,9 +256,9 @@ TEST_F(SetCmd, EveryParameterWordReachesItsHandler) {
         EXPECT_EQ(o.said.find("?Invalid"), std::string::npos) << line;
         sstate = 0;
     }
-    Outcome o = dispatch("set speed 9600");
+    Outcome o = dispatch("set ssh x");
     EXPECT_EQ(o.rc, -9);
-    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set speed 9600\"\n");
+    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set ssh x\"\n");
 }
 
 TEST_F(SetCmd, KeepsSuccessOrSetsIt) {

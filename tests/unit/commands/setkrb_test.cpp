@@ -230,6 +230,13 @@ TEST(ShowAuthentication, Kerberos5Section) {
     o = dispatch("show authentication");
     EXPECT_NE(o.said.find(" Authentication:      Kerberos 4 (not installed)\n"), std::string::npos) << o.said;
     EXPECT_NE(o.said.find(" Authentication:      NTLM (not installed)\n"), std::string::npos) << o.said;
+    EXPECT_NE(o.said.find(" Cipher list:\n    "), std::string::npos) << o.said;
+    EXPECT_EQ(ssl_con, nullptr) << "the listing made no TLS object of the program's";
+    auth_type_user[0] = 7;
+    o = dispatch("show authentication");
+    EXPECT_NE(o.said.find(" Verify mode: peer-cert\n"), std::string::npos) << o.said;
+    EXPECT_EQ(o.said.find("Kerberos 5"), std::string::npos) << "only the SSL/TLS section: " << o.said;
+    auth_type_user[0] = 99;
     cmd_rows = 10;
     o = dispatch("show authentication");
     EXPECT_NE(o.said.find("more?"), std::string::npos) << "a long report pauses: " << o.said;

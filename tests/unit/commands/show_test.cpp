@@ -121,8 +121,10 @@ TEST_F(Show, ModemTypeName) {
     mdmtyp = 0;
     EXPECT_STREQ(gmdmtyp(), "none");
     mdmtyp = -1;   // a network connection put the modem type aside
-    mdmsav = 1;
+    mdmsav = 41;
     EXPECT_STREQ(gmdmtyp(), "user-defined");
+    mdmsav = 10;   // the first row without flags names the type
+    EXPECT_STREQ(gmdmtyp(), "hayes-2400");
     mdmsav = 0;
     EXPECT_STREQ(gmdmtyp(), "none");
     mdmtyp = 77;

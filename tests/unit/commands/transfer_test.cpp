@@ -21,6 +21,7 @@
 #include "protocol/proto.h"
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
+#include "protocol/sinit.h"
 #include "protocol/statemachine.h"
 #include "protocol/xferfile.h"
 
@@ -34,6 +35,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cmdrun.h"
 #include "ptydriver.h"
@@ -573,6 +576,139 @@ TEST_F(Transfer, SwitchesHoldForTheirCommandOnly) {
     EXPECT_EQ(sndnafter, nullptr);
 }
 
+// Every value the reset before each command puts back, by name, as text, so that a
+// difference names what was left over.
+using Snapshot = std::vector<std::pair<std::string, std::string>>;
+
+Snapshot snapshot() {
+    const std::pair<const char *, long> nums[] = {
+        {"binary", binary},       {"xfermode", xfermode},   {"patterns", patterns},
+        {"usepipes", usepipes},   {"matchdot", matchdot},   {"protocol", protocol},
+        {"urpsiz", urpsiz},       {"spsizf", spsizf},       {"spsiz", spsiz},
+        {"spsizr", spsizr},       {"spmax", spmax},         {"wslotr", wslotr},
+        {"prefixing", prefixing}, {"fncact", fncact},       {"fncnv", fncnv},
+        {"fnspath", fnspath},     {"fnrpath", fnrpath},     {"skipbup", skipbup},
+        {"fdispla", fdispla},     {"xfrxla", xfrxla},       {"tcharset", tcharset},
+        {"fcharset", fcharset},   {"xlatype", xlatype},     {"bctr", bctr},
+        {"pwflg", pwflg},         {"omode", omode},         {"oopts", oopts},
+        {"rs_len", rs_len},       {"kactive", kactive},     {"f_tmpdir", f_tmpdir},
+        {"calibrate", calibrate}, {"reliable", reliable},   {"urclear", urclear},
+        {"recursive", recursive}, {"xfiletype", xfiletype}, {"nolinks", nolinks},
+        {"rprintf", rprintf},     {"rmailf", rmailf},       {"moving", moving},
+        {"sndlarger", sndlarger}, {"sndsmaller", sndsmaller},
+    };
+    const std::pair<const char *, const char *> texts[] = {
+        {"snd_move", snd_move},     {"rcv_move", rcv_move},     {"snd_rename", snd_rename},
+        {"rcv_rename", rcv_rename}, {"sndfilter", sndfilter},   {"rcvfilter", rcvfilter},
+        {"sndafter", sndafter},     {"sndbefore", sndbefore},   {"sndnafter", sndnafter},
+        {"sndnbefore", sndnbefore}, {"filefile", filefile},     {"optbuf", optbuf},
+        {"sndexcept", sndexcept[0]}, {"rcvexcept", rcvexcept[0]},
+    };
+    Snapshot s;
+    for (auto &[name, v] : nums) s.emplace_back(name, std::to_string(v));
+    for (auto &[name, v] : texts) s.emplace_back(name, str(v));
+    char buf[4096];
+    s.emplace_back("cwd", getcwd(buf, sizeof buf) ? buf : "?");
+    return s;
+}
+
+std::string differences(const Snapshot &a, const Snapshot &b) {
+    std::string d;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].second != b[i].second)
+            d += " " + a[i].first + ": " + a[i].second + " -> " + b[i].second;
+    return d;
+}
+
+std::string valueof(const Snapshot &s, const std::string &name) {
+    for (auto &[n, v] : s)
+        if (n == name) return v;
+    ADD_FAILURE() << "no value " << name;
+    return "";
+}
+
+// Each transfer command with a switch, then without: the switch changes its value for
+// its own command, the same command without it finds everything as a first plain run
+// did, and the next command finds everything as it was.  One row per value a switch
+// sets; a refused row (nothing named) changes nothing that stays.
+TEST_F(Transfer, EverySwitchIsGoneBeforeTheNextCommand) {
+    dir.write("d.txt", "delta\n");
+    cmdrun::Keep keep;
+    keep(binary)(xfermode)(patterns)(protocol)(fnspath)(fnrpath)(fdispla)(fncnv)(xfrxla)
+        (skipbup)(matchdot)(usepipes);
+    binary = 0;
+    xfermode = 0;
+    patterns = 1;
+    protocol = 0;
+    fnspath = fnrpath = 0;
+    fdispla = 2;
+    fncnv = 1;
+    xfrxla = 1;
+    skipbup = matchdot = usepipes = 0;
+    struct Row {
+        const char *plain, *with, *changes;
+    } rows[] = {
+        {"send a.txt", "send /binary a.txt", "binary"},
+        {"send a.txt", "send /text a.txt", "xfermode"},
+        {"send a.txt", "send /transparent a.txt", "xfrxla"},
+        {"send a.txt", "send /protocol:zmodem a.txt", "protocol"},
+        {"send a.txt", "send /pathnames:absolute a.txt", "fnspath"},
+        {"send a.txt", "send /filenames:literal a.txt", "fncnv"},
+        {"send a.txt", "send /quiet a.txt", "fdispla"},
+        {"send *", "send /nobackupfiles *", "skipbup"},
+        {"send *", "send /dotfiles *", "matchdot"},
+        {"send *", "send /recursive *", "recursive"},
+        {"send *", "send /type:text *", "xfiletype"},
+        {"send *", "send /followlinks *", "nolinks"},
+        {"send *", "send /except:*.bin *", "sndexcept"},
+        {"send *", "send /larger-than:1 *", "sndlarger"},
+        {"send *", "send /smaller-than:100 *", "sndsmaller"},
+        {"send *", "send /after:20200101 *", "sndafter"},
+        {"send *", "send /before:20300101 *", "sndbefore"},
+        {"send *", "send /not-after:20200101 *", "sndnafter"},
+        {"send *", "send /not-before:20300101 *", "sndnbefore"},
+        {"send a.txt", "send /move-to:moved a.txt", "snd_move"},
+        {"send a.txt", "send /rename-to:x-\\v(filename) a.txt", "snd_rename"},
+        {"send a.txt", "send /filter:{cat \\v(filename)} a.txt", "sndfilter"},
+        {"send a.txt", "send /mail:someone a.txt", "rmailf"},
+        {"send a.txt", "send /print:{-o x} a.txt", "optbuf"},
+        {"send a.txt", "send /calibrate:10", "calibrate"},
+        {"send a.txt", "send /listfile:list", "filefile"},
+        {"send a.txt", "move d.txt", "moving"},
+        {"msend a.txt c.txt", "msend /binary a.txt c.txt", "binary"},
+        {"get foo", "get /binary foo", "omode"},
+        {"get foo", "get /text foo", "xfermode"},
+        {"get foo", "get /recursive foo", "recursive"},
+        {"get foo", "get /pathnames:absolute foo", "fnrpath"},
+        {"get foo", "get /quiet foo", "fdispla"},
+        {"get foo", "get /pipes:on foo", "usepipes"},
+        {"get foo", "get /except:*.q foo", "rcvexcept"},
+        {"get foo", "get /move-to:here foo", "rcv_move"},
+        {"get foo", "get /rename-to:x foo", "rcv_rename"},
+        {"get foo", "get /filter:{cat > \\v(filename)} foo", "rcvfilter"},
+        {"get foo", "get foo incoming/", "cwd"},
+        {"receive", "receive /protocol:zmodem", "protocol"},
+        {"receive", "receive /binary", "binary"},
+        {"send a.txt", "send /text /nobackupfiles /dotfiles /mail:someone /print a.txt",
+         nullptr},
+    };
+    run("echo");
+    const Snapshot base = snapshot();
+    for (const Row &r : rows) {
+        run(r.plain);
+        const Snapshot plain = snapshot();
+        Outcome o = run(r.with);
+        if (r.changes) {
+            ASSERT_EQ(o.rc, 0) << r.with << ": " << o.said;
+            EXPECT_NE(valueof(snapshot(), r.changes), valueof(plain, r.changes)) << r.with;
+        }
+        run(r.plain);
+        EXPECT_EQ(differences(plain, snapshot()), "") << r.with << ", then " << r.plain;
+        run("echo");
+        EXPECT_EQ(differences(base, snapshot()), "") << r.with << ", then echo";
+    }
+}
+
 // ---- the transfer settings --------------------------------------------------------------
 
 TEST_F(Transfer, SetFileSendReceiveAttributesTransmitAndDisplay) {
@@ -655,6 +791,10 @@ TEST_F(Transfer, SettingsOutOfRangeAreRefused) {
         {"set send control-prefix 63", "?Illegal value for prefix character\n", -9},
         {"set send control-prefix 127", "?Illegal value for prefix character\n", -9},
         {"set send end-of-packet 200", "Sorry, the legal values are 0-31\n", -9},
+        {"set send end-of-packet 32", "Sorry, the legal values are 0-31\n", -9},
+        {"set receive end-of-packet 127", "Sorry, the legal values are 0-31\n", -9},
+        {"set send end-of-packet A", "Sorry, the legal values are 0-31\n", -9},
+        {"set send end-of-packet -1", "\n?-1: Out of range - must be 0-31 or 127-255\n", -9},
         {"set send timeout -1", "?Out of range - -1\n", -9},
         {"set send timeout 5 dynamic 0", "?Out of range - 0\n", -9},
         {"set send pause -3", "?Out of range - -3\n", -9},

@@ -112,6 +112,7 @@ TEST(Ftreset, PathSlotsComeLastAndTransactionStateIsCleared) {
     makestr(&sndafter, "20240101 00:00:00");
     makestr(&sndexcept[0], "*.o");
     makestr(&rcvexcept[3], "*.tmp");
+    xlistset = 1;
     makestr(&g_snd_move, "/standing");
     makestr(&snd_move, "/this-command");
     makestr(&rcv_rename, "\\v(filename).old");

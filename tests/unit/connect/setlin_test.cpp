@@ -19,6 +19,7 @@ class SetLine : public nettest::NetTest {
     void SetUp() override {
         NetTest::SetUp();
         msgflg = 1;
+        xitwarn = 0;   // replacing an open connection asks nothing
         initmac();
         makestr(&slmsg, nullptr);
         setreliable = 0;

@@ -104,17 +104,17 @@ TEST_F(TnState, TwoRequestsCrossingSettleWithoutALoop) {
 }
 
 // The policy of both roles as the peer sees it: what a WILL and a DO get.
-// The client agrees to authenticate; a server with no keytab has nothing to offer.
-// Encryption, START-TLS, COM-PORT-CONTROL and FORWARD-X are not available here and are
-// refused both ways.
+// The client agrees to authenticate (a server with no keytab has nothing to offer);
+// encryption, COM-PORT-CONTROL and FORWARD-X are not available here and are refused both
+// ways; START-TLS is the client's to do, the server's to ask.
 TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
     struct Role {
         bool server, daemon;
         std::set<int> will, dos;   // options whose WILL, DO this side agrees to
     } const roles[] = {
-        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 37, 39, 47}},
-        {true, false, {0, 3, 18, 24, 31, 39, 47}, {0, 1, 3, 18, 47}},
-        {true, true, {0, 3, 18, 31, 39, 47}, {0, 1, 3, 18, 47}},
+        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 37, 39, 46, 47}},
+        {true, false, {0, 3, 18, 24, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
+        {true, true, {0, 3, 18, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
     };
     const int opts[] = {0, 1, 3, 18, 23, 24, 31, 35, 37, 38, 39, 44, 46, 47, 49, 99, 200};
     for (const Role &r : roles) {

@@ -80,8 +80,10 @@ TEST_F(TnWait, AFullHoldBufferEndsTheWaitAndNothingIsLost) {
 }
 
 TEST_F(TnWait, ASilentPeerGetsTheHintThenTheConnectionCloses) {
-    tn_hint_secs = 1;
-    tn_tmo_secs = 2;
+    // The hint is due after the first second of reading; the time-out two seconds later,
+    // so that a test process kept off the processor for a while still sees both in order.
+    tn_hint_secs = 0;
+    tn_tmo_secs = 3;
     hints = 1;
     quiet = 0;
     telopt_states[TELOPT_SGA].unanswered_do = 1;
@@ -129,7 +131,7 @@ TEST_F(TnWait, EachRoleOpensInItsOrder) {
         std::vector<std::string> sent;
     } const roles[] = {
         {false, {"WILL 37", "WILL 31", "WILL 24", "WILL 23", "WILL 39", "DO 47", "WILL 47"}},
-        {true, {"DO 31", "WILL 3", "DO 3", "WILL 1", "DO 24", "DO 39", "DO 47", "WILL 47"}},
+        {true, {"DO 46", "DO 31", "WILL 3", "DO 3", "WILL 1", "DO 24", "DO 39", "DO 47", "WILL 47"}},
     };
     for (const Role &r : roles) {
         SCOPED_TRACE(r.server ? "server" : "client");

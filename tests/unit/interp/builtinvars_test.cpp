@@ -103,7 +103,7 @@ TEST_F(BuiltinVariables, TheInterpreterAndTheSettings) {
     EXPECT_EQ(v("minput"), "0");
     EXPECT_EQ(v("dialstatus"), "-1");
     EXPECT_EQ(v("m_init"), "");
-    EXPECT_EQ(v("modem"), "none");
+    EXPECT_EQ(v("modem"), "generic");
     EXPECT_EQ(v("ftp_connected"), "0");
     EXPECT_EQ(v("http_security"), "NULL");
     EXPECT_EQ(v("authstate"), "unknown");

@@ -61,6 +61,10 @@ TEST_F(CmdFiles, CommandsOutOfLines) {
         {"a {\nb {\nc\n}\nd\n}\n", {"a {b {c,},d }\n"}},
         {"do x {,-\necho y\n}\n", {"do x {echo y }\n"}},
         {"echo\ttabbed\r\n", {"echo tabbed\r"}},
+        // Any terminator ends a line; a carriage return and line feed are one line end.
+        {"echo a\recho b\rexit\r", {"echo a\r", "echo b\r", "exit\r"}},
+        {"one\vtwo\fthree\r\n\r\nfour\n", {"one\v", "two\f", "three\r", "\r", "four\n"}},
+        {"define m {\recho in\r}\rm\r", {"define m {echo in }\r", "m\r"}},
         {"echo one -\n", {}},   // an unfinished continuation at the end is dropped
     };
     for (const auto &c : cases) {
@@ -100,6 +104,16 @@ TEST_F(CmdFiles, LinesAreCountedAndEchoed) {
     techo = saved;
     EXPECT_EQ(tfline[tlevel], 4);
     EXPECT_EQ(out.text(), "  1. one\n  2. \n  3. two -\n  4. more\n");
+}
+
+TEST_F(CmdFiles, BareCarriageReturnsCountAsLines) {
+    std::string name = write("cr", "one\rtwo\r\nthree\r");
+    ASSERT_EQ(dotake(name.c_str()), 1);
+    char buf[100];
+    for (int i = 0; i < 3; i++) ASSERT_EQ(getnct(buf, 90, tfile[tlevel], 0), 0);
+    EXPECT_EQ(tfline[tlevel], 3);
+    EXPECT_EQ(getnct(buf, 90, tfile[tlevel], 0), -1);
+    popclvl();
 }
 
 TEST_F(CmdFiles, DebugLogKeepsNoRecallCommandsOut) {

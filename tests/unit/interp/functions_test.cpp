@@ -347,6 +347,7 @@ TEST_F(Functions, WordsAndArrays) {
         {"\\fjoin(&x[2:3])", "b c"},            {"\\fjoin(&x[2:9])", "b c"},
         {"\\fjoin(&x[3:2])", ""},               {"\\fjoin(&x,,,1)", "abc"},
         {"\\fjoin(&y)", ""},                    {"\\fjoin(&1)", "<ERROR:ARG_BAD_ARRAY:\\fjoin()>"},
+        {"\\fjoin(&x[0:1])", "3 a"},            {"\\fjoin(&x[0])", "3 a b c"},
         {"\\fsplit()", "0"},                    {"\\fsplit(a b,&1)", "<ERROR:ARG_BAD_ARRAY:\\fsplit()>"},
         {"\\fsplit(a b,,,,x)", "<ERROR:ARG_NOT_NUMERIC:\\fsplit()>"},
         {"\\fsplit({a,,b},,{,})", "2"},         {"\\fsplit({a,,b},,{,},,,1)", "3"},
@@ -493,6 +494,12 @@ TEST_F(Functions, DatesAndTimes) {
     tzset();
     EXPECT_EQ(ev("\\futcdate(20011225 10:00)"), "20011225 15:00:00");
     EXPECT_EQ(ev("\\futcdate(20010704 10:00)"), "20010704 14:00:00");
+    // Each instant takes its own offset, also beside a daylight-saving change.
+    EXPECT_EQ(ev("\\futcdate(20260308 01:30)"), "20260308 06:30:00");
+    EXPECT_EQ(ev("\\futcdate(20260308 03:30)"), "20260308 07:30:00");
+    EXPECT_EQ(ev("\\futcdate(20261101 00:30)"), "20261101 04:30:00");
+    EXPECT_EQ(ev("\\futcdate(20261101 03:00)"), "20261101 08:00:00");
+    EXPECT_EQ(ev("\\futcdate(20261231 23:00)"), "20270101 04:00:00");
     unsetenv("TZ");
     tzset();
 }
