@@ -32,38 +32,10 @@ int vx_tn_sb_encrypt(const unsigned char *, int) {
     return -1;
 }
 void vx_encrypt_send_support() {}
-// The names the Telnet traces show, until the modules that own them are built.
-const char *const authmode_names[32] = {
-    "CLIENT_TO_SERVER|ONE_WAY", "SERVER_TO_CLIENT|ONE_WAY", "CLIENT_TO_SERVER|MUTUAL",
-    "SERVER_TO_CLIENT|MUTUAL", "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_USING_TELOPT",
-    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_USING_TELOPT",
-    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT",
-    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_USING_TELOPT", "CLIENT_TO_SERVER|ONE_WAY|CRED_FWD",
-    "SERVER_TO_CLIENT|ONE_WAY|CRED_FWD", "CLIENT_TO_SERVER|MUTUAL|CRED_FWD",
-    "SERVER_TO_CLIENT|MUTUAL|CRED_FWD",
-    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_USING_TELOPT|CRED_FWD",
-    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_USING_TELOPT|CRED_FWD",
-    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT|CRED_FWD",
-    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_USING_TELOPT|CRED_FWD",
-    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_AFTER_EXCHANGE",
-    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_AFTER_EXCHANGE",
-    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_AFTER_EXCHANGE",
-    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_AFTER_EXCHANGE",
-    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_START_TLS", "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_START_TLS",
-    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS", "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_START_TLS",
-    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
-    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
-    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
-    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_AFTER_EXCHANGE|CRED_FWD",
-    "CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_START_TLS|CRED_FWD",
-    "SERVER_TO_CLIENT|ONE_WAY|ENCRYPT_START_TLS|CRED_FWD",
-    "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS|CRED_FWD",
-    "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_START_TLS|CRED_FWD"};
+// The names the Telnet traces show, until the module that owns them is built.
 const char *const enctype_names[12] = {
     "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
     "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
-// Least behaviour until Telnet authentication is built: automatic.
-int auth_type_user[8] = {99};
 // Least behaviour until Telnet encryption is built: the two choices that need no cipher.
 const keyword_entry *vx_get_crypt_table(int *n) {
     static const keyword_entry types[] = {{"automatic", 0, 0}, {"none", 999, 0}};
@@ -72,12 +44,6 @@ const keyword_entry *vx_get_crypt_table(int *n) {
 }
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
-// Least behaviour until Kerberos is built: the setting is only stored.
-int forward_flag = 0;
-const char *authtype_names[17] = {
-    "NULL",   "KERBEROS_V4", "KERBEROS_V5", "SPX",    "MINK", "SRP",          "RSA",
-    "SSL",    "IANA_8",      "IANA_9",      "LOKI",   "SSA",  "KEA_SJ",       "KEA_SJ_INTEG",
-    "DSS",    "NTLM",        "GSSAPI-KRB5"};
 // Least behaviour until authentication, encryption and SSL/TLS are built: their version texts.
 const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
 const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";

@@ -42,21 +42,17 @@ int vx_crypt_is_installed();      // 1: Telnet encryption
 int vx_tn_enc_available();        // 0
 int vx_tn_sb_encrypt(const unsigned char *data, int len);  // 0 accepted, -1
 void vx_encrypt_send_support();   // the ENCRYPT SUPPORT list
-// Names of modifiers (32) and encryption types (12).
-extern const char *const authmode_names[32];
+// Names of the encryption types (12).
 extern const char *const enctype_names[12];
 // Connections: the Telnet authentication and encryption policy, TLS-only
 // connections and the Kerberos 5 ticket checks before a Kerberized login.
 #include "interp/keywords.h"
-extern int auth_type_user[8];     // acceptable authentication types; 99 first: automatic
 // The encryption types the /ENCRYPT switch offers ("automatic" 0, "none" 999, the
 // ciphers), with their count in n.
 const keyword_entry *vx_get_crypt_table(int *n);
 int k5_user_to_user_client_auth();   // 0, -1
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
-extern int forward_flag;          // forward Kerberos credentials
-extern const char *authtype_names[17];   // by type 0..16
 // SHOW VERSIONS: the version texts of authentication, encryption and SSL/TLS.
 extern const char *vxathv;
 extern const char *vxcrpv;
