@@ -66,19 +66,6 @@ const int nsslvertab = static_cast<int>(std::size(sslvertab));
 
 namespace {
 
-// The guards every parameter passes after confirmation: 1 go on, else the exit taken.
-int guards(int *exitcode) {
-    if (inserver && setlocked()) {
-        *exitcode = setdisabled(false);
-        return 0;
-    }
-    if (sethostguard()) {
-        *exitcode = setsilent();
-        return 0;
-    }
-    return 1;
-}
-
 char **file_setting(int code) {
     switch (code) {
     case XA_RSA_CERT: return &ssl_rsa_cert_file;
@@ -121,7 +108,7 @@ int set_file(int code) {
     if (!name.empty()) name = brstrip(name.data());
     if ((x = cmcfm()) < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     char **v = file_setting(code);
     if (name.empty()) {
         makestr(v, nullptr);
@@ -142,7 +129,7 @@ int set_dir(int code) {
     if (!name.empty()) name = brstrip(name.data());
     if ((x = cmcfm()) < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     makestr(file_setting(code), name.empty() ? nullptr : name.c_str());
     return setmade();
 }
@@ -164,7 +151,7 @@ int set_ciphers() {
     if (x < 0) return x;
     std::string list = s ? s : "";
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     if (list.empty()) {
         makestr(&ssl_cipher_list, nullptr);
         return setmade();
@@ -182,7 +169,7 @@ int set_flag(int code, int type) {
     int x = seton(&v);
     if (x < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     // A handshake that is only claimed has no place in a service.
     if (code == XA_DUMMY && v && inserver) return setdisabled(false);
     *flag_setting(code, type) = v;
@@ -195,7 +182,7 @@ int set_verify() {
     int x = cmcfm();
     if (x < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     ssl_verify_flag = y;
     return setmade();
 }

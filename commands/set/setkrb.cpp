@@ -63,11 +63,7 @@ const int nkrbprmtab = static_cast<int>(std::size(krbprmtab));
 const keyword_entry sshtab[] = {{"command", 1, 0}};
 const int nsshtab = static_cast<int>(std::size(sshtab));
 
-namespace {
-
-// The lock and the guard every parameter passes once confirmed: 1 go on, else *exit holds
-// the parameter's result.
-int krbguards(int *exitcode) {
+int setauthguards(int *exitcode) {
     if (inserver && setlocked()) {
         *exitcode = setdisabled(false);
         return 0;
@@ -78,6 +74,8 @@ int krbguards(int *exitcode) {
     }
     return 1;
 }
+
+namespace {
 
 // A prompt text the ticket code substitutes itself: "%%" and (for the password prompt)
 // at most two "%s"; anything else is refused here so that the text is never a format.
@@ -106,7 +104,7 @@ int prompt_ok(const std::string &t, bool password) {
 
 int store_text(char **setting, const std::string &v) {
     int r;
-    if (!krbguards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     makestr(setting, v.empty() ? nullptr : v.c_str());
     return setmade();
 }
@@ -166,7 +164,7 @@ int set_number(int code, bool k5) {
         return -9;
     }
     int r;
-    if (!krbguards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     int *v = code == KP_RENEWABLE ? &krb5_d_renewable : k5 ? &krb5_d_lifetime : &krb4_d_lifetime;
     *v = n;
     return setmade();
@@ -190,7 +188,7 @@ int set_flag(int code, bool k5) {
     int x = seton(&y);
     if (x < 0) return x;
     int r;
-    if (!krbguards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     *v = y;
     return setmade();
 }
@@ -219,7 +217,7 @@ int set_addresses() {
         }
     }
     int r;
-    if (!krbguards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     for (int i = 0; i < 17; i++)
         makestr(&krb5_d_addrs[i], i < static_cast<int>(words.size()) ? words[i].c_str() : nullptr);
     return setmade();
@@ -242,7 +240,7 @@ int setkerb(int version) {
         int y = cmkey(kdestab, nkdestab, "Auto Destroy Tickets", "never", xxstring);
         if (y < 0) return y;
         if ((x = cmcfm()) < 0) return x;
-        if (!krbguards(&r)) return r;
+        if (!setauthguards(&r)) return r;
         (k5 ? krb5_autodel : krb4_autodel) = y;
         return setmade();
     }
@@ -264,7 +262,7 @@ int setkerb(int version) {
     case KP_ADDRS: return set_addresses();
     case KP_DEBUG:
         if ((x = cmcfm()) < 0) return x;
-        if (!krbguards(&r)) return r;
+        if (!setauthguards(&r)) return r;
         return setmade();
     default: return set_flag(code, k5);
     }
@@ -277,7 +275,7 @@ int setsshcmd(int, int) {
     int x = cmtxt("Command to start ssh", SSHDEFCMD, &s, xxstring);
     if (x < 0) return x;
     int r;
-    if (!krbguards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     makestr(&sshcmd, s && *s ? s : SSHDEFCMD);
     return setmade();
 }
