@@ -273,6 +273,8 @@ int auth_reply(const unsigned char *d, int n) {
 }
 
 int auth_name(const unsigned char *d, int n) {
+    // The account is fixed once a principal was accepted for it: a later NAME changes nothing.
+    if (accept_complete) return 0;
     std::string name = n > 2 ? std::string(reinterpret_cast<const char *>(d + 2), static_cast<size_t>(n - 2)) : "";
     if (name.size() > 63) name.resize(63);
     vxstrncpy(szUserNameRequested, name.c_str(), sizeof szUserNameRequested);

@@ -86,6 +86,8 @@ TEST_F(K5Both, AdmittedOnceRefusedReplayed) {
     EXPECT_NE(said.find("Kerberos5 identifies him as ``root''"), std::string::npos) << said;
     EXPECT_EQ(vx_tn_auth_valid(), AUTH_VALID);
     EXPECT_STREQ(uidbuf, "root");
+    receive(bytes({3}) + "daemon");
+    EXPECT_STREQ(szUserNameRequested, "root") << "the account is fixed once accepted";
 
     server();
     receive(bytes({3}) + "root");
