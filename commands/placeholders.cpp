@@ -19,8 +19,6 @@
 #include "commands/set/setcmd.h"
 #include "ftp/placeholders.h"
 
-// Least behaviour until SET SSH is built: the default.
-char *sshcmd = nullptr;
 
 #include "core/conutil.h"
 

@@ -28,7 +28,7 @@ extern int cmdstats[256];    // uses per command code; [0] is -1 before the firs
 
 // Connections: the Telnet encryption type of the connection switches, the SSH command.
 #include "connect/telnet.h"   // cx_type: built
-extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
+#include "commands/set/setkrb.h"   // sshcmd: built
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"
