@@ -256,9 +256,9 @@ TEST_F(SetCmd, EveryParameterWordReachesItsHandler) {
         EXPECT_EQ(o.said.find("?Invalid"), std::string::npos) << line;
         sstate = 0;
     }
-    Outcome o = dispatch("set options x");
+    Outcome o = dispatch("set root x");
     EXPECT_EQ(o.rc, -9);
-    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set options x\"\n");
+    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set root x\"\n");
 }
 
 TEST_F(SetCmd, KeepsSuccessOrSetsIt) {
