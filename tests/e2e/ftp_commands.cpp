@@ -218,10 +218,7 @@ TEST_F(FtpCommands, SystemTypeWithFullStopAndModtime) {
     const std::vector<Step> steps = {
         {"ftp modtime rpt.txt", {"MDTM rpt.txt"}, " rpt.txt 2002-10-24 15:30:12 GMT\n", true},
         {"ftp", {}, "?ftp what? \"help ftp\" for hints", false},
-        // Listings and the multi-file forms are not built yet.
-        {"ftp directory", {}, "?Sorry, not implemented yet - \"ftp directory\"", false},
-        {"ftp vdirectory", {}, "?Sorry, not implemented yet", false},
-        {"ftp check rpt.txt", {}, "?Sorry, not implemented yet", false},
+        // The multi-file forms are not built yet.
         {"ftp mget *.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp mput *.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp delete /quiet rpt.txt", {}, "?Sorry, not implemented yet", false},

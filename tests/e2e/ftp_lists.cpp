@@ -1,0 +1,132 @@
+// FTP DIRECTORY, VDIRECTORY and CHECK against real servers: where the listing goes, which
+// list command is used (MLSD matched here on pyftpdlib, NLST on vsftpd, one fall-back
+// from a refused MLSD), and names a server sends that must never be used.
+#include "ftp_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace ftpe2e;
+
+TEST(FtpLists, DirectoryToScreenFileAndCommandOnBothServers) {
+    for (bool vs : {false, true}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
+        Srv srv = vs ? vsftpd() : peer();
+        serverfile(srv, "alpha.txt", "a");
+        serverfile(srv, "beta.bin", "bb");
+        e2e::ScriptRun run;
+        auto o = session(srv, run,
+                         {"ftp directory", "ftp directory > listing.txt", "ftp dir beta.bin",
+                          "ftp directory | cat > piped.txt", "directory",
+                          "ftp directory >> listing.txt"},
+                         "set locus remote\n");
+        allok(o);
+        ASSERT_EQ(o.said.size(), 6u);
+        EXPECT_NE(o.said[0].find("Directory of files at 127.0.0.1:"), std::string::npos) << o.said[0];
+        EXPECT_NE(o.said[0].find("alpha.txt"), std::string::npos) << o.said[0];
+        EXPECT_NE(o.said[0].find("beta.bin"), std::string::npos) << o.said[0];
+        // Into the file, not onto the screen.
+        EXPECT_EQ(o.said[1].find("alpha.txt"), std::string::npos) << o.said[1];
+        EXPECT_NE(o.said[2].find("Directory of files beta.bin at 127.0.0.1:"), std::string::npos);
+        EXPECT_NE(o.said[2].find("beta.bin"), std::string::npos);
+        EXPECT_EQ(o.said[2].find("alpha.txt"), std::string::npos) << o.said[2];
+        EXPECT_NE(slurp(run.dir.file("piped.txt")).find("alpha.txt"), std::string::npos);
+        // The plain DIRECTORY with the remote locus lists the server too.
+        EXPECT_NE(o.said[4].find("beta.bin"), std::string::npos) << o.said[4];
+        std::string l = slurp(run.dir.file("listing.txt"));
+        size_t first = l.find("alpha.txt");
+        ASSERT_NE(first, std::string::npos) << l;
+        EXPECT_NE(l.find("alpha.txt", first + 1), std::string::npos) << "appended: " << l;
+        EXPECT_TRUE(o.sentline("LIST beta.bin"));
+        EXPECT_GE(o.count("LIST"), 6) << o.output;
+    }
+}
+
+TEST(FtpLists, DirectoryFailsOnAMissingFileAndWithoutConnection) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    auto o = session(srv, run, {"ftp directory no-such-file"});
+    ASSERT_EQ(o.ok.size(), 1u);
+    EXPECT_EQ(o.ok[0], 0) << o.output;
+    auto r = run.run("ftp directory\nif success exit 0\nexit 3\n", "", 30000);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("?No FTP control connection"), std::string::npos) << r.output;
+}
+
+TEST(FtpLists, CheckUsesMlsdMatchedHereOrNlst) {
+    for (bool vs : {false, true}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
+        Srv srv = vs ? vsftpd() : peer();
+        serverfile(srv, "alpha.txt", "a");
+        serverfile(srv, "beta.bin", "bb");
+        e2e::ScriptRun run;
+        auto o = session(srv, run, {"ftp check al*", "ftp check zz*", "ftp check beta.bin"});
+        ASSERT_EQ(o.ok.size(), 3u);
+        EXPECT_EQ(o.ok[0], 1) << o.output;
+        EXPECT_EQ(o.ok[1], 0) << o.output;
+        EXPECT_EQ(o.ok[2], 1) << o.output;
+        if (vs) {
+            EXPECT_EQ(o.count("MLSD"), 0) << o.output;
+            EXPECT_TRUE(o.sentline("NLST al*"));
+        } else {
+            // The wildcard stays here; the facts already came, so no SIZE or MDTM.
+            EXPECT_TRUE(o.sentline("MLSD")) << o.output;
+            EXPECT_EQ(o.count("MLSD al"), 0);
+            EXPECT_EQ(o.count("SIZE") + o.count("MDTM"), 0) << o.output;
+        }
+    }
+}
+
+TEST(FtpLists, RefusedMlsdFallsBackToNlstOnce) {
+    Srv srv = peer("nomlsd");
+    serverfile(srv, "alpha.txt", "a");
+    e2e::ScriptRun run;
+    // pyftpdlib's NLST does not expand wildcards: a plain name.
+    auto o = session(srv, run, {"ftp check alpha.txt", "ftp check alpha.txt"});
+    allok(o);
+    EXPECT_EQ(o.count("MLSD"), 1) << o.output;
+    EXPECT_EQ(o.count("NLST"), 2) << o.output;
+}
+
+TEST(FtpLists, VdirectorySendsStatForEachNameAndSkipsUnsafeNames) {
+    // The default "*" goes as MLSD without it; NLST (pyftpdlib's does not expand
+    // wildcards) is given the directory.
+    for (const char *mode : {"badnames", "badnames,nomlsd"}) {
+        SCOPED_TRACE(mode);
+        const bool nlst = std::string(mode).find("nomlsd") != std::string::npos;
+        Srv srv = peer(mode);
+        serverfile(srv, "alpha.txt", "a");
+        serverfile(srv, "beta.bin", "bb");
+        e2e::ScriptRun run;
+        auto o = session(srv, run, {nlst ? "ftp vdirectory ." : "ftp vdirectory"});
+        allok(o);
+        EXPECT_TRUE(o.sentline(nlst ? "NLST ." : "MLSD")) << o.output;
+        EXPECT_TRUE(o.sentline("STAT alpha.txt")) << o.output;
+        EXPECT_TRUE(o.sentline("STAT beta.bin")) << o.output;
+        EXPECT_EQ(o.count("STAT"), 2) << o.output;
+        // Under "*" the names that begin with "." do not match, so are never candidates.
+        for (const char *bad : {"..", "../evil", "/tmp/evil", "sub/../../evil", "ctl_name", "."})
+            if (nlst || *bad != '.') {
+                EXPECT_NE(o.output.find(std::string("?Unsafe name from server skipped: \"") + bad + "\""),
+                      std::string::npos)
+                    << bad << "\n" << o.output;
+            }
+    }
+}
+
+TEST(FtpLists, VdirectoryOnAVmsServerListsStarDotStar) {
+    Srv srv = peer("syst=VMS V5.5");
+    serverfile(srv, "alpha.txt", "a");
+    serverfile(srv, "noext", "n");
+    e2e::ScriptRun run;
+    auto o = session(srv, run, {"ftp vdirectory"});
+    allok(o);
+    EXPECT_NE(o.output.find("Directory of files *.* at 127.0.0.1:"), std::string::npos) << o.output;
+    EXPECT_TRUE(o.sentline("STAT alpha.txt")) << o.output;
+    EXPECT_EQ(o.count("STAT noext"), 0) << o.output;
+}
+
+}  // namespace
