@@ -80,9 +80,14 @@ int lookup(const keyword_entry *tab, int n, const std::string &word) {
     return v < 0 ? 0 : v;
 }
 
+// The facts of the last entry go with its list: a later one-file command must not take
+// them for its own file's.
 void closelist() {
     if (listfp) std::fclose(listfp);
     listfp = nullptr;
+    havesize = -1;
+    havetype = 0;
+    havemdtm = nullptr;
     if (!listname.empty()) {
         if (ftp_deb && !deblog) vxxprintf("(Temporary file %s NOT deleted)\n", listname.c_str());
         listname.clear();

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +130,87 @@ TEST(FtpLists, VdirectoryOnAVmsServerListsStarDotStar) {
     EXPECT_NE(o.output.find("Directory of files *.* at 127.0.0.1:"), std::string::npos) << o.output;
     EXPECT_TRUE(o.sentline("STAT alpha.txt")) << o.output;
     EXPECT_EQ(o.count("STAT noext"), 0) << o.output;
+}
+
+// ---- Groups -------------------------------------------------------------------------------
+
+void serverdir(const Srv &srv, const std::string &name) {
+    std::string p = srv.home() + "/" + name;
+    ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+    struct stat st;
+    if (stat(srv.home().c_str(), &st) == 0) {
+        EXPECT_EQ(chown(p.c_str(), st.st_uid, st.st_gid), 0);
+    }
+}
+
+TEST(FtpLists, MgetOfPatternsAndNamesOnBothServers) {
+    for (bool vs : {false, true}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
+        Srv srv = vs ? vsftpd() : peer();
+        serverfile(srv, "a.txt", randbytes(3000, 1));
+        const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimes((srv.home() + "/a.txt").c_str(), old), 0);
+        serverfile(srv, "b.txt", randbytes(70000, 2));
+        serverfile(srv, "c.bin", randbytes(10, 3));
+        serverdir(srv, "sub");
+        serverfile(srv, "sub/d.txt", randbytes(500, 4));
+        e2e::ScriptRun run;
+        auto o = session(srv, run, {"ftp mget /binary *.txt", "ftp mget c.bin sub/d.txt", "mget zz*"},
+                         "set get-put-remote ftp\n");
+        allok(o);
+        EXPECT_TRUE(slurp(run.dir.file("a.txt")) == randbytes(3000, 1));
+        EXPECT_TRUE(slurp(run.dir.file("b.txt")) == randbytes(70000, 2));
+        EXPECT_TRUE(slurp(run.dir.file("c.bin")) == randbytes(10, 3));
+        EXPECT_TRUE(slurp(run.dir.file("d.txt")) == randbytes(500, 4));
+        EXPECT_FALSE(exists(run.dir.file("sub")));
+        EXPECT_TRUE(o.sentline("RETR a.txt") && o.sentline("RETR b.txt") && o.sentline("RETR sub/d.txt"))
+            << o.output;
+        if (!vs) {
+            // MLSD listed the sizes and times: nothing more is asked for those files.
+            EXPECT_TRUE(o.sentline("MLSD")) << o.output;
+            EXPECT_FALSE(o.sentline("SIZE a.txt")) << o.output;
+            EXPECT_FALSE(o.sentline("MDTM a.txt")) << o.output;
+            struct stat here, there;
+            ASSERT_EQ(stat(run.dir.file("a.txt").c_str(), &here), 0);
+            ASSERT_EQ(stat((srv.home() + "/a.txt").c_str(), &there), 0);
+            EXPECT_EQ(here.st_mtime, 1000000000) << "the listing's time is the file's";
+        }
+    }
+}
+
+TEST(FtpLists, MdeleteRemovesOnlyWhatMatched) {
+    for (bool vs : {false, true}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib (unsafe names in its lists)");
+        Srv srv = vs ? vsftpd() : peer("badnames");
+        for (const char *n : {"x.tmp", "y.tmp", "keep.txt"}) serverfile(srv, n, "z");
+        e2e::ScriptRun run;
+        auto o = session(srv, run, {"ftp mdelete *.tmp", "ftp delete /quiet keep.txt", "ftp mdelete *.none"});
+        allok(o);
+        EXPECT_NE(o.said[0].find(" x.tmp...OK"), std::string::npos) << o.said[0];
+        EXPECT_NE(o.said[0].find(" y.tmp...OK"), std::string::npos) << o.said[0];
+        EXPECT_FALSE(exists(srv.home() + "/x.tmp"));
+        EXPECT_FALSE(exists(srv.home() + "/y.tmp"));
+        EXPECT_FALSE(exists(srv.home() + "/keep.txt"));
+        EXPECT_EQ(o.said[1].find("keep.txt..."), std::string::npos) << o.said[1];
+        EXPECT_EQ(o.count("DELE"), 3) << o.output;
+        EXPECT_EQ(o.count("DELE ."), 0) << o.output;
+        EXPECT_EQ(o.count("DELE /"), 0) << o.output;
+    }
+}
+
+TEST(FtpLists, MgetNeverWritesOutsideItsDirectory) {
+    Srv srv = peer("badnames,nomlsd");
+    serverfile(srv, "good.txt", "g");
+    e2e::TempDir outer;
+    std::string inner = outer.file("in");
+    ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+    e2e::ScriptRun run;
+    auto o = session(srv, run, {"cd " + inner, "ftp mget ."});
+    allok(o);
+    EXPECT_EQ(slurp(inner + "/good.txt"), "g");
+    EXPECT_FALSE(exists(outer.file("evil")));
+    EXPECT_FALSE(exists(inner + "/ctl\x01name"));
+    EXPECT_EQ(o.count("RETR"), 1) << o.output;
 }
 
 }  // namespace
