@@ -252,14 +252,14 @@ struct groupargs {
     std::vector<std::string> specs;
 };
 
-// Switches, then the specifications up to the end of the command.
-int parsegroup(bool del, groupargs &g) {
-    const keyword_entry *sw = del ? delswtab : mgetswtab;
-    const int nsw = del ? static_cast<int>(std::size(delswtab)) : static_cast<int>(std::size(mgetswtab));
+// Switches, then the specifications up to the end of the command; max: how many.
+int parsegroup(const keyword_entry *sw, int nsw, const char *help, size_t max, const char *toomany,
+               groupargs &g) {
+    const std::string swhelp = std::string(help) + ";\n or switch";
     for (;;) {
         fdb kw, fld;
-        cmfdbi(&fld, FDB_FIELD, "Remote filename", "", "", 0, 0, xxstring, nullptr, nullptr);
-        cmfdbi(&kw, FDB_KEYWORD, "Remote filename;\n or switch", "", "", nsw, 4, xxstring, sw, &fld);
+        cmfdbi(&fld, FDB_FIELD, help, "", "", 0, 0, xxstring, nullptr, nullptr);
+        cmfdbi(&kw, FDB_KEYWORD, swhelp.c_str(), "", "", nsw, 4, xxstring, sw, &fld);
         int x = cmfdb(&kw);
         if (x == -3) return cmcfm();
         if (x < 0) return x;
@@ -277,13 +277,13 @@ int parsegroup(bool del, groupargs &g) {
     }
     for (;;) {
         char *s = nullptr;
-        int x = cmfld("Remote filename", "", &s, xxstring);
+        int x = cmfld(help, "", &s, xxstring);
         if (x == -3) break;
         if (x < 0) return x;
         std::string f = s ? brstrip(s) : "";
         if (f.empty()) break;
-        if (g.specs.size() >= MGETMAX) {
-            vxxprintf("?Too many items in MGET list\n");
+        if (g.specs.size() >= max) {
+            vxxprintf("%s", toomany);
             return -9;
         }
         g.specs.push_back(f);
@@ -327,7 +327,10 @@ void deletenamed(const std::string &name, const groupargs &g, int &selected, int
 
 int dogroup(bool del) {
     groupargs g;
-    int x = parsegroup(del, g);
+    int x = del ? parsegroup(delswtab, static_cast<int>(std::size(delswtab)), "Remote filename",
+                             MGETMAX, "?Too many items in MGET list\n", g)
+                : parsegroup(mgetswtab, static_cast<int>(std::size(mgetswtab)), "Remote filename",
+                             MGETMAX, "?Too many items in MGET list\n", g);
     if (x < 0) return x;
     if ((x = needconn()) < 0) return x;
     cmdstate st;
@@ -427,6 +430,66 @@ int putone(int cx) {
     return finished(putfile(a.first.c_str(), o), 2);
 }
 
+constexpr size_t MPUTMAX = 1024;
+
+// MPUT: each local specification expanded here, each file sent under its own name.
+int doftpmput() {
+    groupargs g;
+    int x = parsegroup(mgetswtab, static_cast<int>(std::size(mgetswtab)),
+                       "Names of files to send, separated by spaces", MPUTMAX,
+                       "?MPUT list too long\n", g);
+    if (x < 0) return x;
+    if ((x = needconn()) < 0) return x;
+    std::vector<std::string> files;
+    for (const std::string &spec : g.specs) {
+        int n = nzxpand(spec.c_str(), 1);
+        if (n < 0) {
+            vxxprintf("?Too many files match - \"%s\"\n", spec.c_str());
+            return -9;
+        }
+        if (n == 0) {
+            vxxprintf("?No files match - \"%s\"\n", spec.c_str());
+            return -9;
+        }
+        std::string buf(4097, '\0');
+        while (znext(buf.data()) > 0) {
+            if (files.size() >= MPUTMAX) {
+                vxxprintf("?MPUT list too long\n");
+                return -9;
+            }
+            files.emplace_back(buf.c_str());
+        }
+    }
+    cmdstate st;
+    if (g.type >= 0) {
+        forcetype = 1;
+        ftp_typ = g.type == 1 && tenex ? 6 : g.type;
+    }
+    what = 130;
+    int xlate, lcs, rcs;
+    xlatesets(xlate, lcs, rcs);
+    int sent = 0, good = 0;
+    for (const std::string &f : files) {
+        ftp_putopts o;
+        o.cx = FTP_PUT;
+        o.cnv = ftp_cnv;
+        o.unique = ftp_usn;
+        o.perms = ftp_prm == 1 || (ftp_prm == 2 && alike);
+        o.lcs = xlate ? lcs : -1;
+        o.rcs = xlate ? rcs : -1;
+        int r = putfile(f.c_str(), o);
+        sent++;
+        if (r >= 0) good++;
+        else if (!cancelfile && !cancelgroup) ftp_fai++;
+        cancelfile = 0;
+        if (cancelgroup) break;
+    }
+    success = !cancelgroup && good > 0 ? 1 : (sent == 0 ? 1 : 0);
+    lastxfer = 2;
+    xferstat = success;
+    return success;
+}
+
 }  // namespace
 
 int doftpget(int cx, int x) {
@@ -444,6 +507,7 @@ int doftpget(int cx, int x) {
 
 int doftpput(int cx, int x) {
     if (x && (cx == FTP_PUT || cx == FTP_APP)) return putone(cx);
+    if ((x && cx == FTP_MPU) || (!x && cx == XXMSEND)) return doftpmput();
     if (!x && cx == XXSEND) return putone(FTP_PUT);
     return notyet(cx);
 }

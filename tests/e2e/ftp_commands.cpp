@@ -219,8 +219,7 @@ TEST_F(FtpCommands, SystemTypeWithFullStopAndModtime) {
     const std::vector<Step> steps = {
         {"ftp modtime rpt.txt", {"MDTM rpt.txt"}, " rpt.txt 2002-10-24 15:30:12 GMT\n", true},
         {"ftp", {}, "?ftp what? \"help ftp\" for hints", false},
-        // The multi-file forms are not built yet.
-        {"ftp mput *.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp mput *.nothing-here", {}, "?No files match - \"*.nothing-here\"", false},
         {"ftp bye", {"QUIT"}, "", true},
     };
     auto o = session(srv, "ftp user alice Secret-a1", steps);

@@ -198,6 +198,31 @@ TEST(FtpLists, MdeleteRemovesOnlyWhatMatched) {
     }
 }
 
+TEST(FtpLists, MputOfPatternsAndNamesOnBothServers) {
+    for (bool vs : {false, true}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
+        Srv srv = vs ? vsftpd() : peer();
+        e2e::ScriptRun run;
+        spit(run.dir.file("p1.dat"), randbytes(4000, 11));
+        spit(run.dir.file("p2.dat"), randbytes(90000, 12));
+        spit(run.dir.file("one.txt"), "one\n");
+        spit(run.dir.file("other.bin"), "x");
+        auto o = session(srv, run, {"ftp mput /binary *.dat one.txt", "mput other.bin",
+                                    "ftp mput *.none"},
+                         "set get-put-remote ftp\n");
+        ASSERT_EQ(o.ok.size(), 3u);
+        EXPECT_EQ(o.ok[0], 1) << o.output;
+        EXPECT_EQ(o.ok[1], 1) << o.output;
+        EXPECT_EQ(o.ok[2], 0) << o.output;
+        EXPECT_NE(o.said[2].find("?No files match - \"*.none\""), std::string::npos) << o.said[2];
+        EXPECT_TRUE(slurp(srv.home() + "/p1.dat") == randbytes(4000, 11));
+        EXPECT_TRUE(slurp(srv.home() + "/p2.dat") == randbytes(90000, 12));
+        EXPECT_EQ(slurp(srv.home() + "/one.txt"), "one\n");
+        EXPECT_EQ(slurp(srv.home() + "/other.bin"), "x");
+        EXPECT_EQ(o.count("STOR"), 4) << o.output;
+    }
+}
+
 TEST(FtpLists, MgetNeverWritesOutsideItsDirectory) {
     Srv srv = peer("badnames,nomlsd");
     serverfile(srv, "good.txt", "g");
