@@ -128,11 +128,24 @@ void xlatesets(int &xlate, int &lcs, int &rcs) {
     rcs = xlate ? ftp_csr : -1;
 }
 
-void askfortype(const oneargs &a) {
-    if (a.type >= 0) {
+// A type switch (type 0 text, 1 binary; -1 none) holds for the whole command.
+void askfortype(int type) {
+    if (type >= 0) {
         forcetype = 1;
-        ftp_typ = a.type == 1 && tenex ? 6 : a.type;
+        ftp_typ = type == 1 && tenex ? 6 : type;
     }
+}
+
+// An upload's options from the settings.
+ftp_putopts putsettings(int cx, int xlate, int lcs, int rcs) {
+    ftp_putopts o;
+    o.cx = cx;
+    o.cnv = ftp_cnv;
+    o.unique = ftp_usn;
+    o.perms = ftp_prm == 1 || (ftp_prm == 2 && alike);
+    o.lcs = xlate ? lcs : -1;
+    o.rcs = xlate ? rcs : -1;
+    return o;
 }
 
 int needconn() {
@@ -221,7 +234,7 @@ int getone(bool reget) {
         if (a.type < 0) a.type = 1;
     }
     cmdstate st;
-    askfortype(a);
+    askfortype(a.type);
     what = 132;
     int xlate, lcs, rcs;
     xlatesets(xlate, lcs, rcs);
@@ -334,10 +347,7 @@ int dogroup(bool del) {
     if (x < 0) return x;
     if ((x = needconn()) < 0) return x;
     cmdstate st;
-    if (g.type >= 0) {
-        forcetype = 1;
-        ftp_typ = g.type == 1 && tenex ? 6 : g.type;
-    }
+    askfortype(g.type);
     what = del ? 192 : 132;
     if (del || g.quiet) fdispla = g.quiet ? 0 : XYFD_B;
     int xlate, lcs, rcs;
@@ -412,19 +422,13 @@ int putone(int cx) {
     }
     if ((x = needconn()) < 0) return x;
     cmdstate st;
-    askfortype(a);
+    askfortype(a.type);
     what = 130;
     int xlate, lcs, rcs;
     xlatesets(xlate, lcs, rcs);
-    ftp_putopts o;
-    o.cx = cx;
+    ftp_putopts o = putsettings(cx, xlate, lcs, rcs);
     o.asname = a.second.empty() ? nullptr : a.second.c_str();
     o.deleteafter = a.del;
-    o.cnv = ftp_cnv;
-    o.unique = ftp_usn;
-    o.perms = ftp_prm == 1 || (ftp_prm == 2 && alike);
-    o.lcs = xlate ? lcs : -1;
-    o.rcs = xlate ? rcs : -1;
     o.flags = a.recover ? PUT_REC : 0;
     if (!xlate) o.lcs = o.rcs = -1;
     return finished(putfile(a.first.c_str(), o), 2);
@@ -461,23 +465,13 @@ int doftpmput() {
         }
     }
     cmdstate st;
-    if (g.type >= 0) {
-        forcetype = 1;
-        ftp_typ = g.type == 1 && tenex ? 6 : g.type;
-    }
+    askfortype(g.type);
     what = 130;
     int xlate, lcs, rcs;
     xlatesets(xlate, lcs, rcs);
     int sent = 0, good = 0;
     for (const std::string &f : files) {
-        ftp_putopts o;
-        o.cx = FTP_PUT;
-        o.cnv = ftp_cnv;
-        o.unique = ftp_usn;
-        o.perms = ftp_prm == 1 || (ftp_prm == 2 && alike);
-        o.lcs = xlate ? lcs : -1;
-        o.rcs = xlate ? rcs : -1;
-        int r = putfile(f.c_str(), o);
+        int r = putfile(f.c_str(), putsettings(FTP_PUT, xlate, lcs, rcs));
         sent++;
         if (r >= 0) good++;
         else if (!cancelfile && !cancelgroup) ftp_fai++;

@@ -14,12 +14,18 @@ namespace {
 
 using namespace ftpe2e;
 
+// A server holding alpha.txt and beta.bin.
+Srv twofiles(bool vs, const std::string &modes = "") {
+    Srv srv = vs ? vsftpd() : peer(modes);
+    serverfile(srv, "alpha.txt", "a");
+    serverfile(srv, "beta.bin", "bb");
+    return srv;
+}
+
 TEST(FtpLists, DirectoryToScreenFileAndCommandOnBothServers) {
     for (bool vs : {false, true}) {
         SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
-        Srv srv = vs ? vsftpd() : peer();
-        serverfile(srv, "alpha.txt", "a");
-        serverfile(srv, "beta.bin", "bb");
+        Srv srv = twofiles(vs);
         e2e::ScriptRun run;
         auto o = session(srv, run,
                          {"ftp directory", "ftp directory > listing.txt", "ftp dir beta.bin",
@@ -62,9 +68,7 @@ TEST(FtpLists, DirectoryFailsOnAMissingFileAndWithoutConnection) {
 TEST(FtpLists, CheckUsesMlsdMatchedHereOrNlst) {
     for (bool vs : {false, true}) {
         SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
-        Srv srv = vs ? vsftpd() : peer();
-        serverfile(srv, "alpha.txt", "a");
-        serverfile(srv, "beta.bin", "bb");
+        Srv srv = twofiles(vs);
         e2e::ScriptRun run;
         auto o = session(srv, run, {"ftp check al*", "ftp check zz*", "ftp check beta.bin"});
         ASSERT_EQ(o.ok.size(), 3u);
@@ -100,9 +104,7 @@ TEST(FtpLists, VdirectorySendsStatForEachNameAndSkipsUnsafeNames) {
     for (const char *mode : {"badnames", "badnames,nomlsd"}) {
         SCOPED_TRACE(mode);
         const bool nlst = std::string(mode).find("nomlsd") != std::string::npos;
-        Srv srv = peer(mode);
-        serverfile(srv, "alpha.txt", "a");
-        serverfile(srv, "beta.bin", "bb");
+        Srv srv = twofiles(false, mode);
         e2e::ScriptRun run;
         auto o = session(srv, run, {nlst ? "ftp vdirectory ." : "ftp vdirectory"});
         allok(o);
