@@ -225,6 +225,19 @@ TEST(FtpLists, MputOfPatternsAndNamesOnBothServers) {
     }
 }
 
+TEST(FtpLists, MputOfMoreThan1024FilesSendsNothing) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    std::string many = run.dir.file("many");
+    ASSERT_EQ(mkdir(many.c_str(), 0755), 0);
+    for (int i = 0; i < 1025; i++) spit(many + "/f" + std::to_string(i), "x");
+    auto o = session(srv, run, {"ftp mput " + many + "/*"});
+    ASSERT_EQ(o.ok.size(), 1u);
+    EXPECT_EQ(o.ok[0], 0) << o.output;
+    EXPECT_NE(o.said[0].find("?MPUT list too long"), std::string::npos) << o.said[0];
+    EXPECT_EQ(o.count("STOR"), 0) << o.output;
+}
+
 TEST(FtpLists, MgetNeverWritesOutsideItsDirectory) {
     Srv srv = peer("badnames,nomlsd");
     serverfile(srv, "good.txt", "g");
