@@ -420,7 +420,7 @@ int doxftp() {
     case FTP_TYP: return ftptype();
     case FTP_FEA: return ftpfeatures();
     case FTP_OPT: return ftpoptions();
-    case FTP_CHK: return notyet(XXFTP);
+    case FTP_CHK: return ftpcheck();
     case FTP_ENA: return ftpenable(1);
     case FTP_DIS: return ftpenable(0);
     default: return -2;

@@ -50,6 +50,8 @@ int doftpren();
 int doftpxhlp();
 int doftppwd();
 int doftprmt(int code, int flag);          // REMOTE over FTP; code 0: parse the subcommand
+int doftpdir(int cx);        // DIRECTORY (FTP_DIR), VDIRECTORY (FTP_VDI)
+int ftpcheck();              // CHECK: 1 when the remote list has a name
 int ftpbye();                // closes an open connection; 1, 0 when the close failed
 int ftpisconnected();
 int ftpisloggedin();

@@ -58,15 +58,21 @@ std::string fullpath(const char *name) {
 
 // The server's time of a remote file into t; false when there is none.
 bool servertime(const char *remote, struct tm *t) {
-    int lcs, rcs;
-    ftp_namecs(&lcs, &rcs);
-    if (ftpcmd("MDTM", remote, lcs, rcs, 0) != 2) {
-        if (ftpcode == 202 || ftpcode == 500 || ftpcode == 502) mdtmok = 0;
-        return false;
+    std::string text;
+    if (havemdtm && *havemdtm) {
+        // The listing gave the time already.
+        text = havemdtm;
+    } else {
+        int lcs, rcs;
+        ftp_namecs(&lcs, &rcs);
+        if (ftpcmd("MDTM", remote, lcs, rcs, 0) != 2) {
+            if (ftpcode == 202 || ftpcode == 500 || ftpcode == 502) mdtmok = 0;
+            return false;
+        }
+        const char *sp = std::strchr(ftp_reply_str, ' ');
+        if (!sp) return false;
+        text = sp + 1;
     }
-    const char *sp = std::strchr(ftp_reply_str, ' ');
-    if (!sp) return false;
-    std::string text = sp + 1;
     if (fts_sto && *fts_sto) {
         char moved[15];
         if (ftp_timeoffset(text.c_str(), fts_sto, moved)) text = moved;

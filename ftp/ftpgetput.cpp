@@ -29,6 +29,7 @@
 #include "protocol/xferfile.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,11 +128,24 @@ void xlatesets(int &xlate, int &lcs, int &rcs) {
     rcs = xlate ? ftp_csr : -1;
 }
 
-void askfortype(const oneargs &a) {
-    if (a.type >= 0) {
+// A type switch (type 0 text, 1 binary; -1 none) holds for the whole command.
+void askfortype(int type) {
+    if (type >= 0) {
         forcetype = 1;
-        ftp_typ = a.type == 1 && tenex ? 6 : a.type;
+        ftp_typ = type == 1 && tenex ? 6 : type;
     }
+}
+
+// An upload's options from the settings.
+ftp_putopts putsettings(int cx, int xlate, int lcs, int rcs) {
+    ftp_putopts o;
+    o.cx = cx;
+    o.cnv = ftp_cnv;
+    o.unique = ftp_usn;
+    o.perms = ftp_prm == 1 || (ftp_prm == 2 && alike);
+    o.lcs = xlate ? lcs : -1;
+    o.rcs = xlate ? rcs : -1;
+    return o;
 }
 
 int needconn() {
@@ -149,38 +163,30 @@ int finished(int r, int dir) {
     return success;
 }
 
-int getone(bool reget) {
-    oneargs a;
-    int x = parseone(getswtab, static_cast<int>(std::size(getswtab)), "Remote filename",
-                     "Local filename", a);
-    if (x < 0) return x;
-    if (wild(a.first)) return notyetmsg();
-    if ((x = needconn()) < 0) return x;
-    if (reget) {
-        a.recover = 1;
-        if (a.type < 0) a.type = 1;
-    }
-    cmdstate st;
-    askfortype(a);
-    what = 132;
-    int xlate, lcs, rcs;
-    xlatesets(xlate, lcs, rcs);
-    if (xfermode || !patterns || !get_auto || forcetype) changetype(ftp_typ, 0);
-    binary = ftp_typ;
-    fsize = -1;
-    if (sizeok) {
-        int nl, nr;
-        ftp_namecs(&nl, &nr);
-        if (ftpcmd("SIZE", a.first.c_str(), nl, nr, 0) == 2) fsize = ftp_sizereply(ftp_reply_str);
-        else if (ftpcode == 500 || ftpcode == 502) sizeok = 0;
-    }
-    std::string local = a.second.empty() ? basepart(a.first) : a.second;
+// The size of the file to come: the listing's, else SIZE when enabled; -1 unknown.
+long remotesize(const std::string &remote) {
+    if (havesize >= 0) return havesize;
+    if (!sizeok) return -1;
+    int nl, nr;
+    ftp_namecs(&nl, &nr);
+    if (ftpcmd("SIZE", remote.c_str(), nl, nr, 0) == 2) return ftp_sizereply(ftp_reply_str);
+    if (ftpcode == 500 || ftpcode == 502) sizeok = 0;
+    return -1;
+}
+
+enum : int { GOT_REFUSED = 2 };
+
+// One download under the collision rules: getfile's result (0, 1 or -1), GOT_REFUSED for
+// a file the rules turned away, or -9 after a message.
+int fetchone(const std::string &remote, std::string local, int recover, int xlate, int lcs,
+             int rcs) {
+    fsize = remotesize(remote);
     if (local.empty()) {
         vxxprintf("?Local filename required\n");
         return -9;
     }
     int append = 0;
-    if (local != "-" && !a.recover && zchki(local.c_str()) >= 0) {
+    if (local != "-" && !recover && zchki(local.c_str()) >= 0) {
         const int fnc = ftp_fnc >= 0 ? ftp_fnc : fncact;
         char *nn = nullptr;
         switch (fnc) {
@@ -195,27 +201,211 @@ int getone(bool reget) {
             break;
         case 3: append = 1; break;
         case 4:
-            ftscreen(SCR_FILENAME, 'F', pktnum, a.first.c_str());
+            ftscreen(SCR_FILENAME, 'F', pktnum, remote.c_str());
             ftscreen(SCR_ST, SCRST_REFUSED, 0, "Refused: Name");
-            tlogtext_refused(" refused: name", a.first.c_str());
-            success = 1;
-            return success;
+            tlogtext_refused(" refused: name", remote.c_str());
+            return GOT_REFUSED;
         case 6:
         case 7: {
-            int m = chkmodtime(local.c_str(), a.first.c_str(), 0);
+            int m = chkmodtime(local.c_str(), remote.c_str(), 0);
             if ((fnc == 6 && (m == 1 || m == 2)) || (fnc == 7 && m == 1)) {
-                ftscreen(SCR_FILENAME, 'F', pktnum, a.first.c_str());
+                ftscreen(SCR_FILENAME, 'F', pktnum, remote.c_str());
                 ftscreen(SCR_ST, SCRST_REFUSED, 0, "Refused: Date");
-                tlogtext_refused(" refused: date", a.first.c_str());
-                success = 1;
-                return success;
+                tlogtext_refused(" refused: date", remote.c_str());
+                return GOT_REFUSED;
             }
             break;
         }
         default: break;
         }
     }
-    return finished(getfile(a.first.c_str(), local.c_str(), a.recover, append, nullptr, xlate, lcs, rcs), 4);
+    return getfile(remote.c_str(), local.c_str(), recover, append, nullptr, xlate, lcs, rcs);
+}
+
+int getone(bool reget) {
+    oneargs a;
+    int x = parseone(getswtab, static_cast<int>(std::size(getswtab)), "Remote filename",
+                     "Local filename", a);
+    if (x < 0) return x;
+    if (wild(a.first)) return notyetmsg();
+    if ((x = needconn()) < 0) return x;
+    if (reget) {
+        a.recover = 1;
+        if (a.type < 0) a.type = 1;
+    }
+    cmdstate st;
+    askfortype(a.type);
+    what = 132;
+    int xlate, lcs, rcs;
+    xlatesets(xlate, lcs, rcs);
+    if (xfermode || !patterns || !get_auto || forcetype) changetype(ftp_typ, 0);
+    binary = ftp_typ;
+    havesize = -1;
+    havemdtm = nullptr;
+    int r = fetchone(a.first, a.second.empty() ? basepart(a.first) : a.second, a.recover, xlate,
+                     lcs, rcs);
+    if (r == -9) return r;
+    if (r == GOT_REFUSED) {
+        success = 1;
+        return success;
+    }
+    return finished(r, 4);
+}
+
+// ---- Groups: MGET, DELETE and MDELETE of patterns and lists of names ------------------------
+
+constexpr int MGETMAX = 1000;
+enum : int { MS_BIN = 1, MS_QUI = 2, MS_TXT = 3 };
+const keyword_entry mgetswtab[] = {{"/binary", MS_BIN, 0}, {"/text", MS_TXT, 0}};
+const keyword_entry delswtab[] = {{"/quiet", MS_QUI, 0}};
+
+struct groupargs {
+    int type = -1;
+    int quiet = 0;
+    std::vector<std::string> specs;
+};
+
+// Switches, then the specifications up to the end of the command; max: how many.
+int parsegroup(const keyword_entry *sw, int nsw, const char *help, size_t max, const char *toomany,
+               groupargs &g) {
+    const std::string swhelp = std::string(help) + ";\n or switch";
+    for (;;) {
+        fdb kw, fld;
+        cmfdbi(&fld, FDB_FIELD, help, "", "", 0, 0, xxstring, nullptr, nullptr);
+        cmfdbi(&kw, FDB_KEYWORD, swhelp.c_str(), "", "", nsw, 4, xxstring, sw, &fld);
+        int x = cmfdb(&kw);
+        if (x == -3) return cmcfm();
+        if (x < 0) return x;
+        if (cmresult.fcode != FDB_KEYWORD) {
+            std::string f = cmresult.text ? brstrip(cmresult.text) : "";
+            if (!f.empty()) g.specs.push_back(f);
+            break;
+        }
+        switch (cmresult.nresult) {
+        case MS_BIN: g.type = 1; break;
+        case MS_TXT: g.type = 0; break;
+        case MS_QUI: g.quiet = 1; break;
+        default: break;
+        }
+    }
+    for (;;) {
+        char *s = nullptr;
+        int x = cmfld(help, "", &s, xxstring);
+        if (x == -3) break;
+        if (x < 0) return x;
+        std::string f = s ? brstrip(s) : "";
+        if (f.empty()) break;
+        if (g.specs.size() >= max) {
+            vxxprintf("%s", toomany);
+            return -9;
+        }
+        g.specs.push_back(f);
+    }
+    return cmcfm();
+}
+
+int countseps(const std::string &s) {
+    int n = 0;
+    for (char c : s)
+        if (ispathsep(static_cast<unsigned char>(c))) n++;
+    return n;
+}
+
+// The specification's directory part, its last separator included; "" when none.
+std::string dirpart(const std::string &spec) {
+    for (size_t i = spec.size(); i-- > 0;)
+        if (ispathsep(static_cast<unsigned char>(spec[i]))) return spec.substr(0, i + 1);
+    return "";
+}
+
+// Whether a listed name is one the user asked for: the server's expansion is not taken on
+// trust for a deletion.
+bool usermatched(const std::string &spec, const std::string &name) {
+    if (!wild(spec)) return name == spec || basepart(name) == basepart(spec);
+    return vxmatch(spec.c_str(), name.c_str(), servertype == 1, VXM_PATH) > 0 ||
+           vxmatch(basepart(spec).c_str(), basepart(name).c_str(), servertype == 1, 0) > 0;
+}
+
+void deletenamed(const std::string &name, const groupargs &g, int &selected, int &good) {
+    selected++;
+    const bool shown = !g.quiet && !ftp_vbm;
+    if (shown) vxxprintf(" %s...", name.c_str());
+    int lcs, rcs;
+    ftp_namecs(&lcs, &rcs);
+    const bool ok = ftpcmd("DELE", name.c_str(), lcs, rcs, g.quiet ? 0 : ftp_vbm) == 2;
+    if (tralog && tlogfmt) dotlog(DEB_TEXT, ok ? "ftp mdelete" : "ftp mdelete failed:", name.c_str(), 0);
+    if (!g.quiet) vxxprintf(ok ? (shown ? "OK\n" : "") : "Failed\n");
+    if (ok) good++;
+}
+
+int dogroup(bool del) {
+    groupargs g;
+    int x = del ? parsegroup(delswtab, static_cast<int>(std::size(delswtab)), "Remote filename",
+                             MGETMAX, "?Too many items in MGET list\n", g)
+                : parsegroup(mgetswtab, static_cast<int>(std::size(mgetswtab)), "Remote filename",
+                             MGETMAX, "?Too many items in MGET list\n", g);
+    if (x < 0) return x;
+    if ((x = needconn()) < 0) return x;
+    cmdstate st;
+    askfortype(g.type);
+    what = del ? 192 : 132;
+    if (del || g.quiet) fdispla = g.quiet ? 0 : XYFD_B;
+    int xlate, lcs, rcs;
+    xlatesets(xlate, lcs, rcs);
+    if (!del && (xfermode || !patterns || !get_auto || forcetype)) changetype(ftp_typ, 0);
+    binary = ftp_typ;
+    mgetforced = 0;
+    if (del && g.specs.size() == 1 && !wild(g.specs[0]) && !g.quiet) {
+        // One plain name: DELE at once, the server's answer shown as for any command.
+        int nl, nr;
+        ftp_namecs(&nl, &nr);
+        success = ftpcmd("DELE", g.specs[0].c_str(), nl, nr, ftp_vbm) == 2;
+        return success;
+    }
+    int selected = 0, good = 0, cancelled = 0;
+    for (const std::string &spec : g.specs) {
+        const std::string sdir = dirpart(spec);
+        const int sseps = countseps(spec);
+        for (char *n = remote_files(1, spec.c_str(), nullptr); n; n = remote_files(0, nullptr, nullptr)) {
+            std::string name = n;
+            if (servertype == 1 && name.find('/') == std::string::npos && !sdir.empty())
+                name = sdir + name;
+            // Without recursion a name deeper than its specification is passed over.
+            if (countseps(name) > sseps) continue;
+            if (del) {
+                if (!usermatched(spec, name)) continue;
+                deletenamed(name, g, selected, good);
+                if (cancelgroup) break;
+                continue;
+            }
+            std::string local = name;
+            if (!sdir.empty() && name.compare(0, sdir.size(), sdir) == 0) local = name.substr(sdir.size());
+            if (!ftp_namesafe(local.c_str())) continue;
+            int r = fetchone(name, local, 0, xlate, lcs, rcs);
+            if (r == -9) {
+                mlsreset();
+                return r;
+            }
+            if (r == GOT_REFUSED) continue;
+            selected++;
+            if (r >= 0) good++;
+            else if (!cancelfile && !cancelgroup) ftp_fai++;
+            if (cancelfile) cancelled = 1;
+            cancelfile = 0;
+            if (cancelgroup) break;
+        }
+        if (cancelgroup) break;
+        if (rfrc != -3 && rfrc != -2 && rfrc != 0 && rfrc != -1) break;
+    }
+    mlsreset();
+    if (selected == 0) success = 1;
+    else if (cancelgroup || (cancelled && good == 0)) success = 0;
+    else success = good > 0 ? 1 : 0;
+    if (!del) {
+        lastxfer = 4;
+        xferstat = success;
+    }
+    return success;
 }
 
 int putone(int cx) {
@@ -232,37 +422,65 @@ int putone(int cx) {
     }
     if ((x = needconn()) < 0) return x;
     cmdstate st;
-    askfortype(a);
+    askfortype(a.type);
     what = 130;
     int xlate, lcs, rcs;
     xlatesets(xlate, lcs, rcs);
-    ftp_putopts o;
-    o.cx = cx;
+    ftp_putopts o = putsettings(cx, xlate, lcs, rcs);
     o.asname = a.second.empty() ? nullptr : a.second.c_str();
     o.deleteafter = a.del;
-    o.cnv = ftp_cnv;
-    o.unique = ftp_usn;
-    o.perms = ftp_prm == 1 || (ftp_prm == 2 && alike);
-    o.lcs = xlate ? lcs : -1;
-    o.rcs = xlate ? rcs : -1;
     o.flags = a.recover ? PUT_REC : 0;
     if (!xlate) o.lcs = o.rcs = -1;
     return finished(putfile(a.first.c_str(), o), 2);
 }
 
-// DELETE of one plain name.
-int deleteone() {
-    char *s = nullptr;
-    int x = cmtxt("Remote filename", "", &s, xxstring);
+constexpr size_t MPUTMAX = 1024;
+
+// MPUT: each local specification expanded here, each file sent under its own name.
+int doftpmput() {
+    groupargs g;
+    int x = parsegroup(mgetswtab, static_cast<int>(std::size(mgetswtab)),
+                       "Names of files to send, separated by spaces", MPUTMAX,
+                       "?MPUT list too long\n", g);
     if (x < 0) return x;
-    std::string name = s ? s : "";
-    // One plain name: no switch, no wildcard, no second name.
-    if (name.empty() || name[0] == '/' || name.find_first_of("*?[{ \t") != std::string::npos)
-        return notyetmsg();
     if ((x = needconn()) < 0) return x;
-    int lcs, rcs;
-    ftp_namecs(&lcs, &rcs);
-    success = ftpcmd("DELE", name.c_str(), lcs, rcs, ftp_vbm) == 2;
+    std::vector<std::string> files;
+    for (const std::string &spec : g.specs) {
+        int n = nzxpand(spec.c_str(), 1);
+        if (n < 0) {
+            vxxprintf("?Too many files match - \"%s\"\n", spec.c_str());
+            return -9;
+        }
+        if (n == 0) {
+            vxxprintf("?No files match - \"%s\"\n", spec.c_str());
+            return -9;
+        }
+        std::string buf(4097, '\0');
+        while (znext(buf.data()) > 0) {
+            if (files.size() >= MPUTMAX) {
+                vxxprintf("?MPUT list too long\n");
+                return -9;
+            }
+            files.emplace_back(buf.c_str());
+        }
+    }
+    cmdstate st;
+    askfortype(g.type);
+    what = 130;
+    int xlate, lcs, rcs;
+    xlatesets(xlate, lcs, rcs);
+    int sent = 0, good = 0;
+    for (const std::string &f : files) {
+        int r = putfile(f.c_str(), putsettings(FTP_PUT, xlate, lcs, rcs));
+        sent++;
+        if (r >= 0) good++;
+        else if (!cancelfile && !cancelgroup) ftp_fai++;
+        cancelfile = 0;
+        if (cancelgroup) break;
+    }
+    success = !cancelgroup && good > 0 ? 1 : (sent == 0 ? 1 : 0);
+    lastxfer = 2;
+    xferstat = success;
     return success;
 }
 
@@ -276,12 +494,14 @@ int doftpget(int cx, int x) {
         if (cx == XXGET) return getone(false);
         if (cx == XXREGET) return getone(true);
     }
-    if (cx == FTP_MDE) return deleteone();
+    if (cx == FTP_MDE) return dogroup(true);
+    if ((x && cx == FTP_MGE) || (!x && cx == XXMGET)) return dogroup(false);
     return notyet(XXFTP);
 }
 
 int doftpput(int cx, int x) {
     if (x && (cx == FTP_PUT || cx == FTP_APP)) return putone(cx);
+    if ((x && cx == FTP_MPU) || (!x && cx == XXMSEND)) return doftpmput();
     if (!x && cx == XXSEND) return putone(FTP_PUT);
     return notyet(cx);
 }

@@ -92,12 +92,6 @@ int fts_dpl(int level) {
 // No GSSAPI context can exist yet, so a protected reply can never be read.
 int sec_unseal_reply(int, const char *, char *, int) { return -1; }
 
-// Least behaviour until the remote file lists are built: nothing to abandon.
-void mlsreset() {}
-
-// Least behaviour until the data transfers of listings are built.
-int doftpdir(int) { return notyet(XXFTP); }
-
 // Least behaviour until TLS on the data connection is built: no TLS connection can be
 // made on it, so the transfer fails rather than go in the clear.
 int ssl_dataconn() {

@@ -12,6 +12,7 @@
 #include "ftp/ftpprot.h"      // ucbuf, actualbuf, ucbufsiz, secure_getc: built
 #include "ftp/ftpxfer.h"      // out2screen, the transfer requests: built
 #include "ftp/ftpfile.h"      // doftpget, doftpput (one file): built
+#include "ftp/ftplist.h"      // remote_files, mlsreset: built
 
 // Command-line options: the FTP personality's settings and options.
 extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to transfer
@@ -40,12 +41,8 @@ int fts_dpl(int level);          // data protection level: 1 set, 0 refused
 // most size bytes): its length, or -1 when it cannot be read.
 int sec_unseal_reply(int code, const char *b64, char *out, int size);
 
-void mlsreset();             // abandons a remote file-list walk
 // TLS on the data connection: refused until it is built; the socket or -1.
 int ssl_dataconn();
-
-// DIRECTORY and VDIRECTORY, CHECK: least behaviour until the listings are built.
-int doftpdir(int cx);
 
 // Command line (a URL or the FTP personality): its file transfers.
 int cmdlinget(int stay);     // downloads the files named on the command line

@@ -94,7 +94,6 @@ TEST_F(FtpCommands, AgainstTheScriptedServer) {
         {"ftp rmdir sub1", {"RMD sub1"}, "No such file or directory.", false},
         {"ftp rename f1 f2", {"RNFR f1", "RNTO f2"}, "", true},
         {"ftp delete f2", {"DELE f2"}, "", true},
-        {"ftp delete *.txt", {}, "?Sorry, not implemented yet", false},
         {"ftp chmod 600 f3", {"SITE CHMOD 600 f3"}, "", true},
         {"ftp site multi", {"SITE multi"}, "", true},
         {"ftp site slow", {"SITE slow"}, "", true},
@@ -124,6 +123,8 @@ TEST_F(FtpCommands, AgainstTheScriptedServer) {
         {"cdup", {"CDUP"}, "", true},
         {"binary", {"TYPE I"}, "", true},
         {"ascii", {"TYPE A"}, "", true},
+        // A group with no match (MLSD, as the server lists MLST) succeeds.
+        {"ftp delete *.txt", {"PASV", "MLSD"}, "", true},
         {"site umask 022", {"SITE umask 022"}, "", true},
         {"passive off", {}, "", true},
         {"ftp reset", {"REIN"}, "", true},
@@ -218,13 +219,7 @@ TEST_F(FtpCommands, SystemTypeWithFullStopAndModtime) {
     const std::vector<Step> steps = {
         {"ftp modtime rpt.txt", {"MDTM rpt.txt"}, " rpt.txt 2002-10-24 15:30:12 GMT\n", true},
         {"ftp", {}, "?ftp what? \"help ftp\" for hints", false},
-        // Listings and the multi-file forms are not built yet.
-        {"ftp directory", {}, "?Sorry, not implemented yet - \"ftp directory\"", false},
-        {"ftp vdirectory", {}, "?Sorry, not implemented yet", false},
-        {"ftp check rpt.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp mget *.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp mput *.txt", {}, "?Sorry, not implemented yet", false},
-        {"ftp delete /quiet rpt.txt", {}, "?Sorry, not implemented yet", false},
+        {"ftp mput *.nothing-here", {}, "?No files match - \"*.nothing-here\"", false},
         {"ftp bye", {"QUIT"}, "", true},
     };
     auto o = session(srv, "ftp user alice Secret-a1", steps);

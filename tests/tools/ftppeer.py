@@ -25,6 +25,9 @@ Modes (--mode, comma-separated):
   throttle=N             data goes at N bytes a second
   rawascii               TYPE A is accepted but no line end is converted
   reset=N                a download's data connection is reset after N bytes, then 226
+  nomlsd                 MLSD is answered 500 (while FEAT still lists MLST)
+  badnames               NLST and MLSD listings end with names that climb out of the
+                         directory, are absolute or hold a control character
 Extra commands: ACCT; SITE IDLE [n]; SITE UMASK [m]; SITE DROP (421, then the connection
 is closed); SITE HANGUP (closed without a reply); SITE SLOW (a 150 reply, then 200);
 SITE MULTI (a 200 reply whose middle lines look like its end); SITE STALL (no reply at
@@ -149,7 +152,26 @@ def main():
             log.write(shown(line) + "\n")
             return FTPHandler.pre_process_command(self, line, cmd, arg)
 
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            if "badnames" in modes and cmd in ("NLST", "MLSD"):
+                if isproducer:
+                    chunks = []
+                    while True:
+                        c = data.more()
+                        if not c:
+                            break
+                        chunks.append(c)
+                    data = b"".join(chunks)
+                    isproducer = False
+                bad = ["..", "../evil", "/tmp/evil", "sub/../../evil", "ctl\x01name", "."]
+                fmt = "type=file;size=1; %s\r\n" if cmd == "MLSD" else "%s\r\n"
+                data += "".join(fmt % b for b in bad).encode()
+            return FTPHandler.push_dtp_data(self, data, isproducer, file, cmd)
+
         def process_command(self, cmd, *args, **kwargs):
+            if "nomlsd" in modes and cmd == "MLSD":
+                self.respond("500 Command not understood.")
+                return
             if "xcmds" in modes and cmd in ("MKD", "CWD", "CDUP", "PWD", "RMD"):
                 self.respond("502 Command not implemented.")
                 return

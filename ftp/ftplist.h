@@ -1,0 +1,25 @@
+// Remote file lists: a listing (MLSD or NLST) fetched into a temporary file and handed out
+// one name at a time, filtered by a pattern, with the MLSD facts of each entry.
+//
+// Invariants:
+// - A name from a server is trusted for nothing: ftp_namesafe decides whether it may be
+//   used as a local path, and remote_files never returns one it refuses.
+// - The returned text lives in a module buffer until the next call.
+#pragma once
+
+extern char mgetmethod;      // '0' MLSD, '/' NLST
+extern int mgetforced;       // the method was chosen by the user
+extern long havesize;        // SIZE fact of the entry just returned, -1 none
+extern int havetype;         // TYPE fact: 1 file, 2 dir, 3 cdir, 4 pdir, 0 other or none
+extern char *havemdtm;       // MODIFY fact, NULL none
+extern int rfrc;             // 0 a name, -1 nothing yet, -2 list failed, -3 end, -9 unreadable
+
+// The name part of an MLSD line, its facts recorded; NULL when nothing is left.
+char *parsefacts(char *line);
+// 1 when a server's name may name a local file below the current directory: not empty,
+// not "." or "..", no ".." segment, no leading "/", no control character.
+int ftp_namesafe(const char *name);
+// The first name of a new listing (newquery 1) or the next one; NULL at the end or on
+// failure (see rfrc).
+char *remote_files(int newquery, const char *arg, const char *pattern);
+void mlsreset();             // abandons a walk: every listing file closed
