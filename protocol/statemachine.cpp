@@ -724,6 +724,8 @@ int a_eof_y(int) {   // 69: sseof Y
         }
     }
     if (!czseen) {
+        // X cancelled the file just ended, not the batch: the next file starts uncancelled.
+        cxseen = 0;
         while (gnfile() > 0) {
             int x = sfile(xflg);
             if (x > 0) {
