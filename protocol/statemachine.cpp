@@ -885,7 +885,7 @@ int rcv_firstdata() {
             return Q_MORE;
         }
         msg = "Error writing data";
-    } else if (rf_err) {
+    } else if (rf_err && *rf_err) {
         msg = rf_err;
     }
     char m[1024];
