@@ -239,7 +239,7 @@ int opena(const char *name, fileattr *zz) {
         logxmode(false);
         vxscreen(SCR_FILESIZE, 0, fsize, "");
     } else {
-        // Some refusals (a busy channel, a name outside the root) leave errno alone, and
+        // Some refusals (a busy channel, a path the server does not allow) leave errno alone, and
         // the peer reads this text in its Error packet: it must never be empty.
         seterr(&rf_err, errno ? vx_errstr() : "Can't open output file");
         vxscreen(SCR_ERROR, 0, 0, rf_err);

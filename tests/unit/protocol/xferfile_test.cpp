@@ -259,7 +259,7 @@ TEST_F(XferFileTest, MailAndPrintTakeThePeerTextLiterally) {
 
 }  // namespace
 
-// An output file that cannot be opened for a reason the system did not give (no errno)
+// An output file that cannot be opened, for a reason the system may not have given (no errno),
 // still gets a reason: it goes into the Error packet the peer reads.
 TEST_F(XferFileTest, AFailedOpenAlwaysSaysWhy) {
     attrs at;
