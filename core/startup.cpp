@@ -207,7 +207,9 @@ void ztvdsetup() {
     recvbuf(0, tcp_recvbuf);
 
     if (vx_ssleay_is_installed()) {
-        if (!ssl_tn_init(1)) {
+        // A connection inside TLS from its first byte needs the contexts now; otherwise
+        // they cost more than a plain session and wait for a client that asks for TLS.
+        if (!(ssl_only_flag || tls_only_flag ? ssl_tn_init(1) : ssl_tn_server_ready())) {
             // A connection that must be encrypted never goes on in clear text.
             if (ssl_only_flag || tls_only_flag) {
                 dodebug(DEB_LABEL, "do_ssleay_init() failed: SSL/TLS required");

@@ -724,6 +724,8 @@ int a_eof_y(int) {   // 69: sseof Y
         }
     }
     if (!czseen) {
+        // X cancelled the file just ended, not the batch: the next file starts uncancelled.
+        cxseen = 0;
         while (gnfile() > 0) {
             int x = sfile(xflg);
             if (x > 0) {
@@ -883,7 +885,7 @@ int rcv_firstdata() {
             return Q_MORE;
         }
         msg = "Error writing data";
-    } else if (rf_err) {
+    } else if (rf_err && *rf_err) {
         msg = rf_err;
     }
     char m[1024];

@@ -239,8 +239,10 @@ int opena(const char *name, fileattr *zz) {
         logxmode(false);
         vxscreen(SCR_FILESIZE, 0, fsize, "");
     } else {
-        seterr(&rf_err, errno ? vx_errstr() : "");
-        vxscreen(SCR_ERROR, 0, 0, *rf_err ? rf_err : "Can't open output file");
+        // Some refusals (a busy channel, a path the server does not allow) leave errno alone, and
+        // the peer reads this text in its Error packet: it must never be empty.
+        seterr(&rf_err, errno ? vx_errstr() : "Can't open output file");
+        vxscreen(SCR_ERROR, 0, 0, rf_err);
         dotlog(DEB_TEXT, "Failure to open", name, 0);
         dotlog(DEB_TEXT, "Error:", rf_err, 0);
     }

@@ -40,6 +40,10 @@ extern X509_STORE *crl_store;
 // ---- Set-up (security/tlsctx.cpp) -----------------------------------------------------
 void ssl_once_init();
 int ssl_tn_init(int mode);            // 0 client, 1 server: 1 ready, 0 failure
+// A server judges from its certificate files alone whether it can serve TLS (1) and makes
+// its contexts with ssl_tn_server_need only once a client asks for it.
+int ssl_tn_server_ready();
+int ssl_tn_server_need();             // 1 the server's contexts are ready, 0 failure
 int ssl_http_init(const char *host);  // 1 ready, 0 failure
 int tls_load_certs(SSL_CTX *ctx, SSL *con, int server);   // nonzero when loaded
 void ssl_client_info_callback(const SSL *s, int where, int ret);

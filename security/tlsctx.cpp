@@ -28,6 +28,7 @@
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -230,10 +231,14 @@ void default_file(char **setting, const std::string &dir, const char *name) {
 }
 
 // Loads a certificate and its key into con or c: 1, 0 on failure (with messages).
+// With neither c nor con it only judges the files (readable, the key acceptable), with the
+// same messages, loading nothing.
 int load_pair(SSL_CTX *c, SSL *con, const char *cert, char **key, const char *what) {
-    if (ssl_debug_flag) vxxprintf("Loading %s certificate into SSL\r\n", what);
-    int ok = con ? SSL_use_certificate_file(con, cert, SSL_FILETYPE_PEM)
-                 : SSL_CTX_use_certificate_file(c, cert, SSL_FILETYPE_PEM);
+    const bool judge = !c && !con;
+    if (ssl_debug_flag && !judge) vxxprintf("Loading %s certificate into SSL\r\n", what);
+    int ok = judge ? (access(cert, R_OK) == 0 ? 1 : 0)
+             : con ? SSL_use_certificate_file(con, cert, SSL_FILETYPE_PEM)
+                   : SSL_CTX_use_certificate_file(c, cert, SSL_FILETYPE_PEM);
     if (ok <= 0) {
         if (!quiet || ssl_debug_flag) vxxprintf("Error loading certificate from %s\r\n", cert);
         ERR_clear_error();
@@ -242,6 +247,7 @@ int load_pair(SSL_CTX *c, SSL *con, const char *cert, char **key, const char *wh
     if (!*key || !**key) makestr(key, cert);
     auto usekey = [&](const char *f) {
         if (!tls_key_file_ok(f)) return false;
+        if (judge) return access(f, R_OK) == 0;
         return (con ? SSL_use_PrivateKey_file(con, f, SSL_FILETYPE_PEM)
                     : SSL_CTX_use_PrivateKey_file(c, f, SSL_FILETYPE_PEM)) > 0;
     };
@@ -250,6 +256,7 @@ int load_pair(SSL_CTX *c, SSL *con, const char *cert, char **key, const char *wh
         ERR_clear_error();
         return 0;
     }
+    if (judge) return 1;
     if ((con ? SSL_check_private_key(con) : SSL_CTX_check_private_key(c)) != 1) {
         debugmsg("Private key does not match the certificate public key\r\n");
         if (!ssl_debug_flag) vxxprintf("?Private key does not match the certificate in %s\n", cert);
@@ -295,17 +302,15 @@ void ssl_print_errors() {
 int vx_ssleay_is_installed() { return ssl_installed; }
 int vx_ssh_is_installed() { return 0; }
 
-void ssl_once_init() {
-    dodebug(DEB_TEXT, "ssl_once_init built for", OPENSSL_VERSION_TEXT);
-    dodebug(DEB_TEXT, "ssl_once_init run-time library", OpenSSL_version(OPENSSL_VERSION));
-    // Releases of one major version keep their interface; another major version does not.
-    if ((OpenSSL_version_num() >> 28) != (OPENSSL_VERSION_NUMBER >> 28)) {
-        ssl_installed = 0;
-        vxxprintf("?OpenSSL libraries do not match required version.\n");
-        vxxprintf("  SSL\\TLS support disabled\r\n\r\n");
-        if (tt_bell) vxxprintf("%c", 7);
-        return;
-    }
+namespace {
+
+bool lib_ready = false;   // the library and its random generator are set up
+
+// The library's set-up and the first draw of its random generator cost more than a whole
+// plain service session: they wait for the first line or connection that uses TLS.
+void ssl_lib_init() {
+    if (lib_ready) return;
+    lib_ready = true;
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     // The library seeds itself from the system; a seed file adds to that and gets new
     // random data back, kept from other users.
@@ -325,9 +330,50 @@ void ssl_once_init() {
     dodebug(DEB_LABEL, "ssl_once_init() complete");
 }
 
+// The server's certificate files, defaulted from the certificate directory: false when
+// there is none, and a server without a certificate and key offers no TLS at all.
+bool server_files() {
+    const char *d = std::getenv("SSL_CERT_DIR");
+    std::string dir = d ? d : X509_get_default_cert_dir();
+    default_file(&ssl_rsa_cert_file, dir, "telnetd-rsa.pem");
+    if (ssl_rsa_cert_file && *ssl_rsa_cert_file) default_file(&ssl_rsa_key_file, dir, "telnetd-rsa-key.pem");
+    default_file(&ssl_dsa_cert_file, dir, "telnetd-dsa.pem");
+    if (ssl_dsa_cert_file && *ssl_dsa_cert_file) default_file(&ssl_dh_key_file, dir, "telnetd-dsa-key.pem");
+    if ((!ssl_crl_dir || !*ssl_crl_dir) && !dir.empty()) {
+        struct stat st {};
+        std::string crl = dir + "/crl";
+        if (stat(crl.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) makestr(&ssl_crl_dir, crl.c_str());
+    }
+    if ((!ssl_rsa_cert_file || !*ssl_rsa_cert_file) && (!ssl_dsa_cert_file || !*ssl_dsa_cert_file)) {
+        dodebug(DEB_LABEL, "ssl_tn_init no server certificate");
+        return false;
+    }
+    return true;
+}
+
+bool server_pending = false;   // judged able to serve TLS; the contexts wait for a client
+
+}  // namespace
+
+void ssl_once_init() {
+    dodebug(DEB_TEXT, "ssl_once_init built for", OPENSSL_VERSION_TEXT);
+    dodebug(DEB_TEXT, "ssl_once_init run-time library", OpenSSL_version(OPENSSL_VERSION));
+    // Releases of one major version keep their interface; another major version does not.
+    if ((OpenSSL_version_num() >> 28) != (OPENSSL_VERSION_NUMBER >> 28)) {
+        ssl_installed = 0;
+        vxxprintf("?OpenSSL libraries do not match required version.\n");
+        vxxprintf("  SSL\\TLS support disabled\r\n\r\n");
+        if (tt_bell) vxxprintf("%c", 7);
+        return;
+    }
+    // A seed file named at start-up is read and renewed at start-up, as it always was.
+    if (ssl_rnd_file && *ssl_rnd_file) ssl_lib_init();
+}
+
 int ssl_tn_init(int mode) {
     ssl_initialized = 0;
     if (!ssl_installed) return 0;
+    ssl_lib_init();
     if (ssl_debug_flag) vxxprintf("SSL_DEBUG_FLAG on\r\n");
     if (mode != 0 && mode != 1) {
         tls_role = -1;
@@ -352,22 +398,7 @@ int ssl_tn_init(int mode) {
         ctx_common(tls_ctx, server, "2", 0);
     }
     if (server) {
-        const char *d = std::getenv("SSL_CERT_DIR");
-        std::string dir = d ? d : X509_get_default_cert_dir();
-        default_file(&ssl_rsa_cert_file, dir, "telnetd-rsa.pem");
-        if (ssl_rsa_cert_file && *ssl_rsa_cert_file) default_file(&ssl_rsa_key_file, dir, "telnetd-rsa-key.pem");
-        default_file(&ssl_dsa_cert_file, dir, "telnetd-dsa.pem");
-        if (ssl_dsa_cert_file && *ssl_dsa_cert_file) default_file(&ssl_dh_key_file, dir, "telnetd-dsa-key.pem");
-        if ((!ssl_crl_dir || !*ssl_crl_dir) && !dir.empty()) {
-            struct stat st {};
-            std::string crl = dir + "/crl";
-            if (stat(crl.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) makestr(&ssl_crl_dir, crl.c_str());
-        }
-        // A server without a certificate and key it can load offers no TLS at all.
-        if ((!ssl_rsa_cert_file || !*ssl_rsa_cert_file) && (!ssl_dsa_cert_file || !*ssl_dsa_cert_file)) {
-            dodebug(DEB_LABEL, "ssl_tn_init no server certificate");
-            return 0;
-        }
+        if (!server_files()) return 0;
         if (!tls_load_certs(ssl_ctx, nullptr, 1)) {
             dodebug(DEB_LABEL, "Unable to load SSL certs");
             return 0;
@@ -414,9 +445,30 @@ int ssl_tn_init(int mode) {
     return 1;
 }
 
+int ssl_tn_server_ready() {
+    server_pending = false;
+    if (!ssl_installed || !server_files()) return 0;
+    int r = 1;
+    if (ssl_rsa_cert_file && *ssl_rsa_cert_file)
+        r = load_pair(nullptr, nullptr, ssl_rsa_cert_file, &ssl_rsa_key_file, "RSA");
+    if (r && ssl_dsa_cert_file && *ssl_dsa_cert_file)
+        r = load_pair(nullptr, nullptr, ssl_dsa_cert_file, &ssl_dh_key_file, "DSA");
+    for (const char *file : {ssl_rsa_cert_chain_file, ssl_dsa_cert_chain_file})
+        if (r && file && *file && access(file, R_OK) != 0) r = 0;
+    server_pending = r != 0;
+    return r;
+}
+
+int ssl_tn_server_need() {
+    if (!server_pending) return tls_con != nullptr;
+    server_pending = false;
+    return ssl_tn_init(1);
+}
+
 int ssl_http_init(const char *host) {
     ssl_http_initialized = 0;
     if (!ssl_installed) return 0;
+    ssl_lib_init();
     dodebug(DEB_TEXT, "ssl_http_init", host ? host : "");
     if (!tls_http_ctx) {
         tls_http_ctx = SSL_CTX_new(TLS_client_method());

@@ -287,6 +287,7 @@ int ssl_is(const unsigned char *data, int cnt) {
 }
 
 int vx_tn_tls_negotiate() {
+    if (sstelnet) ssl_tn_server_need();
     if (!ssl_installed || !tls_con) return -1;
     if (!sstelnet) {
         status("[TLS - handshake starting]");

@@ -221,6 +221,34 @@ TEST(TransferKeys, WhileAFileIsSent) {
     EXPECT_TRUE(exists(x.c.path("debug.log")));
 }
 
+// X cancels only the file being sent: the files after it in the batch still go, whole.
+TEST(TransferKeys, CancelFileKeepsTheRestOfTheBatch) {
+    Session x;
+    const std::string big = random_bytes(400000, 7), small = random_bytes(30000, 8);
+    spit(x.c.path("batch1.bin"), big);
+    spit(x.c.path("batch2.bin"), small);
+    spit(x.c.path("batch3.bin"), small);
+    x.cmd("set send pause 10");
+    x.cmd("remote set file incomplete discard");
+    x.cmd("set transfer display serial");
+    x.p->sendline("send batch*.bin");
+    ASSERT_TRUE(x.p->expect("Sending: batch1.bin", 10000)) << x.p->output();
+    size_t from = x.p->output().size();
+    x.p->send("X");
+    ASSERT_TRUE(x.p->expect("Tolvex>", 60000)) << x.p->output();
+    std::string out = x.p->output().substr(from);
+    EXPECT_TRUE(has(out, "Canceling file... ")) << out;
+    EXPECT_TRUE(has(out, "batch2.bin")) << out;
+    EXPECT_TRUE(has(out, "batch3.bin")) << out;
+    for (int i = 0; i < 1000 && exists(x.s.path("batch1.bin")); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(exists(x.s.path("batch1.bin")));
+    for (const char *name : {"batch2.bin", "batch3.bin"}) {
+        std::string got = exists(x.s.path(name)) ? slurp(x.s.path(name)) : "";
+        EXPECT_TRUE(got == small) << name << " " << got.size() << "\n" << out;
+    }
+}
+
 
 // A transfer the user cancelled failed as asked: no failure hints follow, in either
 // direction and by every key.  A transfer that really failed has its hints, and they name

@@ -258,3 +258,26 @@ TEST_F(XferFileTest, MailAndPrintTakeThePeerTextLiterally) {
 }
 
 }  // namespace
+
+// An output file that cannot be opened, for a reason the system may not have given (no errno),
+// still gets a reason: it goes into the Error packet the peer reads.
+TEST_F(XferFileTest, AFailedOpenAlwaysSaysWhy) {
+    attrs at;
+    errno = 0;
+    ASSERT_EQ(opena("first", &at.a), 1);
+    rf_err = nullptr;
+    EXPECT_EQ(opena("second", &at.a), 0);   // the output channel is still busy
+    ASSERT_NE(rf_err, nullptr);
+    EXPECT_STRNE(rf_err, "");
+    zclose(ZOFILE);
+    o_isopen = 0;
+
+    ASSERT_EQ(mkdir("jail", 0700), 0);
+    ASSERT_EQ(zsetroot((dir + "/jail").c_str()), 1);
+    rf_err = nullptr;
+    EXPECT_EQ(opena((dir + "/outside").c_str(), &at.a), 0);
+    vxrootset = 0;
+    ASSERT_NE(rf_err, nullptr);
+    EXPECT_STRNE(rf_err, "");
+    EXPECT_FALSE(exists("outside"));
+}

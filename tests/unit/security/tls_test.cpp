@@ -540,4 +540,60 @@ TEST(TlsSetup, ServerDefaultsFromTheCertificateDirectoryAndDhParameters) {
     ssl_dh_param_file = keepd;
 }
 
+
+// A server judges from its files alone whether it offers TLS, with the messages a real load
+// of them gives, and makes its contexts only when a client asks for TLS.
+TEST(TlsSetup, TheServerJudgesItsFilesAndMakesItsContextsOnDemand) {
+    tlscerts::Certs certs;
+    ASSERT_TRUE(certs.ok()) << certs.why();
+    e2e::TempDir dir;
+    const std::string cert = certs.file("localhost.pem"), key = certs.file("localhost-key.pem");
+    char *keepc = ssl_rsa_cert_file, *keepk = ssl_rsa_key_file;
+    const char *e = std::getenv("SSL_CERT_DIR");
+    std::string keepenv = e ? e : "";
+    setenv("SSL_CERT_DIR", dir.path().c_str(), 1);   // no default files there
+    ASSERT_EQ(ssl_tn_init(0), 1);   // the contexts there are belong to a client
+    struct Case {
+        const char *name, *cert, *key;
+        mode_t keymode;
+        int ready;
+        const char *shown;
+    } cases[] = {
+        {"no certificate", "", "", 0600, 0, ""},
+        {"usable pair", cert.c_str(), key.c_str(), 0600, 1, ""},
+        {"open key", cert.c_str(), key.c_str(), 0644, 0, "0644"},
+        {"no such certificate", "/nonexistent/cert.pem", key.c_str(), 0600, 0, "Error loading certificate"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ssl_rsa_cert_file = ssl_rsa_key_file = nullptr;
+        if (*c.cert) makestr(&ssl_rsa_cert_file, c.cert);
+        if (*c.key) makestr(&ssl_rsa_key_file, c.key);
+        chmod(key.c_str(), c.keymode);
+        Capture out;
+        EXPECT_EQ(ssl_tn_server_ready(), c.ready);
+        EXPECT_NE(out.text().find(c.shown), std::string::npos) << out.text();
+        if (!c.ready) {   // a refusal never makes the server's contexts later
+            ssl_tn_server_need();
+            EXPECT_EQ(SSL_is_server(tls_con), 0);
+        }
+        makestr(&ssl_rsa_cert_file, nullptr);
+        makestr(&ssl_rsa_key_file, nullptr);
+    }
+    chmod(key.c_str(), 0600);
+    makestr(&ssl_rsa_cert_file, cert.c_str());
+    makestr(&ssl_rsa_key_file, key.c_str());
+    ASSERT_EQ(ssl_tn_server_ready(), 1);
+    EXPECT_EQ(SSL_is_server(tls_con), 0);   // judging made nothing
+    ASSERT_EQ(ssl_tn_server_need(), 1);
+    EXPECT_EQ(SSL_is_server(tls_con), 1);
+    EXPECT_EQ(ssl_tn_server_need(), 1);   // once made, kept
+    if (keepenv.empty()) unsetenv("SSL_CERT_DIR");
+    else setenv("SSL_CERT_DIR", keepenv.c_str(), 1);
+    makestr(&ssl_rsa_cert_file, nullptr);
+    makestr(&ssl_rsa_key_file, nullptr);
+    ssl_rsa_cert_file = keepc;
+    ssl_rsa_key_file = keepk;
+}
+
 }  // namespace
