@@ -12,6 +12,7 @@
 #include "core/debuglog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
+#include "security/tls.h"
 #include <unistd.h>
 
 // Least behaviour until rlogin is built: no window-size messages.
@@ -62,11 +63,17 @@ int dooutput(const char *text, int cx) {
     return ttol(t.c_str(), static_cast<int>(t.size())) >= 0;
 }
 
-// Least behaviour until the listening server is built: refused.
-int tcpsrv_open(char *, int *, int, int) {
-    vxxprintf("?Sorry, incoming connections are not available yet\n");
-    errno = 0;
-    return -1;
+// Least behaviour until TLS is offered on the listener: never, so START_TLS is refused
+// on accepted connections unless it is required, and SSL-only or TLS-only cannot listen.
+int tcpsrv_tls_init() {
+    if (ssl_only_flag || tls_only_flag) {
+        vxxprintf("?SSL/TLS is not available on incoming connections\n");
+        return 0;
+    }
+    telopt_state &t = telopt_states[TELOPT_START_TLS];
+    for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode, &t.def_u_mode})
+        if (*m != TN_NG_MU) *m = TN_NG_RF;
+    return 0;
 }
 // Least behaviour until rlogin is built: the connection is refused after connecting.
 int rlog_ini(const char *, int, sockaddr_storage *, sockaddr_storage *) {

@@ -56,7 +56,8 @@ int dooutput(const char *text, int cx);
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
 // forwarding, each until its module is built.
 struct sockaddr_storage;
-int tcpsrv_open(char *name, int *lcl, int nettype, int timo);   // 0, -1
+#include "connect/tcpsrv.h"   // the listener: built
+int tcpsrv_tls_init();       // 1 TLS is ready on the listener, 0 not
 int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_storage *remote);
 void rlogoobh(int sig);             // SIGURG on rlogin: the server's control bytes
 // Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
