@@ -15,8 +15,6 @@
 #include "security/tls.h"
 #include <unistd.h>
 
-// Least behaviour until rlogin is built: no window-size messages.
-int rlog_naws() { return 0; }
 
 
 #include "commands/docmd.h"
@@ -75,12 +73,6 @@ int tcpsrv_tls_init() {
         if (*m != TN_NG_MU) *m = TN_NG_RF;
     return 0;
 }
-// Least behaviour until rlogin is built: the connection is refused after connecting.
-int rlog_ini(const char *, int, sockaddr_storage *, sockaddr_storage *) {
-    vxxprintf("?Sorry, rlogin connections are not available yet\n");
-    return -1;
-}
-void rlogoobh(int) {}
 // Least behaviour until the HTTP client is built: no tunnel can be made.
 int http_connect(int, const char *, char **, const char *, const char *, char, const char *) {
     vxxprintf("?Sorry, connections through an HTTP proxy are not available yet\n");
@@ -151,8 +143,6 @@ int fwdx_tn_sb(const unsigned char *, int) {
     return -1;
 }
 int fwdx_send_options() { return -1; }
-// Least behaviour until rlogin is built: user names are sent as they are.
-int vx_lcname = 0;
 // Least behaviour until the dialer and the script command are built: their version texts.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";
 const char *loginv = "Script Command, 8.0.032, 20 Dec 2001";

@@ -525,8 +525,10 @@ int netopen(char *name, int *lcl, int nettype_) {
     if (np_rlogin(ttnproto)) {
         vxsignal(SIGURG, rlogoobh);
         fcntl(fd, F_SETOWN, getpid());
+        ttoobhook = rlog_urgent;
     } else {
         std::signal(SIGURG, SIG_DFL);
+        ttoobhook = nullptr;
         setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
     }
     no_delay(fd, tcp_nodelay);
@@ -625,6 +627,7 @@ int netclos() {
     }
     tls_active_flag = 0;
     int x = close(ttyfd);
+    ttoobhook = nullptr;
     wasclosed = 1;
     ttyfd = -1;
     fwdx_close_all();

@@ -2,6 +2,7 @@
 #include "security/placeholders.h"
 
 #include "core/debuglog.h"
+#include "core/console.h"
 
 // Least behaviour until Telnet encryption is built: never encrypting.
 int vx_tn_encrypting() { return 0; }
@@ -104,6 +105,11 @@ int vx_krb5_is_tgt_valid() { return 0; }
 int vx_krb5_autoget_TGT(const char *) { return 0; }
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
+int vx_krb_rlogin(const char *, int, const char *, const char *, const char *, sockaddr_storage *,
+                  sockaddr_storage *, int, int) {
+    vxxprintf("?Sorry, Kerberized rlogin is not available yet\n");
+    return -1;
+}
 // Least behaviour until Kerberos is built: the setting is only stored.
 int forward_flag = 0;
 // Least behaviour until authentication and Kerberos are built: no tickets are held.

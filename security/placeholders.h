@@ -70,6 +70,11 @@ const char *vx_krb5_realmofhost(const char *host);   // NULL when none
 int vx_krb5_is_tgt_valid();       // 1 or 0
 int vx_krb5_autoget_TGT(const char *realm);   // 1 when a ticket was obtained
 int k5_user_to_user_client_auth();   // 0, -1
+// Kerberized rlogin's handshake: 0, else the failure.  Least behaviour: not available.
+struct sockaddr_storage;
+int vx_krb_rlogin(const char *peer, int port, const char *luser, const char *ruser,
+                  const char *term, sockaddr_storage *local, sockaddr_storage *remote,
+                  int version, int encrypt);
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
 extern int forward_flag;          // forward Kerberos credentials
