@@ -46,12 +46,7 @@ constexpr int BACKLOG = 15;
 constexpr int DEFAULT_PORT = 1649;  // our service, when the services database lacks it
 
 std::string addrtext(const sockaddr_storage &ss) {
-    char buf[INET6_ADDRSTRLEN] = "";
-    if (ss.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(ss).sin_addr, buf, sizeof buf);
-    else if (ss.ss_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 &>(ss).sin6_addr, buf, sizeof buf);
-    return buf;
+    return netaddrtext(reinterpret_cast<const sockaddr *>(&ss));
 }
 
 int portof(const sockaddr_storage &ss) {
@@ -196,11 +191,7 @@ int tcpsrv_open(char *name, int *lcl, int nettype_, int /*timo*/) {
     ttyfd = fd;
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
-    no_delay(fd, tcp_nodelay);
-    keepalive(fd, tcp_keepalive);
-    vx_linger(fd, tcp_linger, tcp_linger_tmo);
-    sendbuf(fd, tcp_sendbuf);
-    recvbuf(fd, tcp_recvbuf);
+    tcp_sockopts(fd, false);
 
     tcp_incoming = 1;
     ttnet = 1;
