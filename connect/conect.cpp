@@ -839,6 +839,7 @@ int conect() {
 
     int result = 1;
     while (active) {
+        if (ttoobhook) ttoobhook();
         fd_set in, out, ex;
         FD_ZERO(&in);
         FD_ZERO(&out);

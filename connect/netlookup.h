@@ -86,3 +86,5 @@ int recvbuf(int sock, int size);
 int dontroute(int sock, int on);
 int no_delay(int sock, int on);
 int vx_linger(int sock, int on, int timo);
+// Every remembered setting on a socket, SET TCP DONTROUTE only when route is set.
+void tcp_sockopts(int sock, bool route);

@@ -12,10 +12,9 @@
 #include "core/debuglog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
+#include "security/tls.h"
 #include <unistd.h>
 
-// Least behaviour until rlogin is built: no window-size messages.
-int rlog_naws() { return 0; }
 
 
 #include "commands/docmd.h"
@@ -54,18 +53,18 @@ int http_put(const char *, char **, const char *, const char *, const char *, ch
 int http_close() { return 0; }
 
 
-// Least behaviour until the listening server is built: refused.
-int tcpsrv_open(char *, int *, int, int) {
-    vxxprintf("?Sorry, incoming connections are not available yet\n");
-    errno = 0;
-    return -1;
+// Least behaviour until TLS is offered on the listener: never, so START_TLS is refused
+// on accepted connections unless it is required, and SSL-only or TLS-only cannot listen.
+int tcpsrv_tls_init() {
+    if (ssl_only_flag || tls_only_flag) {
+        vxxprintf("?SSL/TLS is not available on incoming connections\n");
+        return 0;
+    }
+    telopt_state &t = telopt_states[TELOPT_START_TLS];
+    for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode, &t.def_u_mode})
+        if (*m != TN_NG_MU) *m = TN_NG_RF;
+    return 0;
 }
-// Least behaviour until rlogin is built: the connection is refused after connecting.
-int rlog_ini(const char *, int, sockaddr_storage *, sockaddr_storage *) {
-    vxxprintf("?Sorry, rlogin connections are not available yet\n");
-    return -1;
-}
-void rlogoobh(int) {}
 // Least behaviour until the HTTP client is built: no tunnel can be made.
 int http_connect(int, const char *, char **, const char *, const char *, char, const char *) {
     vxxprintf("?Sorry, connections through an HTTP proxy are not available yet\n");
@@ -108,7 +107,5 @@ int fwdx_tn_sb(const unsigned char *, int) {
     return -1;
 }
 int fwdx_send_options() { return -1; }
-// Least behaviour until rlogin is built: user names are sent as they are.
-int vx_lcname = 0;
 // Least behaviour until the dialer is built: its version text.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";

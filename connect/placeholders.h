@@ -17,7 +17,7 @@
 #include "connect/xlate.h"
 
 // Console, interrupts and exit: what they use of the connection layer.
-int rlog_naws();             // sends the window size over rlogin
+#include "connect/rlogin.h"   // rlogin: built
 
 // Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
 #include "connect/dial.h"   // mdmhup, getdialenv, the modem table and the dialer: built
@@ -53,9 +53,8 @@ int http_close();                   // 0 on success
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
 // forwarding, each until its module is built.
 struct sockaddr_storage;
-int tcpsrv_open(char *name, int *lcl, int nettype, int timo);   // 0, -1
-int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_storage *remote);
-void rlogoobh(int sig);             // SIGURG on rlogin: the server's control bytes
+#include "connect/tcpsrv.h"   // the listener: built
+int tcpsrv_tls_init();       // 1 TLS is ready on the listener, 0 not
 // Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
 int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
                  char array, const char *target);
@@ -91,6 +90,5 @@ int fwdx_available();        // 0: FORWARD-X is refused both ways
 int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown host
 int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
 int fwdx_send_options();     // the server's OPTIONS; 0, -1
-extern int vx_lcname;        // user names are sent in lower case (0)
 // SHOW VERSIONS: the version text of the dialer.
 extern const char *dialv;

@@ -131,3 +131,12 @@ int vx_linger(int sock, int on, int timo) {
     deb("linger", "new", "SO_LINGER", on);
     return 1;
 }
+
+void tcp_sockopts(int sock, bool route) {
+    no_delay(sock, tcp_nodelay);
+    keepalive(sock, tcp_keepalive);
+    vx_linger(sock, tcp_linger, tcp_linger_tmo);
+    if (route) dontroute(sock, tcp_dontroute);
+    sendbuf(sock, tcp_sendbuf);
+    recvbuf(sock, tcp_recvbuf);
+}

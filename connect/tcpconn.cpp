@@ -87,7 +87,9 @@ ai_ptr resolve(const std::string &host, int flags, int family = AF_UNSPEC) {
     return ai_ptr(res);
 }
 
-std::string addrtext(const sockaddr *sa) {
+}  // namespace
+
+std::string netaddrtext(const sockaddr *sa) {
     char buf[IPADDRLEN] = "";
     if (sa->sa_family == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(sa)->sin_addr, buf, sizeof buf);
@@ -96,6 +98,10 @@ std::string addrtext(const sockaddr *sa) {
                   sizeof buf);
     return buf;
 }
+
+namespace {
+
+std::string addrtext(const sockaddr *sa) { return netaddrtext(sa); }
 
 void setport(sockaddr_storage &ss, int port) {
     if (ss.ss_family == AF_INET)
@@ -525,16 +531,13 @@ int netopen(char *name, int *lcl, int nettype_) {
     if (np_rlogin(ttnproto)) {
         vxsignal(SIGURG, rlogoobh);
         fcntl(fd, F_SETOWN, getpid());
+        ttoobhook = rlog_urgent;
     } else {
         std::signal(SIGURG, SIG_DFL);
+        ttoobhook = nullptr;
         setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
     }
-    no_delay(fd, tcp_nodelay);
-    keepalive(fd, tcp_keepalive);
-    vx_linger(fd, tcp_linger, tcp_linger_tmo);
-    dontroute(fd, tcp_dontroute);
-    sendbuf(fd, tcp_sendbuf);
-    recvbuf(fd, tcp_recvbuf);
+    tcp_sockopts(fd, true);
     sockaddr_storage me {}, peer {};
     socklen_t melen = sizeof me, plen = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr *>(&me), &melen) == 0) {
@@ -625,6 +628,7 @@ int netclos() {
     }
     tls_active_flag = 0;
     int x = close(ttyfd);
+    ttoobhook = nullptr;
     wasclosed = 1;
     ttyfd = -1;
     fwdx_close_all();

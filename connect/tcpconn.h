@@ -61,6 +61,8 @@ void netsplit_host(const char *text, std::string &host, std::string &rest, bool 
 bool is_ipv6_literal(const std::string &text);   // an IPv6 address, with a %scope or not
 // A host as shown in a line name: IPv6 addresses in brackets.
 std::string nethostshown(const std::string &host);
+struct sockaddr;
+std::string netaddrtext(const sockaddr *sa);   // an IPv4 or IPv6 address as text, "" other
 // The text as it may be shown or logged: a URL's password taken out.
 std::string netnopass(const char *text);
 

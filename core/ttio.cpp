@@ -49,6 +49,7 @@ int my_item = -1;
 int ttpush = -1;
 int csave = -1;
 int ttinctimo = 0;
+int (*ttoobhook)() = nullptr;
 
 namespace {
 
@@ -195,6 +196,7 @@ int myfillbuf(long long deadline) {
         if (n > 0) return static_cast<int>(n);
         if (n < 0 && errno == EINTR) {
             if (chkintr()) return GB_INTR;
+            if (ttoobhook) ttoobhook();
             continue;
         }
         if (n < 0 && errno == EAGAIN) {
@@ -208,6 +210,7 @@ int myfillbuf(long long deadline) {
 // Takes the next byte of the buffer, refilling it when it is empty.
 int mygetbuf(long long deadline) {
     if (ttyfd < 0) return GB_LOST;
+    if (ttoobhook) ttoobhook();
     if (my_count > 0) {
         my_count--;
         return mybuf[++my_item];
@@ -329,6 +332,7 @@ int in_chk(int which, int fd) {
     int held = (ttpush >= 0 ? 1 : 0) + le_inbuf();
     if (held > 0) return held;
     if (ttyfd < 0) return -2;
+    if (ttoobhook) ttoobhook();
     if (xlocal && ttcarr && !ttnosigs && (tt_serial() || istncomport())) {
         const int saved = errno;
         errno = 0;
@@ -569,6 +573,14 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
         needpchk = 0;
     }
     return stored;
+}
+
+void ttdropbuf() {
+    ttpush = -1;
+    csave = -1;
+    le_clean();
+    my_count = 0;
+    my_item = -1;
 }
 
 int ttflui() {

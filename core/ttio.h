@@ -26,6 +26,10 @@ extern int my_item;          // index of the byte last taken, -1 before the firs
 extern int ttpush;           // one pushed-back byte, -1 none
 extern int csave;            // a byte the packet reader read ahead, -1 none
 extern int ttinctimo;        // the last timed ttinc timed out
+// Deferred work of the line's urgent data (rlogin's control bytes), run before every
+// read and count of the line; set by the network layer for the connections that have it.
+extern int (*ttoobhook)();
+void ttdropbuf();            // drops the input already read and held, leaving the line's own
 
 // The settings the reader and writer obey (xfrcan, xfrchr, xfrnum, ignflag,
 // dblflag, dblt, clsondisc, duplex) are in core/globals.h.

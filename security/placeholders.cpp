@@ -2,6 +2,7 @@
 #include "security/placeholders.h"
 
 #include "core/debuglog.h"
+#include "core/console.h"
 
 // Least behaviour until Telnet encryption is built: never encrypting.
 int vx_tn_encrypting() { return 0; }
@@ -44,6 +45,12 @@ const keyword_entry *vx_get_crypt_table(int *n) {
 }
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
+// Least behaviour until Kerberized rlogin is built: refused with a message.
+int vx_krb_rlogin(const char *, int, const char *, const char *, const char *, sockaddr_storage *,
+                  sockaddr_storage *, int, int) {
+    vxxprintf("?Sorry, Kerberized rlogin is not available yet\n");
+    return -1;
+}
 // Least behaviour until authentication, encryption and SSL/TLS are built: their version texts.
 const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
 const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";

@@ -51,6 +51,11 @@ extern const char *const enctype_names[12];
 // ciphers), with their count in n.
 const keyword_entry *vx_get_crypt_table(int *n);
 int k5_user_to_user_client_auth();   // 0, -1
+// Kerberized rlogin's handshake: 0, else the failure.  Least behaviour: not available.
+struct sockaddr_storage;
+int vx_krb_rlogin(const char *peer, int port, const char *luser, const char *ruser,
+                  const char *term, sockaddr_storage *local, sockaddr_storage *remote,
+                  int version, int encrypt);
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
 // SHOW VERSIONS: the version texts of authentication, encryption and SSL/TLS.

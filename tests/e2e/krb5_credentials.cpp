@@ -5,6 +5,7 @@
 #include "ptydriver.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -115,6 +116,10 @@ TEST(Krb5Credentials, ExpiredTicketsListedAsExpired) {
                     "echo VALID=\\fkrbisvalid(5,krbtgt/TEST.LOCAL@TEST.LOCAL)\nexit\n");
     o.env.push_back("FAKETIME=+1d");
     o.env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    // The clock comes from a preloaded library; a sanitizer build must let it load first.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    o.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") +
+                    "verify_asan_link_order=0");
     auto res = e2e::run({e2e::build_path(), "-Y", "+", d.file("t.tv")}, "", o);
     EXPECT_EQ(res.status, 0) << res.output;
     EXPECT_NE(res.output.find("** expired ** "), std::string::npos) << res.output;

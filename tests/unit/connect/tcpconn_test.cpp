@@ -136,7 +136,6 @@ TEST_F(TcpOpen, FailuresSayWhyAndLeaveTheReason) {
     }
     EXPECT_EQ(open(std::string(1100, 'h')), -1);
     EXPECT_EQ(said, "?Host name too long - max = 1023\n");
-    EXPECT_EQ(open("*"), -1) << "incoming connections are not built yet";
 }
 
 TEST_F(TcpOpen, ATimeLimitEndsAConnectTheListenerNeverTakes) {

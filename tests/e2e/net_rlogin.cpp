@@ -1,0 +1,152 @@
+// rlogin against a scripted server: the handshake's bytes, a bad first byte, the
+// window-size message on the urgent 0x80 (once), and the urgent flush.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+#include "net_tcp.h"
+#include "ptydriver.h"
+
+using namespace nettcp;
+
+namespace {
+
+// Reads until the handshake's four NULs are in, or the time runs out.
+std::string read_hello(int fd) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    while (std::count(got.begin(), got.end(), '\0') < 4 && poll(&p, 1, 10000) > 0) {
+        char c;
+        if (read(fd, &c, 1) != 1) break;
+        got += c;
+    }
+    return got;
+}
+
+std::string read_n(int fd, size_t n, int timeout_ms = 10000) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    while (got.size() < n && poll(&p, 1, timeout_ms) > 0) {
+        char buf[64];
+        ssize_t k = read(fd, buf, std::min(sizeof buf, n - got.size()));
+        if (k <= 0) break;
+        got.append(buf, static_cast<size_t>(k));
+    }
+    return got;
+}
+
+void urgent(int fd, unsigned char c) { send(fd, &c, 1, MSG_OOB); }
+void say(int fd, const std::string &s) { send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+
+int accept_one(Listener &l) {
+    pollfd p{l.fd(), POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) return -1;
+    return accept(l.fd(), nullptr, nullptr);
+}
+
+struct Case {
+    const char *what;
+    std::vector<std::string> env;
+    std::string userid;      // SET LOGIN USERID, "" none
+    char first;              // the server's first byte
+    std::string hello;       // what the server must get
+    int status;              // the script's exit status
+    std::string said;        // what the program must print
+};
+
+TEST(Rlogin, HandshakeBytesAndTheServersFirstByte) {
+    const Case cases[] = {
+        {"users and terminal", {"USER=alice", "TERM=VT100"}, "bob", 0,
+         std::string("\0alice\0bob\0vt100/19200\0", 23), 0, ""},
+        {"no USER", {"USER=", "TERM=vt100"}, "bob", 0,
+         std::string("\0unknown\0bob\0vt100/19200\0", 25), 0, ""},
+        {"a wrong first byte", {"USER=alice", "TERM=vt100"}, "alice", 1,
+         std::string("\0alice\0alice\0vt100/19200\0", 25), 1,
+         "Rlogin protocol error - 0x1 received instead of 0x00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Listener l;
+        ASSERT_TRUE(l.ok());
+        Side s;
+        std::string script;
+        if (!c.userid.empty()) script += "set login userid " + c.userid + "\n";
+        script += "set host 127.0.0.1:" + l.port() + " /rlogin\nif fail exit 1\nexit 0\n";
+        spit(s.path("go.tlv"), script);
+        std::string hello;
+        std::thread server([&] {
+            int fd = accept_one(l);
+            if (fd < 0) return;
+            hello = read_hello(fd);
+            say(fd, std::string(1, c.first));
+            read_n(fd, 1, 5000);   // until the client goes
+            close(fd);
+        });
+        std::vector<std::string> argv{"/usr/bin/env"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        argv.insert(argv.end(), {build_path(), s.path("go.tlv"), "-Y"});
+        Ran r = run_in(s, argv);
+        server.join();
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(hello, c.hello);
+        if (!c.said.empty()) {
+            EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        }
+    }
+}
+
+// In CONNECT on a terminal of 30 rows and 100 columns.  Each step waits for the
+// program's answer to the one before, so nothing races.
+TEST(Rlogin, UrgentBytesFlushAndAskForTheSizeOnce) {
+    Listener l;
+    ASSERT_TRUE(l.ok());
+    std::atomic<bool> flushsent{false};
+    std::string typed, size1, after;
+    std::thread server([&] {
+        int fd = accept_one(l);
+        if (fd < 0) return;
+        read_hello(fd);
+        say(fd, std::string("\0", 1));
+        say(fd, "junk before the mark");
+        urgent(fd, 0x02);
+        flushsent = true;
+        typed = read_n(fd, 1);          // CONNECT is running: the flush is behind it
+        say(fd, "after the mark\r\n");
+        urgent(fd, 0x80);
+        size1 = read_n(fd, 12);
+        urgent(fd, 0x80);               // a second request: nothing more is sent
+        say(fd, "ready\r\n");
+        after = read_n(fd, 1);
+        close(fd);
+    });
+    e2e::RunOptions o;
+    o.rows = 30;
+    o.cols = 100;
+    o.env = {"USER=alice", "TERM=vt100"};
+    e2e::PtyProcess p({build_path(), "-Y"}, o);
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set exit warning off");
+    p.sendline("set host 127.0.0.1:" + l.port() + " /rlogin");
+    EXPECT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    for (int i = 0; i < 1000 && !flushsent; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    p.sendline("connect");
+    EXPECT_TRUE(p.expect("----\r\n", 10000)) << p.output();
+    p.send("k");
+    EXPECT_TRUE(p.expect("after the mark", 10000)) << p.output();
+    EXPECT_TRUE(p.expect("ready", 10000)) << p.output();
+    p.send("x");
+    server.join();
+    EXPECT_EQ(typed, "k");
+    EXPECT_EQ(p.output().find("junk"), std::string::npos) << p.output();
+    EXPECT_EQ(size1, std::string("\xff\xff" "ss" "\x00\x1e\x00\x64" "\0\0\0\0", 12));
+    EXPECT_EQ(after, "x") << "the second 0x80 sent no second message";
+    // The server has gone: CONNECT ends by itself.
+    EXPECT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+}
+
+}  // namespace
