@@ -3,12 +3,6 @@
 
 #include "core/debuglog.h"
 
-// Least behaviour until Telnet encryption is built: never encrypting.
-int vx_tn_encrypting() { return 0; }
-// Least behaviour until Telnet encryption is built: never decrypting.
-int vx_tn_decrypting() { return 0; }
-// Least behaviour until Telnet encryption is built: it is never on, nothing to do.
-void vx_tn_encrypt(char *, int) {}
 // Least behaviour until Kerberos is built: no automatic destruction, no cache.
 int krb5_autodel = 0;
 char *krb5_d_cc = nullptr;
@@ -19,8 +13,6 @@ void ini_kerb() {}
 
 
 
-// Least behaviour until Telnet encryption is built: it is never on, nothing to do.
-void vx_tn_decrypt(char *, int) {}
 // Least behaviour until Kerberos rlogin is built: no such stream exists, every call fails.
 int krb5_des_read(int, char *, int, int) { return -1; }
 int krb5_des_write(int, const char *, int, int) { return -1; }
@@ -43,7 +35,6 @@ int vx_crypt_is_installed() { return 1; }
 // so their options are refused both ways; nothing is ever sent, and a subnegotiation
 // that reaches them fails.
 int vx_tn_auth_available() { return 0; }
-int vx_tn_enc_available() { return 0; }
 int vx_tn_auth_request() {
     dodebug(DEB_LABEL, "vx_tn_auth_request Telnet authentication not available");
     return -1;
@@ -53,11 +44,6 @@ int vx_tn_sb_auth(const unsigned char *, int) {
     authentication_version = 0;
     return -1;
 }
-int vx_tn_sb_encrypt(const unsigned char *, int) {
-    dodebug(DEB_LABEL, "vx_tn_sb_encrypt Telnet encryption not available");
-    return -1;
-}
-void vx_encrypt_send_support() {}
 int vx_tn_auth_in_progress() { return 0; }
 // The names the Telnet traces show, until the modules that own them are built.
 const char *const authmode_names[32] = {
@@ -91,12 +77,6 @@ const char *const enctype_names[12] = {
     "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
 // Least behaviour until Telnet authentication is built: automatic.
 int auth_type_user[8] = {99};
-// Least behaviour until Telnet encryption is built: the two choices that need no cipher.
-const keyword_entry *vx_get_crypt_table(int *n) {
-    static const keyword_entry types[] = {{"automatic", 0, 0}, {"none", 999, 0}};
-    if (n) *n = 2;
-    return types;
-}
 // Least behaviour until Kerberos is built: no realm, no ticket, none to be had.
 int krb5_autoget = 1;
 const char *vx_krb5_realmofhost(const char *) { return nullptr; }
