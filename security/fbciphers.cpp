@@ -74,7 +74,8 @@ struct fb64_state {
     fb64_stream stream[2];      // 0 input, 1 output
 };
 
-fb64_state des_fb[2], des3_fb[2], cast_fb[4];
+// One record per type (a template argument must name a whole object, not an element).
+fb64_state des_cfb, des_ofb, des3_cfb, des3_ofb, castexp_cfb, castexp_ofb, cast_cfb, cast_ofb;
 
 void wipe(void *p, size_t n) {
     volatile unsigned char *v = static_cast<volatile unsigned char *>(p);
@@ -300,6 +301,13 @@ int fb64_keyid(fb64_state &r, int dir, const unsigned char *kp, int *lenp) {
     return st;
 }
 
+// A refused key is recorded in the debug log only, by its length.
+void short_key(const char *fmt, const session_key_info *k, int need) {
+    char t[64];
+    std::snprintf(t, sizeof t, fmt, k ? k->length : 0, need);
+    dodebug(DEB_LABEL, t);
+}
+
 void after_key(fb64_state &r) {
     r.keyed = 1;
     if (r.start_pending) {
@@ -320,7 +328,7 @@ int refuse_shared_ofb(fb64_state &r, bool shared) {
 
 int des_session(fb64_state &r, const session_key_info *k, int server) {
     if (!k || !k->data || k->length < 8) {
-        dodebug(DEB_NUM, "Can't set DES session key (%d < 8)", nullptr, k ? k->length : 0);
+        short_key("Can't set DES session key (%d < %d)", k, 8);
         return -1;
     }
     bool split = k->type != 1 && k->length >= 16;
@@ -345,7 +353,7 @@ int des_session(fb64_state &r, const session_key_info *k, int server) {
 
 int des3_session(fb64_state &r, const session_key_info *k, int server) {
     if (!k || !k->data || k->length < 16 || k->type == 1) {
-        dodebug(DEB_NUM, "Can't set 3DES session key (%d < 16)", nullptr, k ? k->length : 0);
+        short_key("Can't set 3DES session key (%d < %d)", k, 16);
         return -1;
     }
     int n = k->length / 8;
@@ -375,7 +383,7 @@ int des3_session(fb64_state &r, const session_key_info *k, int server) {
 int cast_session(fb64_state &r, const session_key_info *k, int server) {
     const int b = r.kind == K_CAST128 ? 16 : 5;
     if (!k || !k->data || k->length < b) {
-        dodebug(DEB_NUM, "Can't set CAST session key (< required)", nullptr, k ? k->length : 0);
+        short_key("Can't set CAST session key (%d < %d)", k, b);
         return -1;
     }
     bool split = k->length >= 2 * b;
@@ -457,14 +465,14 @@ struct kinds_set {
             r.type = type;
             r.neg_state[0] = r.neg_state[1] = -1;
         };
-        set(des_fb[0], K_DES, 0, 1);
-        set(des_fb[1], K_DES, 1, 2);
-        set(des3_fb[0], K_DES3, 0, 3);
-        set(des3_fb[1], K_DES3, 1, 4);
-        set(cast_fb[0], K_CAST40, 0, 8);
-        set(cast_fb[1], K_CAST40, 1, 9);
-        set(cast_fb[2], K_CAST128, 0, 10);
-        set(cast_fb[3], K_CAST128, 1, 11);
+        set(des_cfb, K_DES, 0, 1);
+        set(des_ofb, K_DES, 1, 2);
+        set(des3_cfb, K_DES3, 0, 3);
+        set(des3_ofb, K_DES3, 1, 4);
+        set(castexp_cfb, K_CAST40, 0, 8);
+        set(castexp_ofb, K_CAST40, 1, 9);
+        set(cast_cfb, K_CAST128, 0, 10);
+        set(cast_ofb, K_CAST128, 1, 11);
     }
 } kinds_setter;
 
@@ -472,16 +480,16 @@ struct kinds_set {
 
 // Table order is the order of the SUPPORT list and of key installation.
 const encryption_entry encryptions[] = {
-    row<des3_fb[0]>("DES3_CFB64", 3),     row<cast_fb[2]>("CAST128_CFB64", 10),
-    row<des_fb[0]>("DES_CFB64", 1),       row<cast_fb[0]>("CAST5_40_CFB64", 8),
-    row<des3_fb[1]>("DES3_OFB64", 4),     row<cast_fb[3]>("CAST128_OFB64", 11),
-    row<des_fb[1]>("DES_OFB64", 2),       row<cast_fb[1]>("CAST5_40_OFB64", 9),
+    row<des3_cfb>("DES3_CFB64", 3),     row<cast_cfb>("CAST128_CFB64", 10),
+    row<des_cfb>("DES_CFB64", 1),       row<castexp_cfb>("CAST5_40_CFB64", 8),
+    row<des3_ofb>("DES3_OFB64", 4),     row<cast_ofb>("CAST128_OFB64", 11),
+    row<des_ofb>("DES_OFB64", 2),       row<castexp_ofb>("CAST5_40_OFB64", 9),
     {},
 };
 const int nencryptions = static_cast<int>(std::size(encryptions)) - 1;
 
 void fb64_wipe_all() {
-    for (auto *r : {&des_fb[0], &des_fb[1], &des3_fb[0], &des3_fb[1], &cast_fb[0], &cast_fb[1],
-                    &cast_fb[2], &cast_fb[3]})
+    for (auto *r : {&des_cfb, &des_ofb, &des3_cfb, &des3_ofb, &castexp_cfb, &castexp_ofb,
+                    &cast_cfb, &cast_ofb})
         fb64_clear(*r);
 }
