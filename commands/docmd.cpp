@@ -9,6 +9,9 @@
 // placeholders.
 #include "commands/docmd.h"
 
+#include "commands/filecmd.h"
+#include "commands/help.h"
+#include "commands/permits.h"
 #include "commands/cmdtab.h"
 #include "commands/conncmds.h"
 #include "commands/files/files.h"
@@ -89,6 +92,15 @@ int h_dodef(int cx) {
     return dodef(cx);
 }
 int h_doif(int cx) { return doif(cx); }
+int h_doopen(int) { return doopen(); }
+int h_dochk(int) { return dochk(); }
+int h_dobug(int) {
+    int x = cmcfm();
+    return x < 0 ? x : dobug();
+}
+int h_dosave(int) { return dosavecmd(); }
+int h_dointro(int) { return dointro(); }
+int h_donews(int) { return donews(); }
 int h_dofor(int) { return dofor(); }
 int h_doswitch(int) { return doswitch(); }
 int h_doelse(int) { return doelse(); }
@@ -153,7 +165,7 @@ const cmdact acttab[] = {
     {XXDEFINE, h_dodef, 0, -1},
     {XXDELETE, dodel, 0, 2},
     {XXDIRECTORY, dodir, 0, 3},
-    {XXDISABLE, notyet, 0, -1},
+    {XXDISABLE, doenadis, 0, -1},
     {XXECHO, doechocmd, 0, -1},
     {XXEXIT, doexitcmd, 0, -1},
     {XXFINISH, dofinish, G_FTP | G_PROTO, -1},
@@ -201,11 +213,11 @@ const cmdact acttab[] = {
     {XXELSE, h_doelse, 0, -1},
     {XXWAIT, h_dopaus, 0, -1},
     {XXVERSION, doversion, 0, -1},
-    {XXENABLE, notyet, 0, -1},
+    {XXENABLE, doenadis, 0, -1},
     {XXWRITE, dowrite, 0, -1},
     {XXCLS, doscreen, 0, -1},
     {XXRETURN, doreturncmd, 0, -1},
-    {XXOPEN, notyet, 0, -1},
+    {XXOPEN, h_doopen, 0, -1},
     {XXREAD, h_doask, 0, -1},
     {XXDECLARE, h_dodcl, 0, -1},
     {XXFOR, h_dofor, 0, -1},
@@ -214,7 +226,7 @@ const cmdact acttab[] = {
     {XXSUSPEND, dosuspend, 0, -1},
     {XXE_PACKET, doepacket, G_PROTO, -1},
     {XXMSEND, doxsend, G_FTP | G_XMODEM, -1},
-    {XXBUG, notyet, 0, -1},
+    {XXBUG, h_dobug, 0, -1},
     {XXREDIAL, dodialcmd, 0, -1},
     {XXUGETARGS, h_dogta, 0, -1},
     {XXUPUTARGS, h_dogta, 0, -1},
@@ -223,10 +235,10 @@ const cmdact acttab[] = {
     {XXUASSIGN, h_dodef, 0, -1},
     {XXUDEFINE, h_dodef, 0, -1},
     {XXPING, doping, 0, -1},
-    {XXINTRO, notyet, 0, -1},
-    {XXCHECK, notyet, G_SUCCESS, -1},
+    {XXINTRO, h_dointro, 0, -1},
+    {XXCHECK, h_dochk, G_SUCCESS, -1},
     {XXMSLEEP, h_dopaus, 0, -1},
-    {XXNEWS, notyet, 0, -1},
+    {XXNEWS, h_donews, 0, -1},
     {XXAPC, doapc, 0, -1},
     {XXREDIRECT, doredirect, 0, -1},
     {XXWRITELN, dowrite, 0, -1},
@@ -258,7 +270,7 @@ const cmdact acttab[] = {
     {XXDATE, dodate, 0, -1},
     {XXSWITCH, h_doswitch, 0, -1},
     {XXUFORWARD, dogotocmd, 0, -1},
-    {XXSAVE, notyet, 0, -1},
+    {XXSAVE, h_dosave, 0, -1},
     {XXXECHO, doechocmd, 0, -1},
     {XXRETRIEVE, doxget, 0, -1},
     {XXEIGHTBIT, doeightbit, 0, -1},
@@ -325,17 +337,17 @@ const cmdact acttab[] = {
     {XXUEVALUATE, doeval, 0, -1},
     {XXARRAY, doarraycmd, 0, -1},
     {XXHTTP, h_dohttp, 0, -1},
-    {XXFILE, notyet, 0, -1},
-    {XXFCLOSE, notyet, 0, -1},
-    {XXFFLUSH, notyet, 0, -1},
-    {XXFLIST, notyet, 0, -1},
-    {XXFOPEN, notyet, 0, -1},
-    {XXFREAD, notyet, 0, -1},
-    {XXFSEEK, notyet, 0, -1},
-    {XXFSTATUS, notyet, 0, -1},
-    {XXFWRITE, notyet, 0, -1},
-    {XXFREWIND, notyet, 0, -1},
-    {XXFCOUNT, notyet, 0, -1},
+    {XXFILE, dofile, 0, -1},
+    {XXFCLOSE, dofile, 0, -1},
+    {XXFFLUSH, dofile, 0, -1},
+    {XXFLIST, dofile, 0, -1},
+    {XXFOPEN, dofile, 0, -1},
+    {XXFREAD, dofile, 0, -1},
+    {XXFSEEK, dofile, 0, -1},
+    {XXFSTATUS, dofile, 0, -1},
+    {XXFWRITE, dofile, 0, -1},
+    {XXFREWIND, dofile, 0, -1},
+    {XXFCOUNT, dofile, 0, -1},
     {XXEXEC, doexec, 0, -1},
     {XXTRACE, dotrace, 0, -1},
     {XXTAPI, dotapi, 0, -1},

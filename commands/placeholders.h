@@ -12,8 +12,7 @@
 extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
 #include "commands/learn.h"   // learning, learnfp, learncmd: built
 
-// Least behaviour until the FILE commands are built: the file fields' refusal code.
-extern int z_error;
+#include "commands/filechan.h"   // z_error: built
 
 #include "commands/prompted.h"   // readtext, readpass: built
 
@@ -29,31 +28,19 @@ extern int z_error;
 
 // Connections: the Telnet encryption type of the connection switches, the SSH command.
 #include "connect/telnet.h"   // cx_type: built
-extern char *sshcmd;         // SET SSH COMMAND, NULL for the built-in one
+#include "commands/set/setkrb.h"   // sshcmd: built
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).
 #include "commands/filelist.h"
 #include "commands/set/setscript.h"   // debses, sexpecho: built
 
-// HELP, until it is built: hands HELP FTP and HELP SET FTP on, refuses the rest.
-int dohlp(int cx);
-// Confirms the command and prints the lines (ended by an empty one), paged; 0.
-int hmsga(const char *const *lines);
+#include "commands/help.h"   // dohlp, hmsga: built
 // Built-in variables and functions and SHOW: the settings and reports of commands not
 // built yet.
 #include "commands/set/setenv.h"   // editor, browser, tempdir and their options: built
 #include "commands/syscmds.h"   // editfile, browsurl: built
 #include "core/console.h"   // prmbuf: built
 
-// Least behaviour until the FILE channels are built: no channel is ever open.
-extern int z_maxchan;        // channels, -2 until the first FILE OPEN
-extern int z_filcount;       // the result of the last FILE COUNT
-const char *vxferror(int code);                 // the message of a FILE error code
-int z_getmode(int channel);  // open-mode bits (0x40 at end of file), 0 not open, -4 range
-int z_getpos(int channel);
-int z_getline(int channel);
-int z_getfnum(int channel);
-int z_in(int channel, char *buf, int size, int count, int mode);   // count, -2 eof, or error
-int z_out(int channel, const char *text, int count, int mode);     // count or error
+#include "commands/filechan.h"   // z_error, z_maxchan, z_filcount, z_... and vxferror: built
 #include "commands/show/showcmd.h"   // showooa
 #include "commands/show/showscript.h"   // shokeycode: built

@@ -634,7 +634,9 @@ int netclos() {
     sstelnet = 0;
     tcp_incoming = 0;
     if (krb5_autodel == 1) {
-        krb_op_settings op{krb5_d_cc};
+        krb_op_settings op;
+        op.version = 5;
+        op.cache = krb5_d_cc;
         vx_krb5_destroy(&op);
     }
     closing = 0;

@@ -152,7 +152,14 @@ void trace_rcvd(int opt, const unsigned char *d, int n, const char *tail, const 
     int used = *how ? 0 : sbwords(opt, d, n, words);
     int len = std::snprintf(sbmsg, sizeof sbmsg, "TELNET RCVD SB %s %s%s", telopt_name(opt), how, words.c_str());
     if (len >= static_cast<int>(sizeof sbmsg)) len = sizeof sbmsg - 1;
-    tn_hex(sbmsg, sizeof sbmsg, d + used, n - used);
+    if (opt == TELOPT_AUTHENTICATION && n - used > 0) {
+        // Authentication data (tickets, replies) are shown as a count, never dumped.
+        char count[32];
+        std::snprintf(count, sizeof count, "<%d bytes> ", n - used);
+        vxstrncat(sbmsg, count, sizeof sbmsg);
+    } else {
+        tn_hex(sbmsg, sizeof sbmsg, d + used, n - used);
+    }
     vxstrncat(sbmsg, tail, sizeof sbmsg);
     tn_trace(sbmsg, opt);
 }

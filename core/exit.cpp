@@ -128,10 +128,12 @@ void doexit(int status, int code) {
         dodebug(DEB_NUM, "doexit xitsta", nullptr, xitsta);
     }
     if (krb5_autodel == 2) {
-        krb_op_settings op {};
+        krb_op_settings op;
+        op.version = 5;
         op.cache = krb5_d_cc;
         vx_krb5_destroy(&op);
     }
+    k5_fwd_discard();
     if (inserver && x_logged) {
         runhook(HOOK_LOGOUT, "on_logout", nullptr);
         zvlogout();

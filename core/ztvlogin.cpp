@@ -617,6 +617,8 @@ int zvpass(const char *password) {
         if (dir.empty() || chdir(dir.c_str()) < 0) idfail("chdir");
         where = dir;
     }
+    if (guest) k5_fwd_discard();
+    else k5_fwd_handover(uid, gid);
     if (setresuid(uid, uid, uid) < 0) idfail("setresuid");
     uid_t ru, eu, su;
     gid_t rg, eg, sg;

@@ -96,6 +96,7 @@ const char *loggedas(const char *cmd) {
     if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
     if (code == XXSET && prmnorecall(p)) return "(not logged)";
     if (code == XXFTP && ftpnorecall(p)) return "(not logged)";
+    if (code == XXAUTHENTICATE && authnorecall(p)) return "(not logged)";
     // REMOTE LOGIN carries a password too: its subcommand keeps it out.
     if (code == XXREMOTE) {
         while (isblank(*p)) p++;

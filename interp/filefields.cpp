@@ -265,6 +265,9 @@ int cmifi2(const char *help, const char *dflt, char **xp, int *several, int d, c
                     continue;
                 }
                 if (d & 1) return -2;
+                // The name stays visible, so that a caller may go on to create the file.
+                fieldname = name;
+                if (xp) *xp = fieldname.data();
                 if (silent) return -9;
                 return nomatch(0, name, dirflg);
             }

@@ -165,11 +165,11 @@ const char *fn_channel(fncall &f) {
     if (!f.argn) return fnerr(f, "MISSING_ARG");
     if (!rdigits(f.arg[0])) return fnerr(f, "ARG_NOT_NUMERIC");
     int n = vxclampatoi(f.arg[0]);
-    if (z_maxchan >= 0 && n > z_maxchan) return fnerr(f, "ARG_OUT_OF_RANGE");
+    if (z_maxchan >= 0 && n >= z_maxchan) return fnerr(f, "ARG_OUT_OF_RANGE");
     int mode = z_getmode(n);
     if (f.code == FN_CH_STATUS) return vxitoa(mode > 0 ? (mode & 15) : 0);
     if (mode <= 0) return fnerr(f, "FILE_NOT_OPEN");
-    int x = 0;
+    long x = 0;
     switch (f.code) {
     case FN_CH_EOF: return (mode & 0x40) ? "1" : "0";
     case FN_CH_POS: x = z_getpos(n); break;
@@ -199,7 +199,7 @@ const char *fn_channel(fncall &f) {
         return "";
     }
     if (x < 0) {
-        std::snprintf(fnval, sizeof fnval, "<ERROR:FILE_ERROR_%d:\\f%s()>", x, f.name);
+        std::snprintf(fnval, sizeof fnval, "<ERROR:FILE_ERROR_%ld:\\f%s()>", x, f.name);
         f.failed = true;
         return fnval;
     }
@@ -207,7 +207,7 @@ const char *fn_channel(fncall &f) {
         fnval[x < FNVALMAX ? x : FNVALMAX] = 0;
         return fnval;
     }
-    return vxitoa(x);
+    return vxltoa(x);
 }
 
 const char *fn_errmsg(fncall &f) {

@@ -352,7 +352,8 @@ int doread(const std::string &name) {
         vxxprintf("?Oops, no READ buffer!\n");
         return success = 0;
     }
-    if (zsinl(ZREADFILE, readbuf, readblock) < 0) {
+    // readbuf holds readblock characters and the NUL.
+    if (zsinl(ZREADFILE, readbuf, readblock + 1) < 0) {
         zclose(ZREADFILE);
         delmac(name.c_str(), 1);
         return success = 0;

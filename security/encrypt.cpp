@@ -17,6 +17,7 @@
 #include "core/debuglog.h"
 #include "core/ttio.h"
 #include "interp/keywords.h"
+#include "security/k5telnet.h"
 #include "security/placeholders.h"
 
 namespace {
@@ -381,6 +382,34 @@ void vx_tn_decrypt(char *buf, int n) {
 }
 // Offered only where authentication can give it a key.
 int vx_tn_enc_available() { return vx_tn_auth_available(); }
+
+void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role) {
+    session_key_info k{type, length, key};
+    encrypt_session_key(&k, role);
+}
+
+// Around a file transfer: both directions go clear and come back on the same streams.
+void vx_tn_enc_stop() {
+    telopt_state &o = telopt_rec(TELOPT_ENCRYPTION);
+    if (!o.me && !o.u) return;
+    if (o.stop || (!encrypt_is_encrypting() && !encrypt_is_decrypting())) return;
+    o.stop = 1;
+    if (o.u && encrypt_is_decrypting()) encrypt_send_request_end();
+    if (o.me && encrypt_is_encrypting()) encrypt_send_end();
+    tn_wait("encrypt stop");
+    tn_push();
+}
+
+void vx_tn_enc_start() {
+    telopt_state &o = telopt_rec(TELOPT_ENCRYPTION);
+    if (!o.me && !o.u) return;
+    if (!o.stop && !(encrypt_is_encrypting() && encrypt_is_decrypting())) return;
+    o.stop = 0;
+    if (o.me && !encrypt_is_encrypting()) encrypt_request_start();
+    if (o.u && !encrypt_is_decrypting()) encrypt_send_request_start();
+    tn_wait("encrypt start");
+    tn_push();
+}
 void vx_encrypt_send_support() { encrypt_send_support(); }
 
 // A REQUEST-END means the peer is switching encryption off around a transfer: the

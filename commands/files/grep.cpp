@@ -168,7 +168,8 @@ bool grepmatcher::match(const char *line, size_t n, bool lowered) const {
             if (!memmem(probe, n, must.data(), must.size())) return false;
         }
         scratch.assign(line, n);
-        return vxmatch(pat.c_str(), scratch.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0;
+        // A line is no file name: a leading "." is text like any other.
+        return vxmatch(pat.c_str(), scratch.c_str(), nocase ? 0 : 1, VXM_SEARCH | VXM_DOTOK) > 0;
     }
     if (nocase && !lowered) {
         scratch.resize(n);

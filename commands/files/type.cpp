@@ -469,7 +469,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
         typ_lines++;
         if (pattern && *pattern) {
             matchcopy.assign(rd.view);
-            if (!vxmatch(pattern, matchcopy.c_str(), 1, VXM_SEARCH)) continue;
+            if (!vxmatch(pattern, matchcopy.c_str(), 1, VXM_SEARCH | VXM_DOTOK)) continue;
         }
         typ_mtchs++;
         if (count > 0 && kept >= count) break;

@@ -1,5 +1,5 @@
 // SET AUTHENTICATION: the SSL and TLS settings (the two types share them) and the
-// keyword tables of the command.  Kerberos types are answered as not implemented yet.
+// keyword tables of the command; the Kerberos types go to setkerb (commands/set/setkrb.cpp).
 //
 // Nothing is stored before the whole command is parsed and confirmed; once the service
 // configuration file has run, the settings are locked.
@@ -10,6 +10,7 @@
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
+#include "commands/set/setkrb.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
@@ -65,19 +66,6 @@ const int nsslvertab = static_cast<int>(std::size(sslvertab));
 
 namespace {
 
-// The guards every parameter passes after confirmation: 1 go on, else the exit taken.
-int guards(int *exitcode) {
-    if (inserver && setlocked()) {
-        *exitcode = setdisabled(false);
-        return 0;
-    }
-    if (sethostguard()) {
-        *exitcode = setsilent();
-        return 0;
-    }
-    return 1;
-}
-
 char **file_setting(int code) {
     switch (code) {
     case XA_RSA_CERT: return &ssl_rsa_cert_file;
@@ -120,7 +108,7 @@ int set_file(int code) {
     if (!name.empty()) name = brstrip(name.data());
     if ((x = cmcfm()) < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     char **v = file_setting(code);
     if (name.empty()) {
         makestr(v, nullptr);
@@ -141,7 +129,7 @@ int set_dir(int code) {
     if (!name.empty()) name = brstrip(name.data());
     if ((x = cmcfm()) < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     makestr(file_setting(code), name.empty() ? nullptr : name.c_str());
     return setmade();
 }
@@ -163,7 +151,7 @@ int set_ciphers() {
     if (x < 0) return x;
     std::string list = s ? s : "";
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     if (list.empty()) {
         makestr(&ssl_cipher_list, nullptr);
         return setmade();
@@ -181,7 +169,7 @@ int set_flag(int code, int type) {
     int x = seton(&v);
     if (x < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     // A handshake that is only claimed has no place in a service.
     if (code == XA_DUMMY && v && inserver) return setdisabled(false);
     *flag_setting(code, type) = v;
@@ -194,7 +182,7 @@ int set_verify() {
     int x = cmcfm();
     if (x < 0) return x;
     int r;
-    if (!guards(&r)) return r;
+    if (!setauthguards(&r)) return r;
     ssl_verify_flag = y;
     return setmade();
 }
@@ -204,7 +192,7 @@ int set_verify() {
 int setauth(int, int) {
     int type = cmkey(setauthtab, nsetauthtab, "authentication type", "", xxstring);
     if (type < 0) return type;
-    if (type == AUTH_K4 || type == AUTH_K5) return notyet(XXSET);
+    if (type == AUTH_K4 || type == AUTH_K5) return setkerb(type);
     int code = cmkey(ssltab, nssltab, type == AUTH_SSL ? "SSL parameter" : "TLS parameter", "", xxstring);
     if (code < 0) return code;
     switch (code) {

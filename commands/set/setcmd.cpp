@@ -6,6 +6,7 @@
 // are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
 #include "commands/set/setcmd.h"
 #include "commands/set/setauth.h"
+#include "commands/set/setkrb.h"
 #include "commands/set/setterm.h"
 #include "commands/set/setline.h"
 
@@ -206,7 +207,7 @@ const setact settab[] = {
     {XYFLAG, setscript},          {XYRELIABLE, setooa},       {XYSTREAMING, setooa},
     {XYTLOG, settlog},            {XYCLEAR, setooa},          {XYAUTH, setauth},
     {XYFUNCTION, setscript},      {XYFTPCLIENT, setprogenv},  {XYSLEEP, setscript},
-    {XYSSH, setnotyet},           {XYTELOPT, settelopt},      {XYCD, setcd},
+    {XYSSH, setsshcmd},           {XYTELOPT, settelopt},      {XYCD, setcd},
     {XYSTOPBITS, setlinep},       {XYSERIAL, setlinep},       {XYDISCONNECT, setlinep},
     {XYOPTIONS, setoptions},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},

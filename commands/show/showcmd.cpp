@@ -8,6 +8,8 @@
 
 #include "commands/docmd.h"
 #include "commands/files/files.h"
+#include "commands/set/setkrb.h"
+#include "commands/show/showauth.h"
 #include "commands/show/showenv.h"
 #include "commands/show/showcset.h"
 #include "commands/show/shownet.h"
@@ -205,7 +207,7 @@ const shoact shoacts[] = {
     {SHOUTPUT, shooutputrep, 0},
     {SHPATTERN, ran<shopat>, 0},
     {SHSTREAM, shostream, 0},
-    {SHAUTH, shonotyet, SH_OWN},
+    {SHAUTH, shoauthrow, SH_OWN},
     {SHFTP, shoftpcmd, SH_SERVICE},
     {SHTELOPT, shotoptrow, 0},
     {SHXOPT, shoxopts, SH_GUEST},
@@ -218,7 +220,7 @@ const shoact shoacts[] = {
     {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},
     {SHSEXP, shonotyet, 0},
-    {SHSSH, shonotyet, 0},
+    {SHSSH, ran<shossh>, 0},
     {SHZTVD, sho_ztv, SH_OWN},
 };
 

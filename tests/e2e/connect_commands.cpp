@@ -29,7 +29,7 @@ TEST(ConnectionCommands, MessagesAndStatus) {
         {"transmit /command", "?Sorry, a command to send from is required", ""},
         {"transmit /binary:x file", "?This switch does not take an argument", ""},
         {"output hello", "hello", "0"},     // remote mode: to the console
-        {"telopt forward", "?Sorry, not implemented yet", "1"},
+        {"telopt forward", "?No Kerberos 5 Telnet authentication to forward credentials over", "1"},
         {"ssh", "?SSH to where?", ""},
     };
     for (const auto &c : cases) {

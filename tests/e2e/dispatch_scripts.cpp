@@ -62,7 +62,7 @@ TEST(DispatchScripts, TakeWithAndWithoutArguments) {
 TEST(DispatchScripts, UnknownWordsAndCommandsOfLaterParts) {
     Script s;
     auto r = s.run("nosuchcmd foo bar\n"
-                   "set ssh x\n"
+                   "set options x\n"
                    "options\n"
                    "show sexpression\n"
                    "define on_unknown_command echo unknown [\\%1] rest [\\%2 \\%3]\n"
@@ -70,7 +70,7 @@ TEST(DispatchScripts, UnknownWordsAndCommandsOfLaterParts) {
                    "status\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, s.failed("?Not a command or macro name: \"nosuchcmd\"", 1) +
-                            s.failed("?Sorry, not implemented yet - \"set ssh x\"", 2) +
+                            s.failed("?Sorry, not implemented yet - \"set options x\"", 2) +
                             s.failed("?Invalid: options", 3) +
                             s.failed("?Sorry, not implemented yet - \"show sexpression\"", 4) +
                             "unknown [frobnicate] rest [x y]\n SUCCESS\n");

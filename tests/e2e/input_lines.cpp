@@ -19,7 +19,8 @@ const std::string host_py = e2e::source_path("tests/e2e/fixtures/loginhost.py");
 // The dialogue by INPUT and LINEOUT, then the same by one SCRIPT; name is who the host
 // says the user is.
 std::string dialogue(const std::string &open, const std::string &user, const std::string &pw,
-                     const std::string &name, bool script, bool serial = false) {
+                     const std::string &name, bool script, bool serial = false,
+                     bool prompted = false) {
     std::string s = "set input echo off\nset input case observe\n" + open + "\nif fail exit 19\n";
     if (script) {
         // A hyphen inside a piece is written ~055; the prompt may have come before the
@@ -28,13 +29,19 @@ std::string dialogue(const std::string &open, const std::string &user, const std
             for (size_t p = 0; (p = t.find('-', p)) != std::string::npos; p += 4) t.replace(p, 1, "~055");
             return t;
         };
-        s += "set take echo on\nscript ~w3ogin:--~w10ogin: " + esc(user) + " assword: " + esc(pw) +
-             " $~s echo~sHI~055$(id~s~055un) HI~055" + esc(name) + " exit\nif fail exit 11\n";
+        // A real login on a busy machine may take many seconds: long waits cost nothing
+        // when the text comes.
+        // A login that takes a bare CR as an empty name has no second prompt to give: there
+        // INPUT waits for the first one, and the script opens with an empty expect.
+        std::string first = prompted ? "input 30 login:\nif fail exit 11\nset take echo on\nscript ~w30 "
+                                     : "set take echo on\nscript ~w3ogin:--~w30ogin: ";
+        s += first + esc(user) + " ~w30assword: " + esc(pw) +
+             " ~w30$~s echo~sHI~055$(id~s~055un) ~w30HI~055" + esc(name) + " exit\nif fail exit 11\n";
     } else {
-        s += "input 10 login:\nif fail exit 11\nlineout " + user + "\n"
-             "input 10 Password:\nif fail exit 12\nlineout " + pw + "\n"
-             "input 10 {$ }\nif fail exit 13\n"
-             "lineout echo HI-$(id -un)\ninput 10 HI-" + name + "\nif fail exit 15\n"
+        s += "input 30 login:\nif fail exit 11\nlineout " + user + "\n"
+             "input 30 Password:\nif fail exit 12\nlineout " + pw + "\n"
+             "input 30 {$ }\nif fail exit 13\n"
+             "lineout echo HI-$(id -un)\ninput 30 HI-" + name + "\nif fail exit 15\n"
              "lineout exit\n";
     }
     // A serial line does not see the host go: its last INPUT times out (1) instead.
@@ -146,11 +153,11 @@ TEST(InputLines, TelnetDaemonWithARealLogin) {
         SCOPED_TRACE(script ? "SCRIPT" : "INPUT and LINEOUT");
         Server srv;
         ASSERT_TRUE(srv.start(side, false, "/usr/sbin/telnetd -h"));
-        // Without /nowait the login prompt comes while the connection is being opened,
-        // and SCRIPT drops what is waiting before its first step.
+        // The login prompt may come while the connection is being opened, and SCRIPT drops
+        // what is waiting before its first step: INPUT takes the prompt first.
         Ran r = runfile(side, dialogue("set host /nowait 127.0.0.1 " + std::to_string(srv.port) +
                                            " /telnet",
-                                       acct.name, acct.password, acct.name, script));
+                                       acct.name, acct.password, acct.name, script, false, true));
         EXPECT_EQ(r.status, 4) << r.out;
     }
 }

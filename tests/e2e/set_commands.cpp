@@ -42,7 +42,7 @@ TEST(SetCommands, KeepsSuccessForScripts) {
 }
 
 TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
-    const char *lines[] = {"set ssh x", "show sexpression"};
+    const char *lines[] = {"set root x", "show sexpression"};
     std::string text;
     for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
     ScriptRun s;

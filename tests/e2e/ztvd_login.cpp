@@ -212,6 +212,27 @@ TEST_F(ZtvdLogin, AnonymousLoginIsJailed) {
     EXPECT_EQ(ztvd::slotfield(db, pid, 0, 4), "0000");
 }
 
+// An anonymous user can change no server permission.
+TEST_F(ZtvdLogin, AGuestChangesNoPermission) {
+    Conn c(env->port);
+    ASSERT_TRUE(c.expect("Username: "));
+    c.line("ftp");
+    ASSERT_TRUE(c.expect("Enter e-mail address as Password: "));
+    c.line("me@example.org");
+    ASSERT_TRUE(c.expect("(/) ZTVD>")) << c.output();
+    for (const char *cmd : {"disable get", "enable host", "enable all", "disable enable",
+                            "enable delete local"}) {
+        c.line(cmd);
+        ASSERT_TRUE(c.expect("ZTVD>")) << c.output();
+        c.line("status");
+        EXPECT_TRUE(c.expect(" FAILURE\r\n")) << cmd << c.output();
+    }
+    // Still allowed as before: DISABLE GET did nothing.
+    c.line("show server");
+    EXPECT_TRUE(c.expect(" GET                Enabled")) << c.output();
+    c.hangup();
+}
+
 TEST_F(ZtvdLogin, InteractiveTelnetLogin) {
     if (!ztvd::have("inetutils-telnet") || ztvd::sh("python3 -c 'import pexpect' 2>&1").size())
         E2E_MISSING_PEER("inetutils-telnet or python3-pexpect is not installed");

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     m.init(pat, nocase);
     bool fast = m.match(line.data(), line.size());
     if ((m.literal || m.starsonly) && !pat.empty()) {
-        bool slow = vxmatch(pat.c_str(), line.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0;
+        bool slow = vxmatch(pat.c_str(), line.c_str(), nocase ? 0 : 1, VXM_SEARCH | VXM_DOTOK) > 0;
         if (fast != slow) std::abort();
     }
     int base = -1;

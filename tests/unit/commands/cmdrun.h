@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
+#include <strings.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +26,12 @@ struct Outcome {
     int rc;
     std::string said;
 };
+
+// A keyword table must be in order without duplicates: the lookup depends on it.
+inline void expect_sorted(const keyword_entry *t, int n, const char *name) {
+    for (int i = 1; i < n; i++)
+        EXPECT_LT(strcasecmp(t[i - 1].word, t[i].word), 0) << name << ": " << t[i - 1].word << " / " << t[i].word;
+}
 
 // Parses the command word as the command loop does and dispatches it.
 inline Outcome dispatch(const std::string &text) {

@@ -104,6 +104,9 @@ TEST(FilesPieces, GrepMatcher) {
         {"^ab*ab$", "abab", false, true},           {"^*x", "yyx", false, true},
         {"a*", "xa", false, true},                  {"*", "", false, true},
         {"A*B", "xaYb", true, true},
+        // A leading dot is text in a line, not a hidden file's mark.
+        {"*foo*", ".foo bar", false, true},        {"f?o", ".foo", false, true},
+        {"x[0-9]", ".x5", false, true},
     };
     for (const auto &c : cases) {
         grepmatcher m;
@@ -111,7 +114,7 @@ TEST(FilesPieces, GrepMatcher) {
         std::string l = c.line;
         EXPECT_EQ(m.match(l.data(), l.size()), c.want) << c.pat << " ~ " << c.line;
         // The fast paths answer as the wildcard matcher does.
-        EXPECT_EQ(vxmatch(c.pat, c.line, c.nocase ? 0 : 1, VXM_SEARCH) > 0, c.want)
+        EXPECT_EQ(vxmatch(c.pat, c.line, c.nocase ? 0 : 1, VXM_SEARCH | VXM_DOTOK) > 0, c.want)
             << c.pat << " ~ " << c.line;
     }
 }
@@ -128,7 +131,7 @@ TEST(FilesPieces, GrepFastPathsAgreeEverywhere) {
         from = lines.size();
         for (size_t i = 0; i < from; i++)
             if (lines[i].size() == static_cast<size_t>(len - 1))
-                for (char c : {'a', 'b', 'A'}) lines.push_back(lines[i] + c);
+                for (char c : {'a', 'b', 'A', '.'}) lines.push_back(lines[i] + c);
     }
     for (const auto &core : pats) {
         if (core.empty()) continue;
@@ -138,7 +141,7 @@ TEST(FilesPieces, GrepFastPathsAgreeEverywhere) {
                 m.init(p, nocase);
                 for (const auto &l : lines)
                     ASSERT_EQ(m.match(l.data(), l.size()),
-                              vxmatch(p.c_str(), l.c_str(), nocase ? 0 : 1, VXM_SEARCH) > 0)
+                              vxmatch(p.c_str(), l.c_str(), nocase ? 0 : 1, VXM_SEARCH | VXM_DOTOK) > 0)
                         << p << " ~ " << l << (nocase ? " (nocase)" : "");
             }
         }

@@ -38,11 +38,7 @@ using cmdrun::Outcome;
 
 namespace {
 
-void expect_sorted(const keyword_entry *t, int n, const char *name) {
-    for (int i = 1; i < n; i++)
-        EXPECT_LT(strcasecmp(t[i - 1].word, t[i].word), 0)
-            << name << ": " << t[i - 1].word << " / " << t[i].word;
-}
+using cmdrun::expect_sorted;
 
 TEST(SetTables, SortedWithTheirCountsAndEndRows) {
     expect_sorted(prmtab, nprm, "prmtab");
@@ -260,9 +256,9 @@ TEST_F(SetCmd, EveryParameterWordReachesItsHandler) {
         EXPECT_EQ(o.said.find("?Invalid"), std::string::npos) << line;
         sstate = 0;
     }
-    Outcome o = dispatch("set ssh x");
+    Outcome o = dispatch("set options x");
     EXPECT_EQ(o.rc, -9);
-    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set ssh x\"\n");
+    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set options x\"\n");
 }
 
 TEST_F(SetCmd, KeepsSuccessOrSetsIt) {

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "ptydriver.h"
+#include "security/kerberos.h"
 #include "security/tls.h"
 
 #include <gtest/gtest.h>
@@ -154,8 +155,10 @@ TEST_F(SetAuth, LockedInTheServiceAndRefusedToHosts) {
     EXPECT_EQ(dispatch("set auth tls verify fail-if-no-peer-cert").rc, 1);
     EXPECT_EQ(ssl_verify_flag, 3);
     inserver = 0;
-    o = dispatch("set auth kerberos5 realm X");
-    EXPECT_NE(o.said.find("?Sorry, not implemented yet"), std::string::npos);
+    // The Kerberos types are the Kerberos settings' (tested with them).
+    EXPECT_EQ(dispatch("set auth kerberos5 realm X").rc, 1);
+    EXPECT_STREQ(krb5_d_realm, "X");
+    makestr(&krb5_d_realm, nullptr);
 }
 
 }  // namespace

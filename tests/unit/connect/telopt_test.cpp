@@ -104,14 +104,15 @@ TEST_F(TnState, TwoRequestsCrossingSettleWithoutALoop) {
 }
 
 // The policy of both roles as the peer sees it: what a WILL and a DO get.
-// Authentication, encryption, COM-PORT-CONTROL and FORWARD-X are not available
-// here and are refused both ways; START-TLS is the client's to do, the server's to ask.
+// The client agrees to authenticate (a server with no keytab has nothing to offer);
+// encryption, COM-PORT-CONTROL and FORWARD-X are not available here and are refused both
+// ways; START-TLS is the client's to do, the server's to ask.
 TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
     struct Role {
         bool server, daemon;
         std::set<int> will, dos;   // options whose WILL, DO this side agrees to
     } const roles[] = {
-        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 39, 46, 47}},
+        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 37, 39, 46, 47}},
         {true, false, {0, 3, 18, 24, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
         {true, true, {0, 3, 18, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
     };

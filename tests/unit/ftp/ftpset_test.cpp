@@ -230,10 +230,10 @@ TEST_F(SetFtp, EnableAndDisableWithoutAConnection) {
 TEST_F(SetFtp, HelpTexts) {
     xaskmore = 0;
     const std::string general = dispatch("help ftp").said;
-    EXPECT_EQ(general.rfind("Syntax: FTP subcommand [ operands ]\n", 0), 0u) << general;
+    EXPECT_EQ(general.rfind("\nSyntax: FTP subcommand [ operands ]\n", 0), 0u) << general;
     for (int i = 0; i < nftpcmd; i++) {
         auto o = dispatch(std::string("help ftp ") + ftpcmdtab[i].word);
-        EXPECT_EQ(o.said.rfind("Syntax: ", 0), 0u) << ftpcmdtab[i].word;
+        EXPECT_EQ(o.said.rfind("\nSyntax: ", 0), 0u) << ftpcmdtab[i].word;
         EXPECT_NE(o.said, general) << ftpcmdtab[i].word;
     }
     for (int i = 0; i < nftpset; i++) {

@@ -1,0 +1,22 @@
+// The Telnet AUTHENTICATION option: the server's SEND list, the client's choice of a pair
+// and the dispatch of every received subnegotiation to the agreed type.
+#pragma once
+
+#include <string>
+
+extern const char *authtype_names[17];        // by type 0..16
+extern const char *const authmode_names[32];  // by modifier 0..31
+extern int auth_type_user[8];     // acceptable types in order; 99 first: automatic, 0 ends
+extern int forward_flag;          // client: forward credentials; server: accept them
+
+int vx_tn_auth_available();       // 1
+int vx_krb5_is_installed_as_server();   // 1 when a keytab can be read
+int vx_tn_auth_request();         // the server's SEND list: 0, -1
+// One received subnegotiation from its sub-command byte; len counts the closing IAC SE.
+// 0 handled, -1 failed (authentication_version then 0).
+int vx_tn_sb_auth(const unsigned char *data, int len);
+int vx_tn_auth_in_progress();     // 1 while authentication has started and not ended
+int vx_tn_authenticated();        // the agreed type, 0 none
+// The pairs the server offers now (bytes of type, modifier); their trace words into *trace.
+std::string tn_auth_pairs(std::string *trace = nullptr);
+void tn_auth_reset();             // forgets the list offered on the last connection

@@ -1,0 +1,115 @@
+// The encrypted rlogin record stream with a fixed test key over a socket pair: the peer's
+// side is made with the library directly, as a server would make it.
+#include "capture.h"
+
+#include "security/k5stream.h"
+
+#include <krb5/krb5.h>
+
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+struct Stream : testing::Test {
+    krb5_context c = nullptr;
+    krb5_keyblock key {};
+    int sv[2] = {-1, -1};
+    std::string peer_in, peer_out;   // the peer's vectors: it writes with the client's input one
+    void SetUp() override {
+        ASSERT_EQ(krb5_init_context(&c), 0);
+        char pw[] = "stream-test-password", sl[] = "TEST.LOCALhost";
+        krb5_data pwd {KV5M_DATA, sizeof pw - 1, pw}, salt {KV5M_DATA, sizeof sl - 1, sl};
+        ASSERT_EQ(krb5_c_string_to_key(c, ENCTYPE_AES256_CTS_HMAC_SHA1_96, &pwd, &salt, &key), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        size_t bs = 0;
+        krb5_c_block_size(c, key.enctype, &bs);
+        peer_out.assign(bs, '\1');
+        peer_in.assign(bs, '\0');
+        ASSERT_EQ(k5_stream_setup(key.enctype, key.contents, static_cast<int>(key.length), 1), 0);
+    }
+    void TearDown() override {
+        k5_stream_reset();
+        krb5_free_keyblock_contents(c, &key);
+        krb5_free_context(c);
+        close(sv[0]);
+        close(sv[1]);
+    }
+    // One V0.2 record as the peer sends it; inner is the length put inside.
+    std::string record(const std::string &data, long inner = -1) {
+        unsigned n = static_cast<unsigned>(data.size());
+        unsigned in = inner < 0 ? n : static_cast<unsigned>(inner);
+        std::string plain = {char(in >> 24), char(in >> 16), char(in >> 8), char(in)};
+        plain += data;
+        size_t clen = 0;
+        krb5_c_encrypt_length(c, key.enctype, plain.size(), &clen);
+        std::string rec = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        rec.resize(4 + clen);
+        krb5_data p {KV5M_DATA, static_cast<unsigned>(plain.size()), plain.data()};
+        krb5_enc_data e {};
+        e.ciphertext.data = rec.data() + 4;
+        e.ciphertext.length = static_cast<unsigned>(clen);
+        krb5_data iv {KV5M_DATA, static_cast<unsigned>(peer_out.size()), peer_out.data()};
+        EXPECT_EQ(krb5_c_encrypt(c, &key, 1026, &iv, &p, &e), 0);
+        return rec;
+    }
+    void peer_send(const std::string &bytes) { ASSERT_EQ(write(sv[1], bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+};
+
+TEST_F(Stream, WrittenRecordsDecryptAtThePeer) {
+    ASSERT_EQ(krb5_des_write(sv[0], "hello", 5, 0), 5);
+    char buf[200];
+    ssize_t n = read(sv[1], buf, sizeof buf);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(std::string(buf, 4), std::string("\0\0\0\5", 4));
+    krb5_enc_data e {};
+    e.enctype = key.enctype;
+    e.ciphertext.data = buf + 4;
+    e.ciphertext.length = static_cast<unsigned>(n - 4);
+    char out[200];
+    krb5_data o {KV5M_DATA, sizeof out, out};
+    krb5_data iv {KV5M_DATA, static_cast<unsigned>(peer_in.size()), peer_in.data()};
+    ASSERT_EQ(krb5_c_decrypt(c, &key, 1026, &iv, &e, &o), 0);
+    EXPECT_EQ(std::string(out, o.length), std::string("\0\0\0\5hello", 9));
+    // A record that cannot be one is refused whole.
+    std::string big(10245, 'x');
+    EXPECT_EQ(krb5_des_write(sv[0], big.data(), static_cast<int>(big.size()), 0), -1);
+}
+
+TEST_F(Stream, ReadRecordsInPiecesAfterJunk) {
+    // Two junk bytes before the record: skipped until the length's zero first byte.
+    std::string first = record("first record");   // in this order: the vectors chain
+    std::string second = record(std::string("\xff\xff" "qq", 4));
+    peer_send("\x07\x09" + first + second);
+    char buf[64];
+    EXPECT_EQ(krb5_des_read(sv[0], buf, 5, 0), 5);
+    EXPECT_EQ(std::string(buf, 5), "first");
+    EXPECT_EQ(krb5_des_avail(), 7);
+    EXPECT_EQ(krb5_des_read(sv[0], buf, 64, 0), 7) << "what is stored goes out without waiting for a record";
+    EXPECT_EQ(std::string(buf, 7), " record");
+    EXPECT_EQ(krb5_des_read(sv[0], buf, 64, 0), 4);
+    EXPECT_EQ(std::string(buf, 4), std::string("\xff\xff" "qq", 4)) << "control bytes stay data for now";
+}
+
+TEST_F(Stream, InnerLengthMismatchAndShortRecords) {
+    peer_send(record("abc", 4));
+    char buf[16];
+    errno = 0;
+    EXPECT_EQ(krb5_des_read(sv[0], buf, 16, 0), -1);
+    EXPECT_EQ(errno, EIO);
+    // A length whose record cannot fit is a framing problem, not a read.
+    testsupport::Capture out;
+    peer_send(std::string("\0\0\x7f\xff", 4));
+    EXPECT_EQ(krb5_des_read(sv[0], buf, 16, 0), 0);
+    EXPECT_NE(out.text().find("Read size problem."), std::string::npos);
+    // A record cut short by the end of the stream gives no count of its own.
+    std::string r = record("cut");
+    peer_send(r.substr(0, r.size() - 3));
+    shutdown(sv[1], SHUT_WR);
+    EXPECT_LE(krb5_des_read(sv[0], buf, 16, 0), 0);
+}
+
+}  // namespace
