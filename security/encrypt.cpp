@@ -380,8 +380,11 @@ void vx_tn_decrypt(char *buf, int n) {
     if (!decrypt_input || !buf) return;
     for (int i = 0; i < n; i++) buf[i] = static_cast<char>(decrypt_input(static_cast<unsigned char>(buf[i])));
 }
-// Offered only where authentication can give it a key.
-int vx_tn_enc_available() { return vx_tn_auth_available(); }
+// Not yet offered on live connections: between two of ours under Kerberos 5 both
+// directions negotiate and start, but the service daemon's side of the data path does
+// not yet run its input through the decryption, so the session stalls.  Until that is
+// wired the option stays refused, as before.
+int vx_tn_enc_available() { return 0; }
 
 void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role) {
     session_key_info k{type, length, key};
@@ -415,10 +418,16 @@ void vx_encrypt_send_support() { encrypt_send_support(); }
 // A REQUEST-END means the peer is switching encryption off around a transfer: the
 // Telnet engine's waits then expect it to stop.
 int vx_tn_sb_encrypt(const unsigned char *data, int len) {
-    if (!data || len < 2) return -1;
-    if (data[1] == ENCRYPT_REQEND) telopt_rec(TELOPT_ENCRYPTION).stop = 1;
-    else if (data[1] == ENCRYPT_REQSTART) telopt_rec(TELOPT_ENCRYPTION).stop = 0;
-    return encrypt_parse(data, len);
+    // The Telnet engine gives the body from the command byte on, with its closing
+    // IAC SE counted; the parser takes it from the SB byte on.
+    int n = len - 2;
+    if (!data || n < 1) return -1;
+    std::vector<unsigned char> b(static_cast<size_t>(n) + 1);
+    b[0] = 250;
+    std::memcpy(b.data() + 1, data, static_cast<size_t>(n));
+    if (b[1] == ENCRYPT_REQEND) telopt_rec(TELOPT_ENCRYPTION).stop = 1;
+    else if (b[1] == ENCRYPT_REQSTART) telopt_rec(TELOPT_ENCRYPTION).stop = 0;
+    return encrypt_parse(b.data(), static_cast<int>(b.size()));
 }
 
 // The type keywords, sorted: "automatic" and "none" and every row in lower case.

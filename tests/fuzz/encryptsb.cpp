@@ -1,7 +1,8 @@
 // Feeds the Telnet ENCRYPT engine a run of subnegotiations in either role, with a fixed
 // test key installed, and pushes bytes through the encrypt and decrypt calls after each.
 // Input: byte 0 picks the role and the type restriction; then messages, each a length
-// byte followed by that many bytes (from the SB byte on).  Nothing may read past a
+// byte followed by that many bytes (from the command byte on, the
+// closing IAC SE counted as the Telnet engine counts it).  Nothing may read past a
 // message, and a bad one must come back as -1, never anything else.
 #include <fcntl.h>
 #include <unistd.h>

@@ -76,11 +76,12 @@ class EncryptTest : public ::testing::Test {
         while ((n = read(far, buf, sizeof buf)) > 0) got.insert(got.end(), buf, buf + n);
         return got;
     }
-    // A subnegotiation from the peer: the command byte and its data, as the Telnet
-    // engine hands it over (from the SB byte on, IAC SE and doubling removed).
+    // A subnegotiation from the peer as the Telnet engine hands it over: the command
+    // byte and its data (doubling removed), with the closing IAC SE counted.
     int peer(const bytes &cmd_and_data) {
-        bytes b{250};
-        b.insert(b.end(), cmd_and_data.begin(), cmd_and_data.end());
+        bytes b = cmd_and_data;
+        b.push_back(255);
+        b.push_back(240);
         return vx_tn_sb_encrypt(b.data(), static_cast<int>(b.size()));
     }
     static bytes sb(const bytes &cmd_and_data) {
@@ -283,8 +284,8 @@ TEST_F(EncryptTest, StartBeforeIsAndMalformedInput) {
     wire();
     EXPECT_EQ(peer(B({7, 0})), 0);
     EXPECT_EQ(wire(), sb(B({8})));
-    unsigned char one = 250;
-    EXPECT_EQ(vx_tn_sb_encrypt(&one, 1), -1);
+    unsigned char one = 5;
+    EXPECT_EQ(vx_tn_sb_encrypt(&one, 1), -1);   // shorter than its own IAC SE
     // A key id of 65 bytes with nothing stored fails and sends nothing.
     bytes kid(66, 1);
     kid[0] = 7;
