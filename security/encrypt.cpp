@@ -72,21 +72,6 @@ const encryption_entry *finddecryption(int type) {
     return row_of(type);
 }
 
-void trace(const std::string &t) {
-    dodebug(DEB_LABEL, t.c_str());
-    if (tn_deb || debses) tn_debug(t.c_str());
-}
-
-std::string hexs(const unsigned char *p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; i++) {
-        std::snprintf(b, sizeof b, "%02X ", p[i]);
-        s += b;
-    }
-    return s;
-}
-
 void announce(const char *fmt, int type) {
     char line[96];
     std::snprintf(line, sizeof line, fmt, enc_type_name(type));
@@ -105,7 +90,7 @@ void encrypt_start_output(int type) {
     if (!ep) return;
     if (ep->start(DIR_ENCRYPT, 0) != 0) return;
     if (encrypt_output == ep->encrypt) return;
-    trace("TELNET SENT SB ENCRYPTION START " + hexs(ki[0].keyid, ki[0].keylen) + "IAC SE");
+    encrypt_trace("TELNET SENT SB ENCRYPTION START " + encrypt_hex(ki[0].keyid, ki[0].keylen) + "IAC SE");
     encrypt_send_sb(ENCRYPT_START, ki[0].keyid, ki[0].keylen);
     encrypt_output = ep->encrypt;
     encrypt_mode = type;
@@ -225,14 +210,29 @@ int encrypt_keyid(keyid_info &kp, const unsigned char *keyid, int len) {
         kp.keylen = len;
         ep->keyid(kp.dir, kp.keyid, &kp.keylen);
     }
-    trace(std::string("TELNET SENT SB ENCRYPTION ") +
-          (answer == ENCRYPT_ENC_KEYID ? "ENC-KEYID " : "DEC-KEYID ") + hexs(kp.keyid, kp.keylen) +
+    encrypt_trace(std::string("TELNET SENT SB ENCRYPTION ") +
+          (answer == ENCRYPT_ENC_KEYID ? "ENC-KEYID " : "DEC-KEYID ") + encrypt_hex(kp.keyid, kp.keylen) +
           "IAC SE");
     encrypt_send_sb(answer, kp.keyid, kp.keylen);
     return 0;
 }
 
 }  // namespace
+
+void encrypt_trace(const std::string &t) {
+    dodebug(DEB_LABEL, t.c_str());
+    if (tn_deb || debses) tn_debug(t.c_str());
+}
+
+std::string encrypt_hex(const unsigned char *p, int n) {
+    std::string s;
+    char b[4];
+    for (int i = 0; i < n; i++) {
+        std::snprintf(b, sizeof b, "%02X ", p[i]);
+        s += b;
+    }
+    return s;
+}
 
 const char *enc_type_name(int type) {
     return type >= 0 && type < 12 ? enctype_names[type] : "UNKNOWN";
@@ -296,7 +296,7 @@ void encrypt_send_support() {
         t += ' ';
     }
     if (autodecrypt) encrypt_send_request_start();
-    trace(t + "IAC SE");
+    encrypt_trace(t + "IAC SE");
     encrypt_send_sb(ENCRYPT_SUPPORT, list.data(), static_cast<int>(list.size()));
 }
 
@@ -333,7 +333,7 @@ int encrypt_session_key(const session_key_info *key, int server) {
 
 void encrypt_send_end() {
     if (!encrypt_output || encrypt_sending_held()) return;
-    trace("TELNET SENT SB ENCRYPTION END IAC SE");
+    encrypt_trace("TELNET SENT SB ENCRYPTION END IAC SE");
     encrypt_send_sb(ENCRYPT_END, nullptr, 0);
     encrypt_output = nullptr;
     vxxprintf("Output is now clear text\r\n");
@@ -341,12 +341,12 @@ void encrypt_send_end() {
 }
 
 void encrypt_send_request_start() {
-    trace("TELNET SENT SB ENCRYPTION REQUEST-START " + hexs(ki[1].keyid, ki[1].keylen) + "IAC SE");
+    encrypt_trace("TELNET SENT SB ENCRYPTION REQUEST-START " + encrypt_hex(ki[1].keyid, ki[1].keylen) + "IAC SE");
     encrypt_send_sb(ENCRYPT_REQSTART, ki[1].keyid, ki[1].keylen);
 }
 
 void encrypt_send_request_end() {
-    trace("TELNET SENT SB ENCRYPTION REQEND IAC SE");
+    encrypt_trace("TELNET SENT SB ENCRYPTION REQEND IAC SE");
     encrypt_send_sb(ENCRYPT_REQEND, nullptr, 0);
 }
 
@@ -364,8 +364,8 @@ int encrypt_send_keyid(int dir, const unsigned char *keyid, int len, int saveit)
         std::memcpy(kp.keyid, keyid, len);
         kp.keylen = len;
     }
-    trace(std::string("TELNET SENT SB ENCRYPTION ") +
-          (dir == DIR_ENCRYPT ? "ENC-KEYID " : "DEC-KEYID ") + hexs(keyid, len) + "IAC SE");
+    encrypt_trace(std::string("TELNET SENT SB ENCRYPTION ") +
+          (dir == DIR_ENCRYPT ? "ENC-KEYID " : "DEC-KEYID ") + encrypt_hex(keyid, len) + "IAC SE");
     encrypt_send_sb(dir == DIR_ENCRYPT ? ENCRYPT_ENC_KEYID : ENCRYPT_DEC_KEYID, keyid, len);
     return 0;
 }

@@ -3,6 +3,8 @@
 // keys and cipher registers.  No key byte is ever traced or logged.
 #pragma once
 
+#include <string>
+
 struct keyword_entry;
 
 // The session key authentication hands over: type 1 is a plain 8-byte DES key.
@@ -50,6 +52,9 @@ void encrypt_wipe();          // the session ends: every key and register zeroed
 bool encrypt_send_sb(int cmd, const unsigned char *data, int n);
 bool encrypt_sending_held();  // START_TLS FOLLOWS sent: nothing may be sent
 const char *enc_type_name(int type);
+// A trace line: the debug log, and the screen under Telnet or session debugging.
+void encrypt_trace(const std::string &t);
+std::string encrypt_hex(const unsigned char *p, int n);   // "0A FF "...
 
 // Cipher types (security/fbciphers.cpp): the rows' members and the table.
 extern const encryption_entry encryptions[];

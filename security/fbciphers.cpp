@@ -100,21 +100,6 @@ void fb64_clear(fb64_state &r) {
     r.neg_state[0] = r.neg_state[1] = -1;
 }
 
-void trace(const std::string &t) {
-    dodebug(DEB_LABEL, t.c_str());
-    if (tn_deb || debses) tn_debug(t.c_str());
-}
-
-std::string hexs(const unsigned char *p, int n) {
-    std::string s;
-    char b[4];
-    for (int i = 0; i < n; i++) {
-        std::snprintf(b, sizeof b, "%02X ", p[i]);
-        s += b;
-    }
-    return s;
-}
-
 // The FIPS 74 weak and semi-weak DES keys, compared with parity bits ignored.
 constexpr unsigned char weak_keys[16][8] = {
     {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}, {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE},
@@ -244,8 +229,8 @@ int fb64_start(fb64_state &r, int dir) {
     unsigned char d[10] = {static_cast<unsigned char>(r.type), FB64_IV};
     std::memcpy(d + 2, r.iv_offer, 8);
     if (r.kind == K_DES || r.kind == K_DES3)
-        trace(std::string("TELNET SENT SB ENCRYPTION IS ") + tname(r) + " FB64_IV " +
-              hexs(r.iv_offer, 8) + "IAC SE");
+        encrypt_trace(std::string("TELNET SENT SB ENCRYPTION IS ") + tname(r) + " FB64_IV " +
+              encrypt_hex(r.iv_offer, 8) + "IAC SE");
     encrypt_send_sb(ENCRYPT_IS, d, 10);
     st = (st & ~1) | 2;
     return st;
@@ -254,7 +239,7 @@ int fb64_start(fb64_state &r, int dir) {
 void send_iv_answer(fb64_state &r, int answer) {
     unsigned char d[2] = {static_cast<unsigned char>(r.type), static_cast<unsigned char>(answer)};
     if (r.kind == K_DES || r.kind == K_DES3)
-        trace(std::string("TELNET SENT SB ENCRYPTION REPLY ") + tname(r) +
+        encrypt_trace(std::string("TELNET SENT SB ENCRYPTION REPLY ") + tname(r) +
               (answer == FB64_IV_OK ? " FB64_IV_OK " : " FB64_IV_BAD ") + "IAC SE");
     encrypt_send_sb(ENCRYPT_REPLY, d, 2);
 }
