@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
+#include "security/encrypt.h"
 #include "security/placeholders.h"
 #include "security/telauth.h"
 
@@ -52,6 +53,7 @@ int vx_auth_init(const char *host, const char *ipaddr, const char *user, int fd)
     auth_how = auth_crypt = 0;
     szUserNameRequested[0] = szUserNameAuthenticated[0] = '\0';
     tn_auth_reset();
+    encrypt_init(cx_type);   // also wipes the last connection's keys
     int port = peer_port(fd);
     if (port > 0) std::snprintf(auth_peer_key, sizeof auth_peer_key, "%s:%d", szHostName, port);
     else auth_peer_key[0] = '\0';

@@ -4,45 +4,20 @@
 #include "core/debuglog.h"
 #include "core/console.h"
 
-// Least behaviour until Telnet encryption is built: never encrypting.
-int vx_tn_encrypting() { return 0; }
-// Least behaviour until Telnet encryption is built: never decrypting.
-int vx_tn_decrypting() { return 0; }
-// Least behaviour until Telnet encryption is built: it is never on, nothing to do.
-void vx_tn_encrypt(char *, int) {}
-// Least behaviour until Telnet encryption is built: it is never on, nothing to do.
-void vx_tn_decrypt(char *, int) {}
 // Least behaviour until Kerberos user-to-user is built: no such stream exists, every call fails.
 int krb5_u2u_read(int, char *, int) { return -1; }
 int krb5_u2u_write(int, const char *, int) { return -1; }
 int krb5_u2u_avail() { return 0; }
-// Least behaviour until Telnet encryption is built: nothing is ever encrypted.
-void vx_tn_enc_stop() {}
-void vx_tn_enc_start() {}
 
 // Least behaviour until the security subsystem is built: the support it will provide.
 int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
 
-// Least behaviour until Telnet encryption is built: not available, so the option is
-// refused both ways; nothing is ever sent, and a subnegotiation that reaches it fails.
-int vx_tn_enc_available() { return 0; }
-int vx_tn_sb_encrypt(const unsigned char *, int) {
-    dodebug(DEB_LABEL, "vx_tn_sb_encrypt Telnet encryption not available");
-    return -1;
-}
-void vx_encrypt_send_support() {}
 // The names the Telnet traces show, until the module that owns them is built.
 const char *const enctype_names[12] = {
     "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
     "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
-// Least behaviour until Telnet encryption is built: the two choices that need no cipher.
-const keyword_entry *vx_get_crypt_table(int *n) {
-    static const keyword_entry types[] = {{"automatic", 0, 0}, {"none", 999, 0}};
-    if (n) *n = 2;
-    return types;
-}
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
 // Least behaviour until Kerberized rlogin is built: refused with a message.
@@ -55,5 +30,3 @@ int vx_krb_rlogin(const char *, int, const char *, const char *, const char *, s
 const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
 const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";
 const char *vxsslv = "SSL/TLS support, 8.0.203,  9 Jul 2002";
-// Least behaviour until the ENCRYPT engine is built: there is nothing to key.
-void vx_encrypt_session_key(int, int, const unsigned char *, int) {}

@@ -1,0 +1,64 @@
+// Telnet ENCRYPT option: the engine (negotiation, both directions, the key) and the
+// feedback-mode cipher types it drives.  One connection at a time; every reset wipes
+// keys and cipher registers.  No key byte is ever traced or logged.
+#pragma once
+
+#include <string>
+
+struct keyword_entry;
+
+// The session key authentication hands over: type 1 is a plain 8-byte DES key.
+struct session_key_info {
+    int type;
+    int length;
+    const unsigned char *data;
+};
+
+// One row of the encryption types (the table is in security/encrypt.cpp).
+struct encryption_entry {
+    const char *name;
+    int type;
+    void (*encrypt)(unsigned char *buf, int n);
+    int (*decrypt)(int c);
+    void (*init)(int role);
+    int (*start)(int dir, int role);
+    int (*is)(const unsigned char *data, int n);
+    int (*reply)(const unsigned char *data, int n);
+    int (*session)(const session_key_info *key, int server);
+    int (*keyid)(int dir, const unsigned char *kp, int *lenp);
+    void (*printsub)(const unsigned char *data, int n);
+};
+
+constexpr int ENCRYPT_IS = 0, ENCRYPT_SUPPORT = 1, ENCRYPT_REPLY = 2, ENCRYPT_START = 3,
+              ENCRYPT_END = 4, ENCRYPT_REQSTART = 5, ENCRYPT_REQEND = 6,
+              ENCRYPT_ENC_KEYID = 7, ENCRYPT_DEC_KEYID = 8;
+constexpr int DIR_DECRYPT = 1, DIR_ENCRYPT = 2;
+constexpr int ENCTYPE_NONE_SETTING = 999;
+
+// Engine.
+void encrypt_init(int type);
+void encrypt_send_support();
+int encrypt_parse(const unsigned char *buf, int n);   // from the SB byte on
+int encrypt_session_key(const session_key_info *key, int server);
+void encrypt_send_end();
+void encrypt_send_request_start();
+void encrypt_send_request_end();
+int encrypt_request_start();
+int encrypt_is_encrypting();
+int encrypt_is_decrypting();
+int encrypt_send_keyid(int dir, const unsigned char *keyid, int len, int saveit);
+void encrypt_wipe();          // the session ends: every key and register zeroed
+// Sends IAC SB ENCRYPT cmd data IAC SE, doubling 255; false while START_TLS follows.
+bool encrypt_send_sb(int cmd, const unsigned char *data, int n);
+bool encrypt_sending_held();  // START_TLS FOLLOWS sent: nothing may be sent
+const char *enc_type_name(int type);
+// A trace line: the debug log, and the screen under Telnet or session debugging.
+void encrypt_trace(const std::string &t);
+std::string encrypt_hex(const unsigned char *p, int n);   // "0A FF "...
+
+// Cipher types (security/fbciphers.cpp): the rows' members and the table.
+extern const encryption_entry encryptions[];
+extern const int nencryptions;
+void fb64_wipe_all();
+// The block ciphers DES and triple DES are available (the library loaded them).
+bool fb64_des_available();
