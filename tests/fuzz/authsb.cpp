@@ -28,11 +28,15 @@
 namespace {
 
 // host/localhost@TEST.LOCAL in a memory keytab, its key made from a fixed password.
+// The context and the handle stay for the whole run, held here so that they are not leaks.
+krb5_context kt_ctx = nullptr;
+krb5_keytab kt_keep = nullptr;
+
 bool make_keytab() {
     setenv("KRB5RCACHETYPE", "none", 1);
-    krb5_context c = nullptr;
-    if (krb5_init_context(&c) != 0) return false;
-    krb5_keytab kt = nullptr;
+    if (krb5_init_context(&kt_ctx) != 0) return false;
+    krb5_context c = kt_ctx;
+    krb5_keytab &kt = kt_keep;
     krb5_principal p = nullptr;
     bool ok = krb5_kt_resolve(c, "MEMORY:fuzz-authsb", &kt) == 0 &&
               krb5_parse_name(c, "host/localhost@TEST.LOCAL", &p) == 0;
