@@ -1,6 +1,6 @@
 // FTP listings the user reads: DIRECTORY (a LIST onto the screen, into a file or a
 // command), VDIRECTORY (STAT of each name of the remote list) and CHECK (whether the
-// remote list for a file specification has a name).
+// remote list for a file pattern has a name).
 #include "ftp/ftpcmds.h"
 #include "ftp/ftplist.h"
 

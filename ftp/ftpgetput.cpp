@@ -265,7 +265,7 @@ struct groupargs {
     std::vector<std::string> specs;
 };
 
-// Switches, then the specifications up to the end of the command; max: how many.
+// Switches, then the name patterns up to the end of the command; max: how many.
 int parsegroup(const keyword_entry *sw, int nsw, const char *help, size_t max, const char *toomany,
                groupargs &g) {
     const std::string swhelp = std::string(help) + ";\n or switch";
@@ -311,7 +311,7 @@ int countseps(const std::string &s) {
     return n;
 }
 
-// The specification's directory part, its last separator included; "" when none.
+// The pattern's directory part, its last separator included; "" when none.
 std::string dirpart(const std::string &spec) {
     for (size_t i = spec.size(); i-- > 0;)
         if (ispathsep(static_cast<unsigned char>(spec[i]))) return spec.substr(0, i + 1);
@@ -370,7 +370,7 @@ int dogroup(bool del) {
             std::string name = n;
             if (servertype == 1 && name.find('/') == std::string::npos && !sdir.empty())
                 name = sdir + name;
-            // Without recursion a name deeper than its specification is passed over.
+            // Without recursion a name deeper than its pattern is passed over.
             if (countseps(name) > sseps) continue;
             if (del) {
                 if (!usermatched(spec, name)) continue;
@@ -436,7 +436,7 @@ int putone(int cx) {
 
 constexpr size_t MPUTMAX = 1024;
 
-// MPUT: each local specification expanded here, each file sent under its own name.
+// MPUT: each local pattern expanded here, each file sent under its own name.
 int doftpmput() {
     groupargs g;
     int x = parsegroup(mgetswtab, static_cast<int>(std::size(mgetswtab)),
