@@ -598,3 +598,52 @@ void lostpeer() {
     cpend = 0;
     ftp_rdreset();
 }
+
+namespace {
+
+// The whole text on the plain socket; 0 (the peer dropped) when it cannot be sent.
+int plainsend(const std::string &out) {
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = send(csocket, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR && !chkintr()) continue;
+        if (n <= 0) {
+            vxxperror("ftp: send");
+            lostpeer();
+            ftpcode = -1;
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int scommand(const char *line) {
+    const std::string text = line ? line : "";
+    if (ssl_ftp_active_flag && ssl_ftp_con) {
+        const std::string out = text + "\r\n";
+        for (;;) {
+            int r = SSL_write(ssl_ftp_con, out.data(), static_cast<int>(out.size()));
+            if (r > 0) return 1;
+            int e = SSL_get_error(ssl_ftp_con, r);
+            if (e == SSL_ERROR_SYSCALL && errno == EINTR && !chkintr()) continue;
+            lostpeer();
+            ftpcode = -1;
+            return 0;
+        }
+    }
+    if (auth_type && ftp_cpl != 1 && !std::strcmp(auth_type, "GSSAPI")) {
+        char sealed[10241];
+        int n = sec_seal_command(text.c_str(), ftp_cpl, sealed, sizeof sealed);
+        if (n < 0) {
+            ftpcode = -1;
+            return 0;
+        }
+        if (ftp_deb)
+            vxxprintf("scommand(%s)\nencoding %d bytes\n", ftp_logline(text.c_str()).c_str(), n);
+        return plainsend(std::string(ftp_cpl == 3 ? "ENC " : "MIC ") + sealed + "\r\n");
+    }
+    return plainsend(text + "\r\n");
+}
