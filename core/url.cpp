@@ -49,8 +49,8 @@ int urlparse(const char *text, url_info *u) {
     // An IPv6 address in brackets holds colons of its own; the brackets are not kept.
     size_t end;
     std::string host;
-    if (!rest.empty() && rest[0] == '[' && rest.find(']') != std::string::npos) {
-        size_t close = rest.find(']');
+    if (size_t close = rest.find(']');
+        !rest.empty() && rest[0] == '[' && close != std::string::npos && close < rest.find('/')) {
         host = rest.substr(1, close - 1);
         end = close + 1 < rest.size() ? close + 1 : std::string::npos;
         if (end != std::string::npos && rest[end] != ':' && rest[end] != '/')
