@@ -426,18 +426,6 @@ int ftp_urlword(const char *word) {
     return 1;
 }
 
-int ftpopennorecall(const char *rest) {
-    static constexpr std::string_view pw = "/password";
-    std::string s = rest ? rest : "";
-    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (size_t at = 0; (at = s.find("/pas", at)) != std::string::npos; at++) {
-        size_t e = s.find_first_of(":= \t\r\n", at);
-        std::string_view w(s.data() + at, (e == std::string::npos ? s.size() : e) - at);
-        if (w.size() <= pw.size() && pw.compare(0, w.size(), w) == 0) return 1;
-    }
-    return 0;
-}
-
 int openftp(const char *host, int tls) {
     if (!host || !*host) return -2;
     std::string h = host;

@@ -29,9 +29,6 @@ int doftparg(char c);
 // Takes mechanism m (2 GSSAPI, 4 SSL, 5 TLS) out of ftp_auth_type, keeping the order.
 void ftp_authremove(int m);
 
-// 1 when the text after "ftp" (an OPEN, or a host to open) carries a /PASSWORD switch.
-int ftpopennorecall(const char *rest);
-
 // 1 when a first argument of the personality is to be read as a URL: not an IPv6 address
 // (bare or in brackets), which holds colons too.
 int ftp_urlword(const char *word);
