@@ -54,11 +54,6 @@ int ftpcmd(const char *name, const char *arg, int lcs, int rcs, int vbm);
 int getreply(int expecteof, int lcs, int rcs, int vbm, int fc);
 int changetype(int type, int vbm);
 void lostpeer();
-// Sends one command line (without CR LF) as the protection asks: over TLS when it runs on
-// the control connection, sealed as MIC or ENC under GSSAPI, else plain.  1 sent, 0 not
-// (the connection dropped or the error reported).  A command that cannot be protected as
-// asked is never sent in the clear.
-int scommand(const char *line);
 void cmdcancel(int sig);       // SIGINT while waiting: records the interrupt
 int mygetc();                  // next byte, -1 at the end or an error, -2 interrupted
 // Translated console output of one reply byte (reset 1 starts afresh); -1 on overflow.

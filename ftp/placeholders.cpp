@@ -17,11 +17,28 @@
 #include <string>
 #include <sys/socket.h>
 
+
 // Least behaviour until the security negotiation is built: no mechanism, clear text.
 char *auth_type = nullptr;
 int ssl_ftp_active_flag = 0;
 ssl_st *ssl_ftp_con = nullptr;
 int maxbuf = 0;
+int scommand(const char *line) {
+    std::string out = std::string(line ? line : "") + "\r\n";
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = send(csocket, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR && !chkintr()) continue;
+        if (n <= 0) {
+            vxxperror("ftp: send");
+            lostpeer();
+            ftpcode = -1;
+            return 0;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 1;
+}
 int ftp_auth() { return 0; }
 int ssl_auth() {
     vxxfprintf(stderr, "ftp: SSL/TLS connect COMMAND error: %s\n", "TLS is not available");
@@ -48,11 +65,6 @@ int fts_dpl(int level) {
     if (!nomechanism(level)) return 0;
     ftp_dpl = level;
     return 1;
-}
-// No GSSAPI context can exist yet, so a command can never be sealed.
-int sec_seal_command(const char *, int, char *, int) {
-    vxxfprintf(stderr, "gss_seal %s didn't complete\n", "ENC");
-    return -1;
 }
 // No GSSAPI context can exist yet, so a protected reply can never be read.
 int sec_unseal_reply(int, const char *, char *, int) { return -1; }

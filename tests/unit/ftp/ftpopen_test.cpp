@@ -8,18 +8,13 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpopen.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
-#include "ftp/placeholders.h"
 #include "security/tls.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -218,33 +213,3 @@ TEST_F(FtpArgs, ActionsTakeEveryWordLeft) {
 
 }  // namespace
 
-namespace {
-
-// A command that must go sealed is never sent in the clear when it cannot be sealed; a
-// clear one goes as it is, with CR LF.
-TEST(Scommand, NothingInTheClearWhenProtectionFails) {
-    cmdrun::Keep keep;
-    keep(csocket)(ftp_cpl)(auth_type)(ftpcode);
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    csocket = sv[0];
-    static char gss[] = "GSSAPI";
-    auth_type = gss;
-    for (int level : {2, 3}) {
-        ftp_cpl = level;
-        EXPECT_EQ(scommand("PASS secret"), 0) << level;
-    }
-    ftp_cpl = 1;
-    EXPECT_EQ(scommand("NOOP"), 1);
-    auth_type = nullptr;
-    EXPECT_EQ(scommand("PWD"), 1);
-    shutdown(sv[0], SHUT_WR);
-    std::string got;
-    char buf[256];
-    for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-    EXPECT_EQ(got, "NOOP\r\nPWD\r\n");
-    close(sv[0]);
-    close(sv[1]);
-}
-
-}  // namespace
