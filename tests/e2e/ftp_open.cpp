@@ -163,7 +163,9 @@ TEST(FtpOpen, BracketedIpv6AddressWithItsPort) {
                           "/password:Secret-a1", "ftp pwd", "ftp bye"});
     EXPECT_EQ(r.s.ok[0], 1) << r.output;
     EXPECT_EQ(r.s.ok[1], 1) << r.output;
-    EXPECT_EQ(srv.s->commands().at(0), "USER alice");
+    auto v = sessions(*srv.s);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0][0], "USER alice");
 }
 
 // ---- The "ftp" personality ----------------------------------------------------------------
@@ -259,11 +261,12 @@ TEST(FtpPersonality, UserAndPasswordOptionsLogIn) {
     p.sendline("bye");
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
     EXPECT_FALSE(has(p.output(), "Secret-a1")) << p.output();
-    auto c = srv.s->commands();
-    ASSERT_GE(c.size(), 2u);
-    EXPECT_EQ(c[0], "USER alice");
-    EXPECT_EQ(c[1], "PASS Secret-a1");
-    EXPECT_TRUE(sent(c, "CWD sub")) << p.output();
+    auto v = sessions(*srv.s);
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_GE(v[0].size(), 2u);
+    EXPECT_EQ(v[0][0], "USER alice");
+    EXPECT_EQ(v[0][1], "PASS Secret-a1");
+    EXPECT_TRUE(sent(v[0], "CWD sub")) << p.output();
 }
 
 // -n: connected, no log-in; -m active: the listing's data connection is the client's.
@@ -279,7 +282,10 @@ TEST(FtpPersonality, NoLogInAndActiveMode) {
     ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
     p.sendline("bye");
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
-    auto c = srv.s->commands();
+    // Only a security negotiation may come before FTP USER.
+    strings c;
+    for (const auto &l : srv.s->commands())
+        if (l.rfind("AUTH ", 0) != 0) c.push_back(l);
     ASSERT_FALSE(c.empty());
     EXPECT_EQ(c[0], "USER alice") << "nothing before FTP USER";
     bool port = false, pasv = false;
