@@ -134,6 +134,26 @@ TEST(FtpOpen, ActiveLastsOneConnection) {
     EXPECT_TRUE(active(v[3]) && !passive(v[3]));
 }
 
+// Typed at the prompt, an OPEN with a password stays out of the recall buffer; one
+// without stays in.
+TEST(FtpOpen, PasswordLineKeptOutOfRecall) {
+    PtyProcess p({build_path(), "-Y"});
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("ftp open 127.0.0.1 1 /user:u /passw:Zz-99 /noinit");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("ftp open 127.0.0.1 1 /passive /noinit");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("show history");
+    ASSERT_TRUE(p.expect("show history", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+    std::string shown = p.output().substr(p.output().find("show history"));
+    EXPECT_TRUE(has(shown, "ftp open 127.0.0.1 1 /passive /noinit")) << shown;
+    EXPECT_FALSE(has(shown, "Zz-99")) << shown;
+    EXPECT_FALSE(has(shown, "/user:u")) << shown;
+}
+
 // Entries that are TCP/IP are tried in order (the first refuses); others are passed over;
 // "=" and an address skip the directory.
 TEST(FtpOpen, NetworkDirectoryEntriesTriedInTurn) {
