@@ -92,9 +92,11 @@ TEST(FtpOpen, SwitchesGiveTheLogIn) {
     ASSERT_GE(v[2].size(), 3u);
     EXPECT_EQ(v[2][2], "ACCT Dept-7");
     EXPECT_EQ(v[3][0], "USER alice") << "/USER cancels /ANONYMOUS";
+    const std::string dbg = run.dir.read("dbg.log");
+    EXPECT_TRUE(has(dbg, "ftp open[127.0.0.1]") && has(dbg, "USER alice")) << "the log was written";
     for (const char *secret : {"Secret-a1", "Acct-pw2"}) {
         EXPECT_FALSE(has(r.output, secret)) << secret << "\n" << r.output;
-        EXPECT_FALSE(has(run.dir.read("dbg.log"), secret)) << secret << " in the debug log";
+        EXPECT_FALSE(has(dbg, secret)) << secret << " in the debug log";
     }
 }
 
