@@ -348,6 +348,26 @@ TEST(FtpPersonality, UrlsGiveTheHostPortAndLogIn) {
     EXPECT_EQ(v[1][0], "USER alice");
 }
 
+// IPv6: a bare address is never split at its colons; "[address]:port" and a URL's
+// bracketed host give the port.
+TEST(FtpPersonality, Ipv6HostWords) {
+    auto srv = ftpe2e::peer("", "::1");
+    const std::string port = std::to_string(srv.s->port);
+    Ftp ftp;
+    const std::vector<strings> runs = {
+        ftp.args({"-u", "alice", "-P", "Secret-a1", "::1", port}),
+        ftp.args({"-u", "alice", "-P", "Secret-a1", "[::1]:" + port}),
+        ftp.url("ftp://alice:Secret-a1@[::1]:" + port),
+    };
+    for (const auto &argv : runs) {
+        PtyProcess p(argv, ftp.here());
+        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << argv[argv.size() - 1] << "\n" << p.output();
+        p.sendline("bye");
+        EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+    }
+    EXPECT_EQ(sessions(*srv.s).size(), runs.size());
+}
+
 // A URL naming a file never ends with 0 when the log-in fails or the file is missing.
 TEST(FtpPersonality, UrlFetchFailuresExitOne) {
     auto srv = ftpe2e::peer();
