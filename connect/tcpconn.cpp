@@ -590,7 +590,8 @@ int netopen(char *name, int *lcl, int nettype_) {
 
     if (np_rlogin(ttnproto)) {
         std::string peername = !canon.empty() ? canon : std::string(ipaddr);
-        if (rlog_ini(peername.c_str(), port, &me, &peer) < 0) return fail(0);
+        // A Kerberos failure can be a library code of either sign.
+        if (rlog_ini(peername.c_str(), port, &me, &peer) != 0) return fail(0);
     } else if (tn_ini() < 0) {
         return fail(0);
     }

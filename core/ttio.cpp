@@ -190,7 +190,13 @@ int myfillbuf(long long deadline) {
         if (int k = krbproto()) {
             int n = k == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
                                    : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
-            return n < 0 ? GB_LOST : n;
+            if (n > 0) return n;
+            if (n < 0) return GB_LOST;
+            // Nothing to deliver: a record of control marks only, a framing problem, or
+            // the end of the connection, which the socket tells.
+            char peek;
+            if (recv(ttyfd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return GB_LOST;
+            continue;
         }
         ssize_t n = read(ttyfd, mybuf, TTRDSIZ);
         if (n > 0) return static_cast<int>(n);
