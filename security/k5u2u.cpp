@@ -172,8 +172,15 @@ int k5_user_to_user_client_auth() {
         return done(uerr(who, code, "initializing the auth_context flags"));
     if ((code = krb5_auth_con_setuseruserkey(uctx, uac, &tgt->keyblock)))
         return done(uerr(who, code, "setting useruserkey for authcontext"));
+    // A replayed AP-REQ (and the recorded session after it) is refused.
+    krb5_rcache rc = nullptr;
+    if ((code = krb5_get_server_rcache(uctx, krb5_princ_component(uctx, me, 0), &rc)) ||
+        (code = krb5_auth_con_setrcache(uctx, uac, rc)))
+        return done(uerr(who, code, "setting up the replay cache"));
     if ((code = krb5_rd_req(uctx, &uac, &apreq, nullptr, nullptr, nullptr, &ticket)))
         return ticket = nullptr, done(uerr(who, code, "reading AP_REQ from server"));
+    if (!krb5_principal_compare(uctx, ticket->server, me))
+        return done(uerr(who, 0, "reading AP_REQ from server: the ticket is not for us"));
     std::string greeting;
     if (recv_priv(fd, greeting) < 0) return done(-1);
     if (!is_text(greeting, k5_u2u_greeting)) return done(uerr(who, 0, "the server's greeting is not ours"));

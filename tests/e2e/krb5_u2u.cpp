@@ -75,6 +75,23 @@ TEST(K5User2User, LargeMessageAndForeignGreeting) {
     }
 }
 
+// A server's AP-REQ and greeting sent again on a new connection are refused.
+TEST(K5User2User, AReplayedServerIsRefused) {
+    auto *r = realm_with_bob();
+    ASSERT_TRUE(r);
+    Peer s(*r, "replay");
+    ASSERT_GT(s.port, 0);
+    Client c(*r);
+    auto &p = *c.p;
+    p.sendline("set host localhost " + std::to_string(s.port) + " /k5user2user");
+    ASSERT_TRUE(p.expect("Peer name is \"bob@TEST.LOCAL\"", 10000)) << p.output();
+    p.sendline("set host localhost " + std::to_string(s.port) + " /k5user2user");
+    EXPECT_TRUE(p.expect("reading AP_REQ from server", 10000)) << p.output();
+    p.sendline("echo ST=\\v(status)/\\v(authstate)");
+    EXPECT_TRUE(p.expect("ST=1/rejected", 10000)) << p.output();
+    EXPECT_EQ(s.wait(), 0) << s.log();
+}
+
 // Our listener against our client: each names the other; the listener's account is not
 // alice's, so it knows her as a user, not as entitled; data goes both ways.
 TEST(K5User2User, OurListenerAgainstOurClient) {

@@ -9,6 +9,8 @@
 //   echo      then every private message comes back as "echo:" and its text; a "q" ends
 //   greeting  another greeting than ours (the client must refuse it)
 //   big       then one private message of 40000 "x" and "end\r\n", more than one read takes
+//   replay    two connections: the second gets the first one's AP-REQ and greeting again
+//             (the client must refuse it as a replay)
 // The port goes into PORTFILE (written whole, then renamed); LOGFILE gets
 // "peer=NAME answer=ok|bad" and "data TEXT".  Exit 0 when the exchange went as the mode
 // expects.
@@ -34,6 +36,7 @@ krb5_context ctx;
 krb5_auth_context ac = nullptr;
 int fd = -1;
 std::ofstream logf;
+std::string recorded;   // what went to the client before its answer
 
 bool readn(char *p, size_t n) {
     size_t got = 0;
@@ -49,6 +52,7 @@ bool put(const char *d, size_t n) {
     std::string m = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
                      static_cast<char>(n)};
     m.append(d, n);
+    recorded += m;
     return write(fd, m.data(), m.size()) == static_cast<ssize_t>(m.size());
 }
 
@@ -111,6 +115,7 @@ int serve(const std::string &mode, krb5_ccache cc, krb5_principal me) {
     logf << "peer=" << pname.c_str() << " answer=" << (ok ? "ok" : "bad") << std::endl;
     if (mode == "greeting") return answered ? 1 : 0;   // the client must have given up
     if (!ok) return 1;
+    if (mode == "replay") return 0;
     if (mode == "big") {
         if (!put_priv(std::string(40000, 'x') + "end\r\n")) return 1;
         std::string d;
@@ -161,5 +166,12 @@ int main(int argc, char **argv) {
     if (poll(&p, 1, 30000) <= 0 || (fd = accept(l, nullptr, nullptr)) < 0) return 2;
     int rc = serve(argv[1], cc, me);
     close(fd);
+    if (std::string(argv[1]) == "replay" && rc == 0) {
+        if (poll(&p, 1, 30000) <= 0 || (fd = accept(l, nullptr, nullptr)) < 0) return 2;
+        std::string pname, tkt, answer;
+        rc = get(pname) && get(tkt) && write(fd, recorded.data(), recorded.size()) > 0 && !get(answer) ? 0 : 1;
+        logf << "replayed, answer " << (rc ? "came" : "none") << std::endl;
+        close(fd);
+    }
     return rc;
 }
