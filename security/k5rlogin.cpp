@@ -37,13 +37,7 @@ krb5_context kctx = nullptr;
 krb5_creds *kcreds = nullptr;          // the service ticket of the connection
 krb5_auth_context kac = nullptr;
 
-std::string ktext(krb5_error_code code) {
-    if (!kctx) return "Kerberos error";
-    const char *m = krb5_get_error_message(kctx, code);
-    std::string s = m ? m : "";
-    krb5_free_error_message(kctx, m);
-    return s;
-}
+std::string ktext(krb5_error_code code) { return k5_error_text(kctx, code); }
 
 // The server's refusal after a non-zero status byte: shown up to its line feed, each
 // byte waited for at most a second.
@@ -88,18 +82,8 @@ int vx_krb_rlogin(const char *host, int port, const char *luser, const char *rus
         vxxprintf("?Encryption is not installed\r\n");
         return -1;
     }
-    const char *realm = vx_krb5_realmofhost(host);
-    if (!realm) {
-        std::string t = std::string("Can't find realm for host \"") + host + "\"";
-        vxxprintf("?Kerberos 5 error: %s\r\n", t.c_str());
-        krb5_errno = KRB5_ERR_HOST_REALM_UNKNOWN;
-        makestr(&krb5_errmsg, t.c_str());
-        return -1;
-    }
-    const std::string r = realm;
-    const std::string tgt = "krbtgt/" + r + "@" + r;
-    if (krb5_autoget && vx_krb5_tkt_isvalid(nullptr, tgt.c_str()) < 1 && !vx_krb5_is_tgt_valid())
-        vx_krb5_autoget_TGT(r.c_str());
+    std::string realm;
+    if (!vx_krb5_connection_realm(host, realm)) return -1;
     const std::string cksum = k5_rlogin_cksum_text(ntohs(static_cast<uint16_t>(port)), term, ruser);
 
     k5_rlogin_reset();

@@ -197,7 +197,7 @@ int krb5_des_read(int fd, char *buf, int size, int idx) {
     out.length = static_cast<unsigned int>(clen);
     krb5_data iv = use_ivecs ? ivdata(ivec_in[idx]) : krb5_data {};
     if ((code = krb5_c_decrypt(sctx, skey, USAGE, use_ivecs ? &iv : nullptr, &in, &out))) {
-        vxxprintf("Cannot decrypt data from network: %s\r\n", krb5_get_error_message(sctx, code));
+        vxxprintf("Cannot decrypt data from network: %s\r\n", k5_error_text(sctx, code).c_str());
         errno = EIO;
         return -1;
     }
@@ -249,7 +249,7 @@ int krb5_des_write(int fd, const char *buf, int n, int idx) {
     size_t clen = 0;
     krb5_error_code code = krb5_c_encrypt_length(sctx, skey->enctype, plain.size(), &clen);
     if (code || clen > CIPHER_MAX) {
-        vxxprintf("Write encrypt problem: %s.\r\n", code ? krb5_get_error_message(sctx, code) : "too long");
+        vxxprintf("Write encrypt problem: %s.\r\n", code ? k5_error_text(sctx, code).c_str() : "too long");
         errno = EIO;
         return -1;
     }
@@ -263,7 +263,7 @@ int krb5_des_write(int fd, const char *buf, int n, int idx) {
     out.ciphertext.length = static_cast<unsigned int>(clen);
     krb5_data iv = use_ivecs ? ivdata(ivec_out[idx]) : krb5_data {};
     if ((code = krb5_c_encrypt(sctx, skey, USAGE, use_ivecs ? &iv : nullptr, &in, &out))) {
-        vxxprintf("Write encrypt problem: %s.\r\n", krb5_get_error_message(sctx, code));
+        vxxprintf("Write encrypt problem: %s.\r\n", k5_error_text(sctx, code).c_str());
         errno = EIO;
         return -1;
     }
@@ -276,6 +276,14 @@ int krb5_des_write(int fd, const char *buf, int n, int idx) {
         return -1;
     }
     return n;
+}
+
+std::string k5_error_text(_krb5_context *ctx, long code) {
+    if (!ctx) return "Kerberos error";
+    const char *m = krb5_get_error_message(ctx, static_cast<krb5_error_code>(code));
+    std::string s = m ? m : "";
+    krb5_free_error_message(ctx, m);
+    return s;
 }
 
 int k5_msg_write(int fd, const char *data, size_t n) {

@@ -43,13 +43,7 @@ size_t spos = 0;
 
 size_t stored() { return store.size() - spos; }
 
-std::string utext(krb5_error_code code) {
-    if (!uctx) return "Kerberos error";
-    const char *m = krb5_get_error_message(uctx, code);
-    std::string s = m ? m : "";
-    krb5_free_error_message(uctx, m);
-    return s;
-}
+std::string utext(krb5_error_code code) { return k5_error_text(uctx, code); }
 
 // As the library's error reporter would: "who: reason what".
 int uerr(const char *who, krb5_error_code code, const std::string &what) {

@@ -17,13 +17,9 @@
 // The port goes into PORTFILE (written whole, then renamed); what it saw into LOGFILE:
 // "ruser=.. term=.. luser=.. cksum=ok|bad fwd=N", "window R C", "data ...".  Exit 0 when
 // the handshake was as expected.
-#include <krb5/krb5.h>
+#include "loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <krb5/krb5.h>
 
 #include <csignal>
 #include <cstdio>
@@ -33,6 +29,8 @@
 
 namespace {
 
+using namespace loopback;
+
 krb5_context ctx;
 krb5_keyblock *key = nullptr;
 std::string iv_in, iv_out;   // the server's: it reads with the client's output vector
@@ -40,29 +38,8 @@ bool encrypted = true;
 std::ofstream logf;
 int fd = -1;
 
-bool readn(char *p, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, p + got, n - got);
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool writeall(const std::string &s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t w = write(fd, s.data() + done, s.size() - done);
-        if (w <= 0) return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
-std::string be32(uint32_t n) {
-    return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
-}
+bool readn(char *p, size_t n) { return read_exact(fd, p, n); }
+bool writeall(const std::string &s) { return write_all(fd, s); }
 
 bool read_cstring(std::string &s) {
     s.clear();
@@ -104,9 +81,7 @@ bool next_data(std::string &out) {
     }
     char len[4];
     if (!readn(len, 4)) return false;
-    const uint32_t n = (static_cast<uint32_t>(static_cast<unsigned char>(len[0])) << 24) |
-                       (static_cast<unsigned char>(len[1]) << 16) | (static_cast<unsigned char>(len[2]) << 8) |
-                       static_cast<unsigned char>(len[3]);
+    const uint32_t n = get_be32(len);
     size_t clen = 0;
     if (n > 10240 || krb5_c_encrypt_length(ctx, key->enctype, n + 4, &clen)) return false;
     std::string c(clen, '\0');
@@ -152,9 +127,7 @@ int serve(const std::string &mode, int port) {
         valid = 0;
     char flen[4];
     if (!readn(flen, 4)) return 1;
-    uint32_t fl = (static_cast<uint32_t>(static_cast<unsigned char>(flen[0])) << 24) |
-                  (static_cast<unsigned char>(flen[1]) << 16) | (static_cast<unsigned char>(flen[2]) << 8) |
-                  static_cast<unsigned char>(flen[3]);
+    const uint32_t fl = get_be32(flen);
     std::string fwd(fl > 65536 ? 0 : fl, '\0');
     if (fl > 65536 || !readn(fwd.data(), fl)) return 1;
     char *cname = nullptr;
@@ -206,20 +179,9 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     encrypted = std::string(argv[1]) == "enc";
     logf.open(argv[4]);
-    int l = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t alen = sizeof a;
-    if (l < 0 || bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a) || listen(l, 1) ||
-        getsockname(l, reinterpret_cast<sockaddr *>(&a), &alen))
-        return 2;
-    const int port = ntohs(a.sin_port);
-    const std::string tmp = std::string(argv[3]) + ".tmp";
-    std::ofstream(tmp) << port << "\n";
-    std::rename(tmp.c_str(), argv[3]);
-    pollfd p {l, POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0 || (fd = accept(l, nullptr, nullptr)) < 0) return 2;
+    const int l = listen_on_free_port(argv[3]);
+    if (l < 0 || (fd = accept_one(l)) < 0) return 2;
+    const int port = port_of(l);
     if (krb5_init_context(&ctx)) return 2;
     int rc = serve(argv[2], port);
     close(fd);

@@ -14,15 +14,10 @@
 // The port goes into PORTFILE (written whole, then renamed); LOGFILE gets
 // "peer=NAME answer=ok|bad" and "data TEXT".  Exit 0 when the exchange went as the mode
 // expects.
+#include "loopback.h"
 #include "security/k5u2u.h"
 
 #include <krb5/krb5.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -32,37 +27,27 @@
 
 namespace {
 
+using namespace loopback;
+
 krb5_context ctx;
 krb5_auth_context ac = nullptr;
 int fd = -1;
 std::ofstream logf;
 std::string recorded;   // what went to the client before its answer
 
-bool readn(char *p, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, p + got, n - got);
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
-
 bool put(const char *d, size_t n) {
-    std::string m = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                     static_cast<char>(n)};
-    m.append(d, n);
+    const std::string m = be32(static_cast<uint32_t>(n)) + std::string(d, n);
     recorded += m;
-    return write(fd, m.data(), m.size()) == static_cast<ssize_t>(m.size());
+    return write_all(fd, m);
 }
 
 bool get(std::string &out) {
-    unsigned char l[4];
-    if (!readn(reinterpret_cast<char *>(l), 4)) return false;
-    const size_t n = (static_cast<size_t>(l[0]) << 24) | (l[1] << 16) | (l[2] << 8) | l[3];
+    char l[4];
+    if (!read_exact(fd, l, 4)) return false;
+    const size_t n = get_be32(l);
     if (n > 1 << 20) return false;
     out.assign(n, '\0');
-    return n == 0 || readn(out.data(), n);
+    return n == 0 || read_exact(fd, out.data(), n);
 }
 
 bool put_priv(const std::string &text) {
@@ -151,23 +136,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (krb5_cc_store_cred(ctx, cc, &tgt)) return 2;
-    int l = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t alen = sizeof a;
-    if (l < 0 || bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a) || listen(l, 1) ||
-        getsockname(l, reinterpret_cast<sockaddr *>(&a), &alen))
-        return 2;
-    const std::string tmp = std::string(argv[4]) + ".tmp";
-    std::ofstream(tmp) << ntohs(a.sin_port) << "\n";
-    std::rename(tmp.c_str(), argv[4]);
-    pollfd p {l, POLLIN, 0};
-    if (poll(&p, 1, 30000) <= 0 || (fd = accept(l, nullptr, nullptr)) < 0) return 2;
+    const int l = listen_on_free_port(argv[4]);
+    if (l < 0 || (fd = accept_one(l)) < 0) return 2;
     int rc = serve(argv[1], cc, me);
     close(fd);
     if (std::string(argv[1]) == "replay" && rc == 0) {
-        if (poll(&p, 1, 30000) <= 0 || (fd = accept(l, nullptr, nullptr)) < 0) return 2;
+        if ((fd = accept_one(l)) < 0) return 2;
         std::string pname, tkt, answer;
         rc = get(pname) && get(tkt) && write(fd, recorded.data(), recorded.size()) > 0 && !get(answer) ? 0 : 1;
         logf << "replayed, answer " << (rc ? "came" : "none") << std::endl;

@@ -143,4 +143,21 @@ TEST_F(Stream, InnerLengthMismatchAndShortRecords) {
     EXPECT_LE(krb5_des_read(sv[0], buf, 16, 0), 0);
 }
 
+// The exchanges' message framing: a frame within the limit is read whole; one above the
+// limit, or cut short by the end of the stream, fails without a partial message.
+TEST_F(Stream, MessageFramesAndTheirLimit) {
+    ASSERT_EQ(k5_msg_write(sv[1], "abc", 3), 0);
+    ASSERT_EQ(k5_msg_write(sv[1], "", 0), 0);
+    std::string m;
+    EXPECT_EQ(k5_msg_read(sv[0], m), 0);
+    EXPECT_EQ(m, "abc");
+    EXPECT_EQ(k5_msg_read(sv[0], m), 0);
+    EXPECT_EQ(m, "");
+    peer_send(std::string("\0\0\x01\x01", 4));   // 257 bytes announced, limit 256
+    EXPECT_EQ(k5_msg_read(sv[0], m, 256), -1);
+    peer_send(std::string("\0\0\0\x09" "short", 9));
+    shutdown(sv[1], SHUT_WR);
+    EXPECT_EQ(k5_msg_read(sv[0], m), -1);
+}
+
 }  // namespace
