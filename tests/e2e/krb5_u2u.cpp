@@ -55,7 +55,7 @@ TEST(K5User2User, LargeMessageAndForeignGreeting) {
         Client c(*r);
         auto &p = *c.p;
         p.sendline("set host localhost " + std::to_string(s.port) + " /k5user2user");
-        ASSERT_TRUE(p.expect("Peer name is", 10000)) << p.output();
+        ASSERT_TRUE(p.expect("Peer name is", 10000)) << p.output() << s.log();
         // From a command file, so that no key typed ends the INPUT.
         c.d.write("in.tv", "input 10 xxxend\necho IN=\\v(status)\n");
         p.sendline("take in.tv");

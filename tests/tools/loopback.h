@@ -36,10 +36,19 @@ inline int port_of(int l) {
     return getsockname(l, reinterpret_cast<sockaddr *>(&a), &alen) == 0 ? ntohs(a.sin_port) : -1;
 }
 
-// The next caller within 30 seconds, or -1.
+// The next caller within 30 seconds that says something, or -1.  Other tests probe
+// ports they believe closed; such a caller sends nothing and goes, and is passed over.
 inline int accept_one(int l) {
-    pollfd p {l, POLLIN, 0};
-    return poll(&p, 1, 30000) > 0 ? accept(l, nullptr, nullptr) : -1;
+    for (;;) {
+        pollfd p {l, POLLIN, 0};
+        if (poll(&p, 1, 30000) <= 0) return -1;
+        int fd = accept(l, nullptr, nullptr);
+        if (fd < 0) return -1;
+        pollfd q {fd, POLLIN, 0};
+        char c;
+        if (poll(&q, 1, 30000) > 0 && recv(fd, &c, 1, MSG_PEEK) == 1) return fd;
+        close(fd);
+    }
 }
 
 inline bool read_exact(int fd, char *p, size_t n) {
