@@ -54,6 +54,7 @@ int (*ttoobhook)() = nullptr;
 namespace {
 
 unsigned char mybuf[TTRDSIZ];
+int my_clear = 0;   // of the bytes not yet taken, how many at the front are clear already
 char le_buf[LE_RING];
 int le_start = 0, le_end = 0, le_data = 0;
 
@@ -207,19 +208,39 @@ int myfillbuf(long long deadline) {
     }
 }
 
+int decrypt(int c) {
+    if (c >= 0 && vx_tn_decrypting()) {
+        char b = static_cast<char>(c);
+        vx_tn_decrypt(&b, 1);
+        c = static_cast<unsigned char>(b);
+    }
+    return c;
+}
+
+// Takes the next byte the buffer holds, clear: a byte is decrypted as it is taken, so
+// that the input cipher starts and stops at exactly the byte after the peer's START or
+// END; bytes given back after reading (my_clear) are clear already.
+int takebyte() {
+    my_count--;
+    int c = mybuf[++my_item];
+    if (my_clear > 0) {
+        my_clear--;
+        return c;
+    }
+    return decrypt(c);
+}
+
 // Takes the next byte of the buffer, refilling it when it is empty.
 int mygetbuf(long long deadline) {
     if (ttyfd < 0) return GB_LOST;
     if (ttoobhook) ttoobhook();
-    if (my_count > 0) {
-        my_count--;
-        return mybuf[++my_item];
-    }
+    if (my_count > 0) return takebyte();
+    my_clear = 0;
     int n = myfillbuf(deadline);
     if (n > 0) {
-        my_item = 0;
-        my_count = n - 1;
-        return mybuf[0];
+        my_item = -1;
+        my_count = n;
+        return takebyte();
     }
     my_count = 0;
     my_item = -1;
@@ -233,15 +254,6 @@ int mygetbuf(long long deadline) {
         }
     }
     return n;
-}
-
-int decrypt(int c) {
-    if (c >= 0 && vx_tn_decrypting()) {
-        char b = static_cast<char>(c);
-        vx_tn_decrypt(&b, 1);
-        c = static_cast<unsigned char>(b);
-    }
-    return c;
 }
 
 // The packet reader's Telnet hand-off for an IAC: 255 for a data byte 255,
@@ -416,7 +428,6 @@ int ttinc(int timo) {
             return c;
         }
     }
-    c = decrypt(c);
     return tn_applies() ? (c & 0xff) : (c & ttpmsk);
 }
 
@@ -443,7 +454,7 @@ int ttxin(int n, char *buf) {
             buf[i] = '\0';
             return c == GB_LOST ? -1 : i;
         }
-        buf[i++] = static_cast<char>(decrypt(c) & ttpmsk);
+        buf[i++] = static_cast<char>(c & ttpmsk);
     }
     buf[i] = '\0';
     return i;
@@ -488,6 +499,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
                 std::memcpy(dest + stored, from, static_cast<size_t>(want));
                 my_item += want;
                 my_count -= want;
+                my_clear = my_clear > want ? my_clear - want : 0;
                 stored += want;
                 ccn = 0;
                 if (stored >= pktlen + 2) {
@@ -515,7 +527,6 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             wasclosed = 1;
             return -3;
         }
-        if (!saved && decrypting) c = decrypt(c);
         if (c == IAC && telnet) {
             int x = tt_tnopt(c);
             decrypting = vx_tn_decrypting() != 0;
@@ -580,6 +591,7 @@ void ttdropbuf() {
     csave = -1;
     le_clean();
     my_count = 0;
+    my_clear = 0;
     my_item = -1;
 }
 
@@ -591,12 +603,12 @@ int ttflui() {
     csave = -1;
     if (tn_applies()) {
         while (my_count > 0 && ttyfd >= 0) {
-            my_count--;
-            int c = decrypt(mybuf[++my_item]);
+            int c = takebyte();
             if (c == IAC) tt_tnopt(c);
         }
     }
     my_count = 0;
+    my_clear = 0;
     my_item = -1;
     if (ttyfd < 0) return 0;
     if (tt_network()) return netflui();
@@ -613,6 +625,8 @@ int ttpushback(const char *buf, int n) {
     if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTRDSIZ) return -1;
     std::memmove(mybuf + n, mybuf + (my_item + 1), static_cast<size_t>(my_count));
     std::memcpy(mybuf, buf, static_cast<size_t>(n));
+    // What is given back was read, and so decrypted, once already.
+    my_clear = n + (my_clear < my_count ? my_clear : my_count);
     my_count += n;
     my_item = -1;
     return 0;

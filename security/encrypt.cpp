@@ -380,11 +380,7 @@ void vx_tn_decrypt(char *buf, int n) {
     if (!decrypt_input || !buf) return;
     for (int i = 0; i < n; i++) buf[i] = static_cast<char>(decrypt_input(static_cast<unsigned char>(buf[i])));
 }
-// Not yet offered on live connections: between two of ours under Kerberos 5 both
-// directions negotiate and start, but the service daemon's side of the data path does
-// not yet run its input through the decryption, so the session stalls.  Until that is
-// wired the option stays refused, as before.
-int vx_tn_enc_available() { return 0; }
+int vx_tn_enc_available() { return 1; }
 
 void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role) {
     session_key_info k{type, length, key};
