@@ -14,10 +14,6 @@ int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
 int vx_crypt_is_installed() { return 1; }
 
-// The names the Telnet traces show, until the module that owns them is built.
-const char *const enctype_names[12] = {
-    "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
-    "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
 // Least behaviour until Kerberos user-to-user is built: refused.
 int k5_user_to_user_client_auth() { return -1; }
 // Least behaviour until Kerberized rlogin is built: refused with a message.

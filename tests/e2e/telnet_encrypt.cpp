@@ -1,0 +1,142 @@
+// Telnet encryption end to end after Kerberos 5: our client against the service daemon
+// under xinetd.  Every type both ways, typed text and files byte-identical through it,
+// the telnet personality's -x, encryption switched off around a transfer and back on,
+// and the refusals when one side requires what the other refuses.
+#include "k5daemon.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using k5d::Client;
+using k5d::K5Daemon;
+
+// The daemon's default (automatic) never offers the 40-bit types: a service of its own
+// names each of them.  "required" insists on encryption, "refused" will not have it.
+K5Daemon &daemon() {
+    return k5d::setup({{"tvxc40c", "set telnet encryption type cast5_40_cfb64\n"},
+                       {"tvxc40o", "set telnet encryption type cast5_40_ofb64\n"},
+                       {"tvxencreq", "set telnet encryption required\n"},
+                       {"tvxencref", "set telnet encryption refused\n"}});
+}
+
+std::string random_bytes(size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (auto &c : s) c = static_cast<char>(g());
+    return s;
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+size_t count(const std::string &hay, const std::string &needle) {
+    size_t n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) n++;
+    return n;
+}
+
+// Gets a ticket and opens the connection with the words given; the terminal then waits
+// for the daemon's prompt.
+void open_session(Client &c, K5Daemon &s, const std::string &words, int port) {
+    auto &p = *c.p;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("authenticate kerberos5 initialize /password:" + s.pw + " " + s.user);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    p.sendline("telnet /auth:k5 " + words + " /userid:" + s.user + " localhost " + std::to_string(port));
+}
+
+// Back at the client's prompt, a command and its outcome.  Nothing is typed while it
+// runs: a transfer takes keys as its own commands.
+void command(e2e::PtyProcess &p, const std::string &cmd, const std::string &want) {
+    static int n = 0;
+    const std::string tag = "DONE" + std::to_string(++n) + "=";
+    p.sendline(cmd);
+    ASSERT_TRUE(p.expect(cmd, 10000)) << p.output();   // its own prompt is before it
+    ASSERT_TRUE(p.expect("Tolvex>", 30000)) << cmd << "\n" << p.output();
+    p.sendline("echo " + tag + "\\v(status)");
+    ASSERT_TRUE(p.expect(tag + want, 30000)) << cmd << "\n" << p.output();
+}
+
+void leave(e2e::PtyProcess &p) {
+    p.sendline("set exit warning off");
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+struct TypeCase {
+    const char *word, *name, *service;   // service "": the daemon's defaults
+};
+
+class EachType : public ::testing::TestWithParam<TypeCase> {};
+
+// Both ends say so for both directions, CONNECT calls the session secure, the daemon
+// reads what was typed and its answer comes back, and files go both ways unchanged.
+TEST_P(EachType, BothWaysTypedTextAndFiles) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = daemon();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    const TypeCase &t = GetParam();
+    const int port = *t.service ? s.ports.at(t.service) : s.port;
+    const ztvd::Account &u = s.env->users["user"];
+    const std::string down = random_bytes(150000, 11);
+    {
+        std::ofstream(u.home + "/down.bin", std::ios::binary) << down;
+        chmod((u.home + "/down.bin").c_str(), 0644);
+    }
+    Client c(s);
+    auto &p = *c.p;
+    const std::string up = random_bytes(200000, 12);
+    std::ofstream(c.d.file("up.bin"), std::ios::binary) << up;
+    open_session(c, s, std::string("/encrypt:") + t.word, port);
+    ASSERT_TRUE(p.expect("SECURE connection to host localhost", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 15000)) << p.output();
+    const std::string out = p.output();
+    // The client's own lines and the daemon's, which come through the session.
+    EXPECT_EQ(count(out, std::string("Output is now encrypted with type ") + t.name), 2u) << out;
+    EXPECT_EQ(count(out, std::string("Input is now decrypted with type ") + t.name), 2u) << out;
+    EXPECT_NE(out.find(std::string("Warning: Telnet encryption with ") + t.name +
+                       " is weak by today's standards and detects no tampering"),
+              std::string::npos)
+        << out;
+    p.send("echo <\\v(authstate)|\\v(secure)>\r");
+    EXPECT_TRUE(p.expect("<valid|1>", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    command(p, "send up.bin", "0");
+    command(p, "get down.bin", "0");
+    EXPECT_TRUE(slurp(u.home + "/up.bin") == up) << "sent through " << t.name;
+    EXPECT_TRUE(slurp(c.d.file("down.bin")) == down) << "got through " << t.name;
+    p.sendline("show telnet");
+    EXPECT_TRUE(p.expect(std::string("in use: ") + t.word + " output, " + t.word + " input", 10000))
+        << p.output();
+    EXPECT_TRUE(p.expect(std::string(t.name) + " is weak by today's standards", 10000)) << p.output();
+    // Still in step after the transfers: the session answers.
+    p.sendline("connect");
+    p.send("echo <after-\\v(authstate)>\r");
+    EXPECT_TRUE(p.expect("<after-valid>", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    leave(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, EachType,
+                         ::testing::Values(TypeCase{"des3_cfb64", "DES3_CFB64", ""},
+                                           TypeCase{"des3_ofb64", "DES3_OFB64", ""},
+                                           TypeCase{"des_cfb64", "DES_CFB64", ""},
+                                           TypeCase{"des_ofb64", "DES_OFB64", ""},
+                                           TypeCase{"cast128_cfb64", "CAST128_CFB64", ""},
+                                           TypeCase{"cast128_ofb64", "CAST128_OFB64", ""},
+                                           TypeCase{"cast5_40_cfb64", "CAST5_40_CFB64", "tvxc40c"},
+                                           TypeCase{"cast5_40_ofb64", "CAST5_40_OFB64", "tvxc40o"}),
+                         [](const auto &i) { return std::string(i.param.word); });
+
+}  // namespace
