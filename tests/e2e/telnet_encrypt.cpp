@@ -140,3 +140,118 @@ INSTANTIATE_TEST_SUITE_P(Types, EachType,
                          [](const auto &i) { return std::string(i.param.word); });
 
 }  // namespace
+
+namespace {
+
+// A ticket from the library's own kinit, for the telnet personality.
+e2e::RunOptions kinit_options(K5Daemon &s, e2e::TempDir &d) {
+    e2e::RunOptions o;
+    o.home = d.path();
+    o.cwd = d.path();
+    o.env = s.realm->env();
+    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+    auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
+    EXPECT_EQ(k.status, 0) << k.output;
+    return o;
+}
+
+// -x asks for encryption with the automatic choice, which is triple DES; the daemon's
+// SHOW ENCRYPTION names it for both directions and calls it weak.
+TEST(TelnetEncrypt, PersonalityXAndTheDaemonsReport) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = daemon();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    e2e::TempDir d;
+    e2e::RunOptions o = kinit_options(s, d);
+    e2e::PtyProcess p({e2e::build_path("telnet"), "-x", "-a", "-l", s.user, "-k", "TEST.LOCAL", "localhost",
+                       std::to_string(s.port)},
+                      o);
+    ASSERT_TRUE(p.expect("Output is now encrypted with type DES3_CFB64", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("Input is now decrypted with type DES3_CFB64", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 15000)) << p.output();
+    p.send("show encryption\r");
+    EXPECT_TRUE(p.expect("in use: des3_cfb64 output, des3_cfb64 input", 10000)) << p.output();
+    EXPECT_TRUE(p.expect("Warning: Telnet encryption with DES3_CFB64 is weak by today's standards and "
+                         "detects no tampering",
+                         10000))
+        << p.output();
+    p.send("exit\r");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+}
+
+// Under NO-ENCRYPT-DURING-XFER both directions go clear for the transfer and come back
+// on the same streams: the session still answers afterwards.
+TEST(TelnetEncrypt, ClearDuringATransferThenResumed) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = daemon();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    const ztvd::Account &u = s.env->users["user"];
+    Client c(s);
+    auto &p = *c.p;
+    const std::string up = random_bytes(300000, 21);
+    std::ofstream(c.d.file("clear.bin"), std::ios::binary) << up;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set telnet no-encrypt-during-xfer on");
+    open_session(c, s, "", s.port);
+    ASSERT_TRUE(p.expect("ZTVD>", 15000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    const size_t before = p.output().size();
+    command(p, "send clear.bin", "0");
+    const std::string during = p.output().substr(before);
+    EXPECT_NE(during.find("Output is now clear text"), std::string::npos) << during;
+    EXPECT_NE(during.find("Input is now clear text"), std::string::npos) << during;
+    EXPECT_NE(during.find("Output is now encrypted with type DES3_CFB64"), std::string::npos) << during;
+    EXPECT_TRUE(slurp(u.home + "/clear.bin") == up);
+    p.sendline("show encryption");
+    EXPECT_TRUE(p.expect("in use: des3_cfb64 output, des3_cfb64 input", 10000)) << p.output();
+    p.sendline("connect");
+    p.send("echo <resumed-\\v(authstate)>\r");
+    EXPECT_TRUE(p.expect("<resumed-valid>", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    leave(p);
+}
+
+// What one side requires and the other refuses: no authentication pair both accept, so
+// no connection; what neither requires goes on in clear.
+TEST(TelnetEncrypt, RequiredAgainstRefused) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = daemon();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    struct Case {
+        const char *words, *service;
+        bool session;        // the daemon's prompt is reached
+        const char *said;    // on the client's screen
+    } const cases[] = {
+        {"/encrypt:none", "", true, "plain text in both directions"},
+        {"", "tvxencref", true, "plain text in both directions"},
+        {"/encrypt:des_cfb64", "tvxencref", false, "KERBEROS_V5 could not be negotiated"},
+        {"/encrypt:none", "tvxencreq", false, "KERBEROS_V5 could not be negotiated"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.words) + " to " + (*k.service ? k.service : "the defaults"));
+        Client c(s);
+        auto &p = *c.p;
+        open_session(c, s, k.words, *k.service ? s.ports.at(k.service) : s.port);
+        if (k.session) {
+            ASSERT_TRUE(p.expect("ZTVD>", 15000)) << p.output();
+            p.send("\x1c" "c");
+            ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+            p.sendline("show encryption");
+            EXPECT_TRUE(p.expect(k.said, 10000)) << p.output();
+            EXPECT_EQ(p.output().find("is now encrypted"), std::string::npos) << p.output();
+        } else {
+            EXPECT_TRUE(p.expect(k.said, 15000)) << p.output();
+            EXPECT_TRUE(p.expect("Can't open connection to localhost", 15000)) << p.output();
+            ASSERT_TRUE(p.expect("Tolvex>", 15000)) << p.output();
+            EXPECT_EQ(p.output().find("ZTVD>"), std::string::npos) << p.output();
+        }
+        leave(p);
+    }
+}
+
+}  // namespace
