@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/ttio.h"
+#include "core/ttline.h"
 #include "interp/keywords.h"
 #include "security/k5telnet.h"
 #include "security/placeholders.h"
@@ -257,6 +258,7 @@ bool encrypt_send_sb(int cmd, const unsigned char *data, int n) {
 
 void encrypt_init(int type) {
     encrypt_wipe();
+    ttclos_wipe = encrypt_wipe;   // the keys this connection gets go when its line closes
     EncryptType = type;
     for (int i = 0; i < nencryptions; i++) {
         if (passes(encryptions[i].type)) {

@@ -188,6 +188,35 @@ TEST_F(EncryptTest, EveryTypeBothRolesMatchesTheReference) {
     }
 }
 
+// Closing the line ends both ciphers and forgets the key and the agreed types: bytes go
+// through unchanged and a REQUEST-START finds nothing to start.
+TEST_F(EncryptTest, KeysGoWhenTheLineCloses) {
+    bytes key(40, 7);
+    session_key_info ski{0, 40, key.data()};
+    encrypt_init(3);
+    encrypt_session_key(&ski, 0);
+    wire();
+    start_input(3, bytes(8, 1));
+    start_output(3);
+    ttclos(0);
+    EXPECT_EQ(ttyfd, -1);
+    EXPECT_EQ(encrypt_is_encrypting(), 0);
+    EXPECT_EQ(encrypt_is_decrypting(), 0);
+    char buf[8] = {'p', 'l', 'a', 'i', 'n', '.', '.', '.'};
+    vx_tn_encrypt(buf, 8);
+    vx_tn_decrypt(buf, 8);
+    EXPECT_EQ(std::string(buf, 8), "plain...");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ttyfd = sv[0];
+    close(far);
+    far = sv[1];
+    fcntl(far, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(peer(B({5})), 0);   // REQUEST-START
+    EXPECT_TRUE(wire().empty());
+    EXPECT_EQ(encrypt_is_encrypting(), 0);
+}
+
 TEST_F(EncryptTest, SupportListsAndChoice) {
     struct { int cx; bytes list; } cases[] = {
         {0, {3, 10, 1, 4, 11, 2}}, {ENCTYPE_NONE_SETTING, {}}, {1, {1}}, {8, {8}}};
