@@ -217,17 +217,29 @@ int decrypt(int c) {
     return c;
 }
 
-// Takes the next byte the buffer holds, clear: a byte is decrypted as it is taken, so
-// that the input cipher starts and stops at exactly the byte after the peer's START or
-// END; bytes given back after reading (my_clear) are clear already.
+// Decrypts the bytes the buffer holds in place, from the next one up to and including
+// the first that comes out as IAC, and counts them clear.  Only a Telnet command starts
+// or stops the input cipher, and only once its closing SE has been read: so nothing
+// before the next IAC can be under another state, and the byte after an IAC, which
+// may be that SE, is decrypted alone.
+int last_taken = -1;
+void decrypt_ahead() {
+    if (my_clear > 0 || my_count <= 0 || !vx_tn_decrypting()) return;
+    my_clear = vx_tn_decrypt_to_iac(mybuf + my_item + 1, last_taken == IAC ? 1 : my_count);
+}
+
+// Takes the next byte the buffer holds, clear: a byte is decrypted no earlier than the
+// last Telnet command before it was taken, so that the input cipher starts and stops at
+// exactly the byte after the peer's START or END; bytes given back after reading
+// (my_clear) are clear already.
 int takebyte() {
+    decrypt_ahead();
     my_count--;
     int c = mybuf[++my_item];
-    if (my_clear > 0) {
-        my_clear--;
-        return c;
-    }
-    return decrypt(c);
+    if (my_clear > 0) my_clear--;
+    else c = decrypt(c);
+    last_taken = c;
+    return c;
 }
 
 // Takes the next byte of the buffer, refilling it when it is empty.
@@ -474,7 +486,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     // The body of a packet whose header has been read comes out of the read buffer in
     // pieces: everything up to the next byte that needs a look of its own, which in
     // bulk mode can only be a cancellation character or, on Telnet, an IAC.
-    bool bulk = !decrypting && !ignflag && ttpmsk == 255 && !turn;
+    bool bulk = !ignflag && ttpmsk == 255 && !turn;
     const bool watchcan = !xlocal && xfrcan;
     const bool cancopy = !watchcan || xfrchr < 0 || xfrchr > 255;
     int stored = 0;
@@ -486,6 +498,11 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             int want = pktlen + 2 - stored;
             if (want > max - 1 - stored) want = max - 1 - stored;
             if (want > my_count) want = my_count;
+            if (decrypting) {
+                // Only what has been decrypted, which ends at the next IAC at the latest.
+                decrypt_ahead();
+                if (want > my_clear) want = my_clear;
+            }
             const unsigned char *from = mybuf + my_item + 1;
             if (want > 0 && telnet) {
                 const void *at = std::memchr(from, IAC, static_cast<size_t>(want));
@@ -497,6 +514,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             }
             if (want > 0) {
                 std::memcpy(dest + stored, from, static_cast<size_t>(want));
+                last_taken = from[want - 1];
                 my_item += want;
                 my_count -= want;
                 my_clear = my_clear > want ? my_clear - want : 0;
@@ -530,7 +548,6 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
         if (c == IAC && telnet) {
             int x = tt_tnopt(c);
             decrypting = vx_tn_decrypting() != 0;
-            if (decrypting) bulk = false;
             if (x < 0) return x;
             if (x != IAC) continue;
         }

@@ -386,6 +386,15 @@ void vx_tn_decrypt(char *buf, int n) {
     if (!decrypt_input || !buf) return;
     for (int i = 0; i < n; i++) buf[i] = static_cast<char>(decrypt_input(static_cast<unsigned char>(buf[i])));
 }
+int vx_tn_decrypt_to_iac(unsigned char *buf, int n) {
+    if (!decrypt_input || !buf) return 0;
+    int i = 0;
+    while (i < n) {
+        buf[i] = static_cast<unsigned char>(decrypt_input(buf[i]));
+        if (buf[i++] == 255) break;
+    }
+    return i;
+}
 int vx_tn_enc_available() { return 1; }
 
 void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role) {

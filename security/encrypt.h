@@ -63,6 +63,10 @@ int vx_tn_decrypting();
 // In place, with the running output (input) cipher; nothing while that direction is clear.
 void vx_tn_encrypt(char *buf, int n);
 void vx_tn_decrypt(char *buf, int n);
+// Decrypts in place up to and including the first byte that comes out as IAC: what
+// follows a Telnet command may be under another cipher state.  The count done; 0 while
+// input is clear.
+int vx_tn_decrypt_to_iac(unsigned char *buf, int n);
 // Around a file transfer: both directions go clear, then resume on the same streams.
 void vx_tn_enc_stop();
 void vx_tn_enc_start();
