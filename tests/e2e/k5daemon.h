@@ -69,4 +69,15 @@ struct Client {
     }
 };
 
+// A ticket from the library's own kinit into a cache of d's, with o set for a program run
+// there with it; false when kinit failed.
+inline bool kinit(K5Daemon &s, e2e::TempDir &d, e2e::RunOptions &o) {
+    o.home = d.path();
+    o.cwd = d.path();
+    o.env = s.realm->env();
+    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+    auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
+    return k.status == 0;
+}
+
 }  // namespace k5d

@@ -122,12 +122,7 @@ TEST(TelnetAuthK5, TelnetPersonalityOptions) {
     ASSERT_TRUE(s.why.empty()) << s.why;
     e2e::TempDir d;
     e2e::RunOptions o;
-    o.home = d.path();
-    o.cwd = d.path();
-    o.env = s.realm->env();
-    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
-    auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
-    ASSERT_EQ(k.status, 0) << k.output;
+    ASSERT_TRUE(k5d::kinit(s, d, o));
     e2e::PtyProcess p({e2e::build_path("telnet"), "-a", "-l", s.user, "-k", "TEST.LOCAL", "localhost",
                        std::to_string(s.port)},
                       o);

@@ -65,6 +65,16 @@ void command(e2e::PtyProcess &p, const std::string &cmd, const std::string &want
     ASSERT_TRUE(p.expect(tag + want, 30000)) << cmd << "\n" << p.output();
 }
 
+// From the client's prompt, back into the session: the daemon reads a command and its
+// answer comes back, so both streams are in step.
+void answers(e2e::PtyProcess &p, const std::string &tag) {
+    p.sendline("connect");
+    p.send("echo <" + tag + "-\\v(authstate)>\r");
+    EXPECT_TRUE(p.expect("<" + tag + "-valid>", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+}
+
 void leave(e2e::PtyProcess &p) {
     p.sendline("set exit warning off");
     p.sendline("exit");
@@ -119,12 +129,7 @@ TEST_P(EachType, BothWaysTypedTextAndFiles) {
     EXPECT_TRUE(p.expect(std::string("in use: ") + t.word + " output, " + t.word + " input", 10000))
         << p.output();
     EXPECT_TRUE(p.expect(std::string(t.name) + " is weak by today's standards", 10000)) << p.output();
-    // Still in step after the transfers: the session answers.
-    p.sendline("connect");
-    p.send("echo <after-\\v(authstate)>\r");
-    EXPECT_TRUE(p.expect("<after-valid>", 10000)) << p.output();
-    p.send("\x1c" "c");
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    answers(p, "after");   // still in step after the transfers
     leave(p);
 }
 
@@ -143,18 +148,6 @@ INSTANTIATE_TEST_SUITE_P(Types, EachType,
 
 namespace {
 
-// A ticket from the library's own kinit, for the telnet personality.
-e2e::RunOptions kinit_options(K5Daemon &s, e2e::TempDir &d) {
-    e2e::RunOptions o;
-    o.home = d.path();
-    o.cwd = d.path();
-    o.env = s.realm->env();
-    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
-    auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
-    EXPECT_EQ(k.status, 0) << k.output;
-    return o;
-}
-
 // -x asks for encryption with the automatic choice, which is triple DES; the daemon's
 // SHOW ENCRYPTION names it for both directions and calls it weak.
 TEST(TelnetEncrypt, PersonalityXAndTheDaemonsReport) {
@@ -163,7 +156,8 @@ TEST(TelnetEncrypt, PersonalityXAndTheDaemonsReport) {
     K5Daemon &s = daemon();
     ASSERT_TRUE(s.why.empty()) << s.why;
     e2e::TempDir d;
-    e2e::RunOptions o = kinit_options(s, d);
+    e2e::RunOptions o;
+    ASSERT_TRUE(k5d::kinit(s, d, o));
     e2e::PtyProcess p({e2e::build_path("telnet"), "-x", "-a", "-l", s.user, "-k", "TEST.LOCAL", "localhost",
                        std::to_string(s.port)},
                       o);
@@ -207,11 +201,7 @@ TEST(TelnetEncrypt, ClearDuringATransferThenResumed) {
     EXPECT_TRUE(slurp(u.home + "/clear.bin") == up);
     p.sendline("show encryption");
     EXPECT_TRUE(p.expect("in use: des3_cfb64 output, des3_cfb64 input", 10000)) << p.output();
-    p.sendline("connect");
-    p.send("echo <resumed-\\v(authstate)>\r");
-    EXPECT_TRUE(p.expect("<resumed-valid>", 10000)) << p.output();
-    p.send("\x1c" "c");
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    answers(p, "resumed");
     leave(p);
 }
 
