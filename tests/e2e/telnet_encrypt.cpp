@@ -8,8 +8,10 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -245,3 +247,58 @@ TEST(TelnetEncrypt, RequiredAgainstRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loopback port is listening (without connecting, which would use up a one-shot peer).
+bool listens(int port) {
+    std::ifstream f("/proc/net/tcp");
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    for (std::string line; std::getline(f, line);) {
+        std::istringstream in(line);
+        std::string sl, local, remote, state;
+        in >> sl >> local >> remote >> state;
+        if (local.size() > 5 && local.substr(local.size() - 5) == want && state == "0A") return true;
+    }
+    return false;
+}
+
+// What crosses the wire: socat between client and daemon records each direction raw.
+// Clear, the typed command and the daemon's answer are there to read; encrypted, neither.
+TEST(TelnetEncrypt, TheWireCarriesNoClearText) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (access("/usr/bin/socat", X_OK) != 0) E2E_MISSING_PEER("socat is not installed");
+    K5Daemon &s = daemon();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "clear");
+        Client c(s);
+        auto &p = *c.p;
+        const int port = ztvd::free_port();
+        const std::string up = c.d.file("up.raw"), down = c.d.file("down.raw");
+        e2e::PtyProcess relay({"/usr/bin/socat", "-r", up, "-R", down,
+                               "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                               "TCP:127.0.0.1:" + std::to_string(s.port)},
+                              e2e::RunOptions{});
+        for (int i = 0; i < 500 && !listens(port); i++) usleep(10000);
+        ASSERT_TRUE(listens(port));
+        open_session(c, s, encrypted ? "" : "/encrypt:none", port);
+        ASSERT_TRUE(p.expect("ZTVD>", 15000)) << p.output();
+        p.send("echo WIRE-\\v(authstate)-MARK\r");
+        ASSERT_TRUE(p.expect("WIRE-valid-MARK", 10000)) << p.output();
+        p.send("\x1c" "c");
+        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+        leave(p);
+        EXPECT_GE(relay.wait_exit(10000), 0);
+        const std::string sent = slurp(up), got = slurp(down);
+        ASSERT_GT(sent.size(), 500u);   // the authentication went this way, so it was recorded
+        ASSERT_GT(got.size(), 500u);
+        EXPECT_EQ(sent.find("echo WIRE-") != std::string::npos, !encrypted) << sent.size() << " bytes up";
+        EXPECT_EQ(got.find("WIRE-valid-MARK") != std::string::npos, !encrypted) << got.size() << " bytes down";
+    }
+}
+
+}  // namespace
+
