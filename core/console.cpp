@@ -503,6 +503,14 @@ struct srvout {
 // through SSL or TLS when active, else to standard output.
 static int srv_sink(const char *buf, int n, void *ctx) {
     auto *o = static_cast<srvout *>(ctx);
+    if (!local && ttyfd >= 0) {
+        // The line's own writer: Telnet commands gathered during a negotiation go out
+        // before this text, and an output cipher sees every byte in the order it is
+        // sent, so the peer's stream stays in step from the START on.
+        if (ttol(buf, n) < 0) return -1;
+        o->sent += n;
+        return n;
+    }
     char str2[CONTN_CHUNK];
     std::memcpy(str2, buf, static_cast<size_t>(n));
     if (vx_tn_encrypting()) vx_tn_encrypt(str2, n);

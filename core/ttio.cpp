@@ -54,6 +54,7 @@ int (*ttoobhook)() = nullptr;
 namespace {
 
 unsigned char mybuf[TTRDSIZ];
+int my_clear = 0;   // of the bytes not yet taken, how many at the front are clear already
 char le_buf[LE_RING];
 int le_start = 0, le_end = 0, le_data = 0;
 
@@ -219,19 +220,51 @@ int myfillbuf(long long deadline) {
     }
 }
 
+int decrypt(int c) {
+    if (c >= 0 && vx_tn_decrypting()) {
+        char b = static_cast<char>(c);
+        vx_tn_decrypt(&b, 1);
+        c = static_cast<unsigned char>(b);
+    }
+    return c;
+}
+
+// Decrypts the bytes the buffer holds in place, from the next one up to and including
+// the first that comes out as IAC, and counts them clear.  Only a Telnet command starts
+// or stops the input cipher, and only once its closing SE has been read: so nothing
+// before the next IAC can be under another state, and the byte after an IAC, which
+// may be that SE, is decrypted alone.
+int last_taken = -1;
+void decrypt_ahead() {
+    if (my_clear > 0 || my_count <= 0 || !vx_tn_decrypting()) return;
+    my_clear = vx_tn_decrypt_to_iac(mybuf + my_item + 1, last_taken == IAC ? 1 : my_count);
+}
+
+// Takes the next byte the buffer holds, clear: a byte is decrypted no earlier than the
+// last Telnet command before it was taken, so that the input cipher starts and stops at
+// exactly the byte after the peer's START or END; bytes given back after reading
+// (my_clear) are clear already.
+int takebyte() {
+    decrypt_ahead();
+    my_count--;
+    int c = mybuf[++my_item];
+    if (my_clear > 0) my_clear--;
+    else c = decrypt(c);
+    last_taken = c;
+    return c;
+}
+
 // Takes the next byte of the buffer, refilling it when it is empty.
 int mygetbuf(long long deadline) {
     if (ttyfd < 0) return GB_LOST;
     if (ttoobhook) ttoobhook();
-    if (my_count > 0) {
-        my_count--;
-        return mybuf[++my_item];
-    }
+    if (my_count > 0) return takebyte();
+    my_clear = 0;
     int n = myfillbuf(deadline);
     if (n > 0) {
-        my_item = 0;
-        my_count = n - 1;
-        return mybuf[0];
+        my_item = -1;
+        my_count = n;
+        return takebyte();
     }
     my_count = 0;
     my_item = -1;
@@ -245,15 +278,6 @@ int mygetbuf(long long deadline) {
         }
     }
     return n;
-}
-
-int decrypt(int c) {
-    if (c >= 0 && vx_tn_decrypting()) {
-        char b = static_cast<char>(c);
-        vx_tn_decrypt(&b, 1);
-        c = static_cast<unsigned char>(b);
-    }
-    return c;
 }
 
 // The packet reader's Telnet hand-off for an IAC: 255 for a data byte 255,
@@ -429,7 +453,6 @@ int ttinc(int timo) {
             return c;
         }
     }
-    c = decrypt(c);
     return tn_applies() ? (c & 0xff) : (c & ttpmsk);
 }
 
@@ -456,7 +479,7 @@ int ttxin(int n, char *buf) {
             buf[i] = '\0';
             return c == GB_LOST ? -1 : i;
         }
-        buf[i++] = static_cast<char>(decrypt(c) & ttpmsk);
+        buf[i++] = static_cast<char>(c & ttpmsk);
     }
     buf[i] = '\0';
     return i;
@@ -476,7 +499,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     // The body of a packet whose header has been read comes out of the read buffer in
     // pieces: everything up to the next byte that needs a look of its own, which in
     // bulk mode can only be a cancellation character or, on Telnet, an IAC.
-    bool bulk = !decrypting && !ignflag && ttpmsk == 255 && !turn;
+    bool bulk = !ignflag && ttpmsk == 255 && !turn;
     const bool watchcan = !xlocal && xfrcan;
     const bool cancopy = !watchcan || xfrchr < 0 || xfrchr > 255;
     int stored = 0;
@@ -488,6 +511,11 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             int want = pktlen + 2 - stored;
             if (want > max - 1 - stored) want = max - 1 - stored;
             if (want > my_count) want = my_count;
+            if (decrypting) {
+                // Only what has been decrypted, which ends at the next IAC at the latest.
+                decrypt_ahead();
+                if (want > my_clear) want = my_clear;
+            }
             const unsigned char *from = mybuf + my_item + 1;
             if (want > 0 && telnet) {
                 const void *at = std::memchr(from, IAC, static_cast<size_t>(want));
@@ -499,8 +527,10 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             }
             if (want > 0) {
                 std::memcpy(dest + stored, from, static_cast<size_t>(want));
+                last_taken = from[want - 1];
                 my_item += want;
                 my_count -= want;
+                my_clear = my_clear > want ? my_clear - want : 0;
                 stored += want;
                 ccn = 0;
                 if (stored >= pktlen + 2) {
@@ -528,11 +558,9 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             wasclosed = 1;
             return -3;
         }
-        if (!saved && decrypting) c = decrypt(c);
         if (c == IAC && telnet) {
             int x = tt_tnopt(c);
             decrypting = vx_tn_decrypting() != 0;
-            if (decrypting) bulk = false;
             if (x < 0) return x;
             if (x != IAC) continue;
         }
@@ -593,6 +621,7 @@ void ttdropbuf() {
     csave = -1;
     le_clean();
     my_count = 0;
+    my_clear = 0;
     my_item = -1;
 }
 
@@ -604,12 +633,12 @@ int ttflui() {
     csave = -1;
     if (tn_applies()) {
         while (my_count > 0 && ttyfd >= 0) {
-            my_count--;
-            int c = decrypt(mybuf[++my_item]);
+            int c = takebyte();
             if (c == IAC) tt_tnopt(c);
         }
     }
     my_count = 0;
+    my_clear = 0;
     my_item = -1;
     if (ttyfd < 0) return 0;
     if (tt_network()) return netflui();
@@ -626,6 +655,8 @@ int ttpushback(const char *buf, int n) {
     if (!buf || n < 1 || n > TTBUFSIZ || n + my_count > TTRDSIZ) return -1;
     std::memmove(mybuf + n, mybuf + (my_item + 1), static_cast<size_t>(my_count));
     std::memcpy(mybuf, buf, static_cast<size_t>(n));
+    // What is given back was read, and so decrypted, once already.
+    my_clear = n + (my_clear < my_count ? my_clear : my_count);
     my_count += n;
     my_item = -1;
     return 0;

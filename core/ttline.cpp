@@ -43,6 +43,7 @@ const char *vxxv = "UNIX Communications support, 8.0.301, 20 Aug 2002";   // SHO
 extern int sigint_ign;       // core/signals.cpp: SIGINT is currently ignored
 
 int ttyfd = -1;
+void (*ttclos_wipe)() = nullptr;
 int netconn = 0;
 int ttpipe = 0, ttpty = 0, ttfdflg = 0;
 int ttnosigs = 0;
@@ -446,6 +447,7 @@ void forget_line() {
     wasclosed = 1;
     my_count = 0;
     my_item = -1;
+    if (ttclos_wipe) ttclos_wipe();
 }
 
 }  // namespace

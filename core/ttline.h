@@ -38,6 +38,9 @@ extern int tvtflg;           // the line is in terminal (CONNECT) mode
 extern int ttcarr;           // carrier watching: 0 off, 1 on, 2 auto (default 2)
 extern long ttspeed;         // line speed in bits per second, -1 unknown
 extern int ttpmsk;           // mask applied to received bytes: 255, or 127 with parity
+// Run once the line is closed, whichever way: the layer that holds the connection's
+// keys registers its wipe here, so they do not outlive the connection.
+extern void (*ttclos_wipe)();
 extern int telnetfd;         // an inherited descriptor is a Telnet (TCP) connection
 extern int x25fd;            // an inherited descriptor is an X.25 connection
 extern int wasclosed;        // the line has been closed

@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/ttio.h"
+#include "core/ttline.h"
 #include "interp/keywords.h"
 #include "security/k5telnet.h"
 #include "security/placeholders.h"
@@ -79,8 +80,8 @@ void announce(const char *fmt, int type) {
     dodebug(DEB_LABEL, line);
     if (!warned_weak) {
         warned_weak = 1;
-        vxxprintf("Warning: Telnet encryption with %s is weak by today's standards and "
-                  "detects no tampering\r\n", enc_type_name(type));
+        vxxprintf(ENC_WEAK_FMT, enc_type_name(type));
+        vxxprintf("\r\n");
     }
 }
 
@@ -234,6 +235,10 @@ std::string encrypt_hex(const unsigned char *p, int n) {
     return s;
 }
 
+const char *const enctype_names[12] = {
+    "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
+    "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
+
 const char *enc_type_name(int type) {
     return type >= 0 && type < 12 ? enctype_names[type] : "UNKNOWN";
 }
@@ -253,6 +258,7 @@ bool encrypt_send_sb(int cmd, const unsigned char *data, int n) {
 
 void encrypt_init(int type) {
     encrypt_wipe();
+    ttclos_wipe = encrypt_wipe;   // the keys this connection gets go when its line closes
     EncryptType = type;
     for (int i = 0; i < nencryptions; i++) {
         if (passes(encryptions[i].type)) {
@@ -380,11 +386,16 @@ void vx_tn_decrypt(char *buf, int n) {
     if (!decrypt_input || !buf) return;
     for (int i = 0; i < n; i++) buf[i] = static_cast<char>(decrypt_input(static_cast<unsigned char>(buf[i])));
 }
-// Not yet offered on live connections: between two of ours under Kerberos 5 both
-// directions negotiate and start, but the service daemon's side of the data path does
-// not yet run its input through the decryption, so the session stalls.  Until that is
-// wired the option stays refused, as before.
-int vx_tn_enc_available() { return 0; }
+int vx_tn_decrypt_to_iac(unsigned char *buf, int n) {
+    if (!decrypt_input || !buf) return 0;
+    int i = 0;
+    while (i < n) {
+        buf[i] = static_cast<unsigned char>(decrypt_input(buf[i]));
+        if (buf[i++] == 255) break;
+    }
+    return i;
+}
+int vx_tn_enc_available() { return 1; }
 
 void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role) {
     session_key_info k{type, length, key};

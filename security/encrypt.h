@@ -56,6 +56,36 @@ const char *enc_type_name(int type);
 void encrypt_trace(const std::string &t);
 std::string encrypt_hex(const unsigned char *p, int n);   // "0A FF "...
 
+// What the rest of the program calls.
+// The Telnet encryption type in use for output, respectively input; 0 none.
+int vx_tn_encrypting();
+int vx_tn_decrypting();
+// In place, with the running output (input) cipher; nothing while that direction is clear.
+void vx_tn_encrypt(char *buf, int n);
+void vx_tn_decrypt(char *buf, int n);
+// Decrypts in place up to and including the first byte that comes out as IAC: what
+// follows a Telnet command may be under another cipher state.  The count done; 0 while
+// input is clear.
+int vx_tn_decrypt_to_iac(unsigned char *buf, int n);
+// Around a file transfer: both directions go clear, then resume on the same streams.
+void vx_tn_enc_stop();
+void vx_tn_enc_start();
+int vx_tn_enc_available();        // 1: the Telnet reset may offer ENCRYPTION
+// A received ENCRYPT subnegotiation from its command byte on, its closing IAC SE
+// counted in len: 0 accepted, -1.
+int vx_tn_sb_encrypt(const unsigned char *data, int len);
+void vx_encrypt_send_support();   // the ENCRYPT SUPPORT list
+// The session key from authentication: type 1 is a plain 8-byte DES key; role 1 server.
+void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role);
+// The encryption type keywords, sorted ("automatic" 0, "none" 999, the ciphers), with
+// their count in n.
+const keyword_entry *vx_get_crypt_table(int *n);
+// Names of the encryption types by number (12).
+extern const char *const enctype_names[12];
+// Shown wherever a type in use is named: these ciphers are kept for their peers only.
+constexpr const char *ENC_WEAK_FMT =
+    "Warning: Telnet encryption with %s is weak by today's standards and detects no tampering";
+
 // Cipher types (security/fbciphers.cpp): the rows' members and the table.
 extern const encryption_entry encryptions[];
 extern const int nencryptions;

@@ -58,6 +58,7 @@ const keyword_entry shotab[] = {
     {"dial", SHDIAL, KW_NOLOCAL},
     {"double/ignore", SHDBL, 0},
     {"editor", SHEDITOR, KW_NOPUSH},
+    {"encryption", SHENCRYPT, 0},
     {"escape", SHESCAPE, KW_NOLOCAL},
     {"exit", SHEXIT, 0},
     {"extended-options", SHXOPT, KW_INVISIBLE},
@@ -222,6 +223,7 @@ const shoact shoacts[] = {
     {SHSEXP, shonotyet, 0},
     {SHSSH, ran<shossh>, 0},
     {SHZTVD, sho_ztv, SH_OWN},
+    {SHENCRYPT, shoencrow, 0},
 };
 
 const shoact *rowof(int code) {

@@ -18,11 +18,11 @@ enum : int {
     SHTELNET = 49, SHINPUT = 50, SHTRIG = 51, SHLOGS = 52, SHOUTPUT = 53, SHPATTERN = 54,
     SHSTREAM = 55, SHAUTH = 56, SHFTP = 57, SHTELOPT = 58, SHXOPT = 59, SHCD = 60,
     SHASSOC = 61, SHCONN = 62, SHOPTS = 63, SHFLOW = 64, SHXFER = 65, SHTCP = 66,
-    SHHIST = 67, SHSEXP = 68, SHSSH = 69, SHZTVD = 70,
+    SHHIST = 67, SHSEXP = 68, SHSSH = 69, SHZTVD = 70, SHENCRYPT = 71,
 };
 
 extern const keyword_entry shotab[];   // nsho rows, sorted, and an empty end row
-extern const int nsho;                 // 76
+extern const int nsho;                 // 77
 
 // Runs the report of a shotab code; the keyword has been parsed.
 int doshow(int code);

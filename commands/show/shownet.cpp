@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "protocol/proto.h"
+#include "security/encrypt.h"
 #include "security/placeholders.h"
 
 #include <cstdlib>
@@ -58,6 +59,27 @@ const char *enctype(int type) {
 }
 
 bool tcpip() { return nettype == 1 || nettype == 2; }
+
+// The ENCRYPTION mode, the ciphers in use and, for each, that it is weak: these types
+// are kept for the peers that speak them, and the user is not to take them for more.
+int shoenc(const telopt_state &en) {
+    vxxprintf(" encryption: %s", modeword(plainmode, en.me_mode));
+    vxxprintf("       in use: ");
+    const int out = vx_tn_encrypting(), in = vx_tn_decrypting();
+    if (!out && !in) vxxprintf("plain text in both directions");
+    else if (!in) vxxprintf("%s output, plain text input", enctype(out));
+    else if (!out) vxxprintf("plain text output, %s input", enctype(in));
+    else vxxprintf("%s output, %s input", enctype(out), enctype(in));
+    vxxprintf("\n");
+    auto weak = [](int t) {
+        vxxprintf("   ");
+        vxxprintf(ENC_WEAK_FMT, enc_type_name(t));
+        vxxprintf("\n");
+    };
+    if (out) weak(out);
+    if (in && in != out) weak(in);
+    return 0;
+}
 
 }  // namespace
 
@@ -120,15 +142,7 @@ int shotel(int n) {
         vxxprintf("  credentials forwarding disabled\n");
     if (!more()) return -1;
 
-    vxxprintf(" encryption: %s", modeword(plainmode, en.me_mode));
-    vxxprintf("       in use: ");
-    const int out = vx_tn_encrypting(), in = vx_tn_decrypting();
-    if (!out && !in) vxxprintf("plain text in both directions");
-    else if (!in) vxxprintf("%s output, plain text input", enctype(out));
-    else if (!out) vxxprintf("plain text output, %s input", enctype(in));
-    else vxxprintf("%s output, %s input", enctype(out), enctype(in));
-    vxxprintf("\n");
-    if (!more()) return -1;
+    if (shoenc(en) < 0 || !more()) return -1;
 
     vxxprintf(" tolvex: %s%s", modeword(umode, zt.u_mode), modeword(memode, zt.me_mode));
     if (!zt.u) vxxprintf(" u, n/a");
@@ -296,4 +310,10 @@ int framed(int (*report)(int)) {
 }  // namespace
 int shotcprow() { return framed(shotcp); }
 int shotelrow() { return framed(shotel); }
+int shoencrow() {
+    vxxprintf("\n");
+    shoenc(telopt_rec(TELOPT_ENCRYPTION));
+    vxxprintf("\n");
+    return 1;
+}
 int shotoptrow() { return framed(shotopt); }

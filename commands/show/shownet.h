@@ -12,4 +12,5 @@ const char *shoauthname(int type);
 // The rows of the SHOW table for them.
 int shotcprow();
 int shotelrow();
+int shoencrow();   // SHOW ENCRYPTION: the ENCRYPTION lines of SHOW TELNET
 int shotoptrow();

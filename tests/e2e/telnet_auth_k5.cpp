@@ -1,59 +1,16 @@
 // Telnet authenticated by Kerberos 5 in both roles: our client (TELNET /AUTH:K5) against
 // the service daemon under xinetd, with the test realm's keytab as its default.  An
 // entitled principal logs in without a password; a mismatched service is refused.
-#include "krb5realm.h"
-#include "ptydriver.h"
-#include "ztvd_env.h"
+#include "k5daemon.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-// The realm and a daemon that finds the realm's keytab through the library's default
-// (KRB5_KTNAME): its configuration file is the machine's, which no test may change.
-struct K5Daemon {
-    krbtest::Realm *realm = nullptr;
-    std::unique_ptr<ztvd::Ztvd> env;
-    std::string why;
-    std::string user, pw;
-    int port = 0;   // the daemon that knows the realm
-};
-
-K5Daemon &setup() {
-    static K5Daemon s;
-    if (s.env || !s.why.empty()) return s;
-    s.realm = krbtest::shared_realm(s.why);
-    if (!s.realm) return s;
-    s.env = std::make_unique<ztvd::Ztvd>();
-    std::string env;
-    for (const auto &e : s.realm->env()) env += (env.empty() ? "" : " ") + e;
-    env += " KRB5CCNAME=FILE:" + s.env->dir.file("daemon-cc");
-    s.port = ztvd::free_port();
-    s.env->extras.push_back({"tvxk5", s.port, "", env});
-    if (!s.env->start(s.why)) {
-        s.env.reset();
-        return s;
-    }
-    s.user = s.env->users["user"].name;
-    s.pw = "k5-" + s.user;
-    if (!s.realm->addprinc(s.user, s.pw)) s.why = "cannot add the principal " + s.user;
-    return s;
-}
-
-// Our client at a terminal with a cache of its own.
-struct Client {
-    e2e::TempDir d;
-    std::unique_ptr<e2e::PtyProcess> p;
-    explicit Client(K5Daemon &s) {
-        e2e::RunOptions o;
-        o.home = d.path();
-        o.cwd = d.path();
-        o.env = s.realm->env();
-        o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
-        p = std::make_unique<e2e::PtyProcess>(std::vector<std::string>{e2e::build_path(), "-Y"}, o);
-    }
-};
+using k5d::Client;
+using k5d::K5Daemon;
+using k5d::setup;
 
 TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
     std::string why = ztvd::Ztvd::skip_reason();
@@ -74,7 +31,8 @@ TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
     ASSERT_TRUE(p.expect("Kerberos5 identifies him as ``" + s.user + "''", 10000)) << p.output();
     ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
     EXPECT_EQ(p.output().find("Password:"), std::string::npos) << "no password was asked";
-    EXPECT_NE(p.output().find("SEND KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL KERBEROS_V5 CLIENT_TO_SERVER|ONE_WAY"),
+    EXPECT_NE(p.output().find("SEND KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT "
+                              "KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL KERBEROS_V5 CLIENT_TO_SERVER|ONE_WAY"),
               std::string::npos)
         << p.output();
     EXPECT_EQ(p.output().find(s.pw, typed), std::string::npos) << "the password was shown";
@@ -164,12 +122,7 @@ TEST(TelnetAuthK5, TelnetPersonalityOptions) {
     ASSERT_TRUE(s.why.empty()) << s.why;
     e2e::TempDir d;
     e2e::RunOptions o;
-    o.home = d.path();
-    o.cwd = d.path();
-    o.env = s.realm->env();
-    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
-    auto k = e2e::run({"/usr/bin/kinit", s.user}, s.pw + "\n", o);
-    ASSERT_EQ(k.status, 0) << k.output;
+    ASSERT_TRUE(k5d::kinit(s, d, o));
     e2e::PtyProcess p({e2e::build_path("telnet"), "-a", "-l", s.user, "-k", "TEST.LOCAL", "localhost",
                        std::to_string(s.port)},
                       o);

@@ -212,8 +212,19 @@ class Ztvd {
             for (const Extra &e : extras) all = all && listening(e.port);
             if (all) {
                 // Let the daemons of those probes end, so that later starts are the tests'.
+                // A loaded xinetd now and then serves no daemon for a probe that came and
+                // went at once: a service that has not started one is probed again.
                 for (int j = 0; j < 250; j++) {
                     if (starts().size() >= 2 + extras.size() && starts().size() == exits().size()) return true;
+                    if (j % 50 == 49) {
+                        const std::string log = slurp(logfile);
+                        auto again = [&](const std::string &name, int p) {
+                            if (log.find("START: " + name + " ") == std::string::npos) listening(p);
+                        };
+                        again("tvxplain", port);
+                        again("tvxstrict", strict);
+                        for (const Extra &e : extras) again(e.name, e.port);
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
                 why = "the probes' daemons did not end: " + slurp(logfile);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/globals.h"
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
         char buf[19] = "some bytes to send";
         vx_tn_encrypt(buf, sizeof buf);
         vx_tn_decrypt(buf, sizeof buf);
+        // The read-ahead form stops at a decrypted IAC and never runs past what it is given.
+        unsigned char ahead[19];
+        std::memcpy(ahead, buf, sizeof ahead);
+        int done = vx_tn_decrypt_to_iac(ahead, static_cast<int>(sizeof ahead));
+        if (done < 0 || done > static_cast<int>(sizeof ahead) ||
+            (done > 0 && done < static_cast<int>(sizeof ahead) && ahead[done - 1] != 255))
+            std::abort();
     }
     encrypt_wipe();
     return 0;

@@ -50,7 +50,7 @@ TEST(SetTables, SortedWithTheirCountsAndEndRows) {
     expect_sorted(onoffaut, nonoffaut, "onoffaut");
     expect_sorted(ooatab, nooatab, "ooatab");
     EXPECT_EQ(nprm, 127);
-    EXPECT_EQ(nsho, 76);
+    EXPECT_EQ(nsho, 77);
     EXPECT_EQ(nrms, 11);
     EXPECT_EQ(nrmt, 30);
     EXPECT_STREQ(prmtab[nprm].word, "");

@@ -105,16 +105,17 @@ TEST_F(TnState, TwoRequestsCrossingSettleWithoutALoop) {
 
 // The policy of both roles as the peer sees it: what a WILL and a DO get.
 // The client agrees to authenticate (a server with no keytab has nothing to offer);
-// encryption, COM-PORT-CONTROL and FORWARD-X are not available here and are refused both
-// ways; START-TLS is the client's to do, the server's to ask.
+// encryption is agreed and at once taken back, as nothing is authenticated to key it;
+// COM-PORT-CONTROL and FORWARD-X are not available here and are refused both ways;
+// START-TLS is the client's to do, the server's to ask.
 TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
     struct Role {
         bool server, daemon;
         std::set<int> will, dos;   // options whose WILL, DO this side agrees to
     } const roles[] = {
-        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 37, 39, 46, 47}},
-        {true, false, {0, 3, 18, 24, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
-        {true, true, {0, 3, 18, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
+        {false, false, {0, 1, 3, 18, 38, 47}, {0, 3, 18, 24, 31, 37, 38, 39, 46, 47}},
+        {true, false, {0, 3, 18, 24, 31, 38, 39, 46, 47}, {0, 1, 3, 18, 38, 47}},
+        {true, true, {0, 3, 18, 31, 38, 39, 46, 47}, {0, 1, 3, 18, 38, 47}},
     };
     const int opts[] = {0, 1, 3, 18, 23, 24, 31, 35, 37, 38, 39, 44, 46, 47, 49, 99, 200};
     for (const Role &r : roles) {
@@ -125,11 +126,19 @@ TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
                          " option " + std::to_string(o));
             tn_reset();
             doop(cmd(TN_WILL, o));
-            EXPECT_EQ(out().substr(0, 3), cmd(r.will.count(o) ? TN_DO : TN_DONT, o));
+            std::string got = out();
+            EXPECT_EQ(got.substr(0, 3), cmd(r.will.count(o) ? TN_DO : TN_DONT, o));
+            if (o == TELOPT_ENCRYPTION) {
+                EXPECT_EQ(got, cmd(TN_DO, o) + cmd(TN_DONT, o));
+            }
             if (ttyfd < 0) open_line();
             tn_reset();
             doop(cmd(TN_DO, o));
-            EXPECT_EQ(out().substr(0, 3), cmd(r.dos.count(o) ? TN_WILL : TN_WONT, o));
+            got = out();
+            EXPECT_EQ(got.substr(0, 3), cmd(r.dos.count(o) ? TN_WILL : TN_WONT, o));
+            if (o == TELOPT_ENCRYPTION) {
+                EXPECT_EQ(got, cmd(TN_WILL, o) + cmd(TN_WONT, o));
+            }
             if (ttyfd < 0) open_line();
         }
     }

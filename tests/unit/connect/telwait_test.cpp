@@ -210,7 +210,7 @@ TEST_F(TnWait, NoWaitStartsWithoutWaitingForAnswers) {
     EXPECT_LT(ms_since(t), 500);
     p.stop();
     std::vector<std::string> got = p.commands();
-    EXPECT_EQ(got, (std::vector<std::string>{"WILL 37", "WILL 24", "WILL 39", "DO 47", "WILL 47"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"WILL 37", "WILL 24", "WILL 39", "WILL 38", "DO 38", "DO 47", "WILL 47"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "connect/telnet.h"
 #include "core/globals.h"
+#include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/keywords.h"
 #include "security/cast.h"
@@ -186,6 +187,77 @@ TEST_F(EncryptTest, EveryTypeBothRolesMatchesTheReference) {
                                     ofb ? zero : iv, clear));
         }
     }
+}
+
+// Closing the line ends both ciphers and forgets the key and the agreed types: bytes go
+// through unchanged and a REQUEST-START finds nothing to start.
+TEST_F(EncryptTest, KeysGoWhenTheLineCloses) {
+    bytes key(40, 7);
+    session_key_info ski{0, 40, key.data()};
+    encrypt_init(3);
+    encrypt_session_key(&ski, 0);
+    wire();
+    start_input(3, bytes(8, 1));
+    start_output(3);
+    ttclos(0);
+    EXPECT_EQ(ttyfd, -1);
+    EXPECT_EQ(encrypt_is_encrypting(), 0);
+    EXPECT_EQ(encrypt_is_decrypting(), 0);
+    char buf[8] = {'p', 'l', 'a', 'i', 'n', '.', '.', '.'};
+    vx_tn_encrypt(buf, 8);
+    vx_tn_decrypt(buf, 8);
+    EXPECT_EQ(std::string(buf, 8), "plain...");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ttyfd = sv[0];
+    close(far);
+    far = sv[1];
+    fcntl(far, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(peer(B({5})), 0);   // REQUEST-START
+    EXPECT_TRUE(wire().empty());
+    EXPECT_EQ(encrypt_is_encrypting(), 0);
+}
+
+// The line decrypts what it reads ahead, but the peer's END and START, arriving in the
+// same read as the bytes around them, still switch the cipher at exactly the byte after
+// their IAC SE, and after the END the stream resumes where it stopped.
+TEST_F(EncryptTest, EndAndStartInOneReadSwitchAtTheirByte) {
+    bytes key(40);
+    for (size_t i = 0; i < key.size(); i++) key[i] = static_cast<unsigned char>(3 * i + 1);
+    session_key_info ski{0, 40, key.data()};
+    encrypt_init(3);
+    encrypt_session_key(&ski, 0);
+    wire();
+    const bytes piv{9, 8, 7, 6, 5, 4, 3, 2};
+    start_input(3, piv);
+    const std::string first = "hello\xff\xff.", end = "\xff\xfa\x26\x04\xff\xf0", again = "again";
+    const std::string clear = "clear \xff\xff!", start("\xff\xfa\x26\x03\x00\xff\xf0", 7);
+    const std::string plain = first + end + again;
+    const bytes enc = unhex(ref("cfb", "des3", out_key(3, key, true), piv, bytes(plain.begin(), plain.end())));
+    ASSERT_EQ(enc.size(), plain.size());
+    std::string onwire(enc.begin(), enc.begin() + static_cast<long>(first.size() + end.size()));
+    onwire += clear + start;
+    onwire.append(enc.begin() + static_cast<long>(first.size() + end.size()), enc.end());
+    ASSERT_EQ(write(far, onwire.data(), onwire.size()), static_cast<ssize_t>(onwire.size()));
+    const int was[] = {sstelnet, ttnet, ttnproto, tn_begun, tn_init};
+    // The line speaks Telnet, negotiated already: its IACs go to the Telnet engine.
+    sstelnet = ttnet = ttnproto = tn_begun = tn_init = 1;
+    telopt_rec(TELOPT_ENCRYPTION).u = telopt_rec(TELOPT_ENCRYPTION).me = 1;
+    std::string got;
+    while (got.size() < 20) {
+        int c = ttinc(2);
+        ASSERT_GE(c, 0) << "after " << got;
+        if (c == 255) {
+            int x = tn_doop(c, 0, ttinc);
+            if (x == 3) got += '\xff';
+            else ASSERT_EQ(x, 0);
+        } else {
+            got += static_cast<char>(c);
+        }
+    }
+    sstelnet = was[0], ttnet = was[1], ttnproto = was[2], tn_begun = was[3], tn_init = was[4];
+    EXPECT_EQ(got, "hello\xff.clear \xff!again");
+    EXPECT_EQ(encrypt_is_decrypting(), 1);
 }
 
 TEST_F(EncryptTest, SupportListsAndChoice) {
