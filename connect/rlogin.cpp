@@ -104,7 +104,19 @@ std::string rlog_hello() {
     return m;
 }
 
+namespace {
+// The server's urgent mark may come in the same segment as its answer to the handshake:
+// taking the mark while the answer is read would flush the answer with what precedes the
+// mark.  The mark is taken after the handshake.
+struct hold_urgent {
+    int (*hook)() = ttoobhook;
+    hold_urgent() { ttoobhook = nullptr; }
+    ~hold_urgent() { ttoobhook = hook; }
+};
+}  // namespace
+
 int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_storage *remote) {
+    hold_urgent held;
     tn_reset();
     duplex = 0;
     rlog_inband = 0;
@@ -139,6 +151,7 @@ int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_stora
         vxxprintf("Rlogin protocol error - 0x%x received instead of 0x00\n", c);
         return -1;
     }
+    ttoobhook = held.hook;
     rlog_urgent();
     return 0;
 }
