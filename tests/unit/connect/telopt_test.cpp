@@ -105,8 +105,8 @@ TEST_F(TnState, TwoRequestsCrossingSettleWithoutALoop) {
 
 // The policy of both roles as the peer sees it: what a WILL and a DO get.
 // The client agrees to authenticate (a server with no keytab has nothing to offer);
-// encryption, COM-PORT-CONTROL and FORWARD-X are not available here and are refused both
-// ways; START-TLS is the client's to do, the server's to ask.
+// encryption and COM-PORT-CONTROL are not available here, FORWARD-X has no X server and no
+// protection, so each is refused both ways; START-TLS is the client's to do, the server's to ask.
 TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
     struct Role {
         bool server, daemon;
