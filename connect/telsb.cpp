@@ -580,7 +580,9 @@ int tn_sbhandle(int opt, int len) {
     case TELOPT_TOLVEX:
         return ztv_tn_sb(sb, n);
     case TELOPT_FORWARD_X:
-        return fwdx_tn_sb(sb, len);
+        // A bad X11 message costs its channel at most, never the connection.
+        if (fwdx_tn_sb(sb, len) < 0) dodebug(DEB_LABEL, "fxdx_tn_sb() failed");
+        return 0;
     default:
         return 0;
     }
