@@ -4,6 +4,7 @@
 // setup reader sees both directions.  Nothing may be read or written outside a
 // buffer, and nothing may wait.
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,7 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
                     fd_set rfds;
                     FD_ZERO(&rfds);
                     int maxfd = -1;
-                    if (fwdx_init_fd_set(&rfds, &maxfd) > 0) fwdx_check_sockets(&rfds);
+                    timeval now {};
+                    if (fwdx_init_fd_set(&rfds, &maxfd) > 0 &&
+                        select(maxfd + 1, &rfds, nullptr, nullptr, &now) > 0)
+                        fwdx_check_sockets(&rfds);
                 }
             } else {
                 std::string sb(reinterpret_cast<const char *>(in + at), n);
