@@ -473,8 +473,10 @@ int fwdx_client_reply_options(const unsigned char *, int n) {
     return send_msg(m);
 }
 
+// The messages of one read go out in one write.
 int fwdx_send_data_from_channel(int ch, const unsigned char *p, int n) {
     if (held_back()) return 0;
+    std::string all;
     int at = 0;
     do {
         std::string m = head(FX_DATA);
@@ -484,9 +486,12 @@ int fwdx_send_data_from_channel(int ch, const unsigned char *p, int n) {
         if (tn_tracing())
             trace_sent("DATA CHANNEL=" + std::to_string(ch) + " <" + std::to_string(at - from) +
                        " bytes>");
-        if (send_msg(m) < 0) return -1;
+        m += static_cast<char>(TN_IAC);
+        m += static_cast<char>(TN_SE);
+        all += m;
     } while (at < n);
-    return 0;
+    const int len = static_cast<int>(all.size());
+    return ttol(all.data(), len) < len ? -1 : 0;
 }
 
 int fwdx_create_listen_socket(int screen) {
