@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -353,6 +354,19 @@ void restore_env(const char *name, const std::string &value, bool has) {
     else unsetenv(name);
 }
 
+void export_display(int display, int screen) {
+    if (!exported) {
+        save_env("DISPLAY", saved_display, saved_has_display);
+        save_env("XAUTHORITY", saved_xauthority, saved_has_xauthority);
+        exported = true;
+    }
+    char disp[512];
+    std::snprintf(disp, sizeof disp, "127.0.0.1:%d.%d", display, screen);
+    setenv("DISPLAY", disp, 1);
+    setenv("XAUTHORITY", cookie_path.c_str(), 1);
+    dodebug(DEB_TEXT, "fwdx_create_listen_socket DISPLAY", disp);
+}
+
 }  // namespace
 
 int fwdx_setup_gather(std::string &held, const unsigned char *p, int n, size_t *used) {
@@ -482,7 +496,15 @@ int fwdx_send_data_from_channel(int ch, const unsigned char *p, int n) {
         std::string m = head(FX_DATA);
         add_channel(m, ch);
         const int from = at;
-        while (at < n && m.size() < FX_DATACUT) add_byte(m, p[at++]);
+        // Runs between bytes 255 are copied whole; each 255 goes doubled.
+        while (at < n && m.size() < FX_DATACUT) {
+            const size_t left = std::min(FX_DATACUT - m.size(), static_cast<size_t>(n - at));
+            const auto *ff = static_cast<const unsigned char *>(std::memchr(p + at, TN_IAC, left));
+            const size_t run = ff ? static_cast<size_t>(ff - (p + at)) : left;
+            m.append(reinterpret_cast<const char *>(p + at), run);
+            at += static_cast<int>(run);
+            if (ff && m.size() < FX_DATACUT) add_byte(m, p[at++]);
+        }
         if (tn_tracing())
             trace_sent("DATA CHANNEL=" + std::to_string(ch) + " <" + std::to_string(at - from) +
                        " bytes>");
@@ -495,7 +517,14 @@ int fwdx_send_data_from_channel(int ch, const unsigned char *p, int n) {
 }
 
 int fwdx_create_listen_socket(int screen) {
+    // Another SCREEN keeps the display its X clients already use, and its cookie.
     if (fx().listen_socket >= 0) {
+        sockaddr_in a {};
+        socklen_t len = sizeof a;
+        if (getsockname(fx().listen_socket, reinterpret_cast<sockaddr *>(&a), &len) == 0) {
+            export_display(ntohs(a.sin_port) - 6000, screen);
+            return 0;
+        }
         close(fx().listen_socket);
         fx().listen_socket = -1;
     }
@@ -528,16 +557,7 @@ int fwdx_create_listen_socket(int screen) {
         return -1;
     }
     fx().listen_socket = fd;
-    if (!exported) {
-        save_env("DISPLAY", saved_display, saved_has_display);
-        save_env("XAUTHORITY", saved_xauthority, saved_has_xauthority);
-        exported = true;
-    }
-    char disp[512];
-    std::snprintf(disp, sizeof disp, "127.0.0.1:%d.%d", display, screen);
-    setenv("DISPLAY", disp, 1);
-    setenv("XAUTHORITY", cookie_path.c_str(), 1);
-    dodebug(DEB_TEXT, "fwdx_create_listen_socket DISPLAY", disp);
+    export_display(display, screen);
     return 0;
 }
 

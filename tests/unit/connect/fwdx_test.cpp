@@ -478,6 +478,11 @@ TEST_F(Fwdx, ServerDisplayChecksAndStripsItsCookie) {
     std::free(host);
     const std::string file = fwdx_cookie_file();
     ASSERT_EQ(std::string(std::getenv("XAUTHORITY")), file);
+    // Another SCREEN keeps the display and its cookie; only the screen changes.
+    const std::string first = disp;
+    ASSERT_EQ(sb(bytes({0, 1})), 0);
+    EXPECT_EQ(std::string(std::getenv("DISPLAY")), first.substr(0, first.size() - 1) + "1");
+    EXPECT_EQ(std::string(fwdx_cookie_file()), file);
     struct stat fs {};
     ASSERT_EQ(stat(file.c_str(), &fs), 0);
     EXPECT_EQ(fs.st_mode & 0777, 0600u);
