@@ -45,11 +45,13 @@ struct Xvfb {
         for (int tries = 0; tries < 20 && display < 0; tries++) {
             const int n = 200 + static_cast<int>(pick() % 700);
             const std::string d = ":" + std::to_string(n);
-            if (exists("/tmp/.X11-unix/X" + std::to_string(n)) || exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (exists(sock) || exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
             unlink(auth.c_str());
-            e2e::run({"/usr/bin/xauth", "-q", "-f", auth, "add", d, "MIT-MAGIC-COOKIE-1", hex_cookie()});
-            proc = spawn({"/usr/bin/Xvfb", d, "-auth", auth, "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+            e2e::run({"/usr/bin/xauth", "-q", "-f", auth, "add", d, "MIT-MAGIC-COOKIE-1",
+                      hex_cookie()});
+            proc = spawn({"/usr/bin/Xvfb", d, "-auth", auth, "-nolisten", "tcp", "-screen", "0",
+                          "800x600x24"},
                          dir.path(), dir.path(), dir.file("xvfb" + std::to_string(tries) + ".log"));
             for (int i = 0; i < 500; i++) {
                 int st;
@@ -57,7 +59,7 @@ struct Xvfb {
                     proc.pid = -1;
                     break;
                 }
-                if (exists("/tmp/.X11-unix/X" + std::to_string(n)) && xdpyinfo(d, auth).status == 0) {
+                if (exists(sock) && xdpyinfo(d, auth).status == 0) {
                     display = n;
                     break;
                 }
