@@ -29,18 +29,11 @@ repeat=${3:-3}
 . "$(dirname "$0")/benchlib.sh"
 bench_init "${1:-build}" socat sz rz python3
 
-head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
-python3 -c 'import benchlib, sys; benchlib.words_text(sys.argv[1], sys.argv[2])' \
-    "$work/src/text.txt" "$mib"
+bench_files "$mib"
 
 results="$work/results"
 : > "$results"
-run() {   # run WHO FILE "RECEIVER" "SENDER"
-    rm -f "$work/dst/$2"
-    out=$(python3 -c 'import benchlib, sys; benchlib.tcp_pair(*sys.argv[1:])' "$3" "$4" "$2")
-    if cmp -s "$work/src/$2" "$work/dst/$2"; then ok=ok; else ok=DIFFERS; fi
-    echo "$1 $2 $out $ok" >> "$results"
-}
+run() { tcp_run "$@"; }
 
 listen="TCP-LISTEN:PORT,bind=127.0.0.1,reuseaddr"
 echo 'set protocol tolvex {} {} {}' > "$work/home/nohost.tv"
