@@ -180,3 +180,33 @@ def fastest(path):
 def best(values):
     """The fastest and the median of a list of times."""
     return min(values), statistics.median(values)
+
+
+def tcp_pair(receiver, sender, name):
+    """The receiver (in WORK/dst) listening on a free loopback port (PORT in its command);
+    once it listens, the sender in WORK/src; timed until WORK/dst/NAME is as long as
+    WORK/src/NAME or both have ended.  Prints the harness result."""
+    work = os.environ["WORK"]
+    env = dict(os.environ, HOME=work + "/home")
+    done = file_arrived(work + "/dst/" + name, os.path.getsize(work + "/src/" + name))
+
+    def listening(port):
+        for line in open("/proc/net/tcp"):
+            f = line.split()
+            if f[1].endswith(":%04X" % int(port)) and f[3] == "0A": return True
+        return False
+    ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    port = str(free_port())
+
+    def start(cmd, cwd):
+        return subprocess.Popen(shlex.split(cmd.replace("PORT", port)), cwd=cwd, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    rcv = start(receiver, work + "/dst")
+    while not listening(port): time.sleep(0.001)
+    begin = time.time()
+    procs = [rcv, start(sender, work + "/src")]
+    while not all(p.poll() is not None for p in procs) and not done(): time.sleep(0.001)
+    wall = time.time() - begin
+    status, cpu = finish(procs, ru0)
+    print("%.3f %.3f %d" % (wall, cpu, status))

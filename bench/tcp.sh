@@ -29,46 +29,11 @@ repeat=${3:-3}
 . "$(dirname "$0")/benchlib.sh"
 bench_init "${1:-build}" socat sz rz python3
 
-head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
-python3 -c 'import benchlib, sys; benchlib.words_text(sys.argv[1], sys.argv[2])' \
-    "$work/src/text.txt" "$mib"
+bench_files "$mib"
 
-# The harness: starts the receiver listening on a free loopback port (PORT in its command),
-# waits until it listens, starts the sender, and prints "wall cpu status".
-cat > "$work/pair.py" <<'PY'
-import os, resource, shlex, subprocess, sys, time, benchlib
-receiver, sender, name = sys.argv[1:4]
-work = os.environ["WORK"]
-env = dict(os.environ, HOME=work + "/home")
-done = benchlib.file_arrived(work + "/dst/" + name, os.path.getsize(work + "/src/" + name))
-def listening(port):
-    for line in open("/proc/net/tcp"):
-        f = line.split()
-        if f[1].endswith(":%04X" % int(port)) and f[3] == "0A": return True
-    return False
-ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)
-port = str(benchlib.free_port())
-def start(cmd, cwd):
-    return subprocess.Popen(shlex.split(cmd.replace("PORT", port)), cwd=cwd, env=env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-rcv = start(receiver, work + "/dst")
-while not listening(port): time.sleep(0.001)
-begin = time.time()
-procs = [rcv, start(sender, work + "/src")]
-while not all(p.poll() is not None for p in procs) and not done(): time.sleep(0.001)
-wall = time.time() - begin
-status, cpu = benchlib.finish(procs, ru0)
-print("%.3f %.3f %d" % (wall, cpu, status))
-PY
 results="$work/results"
 : > "$results"
-run() {   # run WHO FILE "RECEIVER" "SENDER"
-    rm -f "$work/dst/$2"
-    out=$(python3 "$work/pair.py" "$3" "$4" "$2")
-    if cmp -s "$work/src/$2" "$work/dst/$2"; then ok=ok; else ok=DIFFERS; fi
-    echo "$1 $2 $out $ok" >> "$results"
-}
+run() { tcp_run "$@"; }
 
 listen="TCP-LISTEN:PORT,bind=127.0.0.1,reuseaddr"
 echo 'set protocol tolvex {} {} {}' > "$work/home/nohost.tv"

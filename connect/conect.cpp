@@ -855,6 +855,7 @@ int conect() {
                 FD_SET(ttyfd, &ex);
                 if (ttyfd > maxfd) maxfd = ttyfd;
             }
+            const bool xsockets = fwdx_init_fd_set(&in, &maxfd) > 0;
             struct timeval tv {}, *tvp = nullptr;
             if (buffered) {
                 tvp = &tv;
@@ -880,6 +881,7 @@ int conect() {
                 }
                 continue;
             }
+            if (n > 0 && xsockets) fwdx_check_sockets(&in);
             kready = n > 0 && FD_ISSET(0, &in);
             lready = buffered ||
                      (n > 0 && ttyfd >= 0 && (FD_ISSET(ttyfd, &in) || FD_ISSET(ttyfd, &ex)));

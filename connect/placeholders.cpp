@@ -71,8 +71,6 @@ int http_connect(int, const char *, char **, const char *, const char *, char, c
     return -1;
 }
 int tcp_http_proxy_errno = 0;
-// Least behaviour until X11 forwarding is built: there are no channels.
-void fwdx_close_all() {}
 const char *tnc_get_signature() { return nullptr; }
 // Least behaviour until COM-PORT control is built: no server to wait for or ask.
 int tnc_wait(const char *, int) { return -1; }
@@ -99,13 +97,5 @@ int tnc_tn_sb(const unsigned char *, int) {
     dodebug(DEB_LABEL, "tnc_tn_sb COM-PORT-CONTROL not available");
     return -1;
 }
-// Least behaviour until X11 forwarding is built: not available, refused both ways.
-int fwdx_available() { return 0; }
-int fwdx_server_avail() { return 0; }
-int fwdx_tn_sb(const unsigned char *, int) {
-    dodebug(DEB_LABEL, "fwdx_tn_sb FORWARD-X not available");
-    return -1;
-}
-int fwdx_send_options() { return -1; }
 // Least behaviour until the dialer is built: its version text.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";

@@ -59,7 +59,7 @@ int tcpsrv_tls_init();       // 1 TLS is ready on the listener, 0 not
 int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
                  char array, const char *target);
 extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
-void fwdx_close_all();              // closes every X11 channel
+#include "connect/fwdx.h"   // X11 forwarding: built
 // Built-in variables and functions: the state of CONNECT, COM-PORT, host
 // lookups and the HTTP client, until those are built.
 
@@ -86,9 +86,5 @@ int tnc_available();         // 0: COM-PORT-CONTROL is refused both ways
 int tnc_init();              // resets the COM-PORT client state; 0
 int tn_sndcomport();         // the queries once the server agrees; 0
 int tnc_tn_sb(const unsigned char *data, int len);   // one COM-PORT subnegotiation; 0, -1
-int fwdx_available();        // 0: FORWARD-X is refused both ways
-int fwdx_server_avail();     // 1 the user's X server answers, 0 not, -1 unknown host
-int fwdx_tn_sb(const unsigned char *data, int len);  // one FORWARD-X subnegotiation; 0, -1
-int fwdx_send_options();     // the server's OPTIONS; 0, -1
 // SHOW VERSIONS: the version text of the dialer.
 extern const char *dialv;

@@ -591,6 +591,7 @@ int tn_reset() {
         t.wait_for_sb = t.wait_for_ms = 0;
     }
     for (auto &ch : fwdx_chans) ch = {-1, -1, 0, 0};
+    fwdx_reset_auth();
 
     // Options whose engines are missing are refused both ways.
     auto refuse = [](int opt) {

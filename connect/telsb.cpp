@@ -152,10 +152,13 @@ void trace_rcvd(int opt, const unsigned char *d, int n, const char *tail, const 
     int used = *how ? 0 : sbwords(opt, d, n, words);
     int len = std::snprintf(sbmsg, sizeof sbmsg, "TELNET RCVD SB %s %s%s", telopt_name(opt), how, words.c_str());
     if (len >= static_cast<int>(sizeof sbmsg)) len = sizeof sbmsg - 1;
-    if (opt == TELOPT_AUTHENTICATION && n - used > 0) {
+    // X11 data (which may carry a cookie) shows its channel and a count only.
+    const int keep = opt == TELOPT_FORWARD_X && n - used > 2 && (*how || d[0] == 3) ? 2 : 0;
+    if ((opt == TELOPT_AUTHENTICATION && n - used > 0) || keep) {
         // Authentication data (tickets, replies) are shown as a count, never dumped.
+        tn_hex(sbmsg, sizeof sbmsg, d + used, keep);
         char count[32];
-        std::snprintf(count, sizeof count, "<%d bytes> ", n - used);
+        std::snprintf(count, sizeof count, "<%d bytes> ", n - used - keep);
         vxstrncat(sbmsg, count, sizeof sbmsg);
     } else {
         tn_hex(sbmsg, sizeof sbmsg, d + used, n - used);
@@ -577,7 +580,9 @@ int tn_sbhandle(int opt, int len) {
     case TELOPT_TOLVEX:
         return ztv_tn_sb(sb, n);
     case TELOPT_FORWARD_X:
-        return fwdx_tn_sb(sb, len);
+        // A bad X11 message costs its channel at most, never the connection.
+        if (fwdx_tn_sb(sb, len) < 0) dodebug(DEB_LABEL, "fxdx_tn_sb() failed");
+        return 0;
     default:
         return 0;
     }

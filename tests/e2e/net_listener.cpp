@@ -1,6 +1,6 @@
 // The listening server: SET HOST * binds once, accepts callers (another instance, a
-// plain socket), keeps the listener across connections and an interrupted wait, and
-// replaces it for another port.
+// plain socket, the inetutils telnet client, socat), keeps the listener across
+// connections and an interrupted wait, and replaces it for another port.
 #include <gtest/gtest.h>
 
 #include "net_tcp.h"
@@ -136,6 +136,73 @@ TEST(Listener, AServerOnTheAcceptedConnectionMovesFilesBothWays) {
     EXPECT_EQ(finish(srv, 60000), 0) << slurp(srv.log);
     EXPECT_TRUE(slurp(a.path("up.bin")) == up);
     EXPECT_TRUE(slurp(b.path("down.txt")) == down);
+}
+
+// The inetutils telnet client in a tmux window of 100 by 30 with TERM vt100: the
+// listener's programs see its terminal type and size.
+TEST(Listener, ATelnetClientsTerminalTypeAndSizeReachTheListenersShell) {
+    if (access("/usr/bin/inetutils-telnet", X_OK) != 0 || access("/usr/bin/tmux", X_OK) != 0)
+        E2E_MISSING_PEER("inetutils-telnet or tmux is not installed");
+    std::unique_ptr<e2e::PtyProcess> pp;
+    e2e::PtyProcess *p = listener_prompt(pp);
+    ASSERT_TRUE(p);
+    const std::string port = std::to_string(free_port());
+    p->sendline("set host * " + port);
+    ASSERT_TRUE(p->expect("Waiting to Accept", 10000)) << p->output();
+    TempDir t;
+    auto tmux = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-S", t.file("tmux.sock"), "-f", "/dev/null"});
+        return e2e::run(args);
+    };
+    ASSERT_EQ(tmux({"new-session", "-d", "-x", "100", "-y", "30", "-s", "t",
+                    "env TERM=vt100 /usr/bin/inetutils-telnet 127.0.0.1 " + port + "; sleep 60"})
+                  .status,
+              0);
+    EXPECT_TRUE(p->expect("connected on port", 20000)) << p->output();
+    ASSERT_TRUE(p->expect("Tolvex>", 20000)) << p->output();
+    // The size may follow the terminal type by a moment: asked again until it is there.
+    bool seen = false;
+    for (int i = 0; i < 20 && !seen; i++) {
+        p->sendline("! echo $TERM $LINES $COLUMNS");
+        seen = p->expect("vt100 30 100", 1000);
+    }
+    EXPECT_TRUE(seen) << p->output();
+    p->sendline("exit");
+    EXPECT_EQ(p->wait_exit(10000), 0);
+    tmux({"kill-server"});
+}
+
+// socat as the caller of a listener that does not wait for negotiations: bytes go both ways.
+TEST(Listener, SocatCallsAListenerThatDoesNotWait) {
+    if (access("/usr/bin/socat", X_OK) != 0) E2E_MISSING_PEER("socat is not installed");
+    std::unique_ptr<e2e::PtyProcess> pp;
+    e2e::PtyProcess *p = listener_prompt(pp);
+    ASSERT_TRUE(p);
+    const std::string port = std::to_string(free_port());
+    p->sendline("set host /nowait * " + port);
+    ASSERT_TRUE(p->expect("Waiting to Accept", 10000)) << p->output();
+    TempDir t;
+    const std::string got = t.file("got");
+    Proc socat = spawn({"/usr/bin/socat", "TCP:127.0.0.1:" + port,
+                        "SYSTEM:printf ping; cat > " + got},
+                       t.path(), t.path(), t.file("socat.log"));
+    ASSERT_TRUE(p->expect("connected on port", 20000)) << p->output();
+    ASSERT_TRUE(p->expect("Tolvex>", 10000)) << p->output();
+    // (A key typed during INPUT would end it: the next line waits for the prompt.)
+    p->sendline("input 10 ping");
+    ASSERT_TRUE(p->expect("Tolvex>", 15000)) << p->output();
+    p->sendline("echo [\\v(instatus)]");
+    EXPECT_TRUE(p->expect("[0]", 15000)) << p->output();
+    p->sendline("output hello\\13");
+    bool arrived = false;
+    for (int i = 0; i < 500 && !arrived; i++) {
+        arrived = slurp(got).find("hello\r") != std::string::npos;
+        if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(arrived) << slurp(got);
+    p->sendline("exit");
+    EXPECT_EQ(p->wait_exit(10000), 0);
+    EXPECT_EQ(finish(socat, 10000), 0) << slurp(t.file("socat.log"));
 }
 
 }  // namespace

@@ -106,8 +106,8 @@ TEST_F(TnState, TwoRequestsCrossingSettleWithoutALoop) {
 // The policy of both roles as the peer sees it: what a WILL and a DO get.
 // The client agrees to authenticate (a server with no keytab has nothing to offer);
 // encryption is agreed and at once taken back, as nothing is authenticated to key it;
-// COM-PORT-CONTROL and FORWARD-X are not available here and are refused both ways;
-// START-TLS is the client's to do, the server's to ask.
+// COM-PORT-CONTROL is not available here, FORWARD-X has no X server and no protection, so
+// each is refused both ways; START-TLS is the client's to do, the server's to ask.
 TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
     struct Role {
         bool server, daemon;
