@@ -7,6 +7,8 @@
 // - The returned text lives in a module buffer until the next call.
 #pragma once
 
+#include <string>
+
 extern char mgetmethod;      // '0' MLSD, '/' NLST
 extern int mgetforced;       // the method was chosen by the user
 extern long havesize;        // SIZE fact of the entry just returned, -1 none
@@ -22,4 +24,17 @@ int ftp_namesafe(const char *name);
 // The first name of a new listing (newquery 1) or the next one; NULL at the end or on
 // failure (see rfrc).
 char *remote_files(int newquery, const char *arg, const char *pattern);
-void mlsreset();             // abandons a walk: every listing file closed
+// Abandons a walk: every listing file closed, the local directory back at the walk's start;
+// the server's levels it had entered are owed to mlsunwind.
+void mlsreset();
+void mlsunwind();            // the CDUPs an abandoned walk owes the server
+extern int mlsdepth;         // depth of the walk, 0 at the top (recursion: at most 128)
+
+// Recursive uploads: the local directory (as written) of the last file sent, and the
+// server levels entered below the start (cdsimlvl of them only in a simulation).
+extern std::string putpath;
+extern int cdlevel, cdsimlvl;
+// Before a recursive upload of local: the server's directory made the file's own,
+// directories created (announced) or, with sim, only announced.  1 ready, 0 failure,
+// -1 name too long.
+int syncdir(const char *local, int sim);
