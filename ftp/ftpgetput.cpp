@@ -730,6 +730,7 @@ struct nameiter {
     std::vector<std::string> specs;
     size_t at = 0;
     bool started = false;
+    bool refusedmethod = false;
     std::string spec;
     explicit nameiter(getcmd &c) : g(c) {}
     // The next name, false at the end; spec is the specification it came from.
@@ -756,6 +757,11 @@ struct nameiter {
                 return true;
             }
             started = false;
+            // The method the user chose is one the server does not have.
+            if (first && rfrc == -2 && mgetforced && ftpcode >= 500 && ftpcode <= 504) {
+                refusedmethod = true;
+                return false;
+            }
             // A line of a list file that names nothing is reported, and the next is read.
             if (first && g.sw[FS_LIS].text && (rfrc == -2 || rfrc == -3))
                 refused(spec, "File not found", " ftp get file not found:");
@@ -968,7 +974,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
     if (walkfailed || cancelgroup || status >= 0) mlsreset();
     mlsunwind();
     if (status >= 0) success = status;
-    else if (walkfailed) success = 0;
+    else if (walkfailed || it.refusedmethod) success = 0;
     else if (selected == 0) success = 1;
     else if (cancelgroup || (cancelled && good == 0)) success = 0;
     else success = good > 0 ? 1 : 0;

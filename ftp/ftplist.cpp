@@ -142,7 +142,8 @@ int fetchlist(const char *arg, const char *pattern) {
                             nullptr, 0, lcs, rcs);
         if (r == 0) break;
         if (mgetforced) {
-            if (ftpcode >= 501 && ftpcode <= 504 && !quiet)
+            // 500 too: a server that does not know the command answers so.
+            if (ftpcode >= 500 && ftpcode <= 504 && !quiet)
                 vxxprintf("?%s: Not supported by server\n", cmd);
         } else if (mlsd) {
             // The server advertised MLST but will not list: NLST for the rest of this
