@@ -6,6 +6,8 @@
 // commands.
 #pragma once
 
+#include "interp/keywords.h"
+
 #include <ctime>
 
 extern int forcetype;        // /TEXT or /BINARY was given for this command
@@ -54,5 +56,13 @@ bool ftp_timeoffset(const char *text, const char *offset, char out[15]);
 // FTP GET, REGET, MGET, DELETE, MDELETE (and GET, REGET, RETRIEVE, MGET at the prompt).
 // x: 1 an FTP subcommand (cx an FTP_ code), 0 a top-level command (an XX code).
 int doftpget(int cx, int x);
+extern const keyword_entry getswi[], delswi[], putswi[];   // the families' switches
+extern const int ngetswi, ndelswi, nputswi;
+
+// The command line's transfers of the files it names (cmlist, nfils): with stay 0 the
+// program ends, with status 0 when all went well and 1 otherwise; with stay 1 the
+// result is returned.
+int cmdlinget(int stay);
+int cmdlinput(int stay);
 // FTP PUT, SEND, APPEND, MPUT (and SEND, MSEND, MOVE, MMOVE, RESEND, CSEND at the prompt).
 int doftpput(int cx, int x);

@@ -12,6 +12,7 @@
 #include "commands/docmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
+#include "core/exit.h"
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
@@ -396,6 +397,9 @@ void refused(const std::string &remote, const char *reason, const char *log) {
 
 // ---- GET, REGET, RETRIEVE, MGET, DELETE -----------------------------------------------------
 
+}  // namespace
+
+// The switches of GET and MGET, DELETE and MDELETE, and the PUT family (sorted).
 const keyword_entry getswi[] = {
     {"/after", FS_AFT, I},
     {"/as", FS_ASN, A | T},
@@ -449,6 +453,10 @@ const keyword_entry delswi[] = {
     {"/quiet", FS_SHH, 0},        {"/recursive", FS_REC, 0}, {"/smaller-than", FS_SMA, T},
     {"/subdirectories", FS_REC, I},
 };
+const int ngetswi = static_cast<int>(std::size(getswi));
+const int ndelswi = static_cast<int>(std::size(delswi));
+
+namespace {
 
 enum : int { GV_GET, GV_MGET, GV_DEL };
 
@@ -536,8 +544,7 @@ int getswitch(getcmd &g, int v) {
 
 int parseget(getcmd &g) {
     const keyword_entry *tab = g.variant == GV_DEL ? delswi : getswi;
-    const int ntab = g.variant == GV_DEL ? static_cast<int>(std::size(delswi))
-                                         : static_cast<int>(std::size(getswi));
+    const int ntab = g.variant == GV_DEL ? ndelswi : ngetswi;
     const char *help = "Remote filename;\n or switch";
     for (;;) {
         fdb kw, fld;
@@ -671,26 +678,26 @@ struct getfile_plan {
     int append = 0;
 };
 
-int plancollision(const getcmd &g, const std::string &remote, getfile_plan &p) {
-    if (g.recover || zchki(p.local.c_str()) < 0) return 1;
+int plancollision(int fnc, int recover, const std::string &remote, getfile_plan &p) {
+    if (recover || zchki(p.local.c_str()) < 0) return 1;
     char *nn = nullptr;
-    switch (g.fnc) {
+    switch (fnc) {
     case 0:   // rename: the incoming file takes a new name
     case 2:   // backup: the existing file does
         znewn(p.local.c_str(), &nn);
-        if (!nn || !*nn || (g.fnc == 2 && zrename(p.local.c_str(), nn) != 0)) {
+        if (!nn || !*nn || (fnc == 2 && zrename(p.local.c_str(), nn) != 0)) {
             ftscreen(SCR_ERROR, 0, 0, "Backup/Rename failed");
             vxxprintf("?Backup/Rename failed\n");
             return -9;
         }
-        if (g.fnc == 0) p.local = nn;
+        if (fnc == 0) p.local = nn;
         return 1;
     case 3: p.append = 1; return 1;
     case 4: refused(remote, "Refused: Name", " refused: name"); return GOT_REFUSED;
     case 6:
     case 7: {
         int m = chkmodtime(p.local.c_str(), remote.c_str(), 0);
-        if ((g.fnc == 6 && (m == 1 || m == 2)) || (g.fnc == 7 && m == 1)) {
+        if ((fnc == 6 && (m == 1 || m == 2)) || (fnc == 7 && m == 1)) {
             refused(remote, "Refused: Date", " refused: date");
             return GOT_REFUSED;
         }
@@ -898,7 +905,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
         plan.local = toscreen ? "-" : local;
         const bool tofile = g.command.empty() && g.filter.empty() && !toscreen;
         if (tofile && !del && !names) {
-            x = plancollision(g, remote, plan);
+            x = plancollision(g.fnc, g.recover, remote, plan);
             if (x == -9) {
                 status = 0;
                 break;
@@ -987,6 +994,8 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
 
 // ---- PUT, SEND, APPEND, MPUT, MOVE, MMOVE, RESEND, CSEND ------------------------------------
 
+}  // namespace
+
 const keyword_entry putswi[] = {
     {"/after", FS_AFT, T},
     {"/as", FS_ASN, A | T},
@@ -1032,6 +1041,9 @@ const keyword_entry putswi[] = {
     {"/unique-server-names", FS_UNI, 0},
     {"/update", FS_UPD, 0},
 };
+const int nputswi = static_cast<int>(std::size(putswi));
+
+namespace {
 
 struct putcmd {
     int cx = FTP_PUT;       // FTP_PUT, FTP_APP or FTP_MPU
@@ -1102,7 +1114,7 @@ int parseput(putcmd &p) {
         fdb kw, fi, fld, cfm;
         cmfdbi(&cfm, FDB_CONFIRM, "", "", "", 0, 0, nullptr, nullptr, nullptr);
         cmfdbi(&fld, FDB_FIELD, "Filename", "", "", 0, 0, xxstring, nullptr, &cfm);
-        cmfdbi(&kw, FDB_KEYWORD, help, "", "", static_cast<int>(std::size(putswi)), 4, xxstring,
+        cmfdbi(&kw, FDB_KEYWORD, help, "", "", nputswi, 4, xxstring,
                putswi, &fld);
         (void)fi;
         int x = cmfdb(&kw);
@@ -1440,7 +1452,147 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     return success;
 }
 
+// ---- The command line's transfers (the ftp personality) -------------------------------------
+
+// The name conversion of downloads: automatic is literal between like systems, blanks
+// trimmed from UNIX and Windows servers, converted from others.
+int getcnv() {
+    if (ftp_cnv != 2) return ftp_cnv;
+    if (alike) return 0;
+    return servertype == 1 || servertype == 2 ? -1 : 1;
+}
+
+// One file of the command line into the current directory under its converted name:
+// getfile's result, GOT_REFUSED, or -9 when an existing file could not be moved aside.
+int cmdlinfile(const std::string &remote, int cnv) {
+    const std::string base = basepart(remote);
+    char buf[4097] = "";
+    nzrtol(base.c_str(), buf, cnv, 0, sizeof buf - 1);
+    getfile_plan plan;
+    plan.local = buf[0] ? buf : base;
+    if (!ftp_namesafe(plan.local.c_str())) return GOT_REFUSED;
+    fsize = remotesize(remote);
+    vxstrncpy(filnam, remote.c_str(), sizeof filnam);
+    int x = plancollision(ftp_fnc, 0, remote, plan);
+    if (x != 1) return x;
+    return getfile(remote.c_str(), plan.local.c_str(), 0, plan.append, nullptr, 0, -1, -1);
+}
+
+// The command line's outcome: returned with stay, else the program's exit status.
+int cmdlinend(int good, int tried, int stay) {
+    if (cancelgroup) mlsreset();
+    mlsunwind();
+    // Nothing found is a failure here: the names were all the command line asked for.
+    success = !cancelgroup && tried > 0 && good == tried ? 1 : 0;
+    xferstat = success;
+    if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
+    dpyactive = 0;
+    if (!stay) doexit(success ? 0 : 1, -1);
+    return success;
+}
+
+// The command line's names, as the ftp personality starts it.
+void cmdlinstart(int w) {
+    fdispla = quiet ? 0 : XYFD_B;
+    ftp_testing = 0;
+    dpyactive = out2screen = 0;
+    what = w;
+    cmd_quoting = 0;
+    cancelfile = cancelgroup = 0;
+}
+
 }  // namespace
+
+int cmdlinget(int stay) {
+    cmdlinstart(132);
+    mgetmethod = 0;
+    mgetforced = 0;
+    havetype = 0;
+    havesize = -1;
+    if (ftp_fnc < 0) ftp_fnc = fncact;
+    const int cnv = getcnv();
+    if (nfils <= 0 || !cmlist) {
+        if (!stay) doexit(1, -1);
+        return 0;
+    }
+    std::vector<std::string> names(cmlist, cmlist + nfils);
+    int good = 0, tried = 0;
+    if (names.size() == 1 && doftpcwd(names[0].c_str(), ftp_vbm) > 0) {
+        // A directory: its listing, or with recursion everything in it.
+        if (!recursive) {
+            const int r = recvrequest("LIST", "-", nullptr, "wb", 0, 0, nullptr, 0, -1, -1);
+            return cmdlinend(r == 0 ? 1 : 0, 1, stay);
+        }
+        names[0] = "*";
+    }
+    const bool single = names.size() == 1 && servertype == 1 && !wild(names[0]);
+    const int geterror = ftp_err;
+    if (single) {
+        if (ftp_deb) vxxprintf("DOING GET...\n");
+        std::string remote = names[0];
+        int r = cmdlinfile(remote, cnv);
+        if (r == -1 && !cancelfile && remote.size() > 1 && remote[0] == '/')
+            r = cmdlinfile(remote.substr(1), cnv);
+        tried = 1;
+        if (r >= 0) good = 1;
+        else if (r == -1 && !cancelfile && !cancelgroup) ftp_fai++;
+        return cmdlinend(good, tried, stay);
+    }
+    if (ftp_deb) vxxprintf("DOING MGET...\n");
+    for (const std::string &spec : names) {
+        const std::string sdir = dirpart(spec);
+        for (char *n = remote_files(1, spec.c_str(), nullptr); n && !cancelgroup;
+             n = remote_files(0, nullptr, nullptr)) {
+            if (havetype >= 2) continue;
+            std::string remote = n;
+            if (servertype == 1 && remote.find('/') == std::string::npos && !sdir.empty())
+                remote = sdir + remote;
+            cancelfile = 0;
+            const int r = cmdlinfile(remote, cnv);
+            if (r == GOT_REFUSED) continue;
+            tried++;
+            if (r >= 0) {
+                good++;
+            } else if (!cancelfile && !cancelgroup) {
+                ftp_fai++;
+                if (geterror || r == -9) return cmdlinend(good, tried + 1, stay);
+            }
+        }
+        if (cancelgroup || rfrc == -9) break;
+    }
+    return cmdlinend(good, tried, stay);
+}
+
+int cmdlinput(int stay) {
+    cmdlinstart(130);
+    int good = 0, tried = 0;
+    ftp_putopts o;
+    o.cx = FTP_PUT;
+    o.cnv = ftp_cnv;
+    for (int i = 0; i < nfils && cmlist && !cancelgroup; i++) {
+        const char *spec = cmlist[i];
+        if (!spec) continue;
+        std::vector<std::string> files;
+        if (nzxpand(spec, ZX_FILONLY) > 0) {
+            std::string buf(4097, '\0');
+            while (znext(buf.data()) > 0) files.emplace_back(buf.c_str());
+        }
+        if (files.empty()) {
+            vxxprintf("?%s: file not found - \"%s\"\n", ftp_err ? "Fatal" : "Warning", spec);
+            continue;
+        }
+        for (const std::string &f : files) {
+            if (cancelgroup) break;
+            cancelfile = 0;
+            tried++;
+            const int r = putfile(f.c_str(), o);
+            if (r >= 0) good++;
+            else if (!cancelfile && !cancelgroup) ftp_fai++;
+        }
+    }
+    if (tried == 0) vxxprintf("?No files selected\n");
+    return cmdlinend(good, tried, stay);
+}
 
 int doftpget(int cx, int x) {
     if (x) {

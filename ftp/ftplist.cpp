@@ -146,10 +146,13 @@ int fetchlist(const char *arg, const char *pattern) {
             if (ftpcode >= 500 && ftpcode <= 504 && !quiet)
                 vxxprintf("?%s: Not supported by server\n", cmd);
         } else if (mlsd) {
-            // The server advertised MLST but will not list: NLST for the rest of this
-            // connection.
-            sfttab[FEAT_MLST] = 0;
-            mlstok = 0;
+            // The server advertised MLST but does not know MLSD: NLST for the rest of
+            // this connection.  Any other refusal is of the argument (MLSD lists only a
+            // directory, and a plain file name is a fair MGET argument): NLST this once.
+            if (ftpcode == 500 || ftpcode == 502) {
+                sfttab[FEAT_MLST] = 0;
+                mlstok = 0;
+            }
             mgetmethod = '/';
             continue;
         }
