@@ -131,6 +131,26 @@ TEST(FtpTrees, MgetRecursivePatternAppliesAtEveryLevel) {
     EXPECT_EQ(got.count("d1/d2/b.bin"), 0u);
 }
 
+TEST(FtpTrees, RecursionEntersOnlyOneSegmentBelow) {
+    Srv srv = peer("badnames");
+    maketree(srv.home(), {{"d1/a.txt", "a\n"}}, true);
+    e2e::TempDir outer;
+    std::string here = outer.file("here");
+    ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+    e2e::ScriptRun run;
+    auto o = session(srv, run, {"cd " + here, "ftp mget /recursive /binary *"});
+    allok(o);
+    EXPECT_EQ(slurp(here + "/d1/a.txt"), "a\n");
+    for (const char *bad : {"../up", "/abs", "two/levels"})
+        EXPECT_NE(o.output.find(std::string("?Unsafe name from server skipped: \"") + bad + "\""),
+                  std::string::npos)
+            << bad << "\n" << o.output;
+    EXPECT_EQ(o.count("CWD "), 1) << o.output;
+    EXPECT_TRUE(o.sentline("CWD d1")) << o.output;
+    EXPECT_FALSE(exists(outer.file("up")) || exists(here + "/two") || exists(here + "/evil"));
+    EXPECT_EQ(treeat(here).size(), 1u) << names(treeat(here));
+}
+
 TEST(FtpTrees, WalkDeeperThan128StopsAndReturnsToItsStart) {
     Srv srv = peer();
     std::string deep;
