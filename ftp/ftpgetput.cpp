@@ -899,8 +899,10 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
         }
         if (g.sw[FS_NOB].ival > 0 && vxmatch("*.~[0-9]*~", base.c_str(), 1, 0) > 0) continue;
         vxstrncpy(filnam, remote.c_str(), sizeof filnam);
-        // A local name made from the server's always stays below this directory.
-        if (!del && g.variant != GV_GET && local != "-" && !ftp_namesafe(local.c_str())) continue;
+        // A local name made from the server's alone always stays below this directory (a
+        // template the user gave may name any place; the server's part of it was checked).
+        if (!del && g.variant != GV_GET && g.asname.empty() && !ftp_namesafe(local.c_str()))
+            continue;
         getfile_plan plan;
         plan.local = toscreen ? "-" : local;
         const bool tofile = g.command.empty() && g.filter.empty() && !toscreen;
@@ -1175,7 +1177,8 @@ int putfiles(putcmd &p, std::vector<std::string> &files) {
                 return -9;
             }
             if (size < 0) {
-                vxxprintf("?%s - \"%s\"\n", "File not found", spec.c_str());
+                vxxprintf("?%s - \"%s\"\n", size == -1 ? "File not found" : "Not a regular file",
+                          spec.c_str());
                 return -9;
             }
             files.push_back(spec);
@@ -1333,14 +1336,13 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     const int savematch = matchdot, saverec = recursive;
     struct back {
         int m, r;
-        std::string saved;
         char *savedfilter;
         ~back() {
             matchdot = m;
             recursive = r;
             sndfilter = savedfilter;
         }
-    } restore{savematch, saverec, "", sndfilter};
+    } restore{savematch, saverec, sndfilter};
     recursive = 0;
     int x = parseput(p);
     if (x < 0) return x;
