@@ -31,7 +31,6 @@
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xferutil.h"
 #include "core/tables.h"
-#include "interp/dates.h"
 #include "interp/lexer.h"
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
@@ -232,16 +231,26 @@ int swsize(switchset &sw, int v, std::vector<long> &sizes) {
     return 0;
 }
 
+// A switch of a group of which one holds (the others are put back): 1.
+int pickone(switchset &sw, int v, std::initializer_list<int> group) {
+    for (int g : group) sw[g].ival = -1;
+    sw[v].ival = 1;
+    return 1;
+}
+
+// A switch without a value: 1.
+int setflag(switchset &sw, int v) {
+    sw[v].ival = 1;
+    return 1;
+}
+
 // The switches both families share; 1 when v was one of them, 0 not, negative on error.
 int commonswitch(switchset &sw, int v, std::vector<long> &sizes, bool get) {
     int x = 0;
     switch (v) {
     case FS_BIN:
     case FS_TXT:
-    case FS_TEN:
-        sw[FS_BIN].ival = sw[FS_TXT].ival = sw[FS_TEN].ival = -1;
-        sw[v].ival = 1;
-        return 1;
+    case FS_TEN: return pickone(sw, v, {FS_BIN, FS_TXT, FS_TEN});
     case FS_EXC: x = swexcept(sw, v); break;
     case FS_LAR:
     case FS_SMA: x = swsize(sw, v, sizes); break;
@@ -255,23 +264,26 @@ int commonswitch(switchset &sw, int v, std::vector<long> &sizes, bool get) {
         x = swfilter(sw, v, "Filter program to send through");
         break;
     case FS_MOV:
-        x = swtext(sw, v,
-                   get ? "Device and/or directory for incoming file after reception"
-                       : "device and/or directory for source file after sending",
-                   xxstring, "?Destination required");
-        break;
     case FS_REN:
-        x = swtext(sw, v,
-                   get ? "New name for incoming file after reception"
-                       : "new name for source file after sending",
-                   nullptr, "?New name required");
+    case FS_SRN: {
+        // The help of each (GET's, PUT's) and what an empty one says.
+        struct aftertext {
+            int v;
+            const char *get, *put, *required;
+            preprocessor_fn f;
+        };
+        static const aftertext texts[] = {
+            {FS_MOV, "Device and/or directory for incoming file after reception",
+             "device and/or directory for source file after sending", "?Destination required", xxstring},
+            {FS_REN, "New name for incoming file after reception",
+             "new name for source file after sending", "?New name required", nullptr},
+            {FS_SRN, "New name for source file on server after reception",
+             "new name for destination file after sending", "?New name required", nullptr},
+        };
+        for (const aftertext &a : texts)
+            if (a.v == v) x = swtext(sw, v, get ? a.get : a.put, a.f, a.required);
         break;
-    case FS_SRN:
-        x = swtext(sw, v,
-                   get ? "New name for source file on server after reception"
-                       : "new name for destination file after sending",
-                   nullptr, "?New name required");
-        break;
+    }
     case FS_LIS: {
         char *s = nullptr;
         x = cmifi("Name of file containing list of filenames", "", &s, nullptr, xxstring);
@@ -293,24 +305,14 @@ int commonswitch(switchset &sw, int v, std::vector<long> &sizes, bool get) {
         x = swcset(sw, v);
         sw[FS_XPA].ival = -1;
         break;
-    case FS_XPA:
-        sw[FS_CSL].ival = sw[FS_CSR].ival = -1;
-        sw[v].ival = 1;
-        return 1;
+    case FS_XPA: return pickone(sw, v, {FS_CSL, FS_CSR});
     case FS_DEL:
     case FS_SHH:
     case FS_NOB:
     case FS_RES:
-        sw[v].ival = 1;
-        return 1;
+    case FS_REC: return setflag(sw, v);
     case FS_DOT:
-    case FS_NOD:
-        sw[FS_DOT].ival = sw[FS_NOD].ival = -1;
-        sw[v].ival = 1;
-        return 1;
-    case FS_REC:
-        sw[v].ival = 1;
-        return 1;
+    case FS_NOD: return pickone(sw, v, {FS_DOT, FS_NOD});
     default: return 0;
     }
     return x < 0 ? x : 1;
@@ -489,9 +491,8 @@ int getswitch(getcmd &g, int v) {
         if (sw[v].ival == 7) sw[FS_DIF].ival = 1;
         return 1;
     case FS_DIF:
-        sw[v].ival = 1;
         sw[FS_COL].ival = 7;
-        return 1;
+        return setflag(sw, v);
     case FS_CMD:
         if (nopush) {
             vxxprintf("?Sorry, system command access is disabled\n");
@@ -501,8 +502,7 @@ int getswitch(getcmd &g, int v) {
             vxxprintf("?Sorry, no GET /COMMAND when RECEIVE FILTER selected\n");
             return -9;
         }
-        sw[v].ival = 1;
-        return 1;
+        return setflag(sw, v);
     case FS_FLT: {
         if (sw[FS_SCR].ival > 0) {
             // A filter to the screen needs no name of a file.
@@ -530,14 +530,9 @@ int getswitch(getcmd &g, int v) {
         return 1;
     }
     case FS_NLS:
-    case FS_MLS:
-        sw[FS_NLS].ival = sw[FS_MLS].ival = -1;
-        sw[v].ival = 1;
-        return 1;
+    case FS_MLS: return pickone(sw, v, {FS_NLS, FS_MLS});
     case FS_SCR:
-    case FS_UPD:
-        sw[v].ival = 1;
-        return 1;
+    case FS_UPD: return setflag(sw, v);
     default: return commonswitch(sw, v, g.sizes, true);
     }
 }
@@ -1063,23 +1058,7 @@ int putswitch(putcmd &p, int v) {
     case FS_AFT:
     case FS_BEF:
     case FS_NAF:
-    case FS_NBE: {
-        std::string t;
-        x = swfield("File date-time", "", xxstring, t);
-        if (x == -3 || (x >= 0 && t.empty())) {
-            vxxprintf("?Date-time required\n");
-            return -9;
-        }
-        if (x < 0) return x;
-        const char *d = cmcvtdate(unbrace(t).c_str(), 1);
-        if (!d) {
-            vxxprintf("?%s - \"%s\"\n", cmdatemsg ? cmdatemsg : "Invalid date or time", t.c_str());
-            return -9;
-        }
-        sw.settext(v, d);
-        sw[v].ival = 1;
-        return 1;
-    }
+    case FS_NBE: return (x = swdate(sw, v)) < 0 ? x : 1;
     case FS_CMD:
         if (nopush) {
             vxxprintf("?Sorry, system command access is disabled\n");
@@ -1089,22 +1068,16 @@ int putswitch(putcmd &p, int v) {
             vxxprintf("?Sorry, no PUT /COMMAND when SEND FILTER selected\n");
             return -9;
         }
-        sw[v].ival = 1;
-        return 1;
+        return setflag(sw, v);
     case FS_PRM: return swkey(sw, v, onofftab, 2, "on") < 0 ? -9 : 1;
     case FS_TYP:
         if ((x = swkey(sw, v, ftypetab, 3, "all")) < 0) return x;
         return 1;
     case FS_LNK:
-    case FS_NLK:
-        sw[FS_LNK].ival = sw[FS_NLK].ival = -1;
-        sw[v].ival = 1;
-        return 1;
+    case FS_NLK: return pickone(sw, v, {FS_LNK, FS_NLK});
     case FS_SIM:
     case FS_UNI:
-    case FS_UPD:
-        sw[v].ival = 1;
-        return 1;
+    case FS_UPD: return setflag(sw, v);
     default: return commonswitch(sw, v, p.sizes, false);
     }
 }

@@ -122,6 +122,24 @@ int swfilter(switchset &pv, int v, const char *help) {
     return 0;
 }
 
+int swdate(switchset &pv, int v) {
+    std::string t;
+    int x = swfield("File date-time", "", xxstring, t);
+    if (x == -3 || (x >= 0 && t.empty())) {
+        vxxprintf("?Date-time required\n");
+        return -9;
+    }
+    if (x < 0) return x;
+    const char *d = cmcvtdate(unbrace(t).c_str(), 1);
+    if (!d) {
+        vxxprintf("?%s - \"%s\"\n", cmdatemsg ? cmdatemsg : "Invalid date or time", t.c_str());
+        return -9;
+    }
+    pv.settext(v, d);
+    pv[v].ival = 1;
+    return 0;
+}
+
 int swcount(const char *help, const char *dflt, long max, long &out) {
     std::string t;
     int x = swfield(help, dflt, xxstring, t);
@@ -431,23 +449,10 @@ int doxsend(int cx) {
         case SND_BEF:
         case SND_AFT:
         case SND_NAF:
-        case SND_NBE: {
-            x = swfield("File date-time", "", xxstring, t);
-            if (x == -3 || (x >= 0 && t.empty())) {
-                vxxprintf("?Date-time required\n");
-                return -9;
-            }
+        case SND_NBE:
+            x = swdate(pv, v);
             if (x < 0) return x;
-            const char *d = cmcvtdate(unbrace(t).c_str(), 1);
-            if (!d) {
-                vxxprintf("?%s - \"%s\"\n", cmdatemsg ? cmdatemsg : "Invalid date or time",
-                          t.c_str());
-                return -9;
-            }
-            pv.settext(v, d);
-            pv[v].ival = 1;
             break;
-        }
         case SND_PRI:
             if (inserver && srvdenied(en_pri)) {
                 vxxprintf("?Sorry, sending files for printing is disabled\n");
