@@ -278,4 +278,30 @@ TEST(FtpSwitches, PutNamingSelectionAndAfterActions) {
     }
 }
 
+TEST(FtpSwitches, ErrorActionQuitStopsTheGroup) {
+    Srv srv = peer();
+    serverfile(srv, "a.dat", "a\n");
+    serverfile(srv, "b.dat", "b\n");
+    e2e::ScriptRun run;
+    spit(run.dir.file("u1.dat"), "1\n");
+    spit(run.dir.file("u2.dat"), "2\n");
+    // A directory where a.dat would go: that download fails.
+    ASSERT_EQ(mkdir(run.dir.file("a.dat").c_str(), 0755), 0);
+    auto o = session(srv, run,
+                     {"ftp mget /binary /error-action:quit a.dat b.dat", "ftp mput /binary /error-action:quit /as-name:nodir/\\v(filename) u*.dat",
+                      "ftp mput /binary /error-action:proceed /as-name:nodir/\\v(filename) u*.dat",
+                      "ftp mget /binary /error-action:proceed a.dat b.dat"});
+    ASSERT_EQ(o.ok.size(), 4u);
+    EXPECT_EQ(o.ok[0], 0) << o.output;
+    EXPECT_EQ(o.ok[1], 0) << o.output;
+    EXPECT_EQ(o.ok[2], 0) << o.output;
+    EXPECT_EQ(o.ok[3], 1) << o.output;
+    EXPECT_NE(o.said[1].find("?Fatal upload error: u1.dat"), std::string::npos) << o.said[1];
+    // Quit stopped each group at its first failure; proceed went on.
+    EXPECT_EQ(o.count("STOR nodir/u1.dat"), 2) << o.output;
+    EXPECT_EQ(o.count("STOR nodir/u2.dat"), 1) << o.output;
+    EXPECT_EQ(o.count("RETR b.dat"), 1) << o.output;
+    EXPECT_EQ(slurp(run.dir.file("b.dat")), "b\n");
+}
+
 }  // namespace
