@@ -304,4 +304,24 @@ TEST(FtpSwitches, ErrorActionQuitStopsTheGroup) {
     EXPECT_EQ(slurp(run.dir.file("b.dat")), "b\n");
 }
 
+TEST(FtpSwitches, RegetAndRetrieveOfGroups) {
+    Srv srv = peer();
+    const std::string whole = randbytes(20000, 9);
+    serverfile(srv, "p1.part", whole);
+    serverfile(srv, "p2.part", whole);
+    serverfile(srv, "x.log", "x\n");
+    serverfile(srv, "y.log", "y\n");
+    e2e::ScriptRun run;
+    spit(run.dir.file("p1.part"), whole.substr(0, 5000));
+    auto o = session(srv, run, {"reget *.part", "retrieve *.log"}, "set get-put-remote ftp\n");
+    allok(o);
+    EXPECT_TRUE(slurp(run.dir.file("p1.part")) == whole);
+    EXPECT_TRUE(slurp(run.dir.file("p2.part")) == whole);
+    EXPECT_TRUE(o.sentline("REST 5000")) << "p1.part resumed";
+    EXPECT_EQ(slurp(run.dir.file("x.log")), "x\n");
+    EXPECT_EQ(slurp(run.dir.file("y.log")), "y\n");
+    EXPECT_FALSE(exists(srv.home() + "/x.log") || exists(srv.home() + "/y.log"));
+    EXPECT_TRUE(exists(srv.home() + "/p1.part"));
+}
+
 }  // namespace
