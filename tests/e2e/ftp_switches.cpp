@@ -222,9 +222,14 @@ TEST(FtpSwitches, ListFileAndDownloadDirectory) {
     e2e::ScriptRun run;
     spit(run.dir.file("names.lst"), "a.txt\nmissing.txt\n\nb.txt\n");
     ASSERT_EQ(mkdir(run.dir.file("dl").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(run.dir.file("elsewhere").c_str(), 0755), 0);
     auto o = session(srv, run, {"ftp mget /listfile:names.lst", "set file download-directory dl",
-                                "ftp get a.txt copy.txt", "set file download-directory", "ftp get b.txt b2.txt"});
+                                "ftp get a.txt copy.txt", "set file download-directory", "ftp get b.txt b2.txt",
+                                "ftp mget /as-name:" + run.dir.file("elsewhere") + "/got-\\v(filename) *.txt"});
     allok(o);
+    // A template of the user's may name any directory.
+    EXPECT_EQ(slurp(run.dir.file("elsewhere/got-a.txt")), "a\n");
+    EXPECT_EQ(slurp(run.dir.file("elsewhere/got-b.txt")), "b\n");
     EXPECT_EQ(slurp(run.dir.file("a.txt")), "a\n");
     EXPECT_EQ(slurp(run.dir.file("b.txt")), "b\n");
     EXPECT_EQ(slurp(run.dir.file("dl/copy.txt")), "a\n");
