@@ -151,6 +151,35 @@ TEST(FtpTrees, RecursionEntersOnlyOneSegmentBelow) {
     EXPECT_EQ(treeat(here).size(), 1u) << names(treeat(here));
 }
 
+TEST(FtpTrees, CtrlCInAWalkReturnsBothSidesToItsStart) {
+    Srv srv = peer("throttle=20000");
+    maketree(srv.home(), {{"top.txt", "top\n"}, {"d1/d2/slow", randbytes(2000000, 5)}}, true);
+    e2e::TempDir cwd;
+    auto p = interactive(srv, cwd);
+    p->sendline("ftp mget /recursive /binary *");
+    grown(*p, cwd.file("d1/d2/slow"), 30000);
+    p->interrupt();
+    ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+    p->sendline("if fail echo [[cancelled]]");
+    ASSERT_TRUE(p->expect("[[cancelled]]", 10000)) << p->output();
+    // The server is back at the top and so is the local side: top.txt lands here.
+    // Typed only once the file is there: keys typed during a transfer are its own.
+    p->sendline("ftp get top.txt again.txt");
+    grown(*p, cwd.file("again.txt"), 3);
+    p->sendline("echo [[got]]");
+    ASSERT_TRUE(p->expect("[[got]]", 10000)) << p->output();
+    p->sendline("exit");
+    EXPECT_EQ(p->wait_exit(10000), 0);
+    EXPECT_EQ(slurp(cwd.file("again.txt")), "top\n") << p->output();
+    int cwds = 0, cdups = 0;
+    for (const auto &c : srv.s->commands()) {
+        if (c.rfind("CWD d", 0) == 0) cwds++;
+        if (c == "CDUP") cdups++;
+    }
+    EXPECT_EQ(cwds, 2);
+    EXPECT_EQ(cdups, 2) << srv.s->logtext();
+}
+
 TEST(FtpTrees, WalkDeeperThan128StopsAndReturnsToItsStart) {
     Srv srv = peer();
     std::string deep;
