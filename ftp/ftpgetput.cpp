@@ -653,6 +653,8 @@ int checkget(getcmd &g) {
             return -9;
         }
         g.filter = sw[FS_FLT].text;
+    } else if (rcvfilter && *rcvfilter && g.command.empty()) {
+        g.filter = rcvfilter;
     }
     if (!g.filter.empty() || !g.command.empty()) {
         if (g.recover) {

@@ -164,6 +164,14 @@ TEST(FtpSwitches, ServerNamesInCommandsAreQuoted) {
     EXPECT_NE(slurp(run.dir.file("names.out")).find(evil + "\n"), std::string::npos);
     // Nothing was stored under the server's name.
     EXPECT_FALSE(exists(run.dir.file(evil)));
+    // SET RECEIVE FILTER is quoted the same way.
+    e2e::ScriptRun run2;
+    auto o2 = session(srv, run2, {"ftp mget /binary *.txt"}, "set receive filter {cat > rf-\\v(filename)}\n");
+    allok(o2);
+    EXPECT_EQ(slurp(run2.dir.file("rf-" + evil)), "evil bytes\n");
+    EXPECT_EQ(slurp(run2.dir.file("rf-plain.txt")), "plain\n");
+    EXPECT_FALSE(exists(run2.dir.file("PWNED")) || exists(run2.dir.file("PWNED2")) ||
+                 exists(run2.dir.file("PWNED3.txt")));
 }
 
 TEST(FtpSwitches, GetAfterActionsFollowOnlySuccess) {
