@@ -1187,6 +1187,7 @@ bool putselected(const putcmd &p, const std::string &f, const std::vector<std::s
     const switchset &sw = p.sw;
     const std::string base = basepart(f);
     if (sw.v[FS_NOD].ival > 0 && !base.empty() && base[0] == '.') return false;
+    if (sw.v[FS_NOB].ival > 0 && vxmatch("*.~[0-9]*~", base.c_str(), 1, 0) > 0) return false;
     if (excepted(except, base, true) || excepted(except, f, true)) return false;
     if (sw.v[FS_SMA].ival > 0 || sw.v[FS_LAR].ival > 0) {
         const long size = zchki(f.c_str());

@@ -337,4 +337,32 @@ TEST(FtpSwitches, RegetAndRetrieveOfGroups) {
     EXPECT_TRUE(exists(srv.home() + "/p1.part"));
 }
 
+TEST(FtpSwitches, SetsTypesDatesAndBackupsOfUploads) {
+    Srv srv = peer();
+    const long t = 1500000000;
+    serverfile(srv, "u8.txt", "caf\xc3\xa9\n");
+    serverfileat(srv, "older", "server\n", t + 1000);
+    e2e::ScriptRun run;
+    localat(run.dir.file("older"), "local\n", t);
+    localat(run.dir.file("newer"), "local new\n", t + 5000);
+    serverfileat(srv, "newer", "server\n", t);
+    spit(run.dir.file("keep.dat"), "k");
+    spit(run.dir.file("keep.dat.~1~"), "backup");
+    spit(run.dir.file("bin.dat"), randbytes(3000, 21));
+    spit(run.dir.file("text.dat"), "plain\n");
+    auto o = session(srv, run,
+                     {"ftp get /text /server-character-set:utf8 /local-character-set:latin1 u8.txt l1.txt",
+                      "ftp get /text /transparent u8.txt raw.txt", "ftp mput /binary /update older newer",
+                      "ftp mput /binary /nobackupfiles keep.*", "ftp mput /type:binary /as-name:t-\\v(filename) *.dat"});
+    allok(o);
+    EXPECT_EQ(slurp(run.dir.file("l1.txt")), "caf\xe9\n");
+    EXPECT_EQ(slurp(run.dir.file("raw.txt")), "caf\xc3\xa9\n");
+    EXPECT_EQ(slurp(srv.home() + "/older"), "server\n") << "the server's copy is newer";
+    EXPECT_EQ(slurp(srv.home() + "/newer"), "local new\n");
+    EXPECT_TRUE(exists(srv.home() + "/keep.dat"));
+    EXPECT_FALSE(exists(srv.home() + "/keep.dat.~1~"));
+    EXPECT_TRUE(exists(srv.home() + "/t-bin.dat")) << o.output;
+    EXPECT_FALSE(exists(srv.home() + "/t-text.dat")) << "only binary files";
+}
+
 }  // namespace
