@@ -32,6 +32,7 @@
 #include "commands/transfer/xferutil.h"
 #include "core/tables.h"
 #include "interp/lexer.h"
+#include "interp/variables.h"
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
 #include "interp/evaluate.h"
@@ -45,6 +46,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -172,7 +174,7 @@ void deletenamed(const std::string &name, const groupargs &g, int &selected, int
 enum : int {
     FS_BIN = 0, FS_DEL = 1, FS_EXC = 2, FS_LAR = 3, FS_SCR = 4, FS_BEF = 5, FS_AFT = 6,
     FS_SHH = 8, FS_REC = 9, FS_SMA = 10, FS_TXT = 12, FS_CMD = 13, FS_RES = 14, FS_UNI = 15,
-    FS_ASN = 16, FS_NAF = 19, FS_NBE = 20, FS_FLT = 21, FS_NAM = 23, FS_MOV = 24, FS_REN = 25,
+    FS_ASN = 16, FS_NAF = 19, FS_ARR = 31, FS_NBE = 20, FS_FLT = 21, FS_NAM = 23, FS_MOV = 24, FS_REN = 25,
     FS_TEN = 26, FS_LIS = 27, FS_NOB = 28, FS_DOT = 29, FS_NOD = 30, FS_TYP = 32, FS_XPA = 33,
     FS_PRM = 34, FS_ERR = 35, FS_CSL = 36, FS_CSR = 37, FS_UPD = 38, FS_COL = 39, FS_NML = 40,
     FS_SRN = 41, FS_LNK = 42, FS_NLK = 43, FS_SIM = 44, FS_DIF = 45, FS_MAT = 46, FS_NLS = 47,
@@ -997,6 +999,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
 
 const keyword_entry putswi[] = {
     {"/after", FS_AFT, T},
+    {"/array", FS_ARR, T},
     {"/as", FS_ASN, A | T},
     {"/as-name", FS_ASN, T},
     {"/ascii", FS_TXT, I},
@@ -1051,6 +1054,7 @@ struct putcmd {
     std::vector<std::string> specs;
     std::string asname, command;
     bool group = false;
+    int arr = -1, lo = -1, hi = -1;   // /ARRAY: the array's index and the range given
 };
 
 int putswitch(putcmd &p, int v) {
@@ -1070,7 +1074,31 @@ int putswitch(putcmd &p, int v) {
             vxxprintf("?Sorry, no PUT /COMMAND when SEND FILTER selected\n");
             return -9;
         }
+        p.arr = -1;
         return setflag(sw, v);
+    case FS_RES:
+        p.arr = -1;
+        return setflag(sw, v);
+    case FS_ARR: {
+        std::string t;
+        x = swfield("Array name (a single letter will do)", "", nullptr, t);
+        if (x < 0) return x;
+        std::string ref = t;
+        if (ref.size() == 1 || (ref.size() > 1 && ref[1] == '[')) ref = "\\&" + ref;
+        const int k = arraybounds(ref.c_str(), &p.lo, &p.hi);
+        if (k < 0) {
+            vxxprintf("?Bad array: %s\n", t.c_str());
+            return -9;
+        }
+        if (!a_ptr[k]) {
+            vxxprintf("?No such array: %s\n", t.c_str());
+            return -9;
+        }
+        p.arr = k;
+        sw[FS_CMD].ival = sw[FS_RES].ival = sw[FS_LIS].ival = -1;
+        sw.settext(FS_LIS, nullptr);
+        return 1;
+    }
     case FS_PRM: return swkey(sw, v, onofftab, 2, "on") < 0 ? -9 : 1;
     case FS_TYP:
         if ((x = swkey(sw, v, ftypetab, 3, "all")) < 0) return x;
@@ -1244,6 +1272,14 @@ int checkput(putcmd &p, ftp_putopts &o) {
         return -9;
     }
     if (int x = needconn(); x < 0) return x;
+    if (p.arr >= 0) {
+        // The name field is the as-name; without one the array's own name.
+        if (p.asname.empty() && !p.specs.empty()) p.asname = p.specs[0];
+        p.specs.clear();
+        if (p.asname.empty() && sw[FS_ASN].text) p.asname = sw[FS_ASN].text;
+        if (p.asname.empty()) p.asname = std::string("_array_") + static_cast<char>(arrayitoa(p.arr)) + "_";
+        return 0;
+    }
     if (p.asname.empty() && sw[FS_ASN].text) p.asname = sw[FS_ASN].text;
     if (p.specs.empty() && !sw[FS_LIS].text) {
         vxxprintf("?Filename required but not given\n");
@@ -1300,6 +1336,53 @@ int checkput(putcmd &p, ftp_putopts &o) {
     return 0;
 }
 
+// PUT /ARRAY: the elements, one a line, go up as one file.  No selection, deletion or
+// date switch applies.
+int putarray(putcmd &p, ftp_putopts o) {
+    const int dim = a_dim[p.arr];
+    const int lo = p.lo < 0 ? 1 : p.lo, hi = p.hi < 0 ? dim : p.hi;
+    if (lo < 0 || lo > dim || hi < lo || hi > dim) {
+        vxxprintf("?Bad array range - [%d:%d]\n", lo, hi);
+        return -9;
+    }
+    std::string text;
+    for (int i = lo; i <= hi; i++) {
+        const char *e = a_ptr[p.arr] ? a_ptr[p.arr][i] : nullptr;
+        text += e ? e : "";
+        text += '\n';
+    }
+    const char *td = std::getenv("TMPDIR");
+    std::string tmp = std::string(td && *td ? td : "/tmp") + "/vxXXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        vxxprintf("?Can't create a temporary file: %s\n", std::strerror(errno));
+        return -9;
+    }
+    struct unlinker {
+        const std::string &n;
+        ~unlinker() { unlink(n.c_str()); }
+    } un{tmp};
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written) {
+        vxxprintf("?Can't write a temporary file: %s\n", std::strerror(errno));
+        return -9;
+    }
+    o.asname = p.asname.c_str();
+    o.deleteafter = 0;
+    o.moveto = o.renameto = nullptr;
+    o.flags = 0;
+    o.filetype = -1;
+    o.recurse = false;
+    what = 130;
+    const int r = putfile(tmp.c_str(), o);
+    if (r < 0 && !cancelfile && !cancelgroup) ftp_fai++;
+    success = r >= 0 && !cancelgroup ? 1 : 0;
+    lastxfer = 2;
+    xferstat = success;
+    return success;
+}
+
 int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     putcmd p;
     p.cx = cx;
@@ -1346,6 +1429,7 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
             std::free(list[i]);
         }
     }
+    if (p.arr >= 0) return putarray(p, o);
     std::vector<std::string> files;
     if (p.sw[FS_LIS].text) {
         if (!readlist(p.sw[FS_LIS].text, files)) {

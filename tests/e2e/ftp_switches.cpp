@@ -365,4 +365,30 @@ TEST(FtpSwitches, SetsTypesDatesAndBackupsOfUploads) {
     EXPECT_FALSE(exists(srv.home() + "/t-text.dat")) << "only binary files";
 }
 
+TEST(FtpSwitches, PutOfAnArray) {
+    for (bool vs : {false, true}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "pyftpdlib");
+        Srv srv = vs ? vsftpd() : peer();
+        e2e::ScriptRun run;
+        auto o = session(srv, run,
+                         {"ftp put /array:a", "ftp put /text /array:a[2:3] two.txt", "ftp put /array:a[3:2]",
+                          "ftp put /array:q"},
+                         "declare \\&a[] = one {two words} three\n");
+        ASSERT_EQ(o.ok.size(), 4u);
+        EXPECT_EQ(o.ok[0], 1) << o.output;
+        EXPECT_EQ(o.ok[1], 1) << o.output;
+        EXPECT_EQ(o.ok[2], 0) << o.output;
+        EXPECT_EQ(o.ok[3], 0) << o.output;
+        // Text: one line each (vsftpd keeps the CR LF of the wire).
+        auto lines = [](std::string t) {
+            std::erase(t, '\r');
+            return t;
+        };
+        EXPECT_EQ(lines(slurp(srv.home() + "/_array_a_")), "one\ntwo words\nthree\n");
+        EXPECT_EQ(lines(slurp(srv.home() + "/two.txt")), "two words\nthree\n");
+        EXPECT_NE(o.said[2].find("?Bad array range - [3:2]"), std::string::npos) << o.said[2];
+        EXPECT_NE(o.said[3].find("?No such array: q"), std::string::npos) << o.said[3];
+    }
+}
+
 }  // namespace

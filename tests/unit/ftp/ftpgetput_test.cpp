@@ -32,7 +32,7 @@ TEST(FtpGetPutTables, SortedWithTheirRows) {
         const char *name;
     };
     for (const t &x : {t{getswi, ngetswi, 45, "getswi"}, t{delswi, ndelswi, 10, "delswi"},
-                       t{putswi, nputswi, 43, "putswi"}}) {
+                       t{putswi, nputswi, 44, "putswi"}}) {
         EXPECT_EQ(x.n, x.rows) << x.name;
         for (int i = 1; i < x.n; i++)
             EXPECT_LT(strcasecmp(x.tab[i - 1].word, x.tab[i].word), 0) << x.name << ": " << x.tab[i].word;
