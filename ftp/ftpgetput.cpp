@@ -1083,17 +1083,8 @@ int putswitch(putcmd &p, int v) {
         std::string t;
         x = swfield("Array name (a single letter will do)", "", nullptr, t);
         if (x < 0) return x;
-        std::string ref = t;
-        if (ref.size() == 1 || (ref.size() > 1 && ref[1] == '[')) ref = "\\&" + ref;
-        const int k = arraybounds(ref.c_str(), &p.lo, &p.hi);
-        if (k < 0) {
-            vxxprintf("?Bad array: %s\n", t.c_str());
-            return -9;
-        }
-        if (!a_ptr[k]) {
-            vxxprintf("?No such array: %s\n", t.c_str());
-            return -9;
-        }
+        const int k = swarrayref(t, p.lo, p.hi);
+        if (k < 0) return k;
         p.arr = k;
         sw[FS_CMD].ival = sw[FS_RES].ival = sw[FS_LIS].ival = -1;
         sw.settext(FS_LIS, nullptr);

@@ -122,6 +122,21 @@ int swfilter(switchset &pv, int v, const char *help) {
     return 0;
 }
 
+int swarrayref(const std::string &t, int &lo, int &hi) {
+    std::string ref = t;
+    if (ref.size() == 1 || (ref.size() > 1 && ref[1] == '[')) ref = "\\&" + ref;
+    const int k = arraybounds(ref.c_str(), &lo, &hi);
+    if (k < 0) {
+        vxxprintf("?Bad array: %s\n", t.c_str());
+        return -9;
+    }
+    if (!a_ptr[k]) {
+        vxxprintf("?No such array: %s\n", t.c_str());
+        return -9;
+    }
+    return k;
+}
+
 int swdate(switchset &pv, int v) {
     std::string t;
     int x = swfield("File date-time", "", xxstring, t);
@@ -556,17 +571,8 @@ int doxsend(int cx) {
             x = swfield("Array name (a single letter will do)", "", nullptr, t);
             if (x == -3) break;
             if (x < 0) return x;
-            std::string ref = t;
-            if (ref.size() == 1 || (ref.size() > 1 && ref[1] == '[')) ref = "\\&" + ref;
-            int k = arraybounds(ref.c_str(), &lo, &hi);
-            if (k < 0) {
-                vxxprintf("?Bad array: %s\n", t.c_str());
-                return -9;
-            }
-            if (!a_ptr[k]) {
-                vxxprintf("?No such array: %s\n", t.c_str());
-                return -9;
-            }
+            const int k = swarrayref(t, lo, hi);
+            if (k < 0) return k;
             sndxin = k;
             pv[v].ival = 1;
             pv[SND_CMD].ival = pv[SND_RES].ival = pv[SND_CAL].ival = pv[SND_FIL].ival = 0;
