@@ -1,6 +1,7 @@
 // Remote file lists for the multi-file FTP commands: the listing goes into a temporary
 // file (MLSD when the server lists MLST, else NLST; one fall-back from a refused MLSD)
-// and its names come back one per call, matched here against the pattern.
+// and its names come back one per call, matched here against the pattern.  Under
+// recursion each depth (at most 128) has its own listing file.
 //
 // The listing file's name is removed as soon as it is open unless FTP debugging or the
 // debug log wants it kept.  A name the server sends is checked before it is returned: a

@@ -1,9 +1,14 @@
 // Remote file lists: a listing (MLSD or NLST) fetched into a temporary file and handed out
-// one name at a time, filtered by a pattern, with the MLSD facts of each entry.
+// one name at a time, filtered by a pattern, with the MLSD facts of each entry; the
+// recursive walk through listed directories; the server's directory kept in step with a
+// recursive upload (syncdir).
 //
 // Invariants:
 // - A name from a server is trusted for nothing: ftp_namesafe decides whether it may be
-//   used as a local path, and remote_files never returns one it refuses.
+//   used as a local path, and remote_files never returns one it refuses.  A directory is
+//   entered only when it is one safe segment.
+// - During a walk both current directories follow its depth; a walk given up returns the
+//   local one at once and the server's through mlsunwind.
 // - The returned text lives in a module buffer until the next call.
 #pragma once
 
