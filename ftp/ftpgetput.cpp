@@ -1444,7 +1444,7 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     putpath.clear();
     cdlevel = cdsimlvl = 0;
     o.recurse = recursive != 0;
-    int status = -1, sent = 0, good = 0;
+    int status = -1, good = 0, chosen = 0;
     if (!p.command.empty()) {
         // The command's output is the file; it is never resumed, dated or simulated.
         // It is what the user typed, run as typed: no file name goes into it.
@@ -1461,7 +1461,6 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
         pipesend = 0;
         cmd_quoting = savequote;
         sndfilter = restore.savedfilter;
-        sent = 1;
         good = r >= 0;
         if (r < 0 && !cancelfile && !cancelgroup) ftp_fai++;
     }
@@ -1469,13 +1468,12 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
         if (cancelgroup || status >= 0) break;
         cancelfile = 0;
         if (!putselected(p, f, except)) continue;
+        chosen++;
         const std::string as = p.asname.empty() ? "" : fortemplate(p.asname, f, false);
         o.asname = as.empty() ? nullptr : as.c_str();
         int r = putfile(f.c_str(), o);
-        if (r >= 0 && r != 3) sent++;
         if (r >= 0) good++;
         else if (!cancelfile && !cancelgroup) {
-            sent++;
             ftp_fai++;
             if (puterror) {
                 vxxprintf("?Fatal upload error: %s\n", f.c_str());
@@ -1492,13 +1490,14 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
         }
         if (doftpcdup() <= 0) break;
     }
-    if (files.empty() && p.command.empty()) {
+    // Files the selection switches turned all away are no upload; files putfile passed
+    // over by its own rules (type, date) count as handled.
+    if (chosen == 0 && p.command.empty() && status < 0 && !cancelgroup) {
         vxxprintf("?No files selected\n");
         status = 0;
     }
     if (status >= 0) success = status;
     else if (cancelgroup) success = 0;
-    else if (sent == 0) success = p.group && !files.empty() ? 1 : 0;
     else success = good > 0 ? 1 : 0;
     lastxfer = 2;
     xferstat = success;

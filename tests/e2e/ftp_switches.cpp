@@ -57,6 +57,8 @@ TEST(FtpSwitches, RefusalsSendNothing) {
         {"ftp put *.none", "?No files match - \"*.none\""},
         {"ftp mput a.txt no-such-file", "?File not found - \"no-such-file\""},
         {"ftp put", "?Filename required but not given"},
+        {"ftp mput /except:*.txt *.txt", "?No files selected"},
+        {"ftp put /smaller-than:1 a.txt", "?No files selected"},
         {"mail a.txt someone@example.com", "?Sorry, No MAIL with FTP"},
     };
     Srv srv = peer();
