@@ -9,6 +9,7 @@
 #include "core/zname.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpfile.h"
+#include "ftp/ftplist.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
 #include "ftpservers.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using strings = std::vector<std::string>;
 
 TEST(FtpGetPutTables, SortedWithTheirRows) {
     struct t {
@@ -144,6 +147,48 @@ TEST_F(CommandLine, PutsFilesAndPatternsAndTellsWhatIsMissing) {
     EXPECT_EQ(slurp(srv.user.home + "/up2.dat"), "two\n");
     given({"missing.dat"});
     EXPECT_EQ(cmdlinput(1), 0);
+}
+
+// The server's directory kept in step with a recursive upload: each case a list of local
+// names (from the top, fresh names on the server) and the directory commands sent.
+TEST_F(CommandLine, SyncdirSequences) {
+    struct seq {
+        std::vector<std::string> names;
+        int sim;
+        strings sent;
+        int levels, simlevels;
+        std::string path;
+    };
+    const std::vector<seq> cases = {
+        {{"a/b/f1", "a/c/f2", "g"}, 0,
+         {"CWD a", "MKD a", "CWD a", "CWD b", "MKD b", "CWD b", "CDUP", "CWD c", "MKD c", "CWD c", "CDUP", "CDUP"},
+         0, 0, ""},
+        {{"x/bc/f1", "x/b/f2"}, 0,
+         {"CWD x", "MKD x", "CWD x", "CWD bc", "MKD bc", "CWD bc", "CDUP", "CWD b", "MKD b", "CWD b"}, 2, 0, "x/b"},
+        {{"f0", "f1"}, 0, {}, 0, 0, ""},
+        {{"s/t/f"}, 1, {"CWD s", "CWD t"}, 2, 2, "s/t"},
+    };
+    for (const seq &c : cases) {
+        putpath.clear();
+        cdlevel = cdsimlvl = 0;
+        const size_t before = srv.commands().size();
+        cmdrun::Capture out;
+        for (const auto &n : c.names) EXPECT_EQ(syncdir(n.c_str(), c.sim), 1) << n;
+        strings got;
+        const auto all = srv.commands();
+        for (size_t k = before; k < all.size(); k++)
+            if (all[k].rfind("CWD", 0) == 0 || all[k].rfind("MKD", 0) == 0 || all[k] == "CDUP")
+                got.push_back(all[k]);
+        EXPECT_EQ(got, c.sent) << c.names[0];
+        EXPECT_EQ(cdlevel, c.levels) << c.names[0];
+        EXPECT_EQ(cdsimlvl, c.simlevels) << c.names[0];
+        EXPECT_EQ(putpath, c.path) << c.names[0];
+        while (cdlevel > cdsimlvl) {
+            ASSERT_EQ(doftpcdup(), 1);
+            cdlevel--;
+        }
+    }
+    EXPECT_EQ(syncdir(std::string(4096, 'n').c_str(), 0), -1);
 }
 
 }  // namespace
