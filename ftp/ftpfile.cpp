@@ -19,6 +19,7 @@
 #include "core/zname.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"
+#include "ftp/ftplist.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxfer.h"
@@ -360,14 +361,24 @@ int putfile(const char *local, const ftp_putopts &o) {
     ftp_typ = type;
     binary = type;
 
+    if (o.recurse) {
+        // The server's directory is made the file's own; the name goes without its path.
+        if (syncdir(local, (o.flags & PUT_SIM) != 0) <= 0) {
+            filcnt++;
+            ftscreen(SCR_FILENAME, 'F', pktnum, local);
+            ftscreen(SCR_ST, SCRST_ERROR, 0, "Directory creation failure");
+            return -1;
+        }
+    }
     std::string rname;
     if (o.asname && *o.asname) {
-        rname = evalname(o.asname, local);
-        if (rname.empty()) rname = o.asname;
+        rname = o.asname;
     } else {
+        const char *slash = o.recurse ? std::strrchr(local, '/') : nullptr;
+        const char *from = slash ? slash + 1 : local;
         char buf[NAMEMAX + 1] = "";
-        nzltor(local, buf, cnv, cnv < 0 ? 0 : 1, NAMEMAX);
-        rname = buf[0] ? buf : local;
+        nzltor(from, buf, cnv, cnv < 0 ? 0 : 1, NAMEMAX);
+        rname = buf[0] ? buf : from;
     }
     if (rname.size() > NAMEMAX) rname.resize(NAMEMAX);
     const std::string full = fullpath(local);

@@ -6,6 +6,8 @@
 // commands.
 #pragma once
 
+#include "interp/keywords.h"
+
 #include <ctime>
 
 extern int forcetype;        // /TEXT or /BINARY was given for this command
@@ -27,6 +29,7 @@ struct ftp_putopts {
     int perms = 0;                   // SITE CHMOD with the local permissions
     int lcs = -1, rcs = -1;          // the sets of a translated text transfer
     int flags = 0;
+    bool recurse = false;            // found by recursion: the server's directory follows
 };
 
 // 0 transferred, 1 skipped (the local copy was complete), -1 failed or cancelled.
@@ -50,8 +53,16 @@ bool ftp_scanmdtm(const char *text, struct tm *t);
 // offset cannot be applied.
 bool ftp_timeoffset(const char *text, const char *offset, char out[15]);
 
-// FTP GET, REGET (and GET, REGET at the prompt): one file; DELETE of one plain name; the
-// rest refused.  x: 1 an FTP subcommand (cx an FTP_ code), 0 a top-level command.
+// FTP GET, REGET, MGET, DELETE, MDELETE (and GET, REGET, RETRIEVE, MGET at the prompt).
+// x: 1 an FTP subcommand (cx an FTP_ code), 0 a top-level command (an XX code).
 int doftpget(int cx, int x);
-// FTP PUT, SEND, APPEND (and SEND at the prompt): one file; the rest refused.
+extern const keyword_entry getswi[], delswi[], putswi[];   // the families' switches
+extern const int ngetswi, ndelswi, nputswi;
+
+// The command line's transfers of the files it names (cmlist, nfils): with stay 0 the
+// program ends, with status 0 when all went well and 1 otherwise; with stay 1 the
+// result is returned.
+int cmdlinget(int stay);
+int cmdlinput(int stay);
+// FTP PUT, SEND, APPEND, MPUT (and SEND, MSEND, MOVE, MMOVE, RESEND, CSEND at the prompt).
 int doftpput(int cx, int x);

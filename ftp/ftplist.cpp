@@ -1,6 +1,7 @@
 // Remote file lists for the multi-file FTP commands: the listing goes into a temporary
 // file (MLSD when the server lists MLST, else NLST; one fall-back from a refused MLSD)
-// and its names come back one per call, matched here against the pattern.
+// and its names come back one per call, matched here against the pattern.  Under
+// recursion each depth (at most 128) has its own listing file.
 //
 // The listing file's name is removed as soon as it is open unless FTP debugging or the
 // debug log wants it kept.  A name the server sends is checked before it is returned: a
@@ -19,6 +20,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
+#include "core/xferdisp.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/keywords.h"
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 char mgetmethod = '/';
 int mgetforced = 0;
@@ -36,6 +39,10 @@ long havesize = -1;
 int havetype = 0;
 char *havemdtm = nullptr;
 int rfrc = -1;
+int mlsdepth = 0;
+std::string putpath;
+int cdlevel = 0;
+int cdsimlvl = 0;
 
 namespace {
 
@@ -51,8 +58,15 @@ const keyword_entry ftyptab[] = {
     {"cdir", 3, 0}, {"dir", 2, 0}, {"file", 1, 0}, {"pdir", 4, 0},
 };
 
-std::FILE *listfp = nullptr;
-std::string listname;          // kept when the file's name was not removed
+// One listing per depth of a recursive walk; depth 0 is the command's own list.
+constexpr int MAXDEPTH = 128;
+struct depthlist {
+    std::FILE *fp = nullptr;
+    std::string name;          // kept when the file's name was not removed
+    std::string pattern;       // a wildcard MLSD argument becomes the pattern of its walk
+};
+depthlist lists[MAXDEPTH + 1];
+std::string walkstart;         // the local directory the walk began in
 std::string mdtmbuf;
 char linebuf[LISTLINE];
 std::string namebuf;
@@ -83,14 +97,15 @@ int lookup(const keyword_entry *tab, int n, const std::string &word) {
 // The facts of the last entry go with its list: a later one-file command must not take
 // them for its own file's.
 void closelist() {
-    if (listfp) std::fclose(listfp);
-    listfp = nullptr;
+    depthlist &l = lists[mlsdepth];
+    if (l.fp) std::fclose(l.fp);
+    l.fp = nullptr;
     havesize = -1;
     havetype = 0;
     havemdtm = nullptr;
-    if (!listname.empty()) {
-        if (ftp_deb && !deblog) vxxprintf("(Temporary file %s NOT deleted)\n", listname.c_str());
-        listname.clear();
+    if (!l.name.empty()) {
+        if (ftp_deb && !deblog) vxxprintf("(Temporary file %s NOT deleted)\n", l.name.c_str());
+        l.name.clear();
     }
 }
 
@@ -128,26 +143,31 @@ int fetchlist(const char *arg, const char *pattern) {
                             nullptr, 0, lcs, rcs);
         if (r == 0) break;
         if (mgetforced) {
-            if (ftpcode >= 501 && ftpcode <= 504 && !quiet)
+            // 500 too: a server that does not know the command answers so.
+            if (ftpcode >= 500 && ftpcode <= 504 && !quiet)
                 vxxprintf("?%s: Not supported by server\n", cmd);
         } else if (mlsd) {
-            // The server advertised MLST but will not list: NLST for the rest of this
-            // connection.
-            sfttab[FEAT_MLST] = 0;
-            mlstok = 0;
+            // The server advertised MLST but does not know MLSD: NLST for the rest of
+            // this connection.  Any other refusal is of the argument (MLSD lists only a
+            // directory, and a plain file name is a fair MGET argument): NLST this once.
+            if (ftpcode == 500 || ftpcode == 502) {
+                sfttab[FEAT_MLST] = 0;
+                mlstok = 0;
+            }
             mgetmethod = '/';
             continue;
         }
         unlink(name.c_str());
         return -2;
     }
-    listfp = std::fopen(name.c_str(), "r");
-    if (!listfp) {
+    depthlist &l = lists[mlsdepth];
+    l.fp = std::fopen(name.c_str(), "r");
+    if (!l.fp) {
         if (!fdispla || ftp_deb) vxxprintf("?Can't find list of remote files, oops\n");
         unlink(name.c_str());
         return -9;
     }
-    if (ftp_deb || deblog) listname = name;
+    if (ftp_deb || deblog) l.name = name;
     else unlink(name.c_str());
     if (ftp_deb) vxxprintf("LISTFILE: %s\n", name.c_str());
     return 1;
@@ -209,12 +229,59 @@ int ftp_namesafe(const char *name) {
     return s != "." ? 1 : 0;
 }
 
+namespace {
+
+void unsafe(const char *name) {
+    std::string s = shown(name);
+    vxxprintf("?Unsafe name from server skipped: \"%s\"\n", s.c_str());
+    dodebug(DEB_LABEL, ("FTP unsafe name skipped: " + s).c_str());
+}
+
+// A walk given up below its start: every list closed, the local directory back where the
+// walk began and the server's levels owed (mlsunwind sends them); rfrc -9.
+char *abandon() {
+    mlsreset();
+    rfrc = -9;
+    return nullptr;
+}
+
+int owedcdup = 0;   // server levels an abandoned walk still has to climb
+
+// Enters a listed directory on both sides; false after the walk was given up.
+bool descend(const char *dir) {
+    if (mlsdepth >= MAXDEPTH) {
+        vxxprintf("MAX DIRECTORY STACK DEPTH EXCEEDED: %d\n", mlsdepth);
+        return false;
+    }
+    mlsdepth++;
+    vxxprintf("RECURSING [%s](%d)...\n", dir, mlsdepth);
+    if (doftpcwd(dir, 0) <= 0) {
+        vxxprintf("?CWD failed: [%s] Depth=%d\n", dir, mlsdepth);
+        mlsdepth--;
+        return false;
+    }
+    std::string local = std::string(dir) + "/";
+    if (zmkdir(local.c_str()) < 0 || !isdir(local.c_str()) || !zchdir(local.c_str())) {
+        vxxprintf("?mkdir failed: [%s] Depth=%d\n", dir, mlsdepth);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 char *remote_files(int newquery, const char *arg, const char *pattern) {
     rfrc = -1;
-    if (newquery && listfp) closelist();
-    std::string pat = pattern ? pattern : "";
-    if (!listfp) {
+    if (newquery && lists[mlsdepth].fp) closelist();
+    if (newquery && mlsdepth == 0) {
+        mlsunwind();
+        const char *d = zgtdir();
+        walkstart = d ? d : "";
+    }
+    if (!lists[mlsdepth].fp) {
+        std::string pat = pattern ? pattern : "";
         if (int r = fetchlist(arg, pattern); r < 0) {
+            if (mlsdepth > 0) return abandon();
             rfrc = r;
             return nullptr;
         }
@@ -222,20 +289,26 @@ char *remote_files(int newquery, const char *arg, const char *pattern) {
             if (pat.empty() && iswild(arg)) pat = arg;
             else if (newquery) doftpcwd(arg, 0);
         }
+        lists[mlsdepth].pattern = pat;
     }
-    // The pattern a wildcard MLSD argument became stays for the next calls.
-    static std::string mlsdpat;
-    if (newquery) mlsdpat = pat;
-    else if (pat.empty()) pat = mlsdpat;
     for (;;) {
-        if (!std::fgets(linebuf, sizeof linebuf, listfp)) {
+        depthlist &l = lists[mlsdepth];
+        if (!std::fgets(linebuf, sizeof linebuf, l.fp)) {
             closelist();
-            rfrc = -3;
-            return nullptr;
+            if (mlsdepth == 0) {
+                rfrc = -3;
+                return nullptr;
+            }
+            mlsdepth--;
+            vxxprintf("POPPING(%d)...\n", mlsdepth);
+            doftpcdup();
+            zchdir("..");
+            continue;
         }
         size_t n = std::strlen(linebuf);
         if (n == sizeof linebuf - 1 && linebuf[n - 1] != '\n') {
             vxxprintf("?BUFFER OVERFLOW -- FTP NLST or MLSD string longer than %d\n", LISTLINE);
+            if (mlsdepth > 0) return abandon();
             closelist();
             rfrc = -9;
             return nullptr;
@@ -250,15 +323,25 @@ char *remote_files(int newquery, const char *arg, const char *pattern) {
         if (mgetmethod == '0') {
             name = parsefacts(linebuf);
             if (!name) continue;
-            if (havetype == 2 || havetype == 3 || havetype == 4) continue;   // no recursion here
-            if (havetype == 1 && !matches(pat.c_str(), name)) continue;
-        } else if (!*name || !matches(pat.c_str(), name)) {
+            if (havetype == 3 || havetype == 4) continue;
+            if (havetype == 2) {
+                if (!recursive) continue;
+                // A directory to enter is one segment below this one, never a path.
+                if (!ftp_namesafe(name) || std::strchr(name, '/')) {
+                    unsafe(name);
+                    continue;
+                }
+                const std::string dir = name;
+                const std::string pat = l.pattern;
+                if (!descend(dir.c_str())) return abandon();
+                return remote_files(1, nullptr, pat.c_str());
+            }
+            if (havetype == 1 && !matches(l.pattern.c_str(), name)) continue;
+        } else if (!*name || !matches(l.pattern.c_str(), name)) {
             continue;
         }
         if (!ftp_namesafe(name)) {
-            std::string s = shown(name);
-            vxxprintf("?Unsafe name from server skipped: \"%s\"\n", s.c_str());
-            dodebug(DEB_LABEL, ("FTP unsafe name skipped: " + s).c_str());
+            unsafe(name);
             continue;
         }
         namebuf = name;
@@ -267,6 +350,103 @@ char *remote_files(int newquery, const char *arg, const char *pattern) {
 }
 
 void mlsreset() {
-    closelist();
+    const int entered = mlsdepth;
+    for (int d = mlsdepth; d >= 0; d--) {
+        mlsdepth = d;
+        closelist();
+        lists[d].pattern.clear();
+    }
+    mlsdepth = 0;
+    if (entered > 0) {
+        owedcdup += entered;
+        if (!walkstart.empty()) zchdir(walkstart.c_str());
+    }
     rfrc = -1;
+}
+
+void mlsunwind() {
+    while (owedcdup > 0) {
+        owedcdup--;
+        if (!connected || doftpcdup() <= 0) {
+            owedcdup = 0;
+            break;
+        }
+    }
+}
+
+// ---- Recursive uploads: the server's directory kept in step with the local one ---------
+
+namespace {
+
+void announce(const char *what, const std::string &name) {
+    if (!fdispla) return;
+    if (fdispla == XYFD_B) vxxprintf("%s %s\n", what, name.c_str());
+    else ftscreen(SCR_ST, SCRST_MESSAGE, 0, (std::string(what) + " " + name).c_str());
+}
+
+std::vector<std::string> segments(const std::string &path) {
+    std::vector<std::string> v;
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > at) v.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return v;
+}
+
+}  // namespace
+
+int syncdir(const char *local, int sim) {
+    if (!local) return 0;
+    const std::string name = local;
+    if (name.size() >= 4096) return -1;
+    const bool isd = isdir(local) > 0;
+    std::string newdir = name;
+    if (!isd) {
+        size_t slash = name.rfind('/');
+        newdir = slash == std::string::npos ? "" : name.substr(0, slash);
+    }
+    if (newdir == putpath) {
+        if (!isd) return 1;
+        if (doftpcwd(local, 0) > 0) {
+            doftpcdup();
+            return 1;
+        }
+        if (sim) {
+            announce("WOULD CREATE DIRECTORY", name);
+            return 0;
+        }
+        if (doftpxmkd(local, 0) <= 0) return 0;
+        announce("CREATED DIRECTORY", name);
+        return 1;
+    }
+    const std::vector<std::string> from = segments(putpath), to = segments(newdir);
+    size_t common = 0;
+    while (common < from.size() && common < to.size() && from[common] == to[common]) common++;
+    for (size_t i = common; i < from.size(); i++) {
+        if (sim && cdsimlvl > 0) {
+            cdsimlvl--;
+        } else if (doftpcdup() <= 0) {
+            return 0;
+        }
+        cdlevel--;
+    }
+    for (size_t i = common; i < to.size(); i++) {
+        const std::string &seg = to[i];
+        if (doftpcwd(seg.c_str(), 0) <= 0) {
+            if (sim) {
+                announce("WOULD CREATE DIRECTORY", name);
+                cdsimlvl++;
+            } else {
+                if (doftpxmkd(seg.c_str(), 0) <= 0) return 0;
+                announce("CREATED DIRECTORY", seg);
+                if (doftpcwd(seg.c_str(), 0) <= 0) return 0;
+            }
+        }
+        cdlevel++;
+    }
+    putpath = newdir;
+    return 1;
 }

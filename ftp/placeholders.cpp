@@ -76,7 +76,3 @@ int ssl_dataconn() {
     ftp_dataclose();
     return -1;
 }
-
-// Least behaviour until the command-line transfers are built: they fail.
-int cmdlinget(int) { return -1; }
-int cmdlinput(int) { return -1; }

@@ -35,7 +35,3 @@ int sec_unseal_reply(int code, const char *b64, char *out, int size);
 
 // TLS on the data connection: refused until it is built; the socket or -1.
 int ssl_dataconn();
-
-// Command line (a URL or the FTP personality): its file transfers.
-int cmdlinget(int stay);     // downloads the files named on the command line
-int cmdlinput(int stay);     // uploads them

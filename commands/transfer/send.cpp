@@ -122,6 +122,39 @@ int swfilter(switchset &pv, int v, const char *help) {
     return 0;
 }
 
+int swarrayref(const std::string &t, int &lo, int &hi) {
+    std::string ref = t;
+    if (ref.size() == 1 || (ref.size() > 1 && ref[1] == '[')) ref = "\\&" + ref;
+    const int k = arraybounds(ref.c_str(), &lo, &hi);
+    if (k < 0) {
+        vxxprintf("?Bad array: %s\n", t.c_str());
+        return -9;
+    }
+    if (!a_ptr[k]) {
+        vxxprintf("?No such array: %s\n", t.c_str());
+        return -9;
+    }
+    return k;
+}
+
+int swdate(switchset &pv, int v) {
+    std::string t;
+    int x = swfield("File date-time", "", xxstring, t);
+    if (x == -3 || (x >= 0 && t.empty())) {
+        vxxprintf("?Date-time required\n");
+        return -9;
+    }
+    if (x < 0) return x;
+    const char *d = cmcvtdate(unbrace(t).c_str(), 1);
+    if (!d) {
+        vxxprintf("?%s - \"%s\"\n", cmdatemsg ? cmdatemsg : "Invalid date or time", t.c_str());
+        return -9;
+    }
+    pv.settext(v, d);
+    pv[v].ival = 1;
+    return 0;
+}
+
 int swcount(const char *help, const char *dflt, long max, long &out) {
     std::string t;
     int x = swfield(help, dflt, xxstring, t);
@@ -431,23 +464,10 @@ int doxsend(int cx) {
         case SND_BEF:
         case SND_AFT:
         case SND_NAF:
-        case SND_NBE: {
-            x = swfield("File date-time", "", xxstring, t);
-            if (x == -3 || (x >= 0 && t.empty())) {
-                vxxprintf("?Date-time required\n");
-                return -9;
-            }
+        case SND_NBE:
+            x = swdate(pv, v);
             if (x < 0) return x;
-            const char *d = cmcvtdate(unbrace(t).c_str(), 1);
-            if (!d) {
-                vxxprintf("?%s - \"%s\"\n", cmdatemsg ? cmdatemsg : "Invalid date or time",
-                          t.c_str());
-                return -9;
-            }
-            pv.settext(v, d);
-            pv[v].ival = 1;
             break;
-        }
         case SND_PRI:
             if (inserver && srvdenied(en_pri)) {
                 vxxprintf("?Sorry, sending files for printing is disabled\n");
@@ -551,17 +571,8 @@ int doxsend(int cx) {
             x = swfield("Array name (a single letter will do)", "", nullptr, t);
             if (x == -3) break;
             if (x < 0) return x;
-            std::string ref = t;
-            if (ref.size() == 1 || (ref.size() > 1 && ref[1] == '[')) ref = "\\&" + ref;
-            int k = arraybounds(ref.c_str(), &lo, &hi);
-            if (k < 0) {
-                vxxprintf("?Bad array: %s\n", t.c_str());
-                return -9;
-            }
-            if (!a_ptr[k]) {
-                vxxprintf("?No such array: %s\n", t.c_str());
-                return -9;
-            }
+            const int k = swarrayref(t, lo, hi);
+            if (k < 0) return k;
             sndxin = k;
             pv[v].ival = 1;
             pv[SND_CMD].ival = pv[SND_RES].ival = pv[SND_CAL].ival = pv[SND_FIL].ival = 0;

@@ -1,5 +1,5 @@
-// Helpers the transfer handlers share (SEND, GET, REMOTE and their settings); not for
-// use outside commands/transfer.
+// Helpers the transfer handlers share (SEND, GET, REMOTE and their settings, and the FTP
+// client's GET and PUT families).
 #pragma once
 
 #include <string>
@@ -20,6 +20,12 @@ int swtext(switchset &pv, int v, const char *help, preprocessor_fn f, const char
 // An /EXCEPT pattern (required, at most 256 characters) stored in slot v: 0, -9 or the
 // parser's negative code.
 int swexcept(switchset &pv, int v);
+// A date-time switch (/AFTER and its kin) converted and stored in slot v: 0, -9 after
+// "?Date-time required" or the date's message, or the parser's negative code.
+int swdate(switchset &pv, int v);
+// The array an /ARRAY value names ("a", "a[2:3]" or "\&a[...]"): its index with the
+// bounds given (-1 when not), or -9 after "?Bad array" or "?No such array".
+int swarrayref(const std::string &text, int &lo, int &hi);
 // A /FILTER text (refused without shell access, and without a file-name variable) stored
 // in slot v: 0, -9 or the parser's negative code.
 int swfilter(switchset &pv, int v, const char *help);

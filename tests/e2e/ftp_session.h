@@ -121,4 +121,30 @@ inline void allok(const Outcome &o) {
     for (size_t i = 0; i < o.ok.size(); i++) EXPECT_EQ(o.ok[i], 1) << "step " << i << "\n" << o.output;
 }
 
+// The program at its prompt, logged in to the server, in cwd.
+inline std::unique_ptr<e2e::PtyProcess> interactive(Srv &srv, const e2e::TempDir &cwd,
+                                                    const std::string &setup = "") {
+    e2e::RunOptions opt;
+    opt.cwd = cwd.path();
+    auto p = std::make_unique<e2e::PtyProcess>(std::vector<std::string>{e2e::build_path(), "-Y"}, opt);
+    EXPECT_TRUE(p->started());
+    EXPECT_TRUE(p->expect(">"));
+    p->sendline("set ftp autologin off");
+    p->sendline("set transfer display none");
+    if (!setup.empty()) p->sendline(setup);
+    p->sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
+    p->sendline(srv.login);
+    EXPECT_TRUE(p->expect("Default transfer mode", 10000)) << p->output();
+    return p;
+}
+
+// Waits until the file has grown past n bytes (or a few seconds have gone).
+inline void grown(e2e::PtyProcess &p, const std::string &path, off_t n) {
+    for (int i = 0; i < 200; i++) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && st.st_size > n) return;
+        p.drain(50);
+    }
+}
+
 }  // namespace ftpe2e

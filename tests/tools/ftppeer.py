@@ -27,7 +27,8 @@ Modes (--mode, comma-separated):
   reset=N                a download's data connection is reset after N bytes, then 226
   nomlsd                 MLSD is answered 500 (while FEAT still lists MLST)
   badnames               NLST and MLSD listings end with names that climb out of the
-                         directory, are absolute or hold a control character
+                         directory, are absolute or hold a control character (MLSD
+                         also with such directories)
 Extra commands: ACCT; SITE IDLE [n]; SITE UMASK [m]; SITE DROP (421, then the connection
 is closed); SITE HANGUP (closed without a reply); SITE SLOW (a 150 reply, then 200);
 SITE MULTI (a 200 reply whose middle lines look like its end); SITE STALL (no reply at
@@ -166,6 +167,10 @@ def main():
                 bad = ["..", "../evil", "/tmp/evil", "sub/../../evil", "ctl\x01name", "."]
                 fmt = "type=file;size=1; %s\r\n" if cmd == "MLSD" else "%s\r\n"
                 data += "".join(fmt % b for b in bad).encode()
+                if cmd == "MLSD":
+                    # Directories a recursive walk must not enter.
+                    dirs = ["../up", "/abs", "two/levels", ".."]
+                    data += "".join("type=dir; %s\r\n" % d for d in dirs).encode()
             return FTPHandler.push_dtp_data(self, data, isproducer, file, cmd)
 
         def process_command(self, cmd, *args, **kwargs):
