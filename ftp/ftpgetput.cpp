@@ -739,7 +739,7 @@ struct nameiter {
     bool refusedmethod = false;
     std::string spec;
     explicit nameiter(getcmd &c) : g(c) {}
-    // The next name, false at the end; spec is the specification it came from.
+    // The next name, false at the end; spec is the name or pattern it came from.
     bool next(std::string &name) {
         const char *pat = g.sw[FS_MAT].text;
         if (g.variant == GV_GET) {
@@ -1154,7 +1154,7 @@ int parseput(putcmd &p) {
     return cmcfm();
 }
 
-// The local files of the command: each specification expanded; -9 after the message.
+// The local files of the command: each name or pattern expanded; -9 after the message.
 int putfiles(putcmd &p, std::vector<std::string> &files) {
     int flags = ZX_FILONLY;
     if (recursive) flags |= ZX_RECURSE;

@@ -175,7 +175,7 @@ void external() {
         vxxprintf("?Sorry, no external protocol defined for %s\r\n", p.name);
         return;
     }
-    // The file specification of a send, the as-name of a receive; quoted for the shell.
+    // The file name or pattern of a send, the as-name of a receive; quoted for the shell.
     const char *arg = nullptr;
     if (myjob == 's') arg = (cmarg && *cmarg) ? cmarg : (nfils > 0 && cmlist) ? cmlist[0] : nullptr;
     else if (cmarg2 && *cmarg2) arg = cmarg2;

@@ -61,7 +61,7 @@ static int gnf_idx = 0;              // next entry of cmlist
 static bool gnf_fromlist = false;    // the expansion being handed out came from a list entry
 static bool gnf_pipedone = false;    // the pipe's one pseudo-file was handed out
 static bool gnf_listopen = false;    // the list file is open on ZMISCFILE
-static bool gnf_spec = false;        // cmarg is a file specification still to expand
+static bool gnf_spec = false;        // cmarg is a file pattern still to expand
 static bool gnf_specxp = false;      // the file pattern's own expansion is being handed out
 static char *onelist[2];             // cmlist for a send of standard input
 
@@ -252,7 +252,7 @@ int gnfile() {
         return 1;
     }
     if (gnf_spec) {
-        // One specification in cmarg (nfils -1): expanded here, never a stale list.
+        // One pattern in cmarg (nfils -1): expanded here, never a stale list.
         gnf_spec = false;
         int r = tryentry(cmarg ? cmarg : "");
         if (r != 2) return r == 1 || r == -5 ? r : 0;

@@ -244,7 +244,7 @@ int doxget(int cx) {
     }
     std::string spec = unbrace(line);
     // A name with a blank that came in braces or quotes asks for one file: the server takes
-    // an unenclosed specification with blanks for a list of names, so it goes in braces.
+    // an unenclosed name with blanks for a list of names, so it goes in braces.
     const std::string shown = spec;
     if (spec != line && spec.find_first_of(" \t") != std::string::npos)
         spec = "{" + spec + "}";

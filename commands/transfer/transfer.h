@@ -54,7 +54,7 @@ extern const int nrmt;
 
 // The send list of ADD SEND-LIST, read by the file sender while addlist is set.
 struct sendlist_node {
-    char *name;            // fully qualified file specification (may hold wildcards)
+    char *name;            // fully qualified file name (may hold wildcards)
     int mode;              // transfer mode, copied into binary: 0 text, 1 binary
     char *asname;          // as-name or as-name template, NULL none
     sendlist_node *next;   // NULL at the end

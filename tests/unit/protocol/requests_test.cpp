@@ -58,7 +58,7 @@ TEST_F(Client, OptionPacketsCarryTheirItemsAndEnd) {
     EXPECT_EQ(v[0].type, 'O');
     EXPECT_EQ(v[0].data, "O!2M!1F%a.txt@ ");
 
-    // A specification of 95 characters or more has the long length form (character 22
+    // A file name of 95 characters or more has the long length form (character 22
     // sent as the control prefix and "V").
     std::string longname(100, 'n');
     vxstrncpy(spec, longname.c_str(), sizeof spec);

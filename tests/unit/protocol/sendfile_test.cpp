@@ -107,9 +107,9 @@ TEST_F(SendTest, FileListExpansion) {
     sndsmaller = -1;
 }
 
-// A specification in cmarg (as a server's GET gives it, after expanding it itself to count
+// A pattern in cmarg (as a server's GET gives it, after expanding it itself to count
 // the matches): each match once, whatever the shared list of matches still holds.
-TEST_F(SendTest, SpecificationSendsEachMatchOnce) {
+TEST_F(SendTest, PatternSendsEachMatchOnce) {
     for (const char *f : {"m1.dat", "m2.dat", "x.txt"}) spit(f, f);
     struct {
         const char *spec;
@@ -163,7 +163,7 @@ TEST_F(SendTest, StandardInputAndPipes) {
     EXPECT_EQ(walk(), "named 0");
     EXPECT_STREQ(cmarg2, "");
 
-    // One specification in cmarg, as the SEND command leaves a pattern.
+    // One pattern in cmarg, as the SEND command leaves a pattern.
     spit("p1", "1");
     spit("p2", "2");
     char spec[] = "p*";
