@@ -291,12 +291,7 @@ int empty(int fd, int fd2, int secs) {
 }
 
 void ftp_dataclose() {
-    if (ssl_ftp_data_con) {
-        SSL_shutdown(ssl_ftp_data_con);
-        SSL_free(ssl_ftp_data_con);
-        ssl_ftp_data_con = nullptr;
-    }
-    ssl_ftp_data_active_flag = 0;
+    ftp_tls_dataclose();
     if (dout >= 0 && dout != ftpdata) close(dout);
     dout = -1;
     dropdata();

@@ -261,8 +261,15 @@ int scommand(const char *line) {
 }
 
 int ftp_auth() {
-    if (ssl_ftp_proxy) return 0;
     if (auth_type) return 1;
+    if (ssl_ftp_proxy) {
+        // TLS from the start: nothing to negotiate, but servers still want PBSZ and PROT
+        // before they protect the data.
+        auth_type = mech_tls;
+        ftp_dpl = 1;
+        ftp_cpl = 3;
+        return 1;
+    }
     bool accepted = false;   // a mechanism was accepted on this connection
     for (int i = 0; i < 8 && ftp_auth_type[i]; i++) {
         if (!connected) break;
@@ -397,7 +404,8 @@ int fts_cpl(int level) {
 }
 
 int ftp_dplok() {
-    if (ftp_dpl >= ftp_dpl_want || (ftp_dpl >= 3 && ftp_dpl_want >= 3)) return 1;
+    // An implicit-TLS connection has TLS on every data connection whatever PROT said.
+    if (ftp_dpl >= ftp_dpl_want || (ftp_dpl >= 3 && ftp_dpl_want >= 3) || ssl_ftp_proxy) return 1;
     vxxprintf("?The server did not accept data protection level %s: nothing is sent in the "
               "clear (SET FTP DATA-PROTECTION-LEVEL CLEAR to allow it)\n",
               ftp_dpl_want == 2 ? "SAFE" : "PRIVATE");

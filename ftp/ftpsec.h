@@ -41,6 +41,7 @@ int ftp_dplok();
 int sec_unseal_reply(int code, const char *b64, char *out, int size);
 // TLS on the data connection: the socket, or -1 (closed).
 int ssl_dataconn();
+void ftp_tls_dataclose();        // ends TLS on the data connection with a TLS close
 
 // Base64 (decode 0 encodes, 1 decodes): inlen bytes of in (decoding also stops at NUL or
 // '='); *outlen holds out's capacity and becomes the length produced (encoding writes a

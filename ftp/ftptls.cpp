@@ -20,10 +20,32 @@
 #include <openssl/ssl.h>
 
 #include <cstdio>
+#include <deque>
+#include <poll.h>
 
 namespace {
 
 bool refused_cert = false;
+
+// TLS 1.3 tickets the server gave, newest last: servers that keep their sessions take each
+// ticket once, so every data connection resumes with one not used before.
+std::deque<SSL_SESSION *> tickets;
+constexpr size_t MAXTICKETS = 8;
+
+int newticket(SSL *con, SSL_SESSION *s) {
+    if (SSL_version(con) < TLS1_3_VERSION) return 0;
+    tickets.push_back(s);
+    if (tickets.size() > MAXTICKETS) {
+        SSL_SESSION_free(tickets.front());
+        tickets.pop_front();
+    }
+    return 1;
+}
+
+void droptickets() {
+    for (SSL_SESSION *s : tickets) SSL_SESSION_free(s);
+    tickets.clear();
+}
 
 void freecon(ssl_st *&c) {
     if (!c) return;
@@ -57,12 +79,14 @@ int ssl_auth() {
     ssl_ftp_data_active_flag = 0;
     freecon(ssl_ftp_con);
     ssl_ftp_active_flag = 0;
+    droptickets();
     SSL_CTX_free(ssl_ftp_ctx);
     ssl_ftp_ctx = tls_client_ctx_new("4");
     if (ssl_ftp_ctx) {
         // The data connection's reads block on their socket: a record that carried no data
         // (a TLS 1.3 ticket) is read past rather than taken as the end of the data.
         SSL_CTX_set_mode(ssl_ftp_ctx, SSL_MODE_AUTO_RETRY);
+        SSL_CTX_sess_set_new_cb(ssl_ftp_ctx, newticket);
         ssl_ftp_con = tls_client_con_new(ssl_ftp_ctx, ftp_user_host);
     }
     if (!ssl_ftp_con || !tls_load_certs(nullptr, ssl_ftp_con, 0)) {
@@ -93,19 +117,42 @@ int ssl_auth() {
     return 1;
 }
 
-int ssl_dataconn() {
-    if (ssl_ftp_data_con) {
-        SSL_shutdown(ssl_ftp_data_con);
-        freecon(ssl_ftp_data_con);
+void ftp_tls_dataclose() {
+    if (!ssl_ftp_data_con) return;
+    SSL *con = ssl_ftp_data_con;
+    // Under TLS 1.3 the server's ticket for the next data connection comes before its
+    // close: after ours, its records are read until it closes or falls silent.
+    if (SSL_shutdown(con) == 0 && SSL_version(con) >= TLS1_3_VERSION) {
+        const int fd = SSL_get_fd(con);
+        char junk[4096];
+        for (int i = 0; i < 64; i++) {
+            pollfd p{fd, POLLIN, 0};
+            if (fd < 0 || poll(&p, 1, 2000) <= 0) break;
+            int n = SSL_read(con, junk, sizeof junk);
+            if (n <= 0 && SSL_get_error(con, n) != SSL_ERROR_WANT_READ) break;
+        }
     }
+    ERR_clear_error();
+    freecon(ssl_ftp_data_con);
     ssl_ftp_data_active_flag = 0;
+}
+
+int ssl_dataconn() {
+    ftp_tls_dataclose();
     ssl_ftp_data_con = ssl_ftp_ctx ? tls_client_con_new(ssl_ftp_ctx, ftp_user_host) : nullptr;
     if (!ssl_ftp_data_con || !tls_load_certs(nullptr, ssl_ftp_data_con, 0)) {
         vxxfprintf(stderr, "ftp: SSL_connect DATA error: %s\n", liberror().c_str());
         ftp_dataclose();
         return -1;
     }
-    if (SSL_SESSION *s = ssl_ftp_con ? SSL_get1_session(ssl_ftp_con) : nullptr) {
+    SSL_SESSION *s = nullptr;
+    if (!tickets.empty()) {
+        s = tickets.back();
+        tickets.pop_back();
+    } else if (ssl_ftp_con) {
+        s = SSL_get1_session(ssl_ftp_con);
+    }
+    if (s) {
         SSL_set_session(ssl_ftp_data_con, s);
         SSL_SESSION_free(s);
     }

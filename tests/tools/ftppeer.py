@@ -52,7 +52,13 @@ def main():
     ap.add_argument("--anon")
     ap.add_argument("--mode", default="")
     ap.add_argument("--host", default="127.0.0.1")
+    # A PEM file with certificate and key: AUTH TLS, forced for the log-in and the data.
+    ap.add_argument("--tls")
     a = ap.parse_args()
+    Base = FTPHandler
+    if a.tls:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+        Base = TLS_FTPHandler
 
     modes = {}
     for m in filter(None, a.mode.split(",")):
@@ -69,7 +75,7 @@ def main():
     if a.anon:
         auth.add_anonymous(a.anon)
 
-    cmds = dict(proto_cmds)
+    cmds = dict(Base.proto_cmds)
 
     def cmd(name, arg, auth_needed=True):
         cmds[name] = dict(perm=None, auth=auth_needed, arg=arg, help="Syntax: %s" % name)
@@ -126,8 +132,10 @@ def main():
         dtp = Throttled
     if "reset" in modes:
         dtp = ResetDTP
+    if a.tls:
+        dtp = TLS_DTPHandler
 
-    class Handler(FTPHandler):
+    class Handler(Base):
         proto_cmds = cmds
         dtp_handler = dtp
         unicode_errors = "surrogateescape"
@@ -146,11 +154,11 @@ def main():
                     self.push("220-%s\r\n" % ln)
                 self.respond("220 %s" % lines[-1])
             else:
-                FTPHandler.handle(self)
+                Base.handle(self)
 
         def pre_process_command(self, line, cmd, arg):
             log.write(shown(line) + "\n")
-            return FTPHandler.pre_process_command(self, line, cmd, arg)
+            return Base.pre_process_command(self, line, cmd, arg)
 
         def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
             if "badnames" in modes and cmd in ("NLST", "MLSD"):
@@ -166,7 +174,7 @@ def main():
                 bad = ["..", "../evil", "/tmp/evil", "sub/../../evil", "ctl\x01name", "."]
                 fmt = "type=file;size=1; %s\r\n" if cmd == "MLSD" else "%s\r\n"
                 data += "".join(fmt % b for b in bad).encode()
-            return FTPHandler.push_dtp_data(self, data, isproducer, file, cmd)
+            return Base.push_dtp_data(self, data, isproducer, file, cmd)
 
         def process_command(self, cmd, *args, **kwargs):
             if "nomlsd" in modes and cmd == "MLSD":
@@ -195,7 +203,7 @@ def main():
                 self._make_eport(self.remote_ip, self.remote_port)
             if "stray" in modes and cmd in ("PORT", "EPRT") and args and args[0]:
                 self.stray(cmd, args[0])
-            return FTPHandler.process_command(self, cmd, *args, **kwargs)
+            return Base.process_command(self, cmd, *args, **kwargs)
 
         def stray(self, cmd, arg):
             try:
@@ -215,7 +223,7 @@ def main():
 
         def ftp_PASV(self, line):
             if "pasvaddr" not in modes and "pasvtext" not in modes:
-                return FTPHandler.ftp_PASV(self, line)
+                return Base.ftp_PASV(self, line)
             real = self.respond
             def respond(text, logfun=None):
                 if text.startswith("227"):
@@ -229,10 +237,16 @@ def main():
                 self.respond = real
                 return real(text)
             self.respond = respond
-            return FTPHandler.ftp_PASV(self, line)
+            return Base.ftp_PASV(self, line)
+
+        def ftp_PROT(self, line):
+            if "noprot" in modes and line.upper() != "C":
+                self.respond("536 PROT %s not supported." % line)
+            else:
+                Base.ftp_PROT(self, line)
 
         def ftp_TYPE(self, line):
-            FTPHandler.ftp_TYPE(self, line)
+            Base.ftp_TYPE(self, line)
             if "rawascii" in modes:
                 self._current_type = "i"
 
@@ -241,7 +255,7 @@ def main():
                 self.username = line
                 self.handle_auth_success(homes.get("nopass", a.anon or "/"), "", "Welcome.")
                 return
-            FTPHandler.ftp_USER(self, line)
+            Base.ftp_USER(self, line)
 
         def ftp_PASS(self, line):
             if self.username == "acct" and not self.authenticated:
@@ -253,7 +267,7 @@ def main():
                 self.pending_acct = line
                 self.respond("332 Need account for login.")
                 return
-            FTPHandler.ftp_PASS(self, line)
+            Base.ftp_PASS(self, line)
 
         def ftp_ACCT(self, line):
             if self.pending_acct is not None:
@@ -267,19 +281,19 @@ def main():
             if "syst" in modes:
                 self.respond("215 %s" % modes["syst"])
             else:
-                FTPHandler.ftp_SYST(self, line)
+                Base.ftp_SYST(self, line)
 
         def ftp_MDTM(self, path):
             if "mdtm" in modes:
                 self.respond("213 %s" % modes["mdtm"])
             else:
-                FTPHandler.ftp_MDTM(self, path)
+                Base.ftp_MDTM(self, path)
 
         def ftp_OPTS(self, line):
             if line.upper() == "UTF8 ON":
                 self.respond("200 Always in UTF8 mode.")
             else:
-                FTPHandler.ftp_OPTS(self, line)
+                Base.ftp_OPTS(self, line)
 
         def ftp_SITE_IDLE(self, line):
             if line:
@@ -312,6 +326,10 @@ def main():
             self.respond("200 Last line.")
 
     Handler.authorizer = auth
+    if a.tls:
+        Handler.certfile = a.tls
+        Handler.tls_control_required = True
+        Handler.tls_data_required = "noprot" not in modes
     logging.basicConfig(level=logging.CRITICAL)
     server = FTPServer((a.host, 0), Handler)
     sys.stdout.write("PORT %d\n" % server.address[1])
