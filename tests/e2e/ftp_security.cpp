@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -196,6 +198,178 @@ TEST(FtpSecurity, AuthtypeSsl) {
     EXPECT_TRUE(o.sentline("AUTH SSL"));
     EXPECT_FALSE(o.sentline("AUTH TLS"));
     EXPECT_TRUE(slurp(run.dir.file("f")) == randbytes(20000, 5));
+}
+
+// ---- GSSAPI ------------------------------------------------------------------------------
+
+// tests/tools/gssftp.py with the test realm's ftp/localhost key, alice's ticket in the
+// realm's cache, and a script run with the realm's environment.
+struct GssRig {
+    krbtest::Realm *realm = nullptr;
+    std::string why;
+    e2e::TempDir dir;
+    std::unique_ptr<tlscerts::Peer> srv;
+    int port = 0;
+
+    bool start(const std::string &modes) {
+        realm = krbtest::shared_realm(why);
+        if (!realm) return false;
+        e2e::RunOptions o;
+        o.env = realm->env();
+        auto k = e2e::run({"/usr/bin/kinit", krbtest::Realm::user},
+                          std::string(krbtest::Realm::password) + "\n", o);
+        if (k.status != 0) {
+            why = "kinit: " + k.output;
+            return false;
+        }
+        mkdir(dir.file("root").c_str(), 0755);
+        std::vector<std::string> av{"/usr/bin/env"};
+        for (const auto &e : realm->env()) av.push_back(e);
+        for (const std::string &a : {std::string("/usr/bin/python3"),
+                                     e2e::source_path("tests/tools/gssftp.py"),
+                                     "--log=" + dir.file("commands.log"), "--root=" + root(),
+                                     "--mode=" + modes})
+            av.push_back(a);
+        srv = std::make_unique<tlscerts::Peer>(av, dir.file("server.out"));
+        tlscerts::wait_for([&] { return srv->log().find("PORT ") != std::string::npos; });
+        std::string out = srv->log();
+        size_t at = out.find("PORT ");
+        if (at == std::string::npos) {
+            why = "gssftp.py did not start: " + out;
+            return false;
+        }
+        port = std::atoi(out.c_str() + at + 5);
+        return port > 0;
+    }
+    std::string root() const { return dir.file("root"); }
+    std::vector<std::string> commands() const {
+        std::vector<std::string> v;
+        std::istringstream in(slurp(dir.file("commands.log")));
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+    Outcome session(e2e::ScriptRun &run, const std::vector<std::string> &cmds,
+                    const std::string &setup = "") {
+        std::string text = "set ftp autologin off\nset transfer display none\n" + setup +
+                           "ftp open localhost " + std::to_string(port) + "\nif fail exit 3\n" +
+                           "ftp user alice Gss-pw1\n" + e2e::stepscript(cmds) +
+                           "ftp bye\nexit 0\n";
+        run.dir.write("main.tv", text);
+        e2e::RunOptions o;
+        o.cwd = run.dir.path();
+        o.env = realm->env();
+        auto r = e2e::run({e2e::build_path(), "-Y", "+", run.dir.file("main.tv")}, "", o, 60000);
+        Outcome out;
+        out.output = r.output;
+        out.status = r.status;
+        e2e::Steps parts = e2e::splitsteps(r.output, cmds.size());
+        out.said = parts.said;
+        out.ok = parts.ok;
+        out.sent = commands();
+        return out;
+    }
+};
+
+// The whole exchange: ADAT, ENC commands, PBSZ, PROT P, data both ways in sealed buffers
+// (a 0-byte upload as one empty buffer), the listing, and what the variables tell.
+TEST(FtpSecurity, GssapiPrivateSession) {
+    GssRig g;
+    ASSERT_TRUE(g.start("")) << g.why;
+    e2e::ScriptRun run;
+    const std::string big = randbytes(50000, 11), up = randbytes(30000, 12);
+    spit(g.root() + "/big", big);
+    spit(run.dir.file("up"), up);
+    spit(run.dir.file("empty"), "");
+    auto o = g.session(run,
+                       {"ftp get /binary big", "ftp put /binary up", "ftp put /binary empty",
+                        "ftp dir > list.txt", "ftp pwd",
+                        "echo [\\v(ftp_security) \\v(ftp_cpl) \\v(ftp_dpl)]"});
+    allok(o);
+    EXPECT_NE(o.output.find("GSSAPI accepted as authentication type"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("GSSAPI authentication succeeded"), std::string::npos);
+    EXPECT_NE(o.output.find("FTP Data channel is Private (encrypted)"), std::string::npos);
+    EXPECT_TRUE(slurp(run.dir.file("big")) == big);
+    EXPECT_TRUE(slurp(g.root() + "/up") == up);
+    EXPECT_TRUE(exists(g.root() + "/empty"));
+    EXPECT_EQ(slurp(g.root() + "/empty"), "");
+    EXPECT_NE(slurp(run.dir.file("list.txt")).find("big"), std::string::npos);
+    EXPECT_NE(o.said[4].find("\"/\" is the current directory."), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("[GSSAPI private private]"), std::string::npos) << o.output;
+    // The server takes nothing unprotected after ADAT: these arrived sealed.
+    EXPECT_TRUE(o.sentline("PBSZ 8192")) << o.output;
+    EXPECT_TRUE(o.sentline("PROT P"));
+    EXPECT_TRUE(o.sentline("PASS Gss-pw1"));
+    // The empty upload was exactly one buffer, and empty.
+    int after = -1, buffers = 0, empties = 0;
+    for (size_t i = 0; i < o.sent.size(); i++) {
+        if (o.sent[i] == "STOR empty") after = static_cast<int>(i);
+        else if (after >= 0 && o.sent[i].rfind("#buffer", 0) == 0) {
+            buffers++;
+            empties += o.sent[i] == "#buffer 0";
+        } else if (after >= 0) break;
+    }
+    EXPECT_EQ(buffers, 1) << o.output;
+    EXPECT_EQ(empties, 1);
+    EXPECT_EQ(o.output.find("Gss-pw1"), std::string::npos) << "the password was shown";
+}
+
+// What the client does with a server's odd answers.
+TEST(FtpSecurity, GssapiServerFaults) {
+    // ENC refused: the command goes again under MIC, but the password never does.
+    {
+        GssRig g;
+        ASSERT_TRUE(g.start("noenc")) << g.why;
+        e2e::ScriptRun run;
+        auto o = g.session(run, {"ftp pwd"});
+        EXPECT_NE(o.output.find("ENC command not supported at server; retrying under MIC..."),
+                  std::string::npos) << o.output;
+        EXPECT_TRUE(o.sentline("PBSZ 8192")) << o.output;
+        for (const auto &c : o.sent) EXPECT_NE(c.rfind("PASS", 0), 0u) << c;
+    }
+    // A PBSZ answer below the smallest usable size fails the OPEN.
+    {
+        GssRig g;
+        ASSERT_TRUE(g.start("smallpbsz")) << g.why;
+        e2e::ScriptRun run;
+        auto o = g.session(run, {"ftp pwd"});
+        EXPECT_EQ(o.status, 3) << o.output;
+        EXPECT_NE(o.output.find("?Unable to negotiate PROT buffer size with FTP server"),
+                  std::string::npos) << o.output;
+    }
+    // A buffer longer than the PBSZ is refused before it is read; a 632 that does not
+    // unseal is an error, never shown; an unprotected reply is shown as such and ignored.
+    {
+        GssRig g;
+        ASSERT_TRUE(g.start("bigbuf")) << g.why;
+        e2e::ScriptRun run;
+        spit(g.root() + "/f", randbytes(20000, 13));
+        auto o = g.session(run, {"ftp get /binary f"});
+        ASSERT_EQ(o.ok.size(), 1u) << o.output;
+        EXPECT_EQ(o.ok[0], 0) << o.output;
+        EXPECT_NE(o.output.find("of PROT buffer > PBSZ="), std::string::npos) << o.output;
+    }
+    {
+        GssRig g;
+        ASSERT_TRUE(g.start("badseal")) << g.why;
+        e2e::ScriptRun run;
+        auto o = g.session(run, {"ftp pwd"});
+        ASSERT_EQ(o.ok.size(), 1u) << o.output;
+        EXPECT_EQ(o.ok[0], 0) << o.output;
+        EXPECT_NE(o.output.find("failed unsealing reply"), std::string::npos) << o.output;
+        EXPECT_EQ(o.output.find("not a token at all"), std::string::npos) << o.output;
+    }
+    {
+        GssRig g;
+        ASSERT_TRUE(g.start("clearreply")) << g.why;
+        e2e::ScriptRun run;
+        auto o = g.session(run, {"set ftp verbose-mode on", "ftp pwd"});
+        ASSERT_EQ(o.ok.size(), 2u) << o.output;
+        EXPECT_EQ(o.ok[1], 1) << o.output;
+        const size_t warn = o.said[1].find("Unauthenticated reply received from server:");
+        EXPECT_NE(warn, std::string::npos) << o.output;
+        EXPECT_LT(warn, o.said[1].find("/forged"));
+        EXPECT_NE(o.said[1].find("\"/\" is the current directory."), std::string::npos) << o.output;
+    }
 }
 
 }  // namespace
