@@ -67,7 +67,7 @@ TEST(FtpSecurity, TlsPrivateTransfersOnBothServers) {
         spit(run.dir.file("up"), up);
         auto o = secured(srv, run,
                          {"ftp get /binary big", "ftp put /binary up up2", "ftp dir > list.txt",
-                          "echo [\\v(ftp_security) \\v(ftp_cpl) \\v(ftp_dpl)]"},
+                          "echo [\\v(ftp_security) \\v(ftp_cpl) \\v(ftp_dpl)]", "show ftp"},
                          trusted());
         allok(o);
         EXPECT_NE(o.output.find("TLS accepted as authentication type"), std::string::npos) << o.output;
@@ -77,6 +77,7 @@ TEST(FtpSecurity, TlsPrivateTransfersOnBothServers) {
         EXPECT_TRUE(slurp(srv.home() + "/up2") == up);
         EXPECT_NE(slurp(run.dir.file("list.txt")).find("big"), std::string::npos);
         EXPECT_NE(o.output.find("[TLS private private]"), std::string::npos) << o.output;
+        EXPECT_NE(o.said[4].find(" ftp authtype:                  TLS"), std::string::npos) << o.output;
         EXPECT_TRUE(o.sentline("AUTH TLS")) << o.output;
         EXPECT_TRUE(o.sentline("PBSZ 0"));
         EXPECT_TRUE(o.sentline("PROT P"));
@@ -107,34 +108,73 @@ TEST(FtpSecurity, ImplicitTls) {
 // fails and the server never sees the password; with VERIFY OFF it goes on.
 TEST(FtpSecurity, CertificateChecksEndTheOpen) {
     struct Case {
-        const char *what, *setup, *host;
+        const char *what, *setup, *pem;
         bool opens;
+        const char *says;
     } cases[] = {
-        {"unknown CA", "", "127.0.0.1", false},
-        {"another host's name", "", "127.0.0.2", false},
-        {"verify off", "set auth tls verify off\n", "127.0.0.1", true},
+        {"unknown CA", "", "rsalocalhost-both.pem", false, "unable to get local issuer certificate"},
+        {"another host's name", "ca", "other-both.pem", false,
+         "Warning: Hostname (\"127.0.0.1\") does not match server's certificate"},
+        {"verify off", "set auth tls verify off\n", "other-both.pem", true, ""},
     };
-    Srv srv = tlsvsftpd();
-    ASSERT_TRUE(srv.s);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        auto p = std::make_unique<ftpsrv::Peer>();
+        p->tls = certs().file(c.pem);
+        std::string why;
+        ASSERT_TRUE(p->start("", why)) << why;
         e2e::ScriptRun run;
-        std::string setup = c.setup;
-        if (std::string(c.what) == "another host's name") setup = trusted();
-        std::string text = "set ftp autologin off\n" + setup + "ftp open " + c.host + " " +
-                           std::to_string(srv.s->port) + "\n" +
-                           "if fail exit 3\n" + srv.login + "\nif fail exit 4\nftp bye\nexit 0\n";
-        const size_t before = srv.s->commands().size();
+        const std::string setup = std::string(c.setup) == "ca" ? trusted() : c.setup;
+        std::string text = "set ftp autologin off\n" + setup + "ftp open 127.0.0.1 " +
+                           std::to_string(p->port) + "\nif fail exit 3\n" +
+                           "ftp user alice Secret-a1\nif fail exit 4\nftp bye\nexit 0\n";
         auto r = run.run(text, "", 60000);
         EXPECT_EQ(r.status, c.opens ? 0 : 3) << r.output;
-        auto sent = srv.s->commands();
         bool pass = false;
-        for (size_t i = before; i < sent.size(); i++) pass = pass || sent[i].rfind("PASS", 0) == 0;
+        for (const auto &l : p->commands()) pass = pass || l.rfind("PASS", 0) == 0;
         EXPECT_EQ(pass, c.opens) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         if (!c.opens) {
             EXPECT_NE(r.output.find("?Can't FTP connect to"), std::string::npos) << r.output;
         }
     }
+}
+
+// At a terminal the name mismatch is a question: n closes before any log-in, y goes on,
+// and each data connection asks again.
+TEST(FtpSecurity, CertificateQuestionAtATerminal) {
+    ftpsrv::Peer srv;
+    srv.tls = certs().file("other-both.pem");
+    std::string why;
+    ASSERT_TRUE(srv.start("", why)) << why;
+    spit(srv.user.home + "/seen.txt", "x");
+    e2e::PtyProcess p({e2e::build_path(), "-Y"});
+    const std::string prompt = "Tolvex>";
+    ASSERT_TRUE(p.expect(prompt, 10000));
+    p.sendline("set auth tls verify-file " + certs().file("ca.pem"));
+    p.sendline("set ftp autologin off");
+    const std::string open = "ftp open 127.0.0.1 " + std::to_string(srv.port);
+    p.sendline(open);
+    ASSERT_TRUE(p.expect("Continue? (Y/N) ", 10000)) << p.output();
+    p.sendline("n");
+    ASSERT_TRUE(p.expect("?Can't FTP connect to", 10000)) << p.output();
+    p.sendline(open);
+    ASSERT_TRUE(p.expect("Continue? (Y/N) ", 10000)) << p.output();
+    p.sendline("y");
+    ASSERT_TRUE(p.expect("FTP Data channel is Private (encrypted)", 10000)) << p.output();
+    ASSERT_TRUE(p.expect(prompt, 10000));
+    p.sendline("ftp user alice Secret-a1");
+    ASSERT_TRUE(p.expect(prompt, 10000));
+    p.sendline("ftp dir");
+    ASSERT_TRUE(p.expect("Continue? (Y/N) ", 10000)) << p.output();
+    p.sendline("y");
+    ASSERT_TRUE(p.expect("seen.txt", 10000)) << p.output();
+    ASSERT_TRUE(p.expect(prompt, 10000));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+    int pass = 0;
+    for (const auto &l : srv.commands()) pass += l.rfind("PASS", 0) == 0;
+    EXPECT_EQ(pass, 1);
 }
 
 // Protection levels: DPL CLEAR sends PROT C; SAFE is refused under TLS; CCC is asked for
