@@ -78,6 +78,8 @@ TEST(FtpSecurity, TlsPrivateTransfersOnBothServers) {
         EXPECT_NE(slurp(run.dir.file("list.txt")).find("big"), std::string::npos);
         EXPECT_NE(o.output.find("[TLS private private]"), std::string::npos) << o.output;
         EXPECT_NE(o.said[4].find(" ftp authtype:                  TLS"), std::string::npos) << o.output;
+        // GSSAPI is tried first; its refusal (504, 502) is not the end of the negotiation.
+        EXPECT_TRUE(o.sentline("AUTH GSSAPI")) << o.output;
         EXPECT_TRUE(o.sentline("AUTH TLS")) << o.output;
         EXPECT_TRUE(o.sentline("PBSZ 0"));
         EXPECT_TRUE(o.sentline("PROT P"));
@@ -320,11 +322,23 @@ TEST(FtpSecurity, GssapiPrivateSession) {
     spit(g.root() + "/big", big);
     spit(run.dir.file("up"), up);
     spit(run.dir.file("empty"), "");
+    spit(g.root() + "/small", "safe but signed\n");
     auto o = g.session(run,
                        {"ftp get /binary big", "ftp put /binary up", "ftp put /binary empty",
                         "ftp dir > list.txt", "ftp pwd",
-                        "echo [\\v(ftp_security) \\v(ftp_cpl) \\v(ftp_dpl)]"});
+                        "echo [\\v(ftp_security) \\v(ftp_cpl) \\v(ftp_dpl)]",
+                        "set ftp data-protection-level safe", "ftp get /binary small",
+                        "echo [\\v(ftp_dpl)]"},
+                       "log debug " + run.dir.file("debug.log") + "\n");
     allok(o);
+    EXPECT_TRUE(o.sentline("PROT S"));
+    EXPECT_EQ(slurp(run.dir.file("small")), "safe but signed\n");
+    EXPECT_NE(o.said[8].find("[safe]"), std::string::npos) << o.output;
+    // The debug log has the commands as they were before sealing, the password masked.
+    const std::string dbg = slurp(run.dir.file("debug.log"));
+    EXPECT_NE(dbg.find("FTP SENT PBSZ 8192"), std::string::npos) << dbg;
+    EXPECT_NE(dbg.find("FTP SENT PASS XXXX"), std::string::npos);
+    EXPECT_EQ(dbg.find("Gss-pw1"), std::string::npos);
     EXPECT_NE(o.output.find("GSSAPI accepted as authentication type"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find("GSSAPI authentication succeeded"), std::string::npos);
     EXPECT_NE(o.output.find("FTP Data channel is Private (encrypted)"), std::string::npos);
