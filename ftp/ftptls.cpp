@@ -83,9 +83,6 @@ int ssl_auth() {
     SSL_CTX_free(ssl_ftp_ctx);
     ssl_ftp_ctx = tls_client_ctx_new("4");
     if (ssl_ftp_ctx) {
-        // The data connection's reads block on their socket: a record that carried no data
-        // (a TLS 1.3 ticket) is read past rather than taken as the end of the data.
-        SSL_CTX_set_mode(ssl_ftp_ctx, SSL_MODE_AUTO_RETRY);
         SSL_CTX_sess_set_new_cb(ssl_ftp_ctx, newticket);
         ssl_ftp_con = tls_client_con_new(ssl_ftp_ctx, ftp_user_host);
     }
