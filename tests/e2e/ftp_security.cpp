@@ -49,12 +49,6 @@ Srv tlspeer(const std::string &modes = "") {
 
 std::string trusted() { return "set auth tls verify-file " + certs().file("ca.pem") + "\n"; }
 
-// Runs a script with the log-in; autologin off as the session helper does.
-Outcome secured(Srv &srv, e2e::ScriptRun &run, const std::vector<std::string> &cmds,
-                const std::string &setup) {
-    return session(srv, run, cmds, setup);
-}
-
 // GET, PUT and DIRECTORY under PROT P, byte for byte, on both servers.
 TEST(FtpSecurity, TlsPrivateTransfersOnBothServers) {
     for (bool vs : {true, false}) {
@@ -65,7 +59,7 @@ TEST(FtpSecurity, TlsPrivateTransfersOnBothServers) {
         const std::string big = randbytes(300000, 3), up = randbytes(70001, 4);
         serverfile(srv, "big", big);
         spit(run.dir.file("up"), up);
-        auto o = secured(srv, run,
+        auto o = session(srv, run,
                          {"ftp get /binary big", "ftp put /binary up up2", "ftp dir > list.txt",
                           "echo [\\v(ftp_security) \\v(ftp_cpl) \\v(ftp_dpl)]", "show ftp"},
                          trusted());
@@ -186,7 +180,7 @@ TEST(FtpSecurity, ProtectionLevelsUnderTls) {
     ASSERT_TRUE(srv.s);
     e2e::ScriptRun run;
     serverfile(srv, "f", "hello\n");
-    auto o = secured(srv, run,
+    auto o = session(srv, run,
                      {"set ftp data-protection-level safe", "set ftp command-protection-level clear",
                       "echo [\\v(ftp_cpl)]", "set ftp data-protection-level clear",
                       "echo [\\v(ftp_dpl)]"},
@@ -211,7 +205,7 @@ TEST(FtpSecurity, RefusedProtPStopsTransfers) {
     e2e::ScriptRun run;
     serverfile(srv, "f", "data\n");
     spit(run.dir.file("u"), "up\n");
-    auto o = secured(srv, run,
+    auto o = session(srv, run,
                      {"ftp get f", "ftp put u", "set ftp data-protection-level private",
                       "ftp dir", "set ftp data-protection-level clear", "ftp get f"},
                      trusted());
@@ -234,7 +228,7 @@ TEST(FtpSecurity, AuthtypeSsl) {
     ASSERT_TRUE(srv.s);
     e2e::ScriptRun run;
     serverfile(srv, "f", randbytes(20000, 5));
-    auto o = secured(srv, run, {"ftp get f"}, trusted() + "set ftp authtype ssl\n");
+    auto o = session(srv, run, {"ftp get f"}, trusted() + "set ftp authtype ssl\n");
     allok(o);
     EXPECT_NE(o.output.find("SSL accepted as authentication type"), std::string::npos) << o.output;
     EXPECT_TRUE(o.sentline("AUTH SSL"));
@@ -301,14 +295,7 @@ struct GssRig {
         o.cwd = run.dir.path();
         o.env = realm->env();
         auto r = e2e::run({e2e::build_path(), "-Y", "+", run.dir.file("main.tv")}, "", o, 60000);
-        Outcome out;
-        out.output = r.output;
-        out.status = r.status;
-        e2e::Steps parts = e2e::splitsteps(r.output, cmds.size());
-        out.said = parts.said;
-        out.ok = parts.ok;
-        out.sent = commands();
-        return out;
+        return outcome(r, cmds.size(), commands());
     }
 };
 
