@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -220,6 +221,25 @@ TEST(FtpSecurity, RefusedProtPStopsTransfers) {
     EXPECT_EQ(o.count("RETR"), 1) << o.output;
     EXPECT_EQ(o.count("STOR") + o.count("LIST") + o.count("PASV") + o.count("EPSV"), 1) << o.output;
     EXPECT_FALSE(exists(srv.home() + "/u"));
+}
+
+// AUTH accepted and no TLS after it: each failed handshake costs a fresh connection and the
+// next mechanism; when all have failed the OPEN fails, and no log-in was ever sent.
+TEST(FtpSecurity, AcceptedAuthThatFailsNeverLogsInClear) {
+    Srv srv = peer("badtls");
+    ASSERT_TRUE(srv.s);
+    e2e::ScriptRun run;
+    std::string text = "set ftp autologin off\nftp open 127.0.0.1 " +
+                       std::to_string(srv.s->port) + "\nif fail exit 3\n" + srv.login +
+                       "\nexit 0\n";
+    auto r = run.run(text, "", 60000);
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("TLS authentication failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SSL authentication failed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("?Can't FTP connect to"), std::string::npos) << r.output;
+    auto sent = srv.s->commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "AUTH SSL"), sent.end());
+    for (const auto &c : sent) EXPECT_TRUE(c.rfind("AUTH ", 0) == 0) << c;
 }
 
 // SET FTP AUTHTYPE SSL: AUTH SSL, both levels private.

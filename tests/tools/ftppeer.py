@@ -81,6 +81,8 @@ def main():
         cmds[name] = dict(perm=None, auth=auth_needed, arg=arg, help="Syntax: %s" % name)
 
     cmd("ACCT", True, False)
+    if "badtls" in modes:
+        cmd("AUTH", True, False)
     for site in ("SITE IDLE", "SITE UMASK"):
         cmd(site, None)
     for site in ("SITE DROP", "SITE HANGUP", "SITE SLOW", "SITE MULTI", "SITE STALL"):
@@ -238,6 +240,11 @@ def main():
                 return real(text)
             self.respond = respond
             return Base.ftp_PASV(self, line)
+
+        def ftp_AUTH(self, line):
+            # badtls: every AUTH is accepted, and no TLS follows.
+            self.respond("234 AUTH %s accepted." % line)
+            self.push("220 this is not a TLS handshake\r\n")
 
         def ftp_PROT(self, line):
             if "noprot" in modes and line.upper() != "C":
