@@ -241,10 +241,13 @@ def main():
             self.respond = respond
             return Base.ftp_PASV(self, line)
 
-        def ftp_AUTH(self, line):
-            # badtls: every AUTH is accepted, and no TLS follows.
-            self.respond("234 AUTH %s accepted." % line)
-            self.push("220 this is not a TLS handshake\r\n")
+        if "badtls" in modes:
+            def ftp_AUTH(self, line):
+                # TLS and SSL are accepted, and no TLS follows: the connection ends.
+                if line.upper() not in ("TLS", "SSL"):
+                    return self.respond("504 Unknown AUTH type.")
+                self.respond("234 AUTH %s accepted." % line)
+                self.close_when_done()
 
         def ftp_PROT(self, line):
             if "noprot" in modes and line.upper() != "C":
