@@ -242,6 +242,25 @@ TEST(FtpSecurity, AcceptedAuthThatFailsNeverLogsInClear) {
     for (const auto &c : sent) EXPECT_TRUE(c.rfind("AUTH ", 0) == 0) << c;
 }
 
+// TLS accepted and its handshake failed: a fresh connection, its greeting, and SSL next,
+// which works; the log-in and a transfer then go under TLS.
+TEST(FtpSecurity, FailedTlsHandshakeThenSsl) {
+    Srv srv = tlspeer("badtls=TLS");
+    ASSERT_TRUE(srv.s);
+    e2e::ScriptRun run;
+    serverfile(srv, "f", randbytes(4000, 21));
+    auto o = session(srv, run, {"ftp get f", "echo [\\v(ftp_security)]"}, trusted());
+    allok(o);
+    EXPECT_NE(o.output.find("TLS authentication failed"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("SSL accepted as authentication type"), std::string::npos);
+    EXPECT_NE(o.said[1].find("[SSL]"), std::string::npos) << o.output;
+    EXPECT_TRUE(slurp(run.dir.file("f")) == randbytes(4000, 21));
+    // The second connection goes on with the next mechanism, not the list's start.
+    EXPECT_EQ(o.count("AUTH TLS"), 1) << o.output;
+    EXPECT_EQ(o.count("AUTH GSSAPI"), 1) << o.output;
+    EXPECT_TRUE(o.sentline("AUTH SSL"));
+}
+
 // SET FTP AUTHTYPE SSL: AUTH SSL, both levels private.
 TEST(FtpSecurity, AuthtypeSsl) {
     Srv srv = tlsvsftpd();

@@ -243,11 +243,15 @@ def main():
 
         if "badtls" in modes:
             def ftp_AUTH(self, line):
-                # TLS and SSL are accepted, and no TLS follows: the connection ends.
-                if line.upper() not in ("TLS", "SSL"):
-                    return self.respond("504 Unknown AUTH type.")
-                self.respond("234 AUTH %s accepted." % line)
-                self.close_when_done()
+                # The mechanisms badtls names (all of TLS and SSL when it names none) are
+                # accepted with no TLS after them: the connection ends.  Others as usual.
+                failing = modes["badtls"].upper().split("+") if modes["badtls"] else ["TLS", "SSL"]
+                if line.upper() in failing:
+                    self.respond("234 AUTH %s accepted." % line)
+                    return self.close_when_done()
+                if a.tls:
+                    return Base.ftp_AUTH(self, line)
+                self.respond("504 Unknown AUTH type.")
 
         def ftp_PROT(self, line):
             if "noprot" in modes and line.upper() != "C":
