@@ -152,7 +152,8 @@ int ftp_vbmode(int vbm) {
 }
 
 int ftp_gssprot() {
-    return auth_type && !std::strcmp(auth_type, "GSSAPI") && !ssl_ftp_active_flag;
+    // After CCC the server answers in the clear.
+    return auth_type && !std::strcmp(auth_type, "GSSAPI") && !ssl_ftp_active_flag && ftp_cpl != 1;
 }
 
 std::string ftp_xlate(const char *text, int from, int to) {
@@ -193,7 +194,9 @@ int strputc(char c) {
 int mygetc() {
     while (bp >= ep) {
         if (csocket < 0) return -1;
-        int w = intr_wait(csocket, POLLIN, -1);
+        // Text the TLS layer already holds is never waited for on the socket.
+        const bool held = ssl_ftp_active_flag && ssl_ftp_con && SSL_pending(ssl_ftp_con) > 0;
+        int w = held ? 1 : intr_wait(csocket, POLLIN, -1);
         if (w == -2) return -2;
         if (w < 0) return -1;
         ssize_t n;
@@ -590,7 +593,7 @@ void lostpeer() {
         connected = 0;
         anonymous = 0;
         loggedin = 0;
-        ftp_cpl = ftp_dpl = 1;
+        ftp_cpl = ftp_dpl = ftp_dpl_want = 1;
         auth_type = nullptr;
         ftplogend();
         if (autolocus) setlocus(1, 1);

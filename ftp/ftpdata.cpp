@@ -228,7 +228,10 @@ std::string ftp_porttext(const sockaddr_storage &a) {
     return "";
 }
 
-int initconn() { return passivemode ? passivemode_init() : activemode(); }
+int initconn() {
+    if (!ftp_dplok()) return -1;
+    return passivemode ? passivemode_init() : activemode();
+}
 
 int dataconn() {
     if (!passivemode) {
@@ -266,7 +269,7 @@ int dataconn() {
         ftpdata = globaldin = got;
     }
     ssl_ftp_data_active_flag = 0;
-    if (ssl_ftp_active_flag && (ssl_ftp_proxy || ftp_dpl == 3)) return ssl_dataconn();
+    if (ssl_ftp_active_flag && (ssl_ftp_proxy || ftp_dpl >= 3)) return ssl_dataconn();
     return ftpdata;
 }
 
@@ -288,12 +291,7 @@ int empty(int fd, int fd2, int secs) {
 }
 
 void ftp_dataclose() {
-    if (ssl_ftp_data_con) {
-        SSL_shutdown(ssl_ftp_data_con);
-        SSL_free(ssl_ftp_data_con);
-        ssl_ftp_data_con = nullptr;
-    }
-    ssl_ftp_data_active_flag = 0;
+    ftp_tls_dataclose();
     if (dout >= 0 && dout != ftpdata) close(dout);
     dout = -1;
     dropdata();

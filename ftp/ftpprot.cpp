@@ -19,6 +19,7 @@
 #include "protocol/packet.h"
 
 #include <arpa/inet.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <cerrno>
@@ -90,6 +91,27 @@ int plainrecv(int fd, char *buf, int n) {
         }
         if (r < 0) return -2;
         return static_cast<int>(r);
+    }
+}
+
+// One TLS read on the data connection: the count; -1 at the server's TLS close; -2 on an
+// error, a stream cut off without that close among them (the data may be incomplete);
+// -9 interrupted.
+int tlsread(int fd, char *buf, int n) {
+    for (;;) {
+        if (SSL_pending(ssl_ftp_data_con) <= 0) {
+            int w = intr_wait(fd, POLLIN, -1);
+            if (w == -2) return -9;
+            if (w < 0) return -2;
+        }
+        int r = SSL_read(ssl_ftp_data_con, buf, n);
+        if (r > 0) return r;
+        int e = SSL_get_error(ssl_ftp_data_con, r);
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) continue;
+        if (e == SSL_ERROR_ZERO_RETURN) return -1;
+        vxxfprintf(stderr, "ftp: TLS data connection ended without its TLS close\n");
+        ERR_clear_error();
+        return -2;
     }
 }
 
@@ -236,10 +258,11 @@ int secure_getbyte(int fd, int reset) {
         if (iscanceled()) return -9;
         prot_pos = 0;
         if (tlsdata()) {
-            int r = SSL_read(ssl_ftp_data_con, ucbuf, ucbufsiz > 0 ? ucbufsiz : actualbuf);
+            int r = tlsread(fd, ucbuf, ucbufsiz > 0 ? ucbufsiz : actualbuf);
+            if (r == -9) return -9;
             if (r <= 0) {
                 ftp_dataclose();
-                return -1;
+                return r;
             }
             prot_left = r;
             countrcvd(r);

@@ -401,9 +401,16 @@ int ftpopen(const char *hostarg, const char *service, int tls) {
     }
     ftp_port = port;
     connected = 1;
-    ftp_cpl = ftp_dpl = 1;
+    ftp_cpl = ftp_dpl = ftp_dpl_want = 1;
     curtype = 0;
-    if (ftp_aut && ftp_auth()) {
+    const int mech = ftp_aut ? ftp_auth() : 0;
+    if (mech < 0) {
+        if (connected) lostpeer();
+        vxxprintf("?Can't FTP connect to %s:%s\n", host ? host : "", svc.c_str());
+        ftpcode = -1;
+        return 0;
+    }
+    if (mech > 0) {
         if (ftp_cry) {
             if (!quiet) vxxprintf("FTP Command channel is Private (encrypted)\n");
             ftp_cpl = 3;
@@ -411,6 +418,7 @@ int ftpopen(const char *hostarg, const char *service, int tls) {
                 vxxprintf("?Protection buffer size negotiation failed\n");
                 return 0;
             }
+            ftp_dpl_want = 3;
             if (ftpcmd("PROT", "P", -1, -1, ftp_vbm) == 2) {
                 if (!quiet) vxxprintf("FTP Data channel is Private (encrypted)\n");
                 ftp_dpl = 3;
@@ -614,7 +622,7 @@ int ftpclose() {
     anonymous = 0;
     cpend = 0;
     auth_type = nullptr;
-    ftp_cpl = ftp_dpl = 1;
+    ftp_cpl = ftp_dpl = ftp_dpl_want = 1;
     ftp_dataclose();
     ftplogend();
     if (autolocus && howcalled != I_AM_FTP && !quitting) setlocus(1, 1);

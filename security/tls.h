@@ -45,6 +45,11 @@ int ssl_tn_init(int mode);            // 0 client, 1 server: 1 ready, 0 failure
 int ssl_tn_server_ready();
 int ssl_tn_server_need();             // 1 the server's contexts are ready, 0 failure
 int ssl_http_init(const char *host);  // 1 ready, 0 failure
+// A client context with the common settings, the CA certificates, the verify mode and a
+// fresh revocation store (sid: its session-id context); NULL on failure.  Its connection
+// objects: SNI for a host name, the cipher list and protocol floor; NULL on failure.
+SSL_CTX *tls_client_ctx_new(const char *sid);
+SSL *tls_client_con_new(SSL_CTX *ctx, const char *host);
 int tls_load_certs(SSL_CTX *ctx, SSL *con, int server);   // nonzero when loaded
 void ssl_client_info_callback(const SSL *s, int where, int ret);
 int ssl_passwd_callback(char *buf, int size, int rwflag, void *prompt);

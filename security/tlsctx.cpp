@@ -494,6 +494,30 @@ int ssl_http_init(const char *host) {
     return 1;
 }
 
+SSL_CTX *tls_client_ctx_new(const char *sid) {
+    if (!ssl_installed) return nullptr;
+    ssl_lib_init();
+    SSL_CTX *c = SSL_CTX_new(TLS_client_method());
+    if (!c) return nullptr;
+    ctx_common(c, false, sid, 0);
+    load_verify(c);
+    set_verify(c, false);
+    rebuild_crl_store();
+    warn_floor();
+    return c;
+}
+
+SSL *tls_client_con_new(SSL_CTX *ctx, const char *host) {
+    SSL *con = ctx ? SSL_new(ctx) : nullptr;
+    if (!con) return nullptr;
+    if (!set_ciphers(con)) {
+        SSL_free(con);
+        return nullptr;
+    }
+    if (host && *host && !is_address(host)) SSL_set_tlsext_host_name(con, host);
+    return con;
+}
+
 int tls_load_certs(SSL_CTX *ctx, SSL *con, int server) {
     if (!ctx && !con) return 0;
     int r = 1;

@@ -126,7 +126,7 @@ SSL *line_con() {
 SSL *con_of(int kind) {
     switch (kind) {
     case 1: return ssl_ftp_active_flag ? reinterpret_cast<SSL *>(ssl_ftp_con) : nullptr;
-    case 2: return nullptr;   // the FTP data connection has no TLS of its own yet
+    case 2: return ssl_ftp_data_active_flag ? reinterpret_cast<SSL *>(ssl_ftp_data_con) : nullptr;
     case 3: return tls_http_active_flag ? tls_http_con : nullptr;
     default: return line_con();
     }

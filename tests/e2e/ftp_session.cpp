@@ -30,6 +30,14 @@ std::string me() {
     return pw ? pw->pw_name : "";
 }
 
+// What the server received after the security negotiation: the AUTH attempts left out.
+std::vector<std::string> loginlines(const ftpsrv::Server &s) {
+    std::vector<std::string> v;
+    for (const auto &l : s.commands())
+        if (l.rfind("AUTH ", 0) != 0) v.push_back(l);
+    return v;
+}
+
 // The automatic log-in asks for the name (the local one offered) and, unechoed, the
 // password; then the server's type and the transfer mode.  BYE closes.
 TEST(FtpSession, AutomaticLoginPromptsForNameAndPassword) {
@@ -56,7 +64,11 @@ TEST(FtpSession, AutomaticLoginPromptsForNameAndPassword) {
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
     EXPECT_EQ(p.output().find(srv.user.password), std::string::npos) << "the password was echoed";
-    auto c = srv.commands();
+    // The server knows no AUTH (500): the negotiation stops after the first mechanism.
+    ASSERT_FALSE(srv.commands().empty());
+    EXPECT_EQ(srv.commands()[0], "AUTH GSSAPI");
+    auto c = loginlines(srv);
+    EXPECT_EQ(c.size() + 1, srv.commands().size());
     ASSERT_GE(c.size(), 2u);
     EXPECT_EQ(c[0], "USER alice");
     EXPECT_EQ(c[1], "PASS " + srv.user.password);
@@ -104,7 +116,7 @@ TEST(FtpSession, FailedLoginThenFtpUser) {
     ASSERT_TRUE(p.expect(prompt, 10000));
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
-    auto c = srv.commands();
+    auto c = loginlines(srv);
     ASSERT_GE(c.size(), 4u);
     EXPECT_EQ(c[0], "USER " + me());
     EXPECT_EQ(c[2], "USER alice");
@@ -128,7 +140,7 @@ TEST(FtpSession, CtrlCAtThePasswordPrompt) {
     EXPECT_TRUE(p.expect("[1 0]", 10000)) << p.output();
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
-    EXPECT_EQ(srv.commands(), (std::vector<std::string>{"USER alice", "QUIT"}));
+    EXPECT_EQ(loginlines(srv), (std::vector<std::string>{"USER alice", "QUIT"}));
 }
 
 // SET FTP AUTOLOGIN OFF, then FTP USER with a server that wants an account: the account
@@ -163,7 +175,7 @@ TEST(FtpSession, AccountPrompt) {
         << p.output();
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
-    auto c = srv.commands();
+    auto c = loginlines(srv);
     ASSERT_GE(c.size(), 3u);
     EXPECT_EQ(c[2], "ACCT acct-9");
     EXPECT_EQ(p.output().find("acct-9"), std::string::npos) << "the account was echoed";

@@ -99,6 +99,18 @@ struct Outcome {
     }
 };
 
+// A script's run of n numbered steps as an Outcome, with what the server received.
+inline Outcome outcome(const e2e::RunResult &r, size_t n, std::vector<std::string> sent) {
+    Outcome o;
+    o.output = r.output;
+    o.status = r.status;
+    e2e::Steps parts = e2e::splitsteps(r.output, n);
+    o.said = parts.said;
+    o.ok = parts.ok;
+    o.sent = std::move(sent);
+    return o;
+}
+
 // Logs in and runs the commands in run's directory; every command's success is marked.
 inline Outcome session(Srv &srv, e2e::ScriptRun &run, const std::vector<std::string> &cmds,
                 const std::string &setup = "") {
@@ -106,14 +118,7 @@ inline Outcome session(Srv &srv, e2e::ScriptRun &run, const std::vector<std::str
                        srv.host + " " + std::to_string(srv.s->port) + "\n" + srv.login + "\n";
     text += e2e::stepscript(cmds) + "ftp bye\nexit 0\n";
     auto r = run.run(text, "", 60000);
-    Outcome o;
-    o.output = r.output;
-    o.status = r.status;
-    e2e::Steps parts = e2e::splitsteps(r.output, cmds.size());
-    o.said = parts.said;
-    o.ok = parts.ok;
-    o.sent = srv.s->commands();
-    return o;
+    return outcome(r, cmds.size(), srv.s->commands());
 }
 
 inline void allok(const Outcome &o) {

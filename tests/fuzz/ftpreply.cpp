@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     ftp_rdreset();
     static char gss[] = "GSSAPI";
     auth_type = (mode & 0x40) ? gss : nullptr;
+    ftp_cpl = (mode & 0x40) ? 3 : 1;
     ftp_deb = (mode >> 3) & 1;
     static char want[] = "ADAT=";
     const int fc = mode % 3;
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     lostpeer();
     close(sv[1]);
     auth_type = nullptr;
+    ftp_cpl = 1;
     ftp_deb = 0;
     reply_parse = nullptr;
     return 0;

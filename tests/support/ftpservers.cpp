@@ -155,6 +155,7 @@ bool Peer::start(const std::string &modes, std::string &why, const std::string &
                                 "--user", "acct:Acct-pw2:" + dir.file("acct"),
                                 "--anon", anon, "--host", host};
     if (!modes.empty()) av.push_back("--mode=" + modes);
+    if (!tls.empty()) av.push_back("--tls=" + tls);
     int out = -1;
     pid_ = launch(av, dir.file("server.out"), &out);
     if (pid_ < 0) {
@@ -224,6 +225,12 @@ bool Vsftpd::start(std::string &why, const VsftpdOptions &opts) {
         << log_
         << "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nuserlist_enable=NO\n"
            "delay_failed_login=0\n";
+    if (!opts.cert.empty())
+        std::ofstream(dir.file("vsftpd.conf"), std::ios::app)
+            << "ssl_enable=YES\nrsa_cert_file=" << opts.cert << "\nrsa_private_key_file=" << opts.key
+            << "\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\nallow_anon_ssl=YES\n"
+               "require_ssl_reuse=YES\nstrict_ssl_read_eof=YES\nssl_ciphers=HIGH\n"
+            << (opts.implicit ? "implicit_ssl=YES\n" : "");
     pid_ = launch({"/usr/sbin/vsftpd", dir.file("vsftpd.conf")}, dir.file("server.out"), nullptr);
     if (pid_ < 0 || !wait_listening(port, 5000, opts.ipv6)) {
         why = "vsftpd did not start: " + slurp(dir.file("server.out"));

@@ -43,6 +43,7 @@ class Server {
 // script's --mode.
 class Peer : public Server {
   public:
+    std::string tls;   // a PEM file with certificate and key: TLS forced (set before start)
     // host: the address it listens on ("::1" for IPv6).
     bool start(const std::string &modes, std::string &why, const std::string &host = "127.0.0.1");
     std::vector<std::string> commands() const override;
@@ -52,6 +53,10 @@ class Peer : public Server {
 struct VsftpdOptions {
     bool ipv6 = false;     // listen on ::1 instead of 127.0.0.1
     int ascii = -1;        // ascii_upload_enable and ascii_download_enable: 1 YES, 0 NO
+    // TLS: with a certificate and key, TLS is forced for the log-in and the data, data
+    // connections must resume the control session, and uploads must end with a TLS close.
+    std::string cert, key;
+    bool implicit = false;  // TLS from the start of the connection (no AUTH)
 };
 class Vsftpd : public Server {
   public:

@@ -53,7 +53,13 @@ def main():
     ap.add_argument("--anon")
     ap.add_argument("--mode", default="")
     ap.add_argument("--host", default="127.0.0.1")
+    # A PEM file with certificate and key: AUTH TLS, forced for the log-in and the data.
+    ap.add_argument("--tls")
     a = ap.parse_args()
+    Base = FTPHandler
+    if a.tls:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+        Base = TLS_FTPHandler
 
     modes = {}
     for m in filter(None, a.mode.split(",")):
@@ -70,12 +76,14 @@ def main():
     if a.anon:
         auth.add_anonymous(a.anon)
 
-    cmds = dict(proto_cmds)
+    cmds = dict(Base.proto_cmds)
 
     def cmd(name, arg, auth_needed=True):
         cmds[name] = dict(perm=None, auth=auth_needed, arg=arg, help="Syntax: %s" % name)
 
     cmd("ACCT", True, False)
+    if "badtls" in modes:
+        cmd("AUTH", True, False)
     for site in ("SITE IDLE", "SITE UMASK"):
         cmd(site, None)
     for site in ("SITE DROP", "SITE HANGUP", "SITE SLOW", "SITE MULTI", "SITE STALL"):
@@ -127,8 +135,10 @@ def main():
         dtp = Throttled
     if "reset" in modes:
         dtp = ResetDTP
+    if a.tls:
+        dtp = TLS_DTPHandler
 
-    class Handler(FTPHandler):
+    class Handler(Base):
         proto_cmds = cmds
         dtp_handler = dtp
         unicode_errors = "surrogateescape"
@@ -147,11 +157,11 @@ def main():
                     self.push("220-%s\r\n" % ln)
                 self.respond("220 %s" % lines[-1])
             else:
-                FTPHandler.handle(self)
+                Base.handle(self)
 
         def pre_process_command(self, line, cmd, arg):
             log.write(shown(line) + "\n")
-            return FTPHandler.pre_process_command(self, line, cmd, arg)
+            return Base.pre_process_command(self, line, cmd, arg)
 
         def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
             if "badnames" in modes and cmd in ("NLST", "MLSD"):
@@ -170,8 +180,9 @@ def main():
                 if cmd == "MLSD":
                     # Directories a recursive walk must not enter.
                     dirs = ["../up", "/abs", "two/levels", ".."]
-                    data += "".join("type=dir; %s\r\n" % d for d in dirs).encode()
-            return FTPHandler.push_dtp_data(self, data, isproducer, file, cmd)
+                    data += "".join("type=dir; %s
+" % d for d in dirs).encode()
+            return Base.push_dtp_data(self, data, isproducer, file, cmd)
 
         def process_command(self, cmd, *args, **kwargs):
             if "nomlsd" in modes and cmd == "MLSD":
@@ -200,7 +211,7 @@ def main():
                 self._make_eport(self.remote_ip, self.remote_port)
             if "stray" in modes and cmd in ("PORT", "EPRT") and args and args[0]:
                 self.stray(cmd, args[0])
-            return FTPHandler.process_command(self, cmd, *args, **kwargs)
+            return Base.process_command(self, cmd, *args, **kwargs)
 
         def stray(self, cmd, arg):
             try:
@@ -220,7 +231,7 @@ def main():
 
         def ftp_PASV(self, line):
             if "pasvaddr" not in modes and "pasvtext" not in modes:
-                return FTPHandler.ftp_PASV(self, line)
+                return Base.ftp_PASV(self, line)
             real = self.respond
             def respond(text, logfun=None):
                 if text.startswith("227"):
@@ -234,10 +245,28 @@ def main():
                 self.respond = real
                 return real(text)
             self.respond = respond
-            return FTPHandler.ftp_PASV(self, line)
+            return Base.ftp_PASV(self, line)
+
+        if "badtls" in modes:
+            def ftp_AUTH(self, line):
+                # The mechanisms badtls names (all of TLS and SSL when it names none) are
+                # accepted with no TLS after them: the connection ends.  Others as usual.
+                failing = modes["badtls"].upper().split("+") if modes["badtls"] else ["TLS", "SSL"]
+                if line.upper() in failing:
+                    self.respond("234 AUTH %s accepted." % line)
+                    return self.close_when_done()
+                if a.tls:
+                    return Base.ftp_AUTH(self, line)
+                self.respond("504 Unknown AUTH type.")
+
+        def ftp_PROT(self, line):
+            if "noprot" in modes and line.upper() != "C":
+                self.respond("536 PROT %s not supported." % line)
+            else:
+                Base.ftp_PROT(self, line)
 
         def ftp_TYPE(self, line):
-            FTPHandler.ftp_TYPE(self, line)
+            Base.ftp_TYPE(self, line)
             if "rawascii" in modes:
                 self._current_type = "i"
 
@@ -246,7 +275,7 @@ def main():
                 self.username = line
                 self.handle_auth_success(homes.get("nopass", a.anon or "/"), "", "Welcome.")
                 return
-            FTPHandler.ftp_USER(self, line)
+            Base.ftp_USER(self, line)
 
         def ftp_PASS(self, line):
             if self.username == "acct" and not self.authenticated:
@@ -258,7 +287,7 @@ def main():
                 self.pending_acct = line
                 self.respond("332 Need account for login.")
                 return
-            FTPHandler.ftp_PASS(self, line)
+            Base.ftp_PASS(self, line)
 
         def ftp_ACCT(self, line):
             if self.pending_acct is not None:
@@ -272,19 +301,19 @@ def main():
             if "syst" in modes:
                 self.respond("215 %s" % modes["syst"])
             else:
-                FTPHandler.ftp_SYST(self, line)
+                Base.ftp_SYST(self, line)
 
         def ftp_MDTM(self, path):
             if "mdtm" in modes:
                 self.respond("213 %s" % modes["mdtm"])
             else:
-                FTPHandler.ftp_MDTM(self, path)
+                Base.ftp_MDTM(self, path)
 
         def ftp_OPTS(self, line):
             if line.upper() == "UTF8 ON":
                 self.respond("200 Always in UTF8 mode.")
             else:
-                FTPHandler.ftp_OPTS(self, line)
+                Base.ftp_OPTS(self, line)
 
         def ftp_SITE_IDLE(self, line):
             if line:
@@ -317,6 +346,10 @@ def main():
             self.respond("200 Last line.")
 
     Handler.authorizer = auth
+    if a.tls:
+        Handler.certfile = a.tls
+        Handler.tls_control_required = True
+        Handler.tls_data_required = "noprot" not in modes
     logging.basicConfig(level=logging.CRITICAL)
     server = FTPServer((a.host, 0), Handler)
     sys.stdout.write("PORT %d\n" % server.address[1])

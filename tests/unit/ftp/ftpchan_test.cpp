@@ -226,10 +226,12 @@ TEST_F(Channel, InterruptedWait) {
 TEST_F(Channel, UnprotectedReplyUnderGssapiIsIgnored) {
     char gss[] = "GSSAPI";
     auth_type = gss;
+    ftp_cpl = 3;
     feed("200 plain\r\n699 x\r\n");
     std::string shown;
     int r = reply(shown, 1);
     auth_type = nullptr;
+    ftp_cpl = 1;
     EXPECT_EQ(r, 5);
     // An unprotected line's code is not read, so its separator shows too.
     EXPECT_NE(shown.find("Unauthenticated reply received from server:\n plain\n"), std::string::npos)

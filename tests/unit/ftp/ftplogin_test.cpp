@@ -64,11 +64,13 @@ class Session : public ::testing::Test {
         said = out.text();
         return r;
     }
-    // The server's lines from the first, up to (not with) REST 0 of the session start.
+    // The server's lines from the first, up to (not with) REST 0 of the session start; the
+    // security negotiation before the log-in left out.
     strings login() {
         strings v;
         for (const auto &c : srv.commands()) {
             if (c == "REST 0") break;
+            if (c.rfind("AUTH ", 0) == 0) continue;
             v.push_back(c);
         }
         return v;
