@@ -267,12 +267,24 @@ void encrypt_init(int type) {
         }
         encryptions[i].init(0);
     }
+}
+
+namespace {
+// Whether the library's DES ciphers load is asked only when a connection deals in
+// ENCRYPT: loading them costs a new connection more than everything else it does, and
+// most connections never encrypt.
+bool des_checked = false;
+
+void withdraw_missing_des() {
+    if (des_checked) return;
+    des_checked = true;
     if (!fb64_des_available())
         for (int t : {1, 2, 3, 4}) {
             i_wont_support_encrypt |= typemask(t);
             i_wont_support_decrypt |= typemask(t);
         }
 }
+}  // namespace
 
 void encrypt_wipe() {
     fb64_wipe_all();
@@ -284,6 +296,7 @@ void encrypt_wipe() {
     autoencrypt = autodecrypt = 1;
     havesessionkey = 0;
     warned_weak = 0;
+    des_checked = false;
     for (auto &k : ki) {
         std::memset(k.keyid, 0, sizeof k.keyid);
         k.keylen = 0;
@@ -292,6 +305,7 @@ void encrypt_wipe() {
 
 void encrypt_send_support() {
     if (encrypt_sending_held()) return;
+    withdraw_missing_des();
     std::vector<unsigned char> list;
     std::string t = "TELNET SENT SB ENCRYPTION SUPPORT ";
     for (int i = 0; i < nencryptions; i++) {
@@ -308,6 +322,7 @@ void encrypt_send_support() {
 
 int encrypt_parse(const unsigned char *buf, int n) {
     if (!buf || n < 2) return -1;
+    withdraw_missing_des();
     const unsigned char *d = buf + 2;
     int len = n - 2;
     switch (buf[1]) {
@@ -326,6 +341,7 @@ int encrypt_parse(const unsigned char *buf, int n) {
 
 int encrypt_session_key(const session_key_info *key, int server) {
     if (havesessionkey) return 0;
+    withdraw_missing_des();
     havesessionkey = 1;
     for (int i = 0; i < nencryptions; i++) {
         if (encryptions[i].session(key, server) < 0) {
