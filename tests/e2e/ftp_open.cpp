@@ -368,6 +368,36 @@ TEST(FtpPersonality, Ipv6HostWords) {
     EXPECT_EQ(sessions(*srv.s).size(), runs.size());
 }
 
+// The transfers the command line asks: a URL's file, -g and -p fetch and send the files
+// byte for byte, and the program ends with 0.
+TEST(FtpPersonality, CommandLineTransfersMoveTheFiles) {
+    auto srv = ftpe2e::peer();
+    const std::string port = std::to_string(srv.s->port);
+    const std::string a = ftpe2e::randbytes(70000, 1), b = ftpe2e::randbytes(3000, 2);
+    ftpe2e::serverfile(srv, "a.bin", a);
+    ftpe2e::serverfile(srv, "b.bin", b);
+    Ftp ftp;
+    auto r = e2e::run(ftp.url("ftp://alice:Secret-a1@127.0.0.1:" + port + "/a.bin"), "", ftp.here());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(ftpe2e::slurp(ftp.dir.file("a.bin")) == a) << "the URL's file";
+    unlink(ftp.dir.file("a.bin").c_str());
+    r = e2e::run(ftp.args({"-u", "alice", "-P", "Secret-a1", "-b", "127.0.0.1", port,
+                           "-g", "a.bin", "b.bin"}),
+                 "", ftp.here());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(ftpe2e::slurp(ftp.dir.file("a.bin")) == a) << "-g a.bin";
+    EXPECT_TRUE(ftpe2e::slurp(ftp.dir.file("b.bin")) == b) << "-g b.bin";
+    ftp.dir.write("up.bin", b + a);
+    r = e2e::run(ftp.args({"-u", "alice", "-P", "Secret-a1", "-b", "127.0.0.1", port,
+                           "-p", "up.bin"}),
+                 "", ftp.here());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(ftpe2e::slurp(srv.home() + "/up.bin") == b + a) << "-p up.bin";
+    r = e2e::run(ftp.args({"-u", "alice", "-P", "Secret-a1", "127.0.0.1", port, "-g", "nothere.bin"}),
+                 "", ftp.here());
+    EXPECT_NE(r.status, 0) << "a file the server does not have: " << r.output;
+}
+
 // A URL naming a file never ends with 0 when the log-in fails or the file is missing.
 TEST(FtpPersonality, UrlFetchFailuresExitOne) {
     auto srv = ftpe2e::peer();

@@ -180,8 +180,7 @@ def main():
                 if cmd == "MLSD":
                     # Directories a recursive walk must not enter.
                     dirs = ["../up", "/abs", "two/levels", ".."]
-                    data += "".join("type=dir; %s
-" % d for d in dirs).encode()
+                    data += "".join("type=dir; %s\r\n" % d for d in dirs).encode()
             return Base.push_dtp_data(self, data, isproducer, file, cmd)
 
         def process_command(self, cmd, *args, **kwargs):
