@@ -256,6 +256,9 @@ TEST_F(Tls, TlsTelnetToTelnetdSslReachesItsLogin) {
         const std::string &o = g.p->output();
         return o.find("login: ") != std::string::npos || o.find("Password: ") != std::string::npos;
     })) << g.p->output() << s.log();
+    // Its list under TLS is empty: the client says so and the login goes on.
+    EXPECT_NE(g.p->output().find("Authentication failed: No authentication method available"), std::string::npos)
+        << g.p->output();
 }
 
 // The scripted START-TLS server, ready once its port file appears.
