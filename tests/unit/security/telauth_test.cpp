@@ -12,6 +12,7 @@
 #include "security/kerberos.h"
 #include "security/placeholders.h"
 #include "security/telauth.h"
+#include "security/tls.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -78,6 +79,40 @@ TEST_F(AuthTest, SendListFollowsThePolicy) {
     EXPECT_EQ(tn_auth_pairs(), "") << "no keytab, no Kerberos 5 pairs";
     sstelnet = 1;
     EXPECT_EQ(vx_tn_auth_available(), 0) << "a server with nothing to offer does not negotiate";
+}
+
+// The SSL pair follows the Kerberos 5 pairs when TLS could start on the connection;
+// an explicit list is walked in its own order.
+TEST_F(AuthTest, SendListOffersSslWhereTlsCanStart) {
+    struct {
+        int enc_mode, how, enc;
+        std::initializer_list<int> types;
+        std::string pairs;
+    } cases[] = {
+        {TN_NG_AC, 0, 0, {99}, bytes({2, 6, 2, 2, 2, 0, 7, 0})},
+        {TN_NG_RF, 1, 1, {99}, bytes({2, 0, 7, 0})},
+        {TN_NG_MU, 0, 0, {99}, bytes({2, 6})},   // TLS encrypts nothing Telnet asked for
+        {TN_NG_RF, 2, 0, {99}, bytes({2, 2})},   // SSL proves nothing of the server here
+        {TN_NG_RF, 0, 2, {99}, ""},
+        {TN_NG_RF, 0, 0, {7, 2, 0}, bytes({7, 0, 2, 2, 2, 0})},
+        {TN_NG_RF, 0, 0, {7, 0}, bytes({7, 0})},
+    };
+    ssl_initialized = 1;
+    for (const auto &c : cases) {
+        telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
+        e.me_mode = e.u_mode = c.enc_mode;
+        tn_auth_how = c.how;
+        tn_auth_enc = c.enc;
+        int i = 0;
+        for (int t : c.types) auth_type_user[i++] = t;
+        EXPECT_EQ(tn_auth_pairs(), c.pairs) << c.enc_mode << " " << c.how << " " << c.enc << " " << *c.types.begin();
+    }
+    tls_active_flag = 1;   // TLS running: nothing to start
+    auth_type_user[0] = 7;
+    EXPECT_EQ(tn_auth_pairs(), "");
+    tls_active_flag = 0;
+    ssl_initialized = 0;
+    EXPECT_EQ(tn_auth_pairs(), "") << "no TLS set up, no SSL pair";
 }
 
 TEST_F(AuthTest, ServerChecksThePairAgainstItsList) {
