@@ -3,7 +3,12 @@
 // entitled principal logs in without a password; a mismatched service is refused.
 #include "krb5realm.h"
 #include "ptydriver.h"
+#include "tlscerts.h"
 #include "ztvd_env.h"
+
+#include <glob.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -18,6 +23,9 @@ struct K5Daemon {
     std::string why;
     std::string user, pw;
     int port = 0;   // the daemon that knows the realm
+    int fwd = 0;    // the same, taking forwarded credentials
+    int tls = 0;    // the same, with a certificate for START-TLS
+    std::unique_ptr<tlscerts::Certs> certs;
 };
 
 K5Daemon &setup() {
@@ -31,6 +39,19 @@ K5Daemon &setup() {
     env += " KRB5CCNAME=FILE:" + s.env->dir.file("daemon-cc");
     s.port = ztvd::free_port();
     s.env->extras.push_back({"tvxk5", s.port, "", env});
+    s.env->dir.write("fwd.conf", "set telnet authentication forwarding on\n");
+    s.fwd = ztvd::free_port();
+    s.env->extras.push_back({"tvxk5fwd", s.fwd, "", env + " TOLVEX_TEST_ZTVD_CONF=" + s.env->dir.file("fwd.conf")});
+    s.certs = std::make_unique<tlscerts::Certs>();
+    if (!s.certs->ok()) {
+        s.why = s.certs->why();
+        return s;
+    }
+    std::string certdir = s.certs->file("srv");
+    ztvd::sh("mkdir -p " + certdir + " && cp " + s.certs->file("localhost.pem") + " " + certdir +
+             "/telnetd-rsa.pem && cp " + s.certs->file("localhost-key.pem") + " " + certdir + "/telnetd-rsa-key.pem");
+    s.tls = ztvd::free_port();
+    s.env->extras.push_back({"tvxk5tls", s.tls, "", env + " SSL_CERT_DIR=" + certdir});
     if (!s.env->start(s.why)) {
         s.env.reset();
         return s;
@@ -179,6 +200,146 @@ TEST(TelnetAuthK5, TelnetPersonalityOptions) {
     EXPECT_EQ(p.output().find("Password:"), std::string::npos) << p.output();
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0) << "the session ended as the user asked: " << p.output();
+}
+
+}  // namespace
+
+
+namespace {
+
+// The value of an environment variable in the session at the ZTVD> prompt.
+std::string session_env(e2e::PtyProcess &p, const std::string &name) {
+    const size_t from = p.output().size();
+    const std::string cmd = "echo <\\$(" + name + ")>";
+    p.send(cmd + "\r");
+    if (!p.expect(cmd, 10000) || !p.expect("ZTVD>", 10000)) return "?";
+    std::string o = p.output().substr(from);
+    size_t v = o.find("\n<", o.find(cmd));
+    if (v == std::string::npos) return "?";
+    o = o.substr(v + 2);
+    return o.substr(0, o.find('>'));
+}
+
+// The forwarded caches the daemon made (its names), with the principal each holds.
+std::vector<std::pair<std::string, std::string>> forwarded_caches(K5Daemon &s) {
+    std::vector<std::pair<std::string, std::string>> out;
+    glob_t g {};
+    if (glob("/tmp/krb5cc_tvd_*", 0, nullptr, &g) == 0) {
+        for (size_t i = 0; i < g.gl_pathc; i++) {
+            e2e::RunOptions o;
+            o.env = s.realm->env();
+            auto k = e2e::run({"/usr/bin/klist", "-c", std::string("FILE:") + g.gl_pathv[i]}, "", o);
+            out.emplace_back(g.gl_pathv[i], k.output);
+        }
+    }
+    globfree(&g);
+    return out;
+}
+
+// Forwarded credentials taken by a daemon that accepts them: the account entitled by the
+// ticket finds them as its KRB5CCNAME, in a cache of its own that only it may read.
+TEST(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    Client c(s);
+    auto &p = *c.p;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("authenticate kerberos5 initialize /forwardable /password:" + s.pw + " " + s.user);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    p.sendline("set telnet authentication forwarding on");
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.fwd));
+    ASSERT_TRUE(p.expect("Remote machine has accepted forwarded credentials", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+    EXPECT_EQ(p.output().find("Password:"), std::string::npos) << p.output();
+    std::string cc = session_env(p, "KRB5CCNAME");
+    ASSERT_EQ(cc.rfind("FILE:/tmp/krb5cc_tvd_", 0), 0u) << cc << "\n" << p.output();
+    struct stat st {};
+    ASSERT_EQ(stat(cc.c_str() + 5, &st), 0) << cc;
+    struct passwd *pw = getpwnam(s.user.c_str());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(st.st_uid, pw->pw_uid);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    e2e::RunOptions o;
+    o.env = s.realm->env();
+    auto k = e2e::run({"/usr/bin/klist", "-c", cc}, "", o);
+    EXPECT_NE(k.output.find("Default principal: " + s.user + "@TEST.LOCAL"), std::string::npos) << k.output;
+    EXPECT_NE(k.output.find("krbtgt/TEST.LOCAL@TEST.LOCAL"), std::string::npos) << k.output;
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set exit warning off");
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+    unlink(cc.c_str() + 5);
+}
+
+// A principal that is not entitled to the account it asks for logs in by password: the
+// credentials it forwarded are removed, never handed to that account.
+TEST(TelnetAuthK5, ForwardedCredentialsOfAnotherPrincipalAreRemoved) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    const std::string other = "k5o" + e2e::unique_tag(), opw = "pw-" + other;
+    ASSERT_TRUE(s.realm->addprinc(other, opw));
+    Client c(s);
+    auto &p = *c.p;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("authenticate kerberos5 initialize /forwardable /password:" + opw + " " + other);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    p.sendline("set telnet authentication forwarding on");
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.fwd));
+    ASSERT_TRUE(p.expect("Remote machine has accepted forwarded credentials", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("Password:", 15000)) << p.output();
+    p.send(s.env->users["user"].password + "\r");
+    ASSERT_TRUE(p.expect("ZTVD>", 15000)) << p.output();
+    std::string cc = session_env(p, "KRB5CCNAME");
+    EXPECT_NE(cc, "?") << p.output();
+    EXPECT_EQ(cc.find("krb5cc_tvd_"), std::string::npos) << cc;
+    p.send("echo SERVER=\\v(authstate)\r");
+    EXPECT_TRUE(p.expect("SERVER=user", 10000)) << p.output();
+    for (const auto &[name, list] : forwarded_caches(s))
+        EXPECT_EQ(list.find(other + "@TEST.LOCAL"), std::string::npos) << name << " kept:\n" << list;
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set exit warning off");
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+// Inside START-TLS the ticket is bound to the TLS session: the server proves with its
+// verifier that it sees the same session, and the login needs no password.
+TEST(TelnetAuthK5, KerberosBoundToStartTls) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    Client c(s);
+    auto &p = *c.p;
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set auth tls verify-file " + s.certs->file("ca.pem"));
+    p.sendline("authenticate kerberos5 initialize /password:" + s.pw + " " + s.user);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    p.sendline("set telnet debug on");
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.tls));
+    ASSERT_TRUE(p.expect("[TLS - OK]", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("TLS session parameters verified by Kerberos 5", 15000)) << p.output();
+    ASSERT_TRUE(p.expect("Remote machine has been mutually authenticated", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+    EXPECT_NE(p.output().find("SEND KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS "
+                              "KERBEROS_V5 CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_START_TLS"),
+              std::string::npos)
+        << p.output();
+    EXPECT_NE(p.output().find("TLS_VERIFY"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("Password:"), std::string::npos) << p.output();
+    p.send("echo SERVER=\\v(authtype)/\\v(authstate)\r");
+    EXPECT_TRUE(p.expect("SERVER=KERBEROS_V5/valid", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("set exit warning off");
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
 }
 
 }  // namespace
