@@ -343,3 +343,57 @@ TEST(TelnetAuthK5, KerberosBoundToStartTls) {
 }
 
 }  // namespace
+
+namespace {
+
+// inetutils-telnetd under socat, Kerberized, its login replaced by a stand-in: it cannot
+// read the AP-REQ our client makes with the realm's keys and rejects it; the client says
+// so and the session goes on to the login.
+TEST(TelnetAuthK5, InetutilsTelnetdRejectsTheSessionGoesOn) {
+    if (access("/usr/sbin/telnetd", X_OK) != 0) E2E_MISSING_PEER("no telnetd (inetutils-telnetd)");
+    std::string why;
+    krbtest::Realm *realm = krbtest::shared_realm(why);
+    ASSERT_TRUE(realm) << why;
+    e2e::TempDir d;
+    d.write("standin.sh", "#!/bin/sh\nprintf 'login: '\nread name\necho \"Welcome $name\"\nsleep 2\n");
+    chmod(d.file("standin.sh").c_str(), 0755);
+    std::string run = "#!/bin/sh\n";
+    for (const auto &e : realm->env()) run += "export '" + e + "'\n";
+    run += "export 'KRB5_KTNAME=FILE:" + realm->keytab() + "'\nexec /usr/sbin/telnetd -h -a none -E " +
+           d.file("standin.sh") + "\n";
+    d.write("telnetd.sh", run);
+    chmod(d.file("telnetd.sh").c_str(), 0755);
+    int port = ztvd::free_port();
+    tlscerts::Peer srv({"socat", "-d", "-d", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                        "EXEC:" + d.file("telnetd.sh") + ",nofork"},
+                       d.file("socat.log"));
+    ASSERT_TRUE(tlscerts::wait_for([&] { return srv.log().find("listening on") != std::string::npos; }))
+        << srv.log();
+    const std::string user = "k5i" + e2e::unique_tag(), pw = "pw-" + user;
+    ASSERT_TRUE(realm->addprinc(user, pw));
+    e2e::RunOptions o;
+    o.home = d.path();
+    o.cwd = d.path();
+    o.env = realm->env();
+    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+    e2e::PtyProcess p({e2e::build_path(), "-Y"}, o);
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("authenticate kerberos5 initialize /password:" + pw + " " + user);
+    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    p.sendline("set telnet debug on");
+    p.sendline("telnet /userid:" + user + " localhost " + std::to_string(port));
+    ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output() << srv.log();
+    EXPECT_TRUE(p.expect("Kerberos V5 refuses authentication", 10000)) << p.output();
+    EXPECT_TRUE(p.expect("login: ", 10000)) << p.output();
+    p.send("someone\r");
+    EXPECT_TRUE(p.expect("Welcome someone", 10000)) << p.output();
+    p.send("\x1c" "c");
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.sendline("echo CLIENT=\\v(authstate)");
+    EXPECT_TRUE(p.expect("CLIENT=rejected", 10000)) << p.output();
+    p.sendline("set exit warning off");
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+}  // namespace
