@@ -7,6 +7,7 @@
 #include "ztvd_env.h"
 
 #include <glob.h>
+#include <future>
 #include <pwd.h>
 #include <sys/stat.h>
 
@@ -394,6 +395,131 @@ TEST(TelnetAuthK5, InetutilsTelnetdRejectsTheSessionGoesOn) {
     p.sendline("set exit warning off");
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// tests/tools/k5peer as the client of the daemon, with the realm and a cache of the
+// principal's own: its exit status and what it saw.
+e2e::RunResult k5peer_client(K5Daemon &s, e2e::TempDir &d, int port, const std::string &script) {
+    d.write("script", script);
+    e2e::RunOptions o;
+    o.cwd = d.path();
+    o.env = s.realm->env();
+    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+    return e2e::run({e2e::build_path("k5peer"), "connect", std::to_string(port), d.file("script")}, "", o);
+}
+
+// kinit of principal into cache, forwardable.
+bool kinit(K5Daemon &s, const std::string &principal, const std::string &pw, const std::string &cache) {
+    e2e::RunOptions o;
+    o.env = s.realm->env();
+    o.env.push_back("KRB5CCNAME=FILE:" + cache);
+    return e2e::run({"/usr/bin/kinit", "-f", principal}, pw + "\n", o).status == 0;
+}
+
+// Credentials forwarded before the server accepted anyone, or for a principal other than
+// the one it accepted, are refused; the session of the accepted principal goes on.
+TEST(TelnetAuthK5, ForwardEarlyOrForAnotherPrincipalIsRefused) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    e2e::TempDir d;
+    const std::string other = "k5f" + e2e::unique_tag();
+    ASSERT_TRUE(s.realm->addprinc(other, "pw-" + other));
+    ASSERT_TRUE(kinit(s, s.user, s.pw, d.file("cc")));
+    ASSERT_TRUE(kinit(s, other, "pw-" + other, d.file("other-cc")));
+    auto r = k5peer_client(s, d, s.fwd,
+                           "will 37\nexpect-sb 1 2 2\nname " + s.user +
+                               "\nforward 2\nexpect-sb 2 2 2 6\n"
+                               "auth 2\nexpect-sb 2 2 2 3\nexpect-sb 2 2 2 2\n"
+                               "forward 2 FILE:" + d.file("other-cc") + "\nexpect-sb 2 2 2 6\nexpect ZTVD>\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("SB 2 2 2 6 <forwarded credentials are being refused.>"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SB 2 2 2 6 <Read forwarded creds failed: "), std::string::npos) << r.output;
+    for (const auto &[name, list] : forwarded_caches(s))
+        EXPECT_EQ(list.find(other + "@TEST.LOCAL"), std::string::npos) << name << " kept:\n" << list;
+}
+
+// A pair the server did not offer, and an IS in another mode than the pair agreed, end
+// the exchange: the server switches the option off and no one is logged in by it.
+TEST(TelnetAuthK5, PairsNotOfferedAndModeMismatchesEndTheExchange) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    struct {
+        const char *what, *steps, *said;
+    } cases[] = {
+        {"a pair not offered", "auth 8\n",
+         "Invalid authentication type pair (KERBEROS_V5,CLIENT_TO_SERVER|ONE_WAY|CRED_FWD)"},
+        // The first IS agrees the pair: an AP-REQ in another mode after it is refused.
+        {"another mode than the agreed pair", "forward 2\nexpect-sb 2 2 2 6\nauth 0\n",
+         "Authentication mode mismatch (CLIENT_TO_SERVER|ONE_WAY != CLIENT_TO_SERVER|MUTUAL)"},
+    };
+    for (const auto &c : cases) {
+        e2e::TempDir d;
+        ASSERT_TRUE(kinit(s, s.user, s.pw, d.file("cc")));
+        auto r = k5peer_client(s, d, s.fwd,
+                               "will 37\nexpect-sb 1 2 2\nname " + s.user + "\n" + c.steps + "expect-opt 254 37\n");
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.find("ZTVD>"), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+// tests/tools/k5peer as the server of our client: replies that do not match the agreed
+// pair fail the exchange with the client's message, and the session goes on.
+TEST(TelnetAuthK5, ClientRefusesRepliesOutsideTheAgreedPair) {
+    std::string why;
+    krbtest::Realm *realm = krbtest::shared_realm(why);
+    ASSERT_TRUE(realm) << why;
+    const std::string user = "k5c" + e2e::unique_tag(), pw = "pw-" + user;
+    ASSERT_TRUE(realm->addprinc(user, pw));
+    struct {
+        const char *reply, *said;
+    } cases[] = {
+        {"2 2 0 2", "Authentication mode mismatch (CLIENT_TO_SERVER|ONE_WAY != CLIENT_TO_SERVER|MUTUAL)"},
+        {"2 7 0 2", "Authentication version mismatch (SSL [7] != KERBEROS_V5 [2])"},
+        {"2 2 2 2", "Kerberos V5 accepted you, but didn't provide mutual authentication"},
+    };
+    for (const auto &c : cases) {
+        e2e::TempDir d;
+        d.write("script", std::string("do 37\nexpect-opt 251 37\nsb 1 2 2\nexpect-sb 0 2 2 0\nsb ") + c.reply +
+                              "\nline login-from-k5peer\nexpect went-on\n");
+        e2e::RunOptions po;
+        po.cwd = d.path();
+        auto peer = std::async(std::launch::async, [&] {
+            return e2e::run({e2e::build_path("k5peer"), "listen", d.file("port"), d.file("script")}, "", po);
+        });
+        ASSERT_TRUE(tlscerts::wait_for([&] { return access(d.file("port").c_str(), F_OK) == 0; }));
+        const std::string port = tlscerts::slurp(d.file("port"));
+        e2e::RunOptions o;
+        o.home = d.path();
+        o.cwd = d.path();
+        o.env = realm->env();
+        o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
+        e2e::PtyProcess p({e2e::build_path(), "-Y"}, o);
+        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+        p.sendline("authenticate kerberos5 initialize /password:" + pw + " " + user);
+        ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+        p.sendline("telnet /userid:" + user + " localhost " + port.substr(0, port.find('\n')));
+        EXPECT_TRUE(p.expect(c.said, 10000)) << p.output();
+        EXPECT_TRUE(p.expect("login-from-k5peer", 10000)) << p.output();
+        p.send("went-on\r");
+        auto r = peer.get();
+        EXPECT_EQ(r.status, 0) << r.output;
+        p.send("\x1c" "c");
+        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+        p.sendline("echo CLIENT=\\v(authstate)");
+        EXPECT_TRUE(p.expect("CLIENT=rejected", 10000)) << p.output();
+        p.sendline("set exit warning off");
+        p.sendline("exit");
+        EXPECT_EQ(p.wait_exit(10000), 0);
+    }
 }
 
 }  // namespace
