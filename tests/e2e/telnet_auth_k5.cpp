@@ -117,15 +117,34 @@ namespace {
 
 // Logs the client in with a ticket (forwardable when asked) and starts TELNET; the
 // terminal after "Authenticating with KERBEROS_V5".
-void connect_k5(Client &c, K5Daemon &s, const std::string &before, bool forwardable = false) {
+// The daemon's port (0: the plain one) and the principal (empty: the account's own)
+// may be given.
+void connect_k5(Client &c, K5Daemon &s, const std::string &before, bool forwardable = false, int port = 0,
+                const std::string &princ = "", const std::string &pw = "") {
     auto &p = *c.p;
     ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
     p.sendline("authenticate kerberos5 initialize " + std::string(forwardable ? "/forwardable " : "") +
-               "/password:" + s.pw + " " + s.user);
+               "/password:" + (princ.empty() ? s.pw : pw) + " " + (princ.empty() ? s.user : princ));
     ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
     if (!before.empty()) p.sendline(before);
-    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.port));
+    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(port ? port : s.port));
     ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
+}
+
+// Back from a session (when in one) and out of the program, which must end well; the
+// client's \v(authstate) then, when given.
+void leave(e2e::PtyProcess &p, bool in_session, const char *state = nullptr) {
+    if (in_session) {
+        p.send("\x1c" "c");
+        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    }
+    if (state) {
+        p.sendline("echo CLIENT=\\v(authstate)");
+        EXPECT_TRUE(p.expect(std::string("CLIENT=") + state, 10000)) << p.output();
+    }
+    p.sendline("set exit warning off");   // the connection may still be open
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
 }
 
 // A ticket for another service of the host is refused by name, and a client that asked
@@ -245,12 +264,8 @@ TEST(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
     K5Daemon &s = setup();
     ASSERT_TRUE(s.why.empty()) << s.why;
     Client c(s);
+    connect_k5(c, s, "set telnet authentication forwarding on", true, s.fwd);
     auto &p = *c.p;
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("authenticate kerberos5 initialize /forwardable /password:" + s.pw + " " + s.user);
-    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
-    p.sendline("set telnet authentication forwarding on");
-    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.fwd));
     ASSERT_TRUE(p.expect("Remote machine has accepted forwarded credentials", 15000)) << p.output();
     ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
     EXPECT_EQ(p.output().find("Password:"), std::string::npos) << p.output();
@@ -267,11 +282,7 @@ TEST(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
     auto k = e2e::run({"/usr/bin/klist", "-c", cc}, "", o);
     EXPECT_NE(k.output.find("Default principal: " + s.user + "@TEST.LOCAL"), std::string::npos) << k.output;
     EXPECT_NE(k.output.find("krbtgt/TEST.LOCAL@TEST.LOCAL"), std::string::npos) << k.output;
-    p.send("\x1c" "c");
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("set exit warning off");
-    p.sendline("exit");
-    EXPECT_EQ(p.wait_exit(10000), 0);
+    leave(p, true);
     unlink(cc.c_str() + 5);
 }
 
@@ -285,12 +296,8 @@ TEST(TelnetAuthK5, ForwardedCredentialsOfAnotherPrincipalAreRemoved) {
     const std::string other = "k5o" + e2e::unique_tag(), opw = "pw-" + other;
     ASSERT_TRUE(s.realm->addprinc(other, opw));
     Client c(s);
+    connect_k5(c, s, "set telnet authentication forwarding on", true, s.fwd, other, opw);
     auto &p = *c.p;
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("authenticate kerberos5 initialize /forwardable /password:" + opw + " " + other);
-    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
-    p.sendline("set telnet authentication forwarding on");
-    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.fwd));
     ASSERT_TRUE(p.expect("Remote machine has accepted forwarded credentials", 15000)) << p.output();
     ASSERT_TRUE(p.expect("Password:", 15000)) << p.output();
     p.send(s.env->users["user"].password + "\r");
@@ -302,11 +309,7 @@ TEST(TelnetAuthK5, ForwardedCredentialsOfAnotherPrincipalAreRemoved) {
     EXPECT_TRUE(p.expect("SERVER=user", 10000)) << p.output();
     for (const auto &[name, list] : forwarded_caches(s))
         EXPECT_EQ(list.find(other + "@TEST.LOCAL"), std::string::npos) << name << " kept:\n" << list;
-    p.send("\x1c" "c");
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("set exit warning off");
-    p.sendline("exit");
-    EXPECT_EQ(p.wait_exit(10000), 0);
+    leave(p, true);
 }
 
 // Inside START-TLS the ticket is bound to the TLS session: the server proves with its
@@ -318,13 +321,9 @@ TEST(TelnetAuthK5, KerberosBoundToStartTls) {
     ASSERT_TRUE(s.why.empty()) << s.why;
     Client c(s);
     auto &p = *c.p;
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
     p.sendline("set auth tls verify-file " + s.certs->file("ca.pem"));
-    p.sendline("authenticate kerberos5 initialize /password:" + s.pw + " " + s.user);
-    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
-    p.sendline("set telnet debug on");
-    p.sendline("telnet /auth:k5 /userid:" + s.user + " localhost " + std::to_string(s.tls));
-    ASSERT_TRUE(p.expect("[TLS - OK]", 15000)) << p.output();
+    connect_k5(c, s, "set telnet debug on", false, s.tls);
+    EXPECT_NE(p.output().find("[TLS - OK]"), std::string::npos) << p.output();
     ASSERT_TRUE(p.expect("TLS session parameters verified by Kerberos 5", 15000)) << p.output();
     ASSERT_TRUE(p.expect("Remote machine has been mutually authenticated", 10000)) << p.output();
     ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
@@ -336,16 +335,28 @@ TEST(TelnetAuthK5, KerberosBoundToStartTls) {
     EXPECT_EQ(p.output().find("Password:"), std::string::npos) << p.output();
     p.send("echo SERVER=\\v(authtype)/\\v(authstate)\r");
     EXPECT_TRUE(p.expect("SERVER=KERBEROS_V5/valid", 10000)) << p.output();
-    p.send("\x1c" "c");
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("set exit warning off");
-    p.sendline("exit");
-    EXPECT_EQ(p.wait_exit(10000), 0);
+    leave(p, true);
 }
 
 }  // namespace
 
 namespace {
+
+// The program at a terminal with the realm and a cache in dir holding principal's ticket;
+// none when the ticket could not be had.
+std::unique_ptr<e2e::PtyProcess> k5_client(krbtest::Realm &realm, e2e::TempDir &dir, const std::string &principal,
+                                           const std::string &pw) {
+    e2e::RunOptions o;
+    o.home = dir.path();
+    o.cwd = dir.path();
+    o.env = realm.env();
+    o.env.push_back("KRB5CCNAME=FILE:" + dir.file("cc"));
+    auto p = std::make_unique<e2e::PtyProcess>(std::vector<std::string>{e2e::build_path(), "-Y"}, o);
+    if (!p->expect("Tolvex>", 10000)) return nullptr;
+    p->sendline("authenticate kerberos5 initialize /password:" + pw + " " + principal);
+    if (!p->expect("Result from realm TEST.LOCAL: OK")) return nullptr;
+    return p;
+}
 
 // inetutils-telnetd under socat, Kerberized, its login replaced by a stand-in: it cannot
 // read the AP-REQ our client makes with the realm's keys and rejects it; the client says
@@ -372,15 +383,9 @@ TEST(TelnetAuthK5, InetutilsTelnetdRejectsTheSessionGoesOn) {
         << srv.log();
     const std::string user = "k5i" + e2e::unique_tag(), pw = "pw-" + user;
     ASSERT_TRUE(realm->addprinc(user, pw));
-    e2e::RunOptions o;
-    o.home = d.path();
-    o.cwd = d.path();
-    o.env = realm->env();
-    o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
-    e2e::PtyProcess p({e2e::build_path(), "-Y"}, o);
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("authenticate kerberos5 initialize /password:" + pw + " " + user);
-    ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+    auto client = k5_client(*realm, d, user, pw);
+    ASSERT_TRUE(client) << "no ticket for " << user;
+    auto &p = *client;
     p.sendline("set telnet debug on");
     p.sendline("telnet /userid:" + user + " localhost " + std::to_string(port));
     ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output() << srv.log();
@@ -388,13 +393,7 @@ TEST(TelnetAuthK5, InetutilsTelnetdRejectsTheSessionGoesOn) {
     EXPECT_TRUE(p.expect("login: ", 10000)) << p.output();
     p.send("someone\r");
     EXPECT_TRUE(p.expect("Welcome someone", 10000)) << p.output();
-    p.send("\x1c" "c");
-    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-    p.sendline("echo CLIENT=\\v(authstate)");
-    EXPECT_TRUE(p.expect("CLIENT=rejected", 10000)) << p.output();
-    p.sendline("set exit warning off");
-    p.sendline("exit");
-    EXPECT_EQ(p.wait_exit(10000), 0);
+    leave(p, true, "rejected");
 }
 
 }  // namespace
@@ -497,28 +496,16 @@ TEST(TelnetAuthK5, ClientRefusesRepliesOutsideTheAgreedPair) {
         });
         ASSERT_TRUE(tlscerts::wait_for([&] { return access(d.file("port").c_str(), F_OK) == 0; }));
         const std::string port = tlscerts::slurp(d.file("port"));
-        e2e::RunOptions o;
-        o.home = d.path();
-        o.cwd = d.path();
-        o.env = realm->env();
-        o.env.push_back("KRB5CCNAME=FILE:" + d.file("cc"));
-        e2e::PtyProcess p({e2e::build_path(), "-Y"}, o);
-        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-        p.sendline("authenticate kerberos5 initialize /password:" + pw + " " + user);
-        ASSERT_TRUE(p.expect("Result from realm TEST.LOCAL: OK")) << p.output();
+        auto client = k5_client(*realm, d, user, pw);
+        ASSERT_TRUE(client) << "no ticket for " << user;
+        auto &p = *client;
         p.sendline("telnet /userid:" + user + " localhost " + port.substr(0, port.find('\n')));
         EXPECT_TRUE(p.expect(c.said, 10000)) << p.output();
         EXPECT_TRUE(p.expect("login-from-k5peer", 10000)) << p.output();
         p.send("went-on\r");
         auto r = peer.get();
         EXPECT_EQ(r.status, 0) << r.output;
-        p.send("\x1c" "c");
-        ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
-        p.sendline("echo CLIENT=\\v(authstate)");
-        EXPECT_TRUE(p.expect("CLIENT=rejected", 10000)) << p.output();
-        p.sendline("set exit warning off");
-        p.sendline("exit");
-        EXPECT_EQ(p.wait_exit(10000), 0);
+        leave(p, true, "rejected");
     }
 }
 

@@ -249,6 +249,14 @@ struct TelnetdSsl {
                                          c.file("rsalocalhost-both.pem") + ",nofork"},
             c.file("socat-" + std::to_string(port) + ".log"));
     }
+    // The connection with the switch, once it is up inside TLS.
+    bool open(Prog &g, const std::string &sw) {
+        return wait_for([&] {
+            g.open(port, "localhost", sw);
+            g.p->expect("Tolvex>", 15000);
+            return g.p->pending().empty() && g.value("\\v(secure)") == "1";
+        });
+    }
     // CONNECT, then its login prompt.
     bool login(Prog &g) {
         g.p->sendline("connect");
@@ -265,11 +273,7 @@ TEST_F(Tls, TlsTelnetToTelnetdSslReachesItsLogin) {
     TelnetdSsl s(certs, "-z ssl ");
     ASSERT_TRUE(s.peer) << "run scripts/install-deps.sh as root";
     Prog g(certs);
-    ASSERT_TRUE(wait_for([&] {
-        g.open(s.port, "localhost", "/tls-telnet");
-        g.p->expect("Tolvex>", 15000);
-        return g.p->pending().empty() && g.value("\\v(secure)") == "1";
-    })) << g.p->output() << s.peer->log();
+    ASSERT_TRUE(s.open(g, "/tls-telnet")) << g.p->output() << s.peer->log();
     EXPECT_TRUE(s.login(g)) << g.p->output() << s.peer->log();
     // Its list under TLS is empty: the client says so and the login goes on.
     EXPECT_NE(g.p->output().find("Authentication failed: No authentication method available"), std::string::npos)
@@ -282,11 +286,7 @@ TEST_F(Tls, AuthenticationTypeSslToTelnetdSsl) {
     TelnetdSsl s(certs, "");
     ASSERT_TRUE(s.peer) << "run scripts/install-deps.sh as root";
     Prog g(certs);
-    ASSERT_TRUE(wait_for([&] {
-        g.open(s.port, "localhost", "/telnet");
-        g.p->expect("Tolvex>", 15000);
-        return g.p->pending().empty() && g.value("\\v(secure)") == "1";
-    })) << g.p->output() << s.peer->log();
+    ASSERT_TRUE(s.open(g, "/telnet")) << g.p->output() << s.peer->log();
     EXPECT_NE(g.p->output().find("Authenticating with SSL"), std::string::npos) << g.p->output();
     EXPECT_NE(g.p->output().find("[SSL - OK]"), std::string::npos) << g.p->output();
     EXPECT_EQ(g.value("\\v(authtype)"), "SSL");
