@@ -160,6 +160,31 @@ TEST_F(AuthTest, ClientChecksRepliesAgainstTheAgreedPair) {
     EXPECT_EQ(rc, -1);
 }
 
+// A pair bound to TLS goes no further than the server's verifier of this TLS session:
+// without one (or with no TLS session to verify) the client ends the session.
+TEST_F(AuthTest, ClientNeedsTheTlsVerifierFirst) {
+    struct {
+        int mode;
+        std::string reply;
+    } cases[] = {
+        {20, bytes({2, 2, 20, 2})},           // ACCEPT of the one-way pair
+        {22, bytes({2, 2, 22, 3, 1, 2, 3})},  // RESPONSE of the mutual pair
+        {22, bytes({2, 2, 22, 7, 1, 2, 3})},  // a verifier with no TLS session under it
+        {2, bytes({2, 2, 2, 7, 1, 2, 3})},    // a verifier for a pair not bound to TLS
+    };
+    for (const auto &c : cases) {
+        authentication_version = 2;
+        auth_how = c.mode & 2;
+        auth_crypt = c.mode & 20;
+        int rc = 0;
+        std::string said = receive(c.reply, &rc);
+        EXPECT_NE(said.find("Man in the middle attack detected.  Session terminated."), std::string::npos)
+            << c.mode << ": " << said;
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(vx_tn_auth_valid(), AUTH_REJECT);
+    }
+}
+
 TEST_F(AuthTest, ClientWithNothingUsable) {
     struct {
         int first_type;   // auth_type_user[0]
