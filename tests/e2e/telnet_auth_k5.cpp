@@ -443,6 +443,25 @@ TEST(TelnetAuthK5, ForwardEarlyOrForAnotherPrincipalIsRefused) {
         EXPECT_EQ(list.find(other + "@TEST.LOCAL"), std::string::npos) << name << " kept:\n" << list;
 }
 
+// An AP-REQ sent again on a new connection is refused as a replay by the daemon's replay
+// cache; the first one logged its principal in.
+TEST(TelnetAuthK5, AReplayedApReqIsRefused) {
+    std::string why = ztvd::Ztvd::skip_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    K5Daemon &s = setup();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    e2e::TempDir d;
+    ASSERT_TRUE(kinit(s, s.user, s.pw, d.file("cc")));
+    const std::string script = "will 37\nexpect-sb 1 2 2\nname " + s.user + "\nauth 2 " + d.file("apreq") + "\n";
+    auto first = k5peer_client(s, d, s.port, script + "expect-sb 2 2 2 2\nexpect ZTVD>\n");
+    EXPECT_EQ(first.status, 0) << first.output;
+    auto again = k5peer_client(s, d, s.port, script + "expect-sb 2 2 2 1\n");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("SB 2 2 2 1 <krb5_rd_req failed: "), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("replay"), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("ZTVD>"), std::string::npos) << again.output;
+}
+
 // A pair the server did not offer, and an IS in another mode than the pair agreed, end
 // the exchange: the server switches the option off and no one is logged in by it.
 TEST(TelnetAuthK5, PairsNotOfferedAndModeMismatchesEndTheExchange) {
@@ -479,11 +498,12 @@ TEST(TelnetAuthK5, ClientRefusesRepliesOutsideTheAgreedPair) {
     const std::string user = "k5c" + e2e::unique_tag(), pw = "pw-" + user;
     ASSERT_TRUE(realm->addprinc(user, pw));
     struct {
-        const char *reply, *said;
+        const char *reply, *said, *then = nullptr;
     } cases[] = {
         {"2 2 0 2", "Authentication mode mismatch (CLIENT_TO_SERVER|ONE_WAY != CLIENT_TO_SERVER|MUTUAL)"},
         {"2 7 0 2", "Authentication version mismatch (SSL [7] != KERBEROS_V5 [2])"},
         {"2 2 2 2", "Kerberos V5 accepted you, but didn't provide mutual authentication"},
+        {"2 2 2 1 110 111 112 101", "Kerberos V5 refuses authentication because", "nope"},
     };
     for (const auto &c : cases) {
         e2e::TempDir d;
@@ -501,6 +521,9 @@ TEST(TelnetAuthK5, ClientRefusesRepliesOutsideTheAgreedPair) {
         auto &p = *client;
         p.sendline("telnet /userid:" + user + " localhost " + port.substr(0, port.find('\n')));
         EXPECT_TRUE(p.expect(c.said, 10000)) << p.output();
+        if (c.then) {
+            EXPECT_TRUE(p.expect(c.then, 10000)) << p.output();
+        }
         EXPECT_TRUE(p.expect("login-from-k5peer", 10000)) << p.output();
         p.send("went-on\r");
         auto r = peer.get();

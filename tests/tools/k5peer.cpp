@@ -7,8 +7,10 @@
 //   do|will|dont|wont OPT     a negotiation command
 //   sb B...                   IAC SB AUTHENTICATION B... IAC SE (decimal bytes, 255 doubled)
 //   name TEXT                 NAME with TEXT
-//   auth MODE                 IS KERBEROS_V5 MODE AUTH with an AP-REQ for host/localhost
-//                             from the default cache, bound by its checksum to (2, MODE)
+//   auth MODE [FILE]          IS KERBEROS_V5 MODE AUTH with an AP-REQ for host/localhost
+//                             from the default cache, bound by its checksum to (2, MODE);
+//                             with FILE the AP-REQ is kept there, or sent again from there
+//                             when the file exists (a replay)
 //   forward MODE [CCNAME]     IS KERBEROS_V5 MODE FORWARD with the TGT of CCNAME (default
 //                             cache), over the exchange's keys (none before "auth")
 //   line TEXT                 TEXT and CR LF as data
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,8 +268,18 @@ int run(std::istream &script) {
         } else if (op == "name") {
             send_sb(std::string(1, 3) + rest);
         } else if (op == "auth") {
-            int mode = std::atoi(rest.c_str());
-            send_sb(std::string{0, 2, static_cast<char>(mode), 0} + apreq(mode));
+            int mode = 0;
+            std::string file;
+            args >> mode >> file;
+            std::string req;
+            std::ifstream kept(file, std::ios::binary);
+            if (!file.empty() && kept) {
+                req.assign(std::istreambuf_iterator<char>(kept), {});
+            } else {
+                req = apreq(mode);
+                if (!file.empty()) std::ofstream(file, std::ios::binary) << req;
+            }
+            send_sb(std::string{0, 2, static_cast<char>(mode), 0} + req);
         } else if (op == "forward") {
             int mode = 0;
             std::string cc;
