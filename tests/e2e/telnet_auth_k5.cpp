@@ -63,6 +63,18 @@ K5Daemon &setup() {
     return s;
 }
 
+// The tests that need the daemon: skipped where it cannot run (accounts, inetd).
+class TelnetAuthK5 : public ::testing::Test {
+  protected:
+    K5Daemon *k5 = nullptr;
+    void SetUp() override {
+        std::string why = ztvd::Ztvd::skip_reason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        k5 = &setup();
+        ASSERT_TRUE(k5->why.empty()) << k5->why;
+    }
+};
+
 // Our client at a terminal with a cache of its own.
 struct Client {
     e2e::TempDir d;
@@ -77,11 +89,8 @@ struct Client {
     }
 };
 
-TEST(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, EntitledPrincipalLogsInWithoutPassword) {
+    K5Daemon &s = *k5;
     Client c(s);
     auto &p = *c.p;
     ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
@@ -149,11 +158,8 @@ void leave(e2e::PtyProcess &p, bool in_session, const char *state = nullptr) {
 
 // A ticket for another service of the host is refused by name, and a client that asked
 // for Kerberos 5 does not go on without it.
-TEST(TelnetAuthK5, AnotherServicesTicketIsRefused) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, AnotherServicesTicketIsRefused) {
+    K5Daemon &s = *k5;
     Client c(s);
     connect_k5(c, s, "set authentication kerberos5 service-name ftp");
     auto &p = *c.p;
@@ -170,11 +176,8 @@ TEST(TelnetAuthK5, AnotherServicesTicketIsRefused) {
 
 // Forwarding asked by the client and refused by a daemon that does not take it: the
 // session goes on, logged in by the ticket.
-TEST(TelnetAuthK5, ForwardingRefusedByDefaultTheSessionGoesOn) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, ForwardingRefusedByDefaultTheSessionGoesOn) {
+    K5Daemon &s = *k5;
     Client c(s);
     connect_k5(c, s, "set telnet authentication forwarding on", true);
     auto &p = *c.p;
@@ -198,11 +201,8 @@ namespace {
 
 // The telnet personality: -a asks for authentication, -l names the account, -k the realm;
 // the ticket comes from the library's own kinit.
-TEST(TelnetAuthK5, TelnetPersonalityOptions) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, TelnetPersonalityOptions) {
+    K5Daemon &s = *k5;
     e2e::TempDir d;
     e2e::RunOptions o;
     o.home = d.path();
@@ -258,11 +258,8 @@ std::vector<std::pair<std::string, std::string>> forwarded_caches(K5Daemon &s) {
 
 // Forwarded credentials taken by a daemon that accepts them: the account entitled by the
 // ticket finds them as its KRB5CCNAME, in a cache of its own that only it may read.
-TEST(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
+    K5Daemon &s = *k5;
     Client c(s);
     connect_k5(c, s, "set telnet authentication forwarding on", true, s.fwd);
     auto &p = *c.p;
@@ -288,11 +285,8 @@ TEST(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
 
 // A principal that is not entitled to the account it asks for logs in by password: the
 // credentials it forwarded are removed, never handed to that account.
-TEST(TelnetAuthK5, ForwardedCredentialsOfAnotherPrincipalAreRemoved) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, ForwardedCredentialsOfAnotherPrincipalAreRemoved) {
+    K5Daemon &s = *k5;
     const std::string other = "k5o" + e2e::unique_tag(), opw = "pw-" + other;
     ASSERT_TRUE(s.realm->addprinc(other, opw));
     Client c(s);
@@ -314,11 +308,8 @@ TEST(TelnetAuthK5, ForwardedCredentialsOfAnotherPrincipalAreRemoved) {
 
 // Inside START-TLS the ticket is bound to the TLS session: the server proves with its
 // verifier that it sees the same session, and the login needs no password.
-TEST(TelnetAuthK5, KerberosBoundToStartTls) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, KerberosBoundToStartTls) {
+    K5Daemon &s = *k5;
     Client c(s);
     auto &p = *c.p;
     p.sendline("set auth tls verify-file " + s.certs->file("ca.pem"));
@@ -361,7 +352,7 @@ std::unique_ptr<e2e::PtyProcess> k5_client(krbtest::Realm &realm, e2e::TempDir &
 // inetutils-telnetd under socat, Kerberized, its login replaced by a stand-in: it cannot
 // read the AP-REQ our client makes with the realm's keys and rejects it; the client says
 // so and the session goes on to the login.
-TEST(TelnetAuthK5, InetutilsTelnetdRejectsTheSessionGoesOn) {
+TEST(TelnetAuthK5Peers, InetutilsTelnetdRejectsTheSessionGoesOn) {
     if (access("/usr/sbin/telnetd", X_OK) != 0) E2E_MISSING_PEER("no telnetd (inetutils-telnetd)");
     std::string why;
     krbtest::Realm *realm = krbtest::shared_realm(why);
@@ -421,11 +412,8 @@ bool kinit(K5Daemon &s, const std::string &principal, const std::string &pw, con
 
 // Credentials forwarded before the server accepted anyone, or for a principal other than
 // the one it accepted, are refused; the session of the accepted principal goes on.
-TEST(TelnetAuthK5, ForwardEarlyOrForAnotherPrincipalIsRefused) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, ForwardEarlyOrForAnotherPrincipalIsRefused) {
+    K5Daemon &s = *k5;
     e2e::TempDir d;
     const std::string other = "k5f" + e2e::unique_tag();
     ASSERT_TRUE(s.realm->addprinc(other, "pw-" + other));
@@ -445,11 +433,8 @@ TEST(TelnetAuthK5, ForwardEarlyOrForAnotherPrincipalIsRefused) {
 
 // An AP-REQ sent again on a new connection is refused as a replay by the daemon's replay
 // cache; the first one logged its principal in.
-TEST(TelnetAuthK5, AReplayedApReqIsRefused) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, AReplayedApReqIsRefused) {
+    K5Daemon &s = *k5;
     e2e::TempDir d;
     ASSERT_TRUE(kinit(s, s.user, s.pw, d.file("cc")));
     const std::string script = "will 37\nexpect-sb 1 2 2\nname " + s.user + "\nauth 2 " + d.file("apreq") + "\n";
@@ -464,11 +449,8 @@ TEST(TelnetAuthK5, AReplayedApReqIsRefused) {
 
 // A pair the server did not offer, and an IS in another mode than the pair agreed, end
 // the exchange: the server switches the option off and no one is logged in by it.
-TEST(TelnetAuthK5, PairsNotOfferedAndModeMismatchesEndTheExchange) {
-    std::string why = ztvd::Ztvd::skip_reason();
-    if (!why.empty()) GTEST_SKIP() << why;
-    K5Daemon &s = setup();
-    ASSERT_TRUE(s.why.empty()) << s.why;
+TEST_F(TelnetAuthK5, PairsNotOfferedAndModeMismatchesEndTheExchange) {
+    K5Daemon &s = *k5;
     struct {
         const char *what, *steps, *said;
     } cases[] = {
@@ -491,7 +473,7 @@ TEST(TelnetAuthK5, PairsNotOfferedAndModeMismatchesEndTheExchange) {
 
 // tests/tools/k5peer as the server of our client: replies that do not match the agreed
 // pair fail the exchange with the client's message, and the session goes on.
-TEST(TelnetAuthK5, ClientRefusesRepliesOutsideTheAgreedPair) {
+TEST(TelnetAuthK5Peers, ClientRefusesRepliesOutsideTheAgreedPair) {
     std::string why;
     krbtest::Realm *realm = krbtest::shared_realm(why);
     ASSERT_TRUE(realm) << why;
