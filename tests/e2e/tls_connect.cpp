@@ -286,8 +286,12 @@ TEST_F(Tls, AuthenticationTypeSslToTelnetdSsl) {
     TelnetdSsl s(certs, "");
     ASSERT_TRUE(s.peer) << "run scripts/install-deps.sh as root";
     Prog g(certs);
+    g.cmd("set telnet debug on");
     ASSERT_TRUE(s.open(g, "/telnet")) << g.p->output() << s.peer->log();
     EXPECT_NE(g.p->output().find("Authenticating with SSL"), std::string::npos) << g.p->output();
+    EXPECT_NE(g.p->output().find("TELNET SENT SB AUTHENTICATION IS SSL CLIENT_TO_SERVER|ONE_WAY START  IAC SE"),
+              std::string::npos)
+        << g.p->output();
     EXPECT_NE(g.p->output().find("[SSL - OK]"), std::string::npos) << g.p->output();
     EXPECT_EQ(g.value("\\v(authtype)"), "SSL");
     EXPECT_TRUE(s.login(g)) << g.p->output() << s.peer->log();
