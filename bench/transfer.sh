@@ -14,8 +14,7 @@
 #         by name.  Once the sender has ended and the files are all there, the pair is
 #         hung up, as a session ends with its command: rz waits for the line to go.
 # Files: random bytes and text (SIZE_MIB MiB each), one file of 1000 bytes, and 2000
-# files of 1 to 8 KB.  Our sender starts at once (-D 0), as a script has it; on a terminal
-# both our ends still give it half a second to settle before they exit.
+# files of 1 to 8 KB.  Our sender starts at once (-D 0), as a script has it.
 #
 # Each case runs REPEAT times (default 3), interleaved with the others, since a shared
 # machine's load comes and goes.  Printed per case, fastest and median: the seconds until

@@ -58,7 +58,7 @@ def ztvd_client(port, named, user, password, name, into):
     s = ztvdclient.Session(port)
     try:
         s.login(user if named else "anonymous", password if named else "bench@example.org")
-        peer = s.peer()
+        peer = s.peer(windows=True)   # what the program's own client asks for
         got = ztvdclient.get(peer, name, into)
         if got.get("kind") == "error":
             raise RuntimeError(got)

@@ -6,6 +6,7 @@
 // A flush discards what is waiting up to the urgent mark.
 #include "connect/rlogin.h"
 
+#include <arpa/inet.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,7 +124,7 @@ int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_stora
         }
         int version = ttnproto <= NP_EK4LOGIN ? 4 : 5;
         int encrypt = ttnproto == NP_EK4LOGIN || ttnproto == NP_EK5LOGIN;
-        int r = vx_krb_rlogin(peer, port, parts[0].c_str(), parts[1].c_str(), parts[2].c_str(),
+        int r = vx_krb_rlogin(peer, htons(static_cast<uint16_t>(port)), parts[0].c_str(), parts[1].c_str(), parts[2].c_str(),
                               local, remote, version, encrypt);
         if (r != 0) return r;
         naws_flag() = 1;

@@ -469,7 +469,9 @@ int netopen(char *name, int *lcl, int nettype_) {
         sockaddr_storage to {};
         std::memcpy(&to, ai->ai_addr, ai->ai_addrlen);
         setport(to, port);
-        if (port == 513) {
+        // rlogin servers trust only reserved ports; one is taken for the login port, and
+        // for an rlogin elsewhere when the privilege to bind one is there.
+        if (port == 513 || (ttnproto == NP_RLOGIN && geteuid() == 0)) {
             int e = 0;
             if (bind_reserved(fd, ai->ai_family, swept) < 0) {
                 e = errno;
@@ -590,7 +592,8 @@ int netopen(char *name, int *lcl, int nettype_) {
 
     if (np_rlogin(ttnproto)) {
         std::string peername = !canon.empty() ? canon : std::string(ipaddr);
-        if (rlog_ini(peername.c_str(), port, &me, &peer) < 0) return fail(0);
+        // A Kerberos failure can be a library code of either sign.
+        if (rlog_ini(peername.c_str(), port, &me, &peer) != 0) return fail(0);
     } else if (tn_ini() < 0) {
         return fail(0);
     }

@@ -34,6 +34,7 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "security/authstate.h"
+#include "security/k5u2u.h"
 #include "security/tls.h"
 
 uint16_t tcpsrv_port = 0;
@@ -216,10 +217,7 @@ int tcpsrv_open(char *name, int *lcl, int nettype_, int /*timo*/) {
     }
     if (tn_ini() < 0 && ttchk() < 0) return fail_all();
     if (lcl && *lcl < 0) *lcl = 1;
-    if (ttnproto == NP_K5USER2USER) {   // the Kerberos server side is not here
-        vxxprintf("?Sorry, user-to-user connections cannot be accepted\n");
-        return fail_all();
-    }
+    if (ttnproto == NP_K5USER2USER && k5_user_to_user_server_auth() < 0) return fail_all();
     vxstrncpy(ipaddr, peeraddr.c_str(), sizeof ipaddr);
 
     const bool show = !quiet && doconx <= 0;

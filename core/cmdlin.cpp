@@ -817,12 +817,14 @@ int stop_or_exit() {
 }
 
 int ftp_args() {
-    if (haveurl) {
-        if (doftparg('U') < 0) return stop_or_exit();
-        return 0;
-    }
     const char *port = nullptr;
-    for (xargv++, xargc--; xargc > 0; xargv++, xargc--) {
+    // Under this name a first word with a colon is a URL whatever its service: "host:port"
+    // is one whose service is the host.
+    if (!haveurl && xargc > 1 && xargv[1][0] != '-' && ftp_urlword(xargv[1]) &&
+        urlparse(xargv[1], &g_url))
+        haveurl = 1;
+    if (haveurl && doftparg('U') < 0) return stop_or_exit();
+    for (xargv++, xargc--; !haveurl && xargc > 0; xargv++, xargc--) {
         clchkint();
         char *a = *xargv;
         if (*a == '-') {

@@ -164,6 +164,12 @@ int myfillbuf(long long deadline) {
         int n = readnow(&empty);
         if (n != 0) return n;
     }
+    // Bytes a Kerberos stream already unsealed are not in the socket: no wait for them.
+    if (int k = krbproto(); k && (k == 17 ? krb5_des_avail() : krb5_u2u_avail()) > 0) {
+        int n = k == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
+                        : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
+        if (n > 0) return n;
+    }
     for (;;) {
         int w = waitline(deadline, empty);
         empty = false;
@@ -190,7 +196,13 @@ int myfillbuf(long long deadline) {
         if (int k = krbproto()) {
             int n = k == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
                                    : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
-            return n < 0 ? GB_LOST : n;
+            if (n > 0) return n;
+            if (n < 0) return GB_LOST;
+            // Nothing to deliver: a record of control marks only, a framing problem, or
+            // the end of the connection, which the socket tells.
+            char peek;
+            if (recv(ttyfd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return GB_LOST;
+            continue;
         }
         ssize_t n = read(ttyfd, mybuf, TTRDSIZ);
         if (n > 0) return static_cast<int>(n);
@@ -370,6 +382,7 @@ int in_chk(int which, int fd) {
     int n = 0;
     if (ioctl(ttyfd, FIONREAD, &n) < 0) n = 0;
     n += my_count;
+    if (krbproto() == 18) n += krb5_u2u_avail();
     return n < 0 ? 0 : n;
 }
 
@@ -435,7 +448,7 @@ int ttxin(int n, char *buf) {
         buf[i++] = ch;
         held = true;
     }
-    bool stream = active_ssl() || krbproto() == 17;
+    bool stream = active_ssl() || krbproto() != 0;
     while (i < n) {
         if ((held || stream) && my_count <= 0 && ttchk() <= 0) break;
         int c = mygetbuf(0);

@@ -46,8 +46,19 @@ int urlparse(const char *text, url_info *u) {
         if (c != std::string::npos) makestr(&u->psw, up.substr(c + 1).c_str());
         rest.erase(0, at + 1);
     }
-    size_t end = rest.find_first_of(":/");
-    std::string host = rest.substr(0, end);
+    // An IPv6 address in brackets holds colons of its own; the brackets are not kept.
+    size_t end;
+    std::string host;
+    if (size_t close = rest.find(']');
+        !rest.empty() && rest[0] == '[' && close != std::string::npos && close < rest.find('/')) {
+        host = rest.substr(1, close - 1);
+        end = close + 1 < rest.size() ? close + 1 : std::string::npos;
+        if (end != std::string::npos && rest[end] != ':' && rest[end] != '/')
+            end = rest.find_first_of(":/", end);
+    } else {
+        end = rest.find_first_of(":/");
+        host = rest.substr(0, end);
+    }
     if (!host.empty()) makestr(&u->hos, host.c_str());
     if (end != std::string::npos && rest[end] == ':') {
         size_t slash = rest.find('/', end + 1);
@@ -155,6 +166,21 @@ void dourl() {
     urlfetch(user, pass, g_url.path);
 }
 
+namespace {
+
+// The colon that separates a port from the host text: the one after "[address]", or the
+// only one; none in a bare IPv6 address.
+size_t hostportcolon(const std::string &h) {
+    if (!h.empty() && h[0] == '[') {
+        size_t e = h.find("]:");
+        return e == std::string::npos ? std::string::npos : e + 1;
+    }
+    size_t c = h.find(':');
+    return c != std::string::npos && h.find(':', c + 1) == std::string::npos ? c : std::string::npos;
+}
+
+}  // namespace
+
 int xx_ftp(const char *host, const char *port) {
     if (port && !*port) port = nullptr;
     if (!host || !*host) return 0;
@@ -168,9 +194,9 @@ int xx_ftp(const char *host, const char *port) {
     std::string p;
     if (port) {
         p = port;
-    } else if (ftp_host && std::strchr(ftp_host, ':')) {
+    } else if (size_t c = ftp_host ? hostportcolon(ftp_host) : std::string::npos;
+               c != std::string::npos) {
         std::string h = ftp_host;
-        size_t c = h.find(':');
         p = h.substr(c + 1);
         h.erase(c);
         makestr(&ftp_host, h.c_str());
@@ -181,7 +207,11 @@ int xx_ftp(const char *host, const char *port) {
         p = "ftp";
     }
     int tls = haveurl && g_url.service && !vxstrcmp(g_url.service, "ftps", -1, 0);
-    if (ftpopen(host, p.c_str(), tls) <= 0) return -1;
+    int r = ftpopen(host, p.c_str(), tls);
+    // The command line's password served this connection only.
+    if (ftp_tmp) explicit_bzero(ftp_tmp, std::strlen(ftp_tmp));
+    makestr(&ftp_tmp, nullptr);
+    if (r <= 0) return -1;
     if (nfils <= 0) return 1;
     if (ftp_action == 'g') return cmdlinget(stayflg);
     if (ftp_action == 'p' || ftp_action == 's') return cmdlinput(stayflg);

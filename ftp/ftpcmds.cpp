@@ -21,6 +21,7 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/recall.h"
+#include "security/kerberos.h"
 
 #include <cctype>
 #include <initializer_list>
@@ -668,7 +669,10 @@ int ftpnorecall(const char *rest) {
     };
     std::string w = word();
     int i = -1;
-    if (w.empty() || lookup(ftpcmdtab, w.c_str(), nftpcmd, &i) < 0 || i < 0) return 0;
+    if (w.empty()) return 0;
+    // Not a subcommand: a host to open, whose /PASSWORD switch is found as AUTHENTICATE's is.
+    if (lookup(ftpcmdtab, w.c_str(), nftpcmd, &i) < 0 || i < 0 || ftpcmdtab[i].value == FTP_OPN)
+        return authnorecall(s.c_str() + at);
     if (ftpcmdtab[i].value == FTP_QUO) return iswordof(word(), {"PASS", "ACCT"}) ? 1 : 0;
     return (ftpcmdtab[i].flags & KW_NORECALL) ? 1 : 0;
 }

@@ -14,15 +14,7 @@
 #include "ftp/ftpfile.h"      // doftpget, doftpput (one file): built
 #include "ftp/ftplist.h"      // remote_files, mlsreset: built
 
-// Command-line options: the FTP personality's settings and options.
-extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to transfer
-extern int ftp_action;       // the command line's FTP action letter, 0 none
-int doftparg(char c);        // one FTP personality option ('U' the URL); negative on error
-
-// FTP OPEN after its host name: the least form until the OPEN switches, the network
-// directory and the ftp personality are built.  Parses an optional port or service name
-// and the end of the command, connects; 1 connected, 0 not, or a parse result.
-int openftp(const char *host, int tls);
+#include "ftp/ftpopen.h"      // openftp, doftparg, ftp_cmdlin, ftp_action: built
 
 // Security negotiation: least behaviour until it is built.  No mechanism is ever in
 // force, commands go in the clear, and TLS from the start is refused.

@@ -330,9 +330,11 @@ void xxproto() {
     if (!local) {
         setint();
         // A terminal program on the other end gets a moment to leave its transfer before
-        // the prompt comes; a pipe or socket has nothing to settle, and a service
-        // daemon's client is a program that may send its next request at once.
-        if (!inserver && ttyfd >= 0 && isatty(ttyfd)) msleep(500);
+        // the prompt comes; a pipe or socket has nothing to settle, a service daemon's
+        // client is a program that may send its next request at once, and a command-line
+        // action that ends the program brings no prompt of ours to wait for.
+        bool exits_now = zstate && !stayflg && !cnflg;
+        if (!inserver && !exits_now && ttyfd >= 0 && isatty(ttyfd)) msleep(500);
         ttres();
     } else {
         vxscreen(SCR_DONE, 0, 0, "");

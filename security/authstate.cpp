@@ -29,10 +29,10 @@ int accept_complete = 0;
 int authentication_version = 0;
 int auth_how = 0, auth_crypt = 0;
 char auth_peer_key[300] = "";
-
-namespace {
 // Nothing has been negotiated before the first connection: unknown, not rejected.
 int validUser = AUTH_UNKNOWN;
+
+namespace {
 
 int peer_port(int fd) {
     sockaddr_storage ss {};

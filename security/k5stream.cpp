@@ -8,8 +8,13 @@
 // store of 65536 bytes and go out before a new record is read.
 #include "security/k5stream.h"
 
+#include "connect/rlogin.h"
+#include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
+#include "core/globals.h"
+#include "security/k5rlogin.h"
+#include "security/k5u2u.h"
 
 #include <krb5/krb5.h>
 
@@ -62,9 +67,34 @@ int take(char *buf, int n) {
     return k;
 }
 
-}  // namespace
+// The control marks a V0.2 server puts into the stream, obeyed in the record just
+// stored; a mark split across records stays data.
+void obey_marks() {
+    unsigned char *s = reinterpret_cast<unsigned char *>(store.data());
+    size_t n = nstored, i = 0;
+    while (i + 1 < n) {
+        if (s[i] != 0xff || s[i + 1] != 0xff) {
+            i++;
+            continue;
+        }
+        int c = rlog_ctrl(s + i, static_cast<int>(n - i));
+        if (c > 0) {
+            std::memmove(s + i, s + i + c, n - i - static_cast<size_t>(c));
+            n -= static_cast<size_t>(c);
+            if (c == 2) i += 2;   // the quoted pair is data now
+        } else if (c < 0) {
+            const size_t k = i + static_cast<size_t>(-c);
+            std::memmove(s, s + k, n - k);
+            n -= k;
+            i = 0;
+        } else {
+            i++;
+        }
+    }
+    nstored = n;
+}
 
-void k5_stream_reset() {
+void stream_clear() {
     if (skey && sctx) krb5_free_keyblock(sctx, skey);
     skey = nullptr;
     if (sctx) krb5_free_context(sctx);
@@ -75,8 +105,17 @@ void k5_stream_reset() {
     for (auto *v : {&ivec_in[0], &ivec_in[1], &ivec_out[0], &ivec_out[1]}) v->clear();
 }
 
+}  // namespace
+
+// A new connection: the stream and what the Kerberized handshakes kept for it.
+void k5_stream_reset() {
+    stream_clear();
+    k5_rlogin_reset();
+    k5_u2u_reset();
+}
+
 int k5_stream_setup(int enctype, const unsigned char *key, int length, int v02) {
-    k5_stream_reset();
+    stream_clear();
     if (krb5_init_context(&sctx) != 0) {
         sctx = nullptr;
         return -1;
@@ -86,7 +125,7 @@ int k5_stream_setup(int enctype, const unsigned char *key, int length, int v02) 
     kb.length = static_cast<unsigned int>(length);
     kb.contents = const_cast<krb5_octet *>(key);
     if (krb5_copy_keyblock(sctx, &kb, &skey) != 0) {
-        k5_stream_reset();
+        stream_clear();
         return -1;
     }
     do_lencheck = true;
@@ -95,7 +134,7 @@ int k5_stream_setup(int enctype, const unsigned char *key, int length, int v02) 
         size_t bs = 0;
         if (krb5_c_block_size(sctx, enctype, &bs) != 0 || bs == 0) {
             vxxprintf("fatal kerberos 5 crypto library error\n");
-            k5_stream_reset();
+            stream_clear();
             return -1;
         }
         // The client's vectors: input 1, output 0 for the primary stream; 3 and 2 for the other.
@@ -158,7 +197,7 @@ int krb5_des_read(int fd, char *buf, int size, int idx) {
     out.length = static_cast<unsigned int>(clen);
     krb5_data iv = use_ivecs ? ivdata(ivec_in[idx]) : krb5_data {};
     if ((code = krb5_c_decrypt(sctx, skey, USAGE, use_ivecs ? &iv : nullptr, &in, &out))) {
-        vxxprintf("Cannot decrypt data from network: %s\r\n", krb5_get_error_message(sctx, code));
+        vxxprintf("Cannot decrypt data from network: %s\r\n", k5_error_text(sctx, code).c_str());
         errno = EIO;
         return -1;
     }
@@ -184,6 +223,7 @@ int krb5_des_read(int fd, char *buf, int size, int idx) {
     std::memcpy(store.data(), out.data + at, L);
     spos = 0;
     nstored = L;
+    if (rlog_inband && (ttnproto == NP_K5LOGIN || ttnproto == NP_EK5LOGIN)) obey_marks();
     if (!buf) return 0;
     return take(buf, size);
 }
@@ -209,7 +249,7 @@ int krb5_des_write(int fd, const char *buf, int n, int idx) {
     size_t clen = 0;
     krb5_error_code code = krb5_c_encrypt_length(sctx, skey->enctype, plain.size(), &clen);
     if (code || clen > CIPHER_MAX) {
-        vxxprintf("Write encrypt problem: %s.\r\n", code ? krb5_get_error_message(sctx, code) : "too long");
+        vxxprintf("Write encrypt problem: %s.\r\n", code ? k5_error_text(sctx, code).c_str() : "too long");
         errno = EIO;
         return -1;
     }
@@ -223,7 +263,7 @@ int krb5_des_write(int fd, const char *buf, int n, int idx) {
     out.ciphertext.length = static_cast<unsigned int>(clen);
     krb5_data iv = use_ivecs ? ivdata(ivec_out[idx]) : krb5_data {};
     if ((code = krb5_c_encrypt(sctx, skey, USAGE, use_ivecs ? &iv : nullptr, &in, &out))) {
-        vxxprintf("Write encrypt problem: %s.\r\n", krb5_get_error_message(sctx, code));
+        vxxprintf("Write encrypt problem: %s.\r\n", k5_error_text(sctx, code).c_str());
         errno = EIO;
         return -1;
     }
@@ -236,4 +276,36 @@ int krb5_des_write(int fd, const char *buf, int n, int idx) {
         return -1;
     }
     return n;
+}
+
+std::string k5_error_text(_krb5_context *ctx, long code) {
+    if (!ctx) return "Kerberos error";
+    const char *m = krb5_get_error_message(ctx, static_cast<krb5_error_code>(code));
+    std::string s = m ? m : "";
+    krb5_free_error_message(ctx, m);
+    return s;
+}
+
+int k5_msg_write(int fd, const char *data, size_t n) {
+    if (n > 0xffffffffu) return -1;
+    std::string m = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                     static_cast<char>(n)};
+    if (n) m.append(data, n);
+    size_t done = 0;
+    while (done < m.size()) {
+        ssize_t w = write(fd, m.data() + done, m.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return -1;
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+int k5_msg_read(int fd, std::string &out, size_t limit) {
+    unsigned char len[4];
+    if (readn(fd, reinterpret_cast<char *>(len), 4) != 4) return -1;
+    const size_t n = (static_cast<size_t>(len[0]) << 24) | (len[1] << 16) | (len[2] << 8) | len[3];
+    if (n > limit) return -1;
+    out.assign(n, '\0');
+    return n == 0 || readn(fd, out.data(), static_cast<int>(n)) == static_cast<int>(n) ? 0 : -1;
 }

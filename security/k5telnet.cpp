@@ -244,17 +244,8 @@ const std::string &k5_apreq() { return k5_auth; }
 void k5_apreq_clear() { k5_auth.clear(); }
 
 int k5_auth_send(int how, int crypt, int fwd) {
-    const char *realm = vx_krb5_realmofhost(szHostName);
-    if (!realm) {
-        std::string t = std::string("Can't find realm for host \"") + szHostName + "\"";
-        vxxprintf("?Kerberos 5 error: %s\r\n", t.c_str());
-        k5set(KRB5_ERR_HOST_REALM_UNKNOWN, t);
-        return 0;
-    }
-    std::string r = realm;
-    std::string tgt = "krbtgt/" + r + "@" + r;
-    if (krb5_autoget && vx_krb5_tkt_isvalid(nullptr, tgt.c_str()) < 1 && !vx_krb5_is_tgt_valid())
-        vx_krb5_autoget_TGT(r.c_str());
+    std::string r;
+    if (!vx_krb5_connection_realm(szHostName, r)) return 0;
     if (!ctx()) return 0;
     krb5_ccache cc = nullptr;
     krb5_principal server = nullptr;

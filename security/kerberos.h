@@ -6,6 +6,8 @@
 // operation makes its own library context and releases it before it returns.
 #pragma once
 
+#include <string>
+
 // ---- settings (SET AUTHENTICATION KERBEROS4 / KERBEROS5) --------------------------------
 
 extern char *krb5_d_principal, *krb5_d_realm, *krb5_d_cc, *krb5_d_srv, *krb5_d_instance;
@@ -72,11 +74,14 @@ int vx_krb4_is_installed();   // 0: Kerberos IV is not part of this system
 
 // Cache names as the user gives them: a known type prefix is kept, anything else is a
 // file.  The result is the name the library resolves.
-#include <string>
 std::string k5_cc_fullname(const char *name);
 
 const char *vx_krb5_realmofhost(const char *host);   // NULL when none
 int vx_krb5_autoget_TGT(const char *realm);          // 1 when a ticket was obtained
+// Before a Kerberized connection: the host's realm into `realm` and, when autoget is on
+// and no valid ticket-granting ticket is there, one asked for.  false (shown, and the
+// Kerberos error set) when the host has no realm.
+bool vx_krb5_connection_realm(const char *host, std::string &realm);
 int vx_krb5_initTGT(krb_op_settings *op, krb5_init_settings *init, krb4_init_settings *k4);
 int vx_krb5_destroy(krb_op_settings *op);            // 0, -1
 int vx_krb5_list_creds(krb_op_settings *op, krb5_list_options *lc);   // 0, -1

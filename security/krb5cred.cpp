@@ -285,6 +285,22 @@ const char *vx_krb5_realmofhost(const char *host) {
     return result.c_str();
 }
 
+bool vx_krb5_connection_realm(const char *host, std::string &realm) {
+    const char *r = vx_krb5_realmofhost(host);
+    if (!r) {
+        std::string t = std::string("Can't find realm for host \"") + (host ? host : "") + "\"";
+        vxxprintf("?Kerberos 5 error: %s\r\n", t.c_str());
+        krb5_errno = KRB5_ERR_HOST_REALM_UNKNOWN;
+        makestr(&krb5_errmsg, t.c_str());
+        return false;
+    }
+    realm = r;
+    const std::string tgt = "krbtgt/" + realm + "@" + realm;
+    if (krb5_autoget && vx_krb5_tkt_isvalid(nullptr, tgt.c_str()) < 1 && !vx_krb5_is_tgt_valid())
+        vx_krb5_autoget_TGT(realm.c_str());
+    return true;
+}
+
 int vx_krb5_autoget_TGT(const char *realm) {
     ini_kerb();
     // Hidden questions to no terminal would wait for an answer nobody can type.

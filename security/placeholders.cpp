@@ -4,11 +4,6 @@
 #include "core/debuglog.h"
 #include "core/console.h"
 
-// Least behaviour until Kerberos user-to-user is built: no such stream exists, every call fails.
-int krb5_u2u_read(int, char *, int) { return -1; }
-int krb5_u2u_write(int, const char *, int) { return -1; }
-int krb5_u2u_avail() { return 0; }
-
 // Least behaviour until the security subsystem is built: the support it will provide.
 int vx_ntlm_is_installed() { return 0; }
 int vx_srp_is_installed() { return 0; }
@@ -18,14 +13,6 @@ int vx_crypt_is_installed() { return 1; }
 const char *const enctype_names[12] = {
     "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
     "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
-// Least behaviour until Kerberos user-to-user is built: refused.
-int k5_user_to_user_client_auth() { return -1; }
-// Least behaviour until Kerberized rlogin is built: refused with a message.
-int vx_krb_rlogin(const char *, int, const char *, const char *, const char *, sockaddr_storage *,
-                  sockaddr_storage *, int, int) {
-    vxxprintf("?Sorry, Kerberized rlogin is not available yet\n");
-    return -1;
-}
 // Least behaviour until authentication, encryption and SSL/TLS are built: their version texts.
 const char *vxathv = "Authentication, 8.0.214, 21 June 2002";
 const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";

@@ -14,6 +14,9 @@
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
 #include "security/telauth.h"
+// Kerberized rlogin and user-to-user are built.
+#include "security/k5rlogin.h"
+#include "security/k5u2u.h"
 
 // The Telnet encryption type in use for output, respectively input; 0 none.
 int vx_tn_encrypting();
@@ -25,9 +28,6 @@ void vx_tn_encrypt(char *buf, int n);   // encrypts in place with the output cip
 
 // Line layer: input decryption, SSL tracing and the Kerberos rlogin streams.
 void vx_tn_decrypt(char *buf, int n);   // decrypts in place with the input cipher
-int krb5_u2u_read(int fd, char *buf, int size);
-int krb5_u2u_write(int fd, const char *buf, int n);
-int krb5_u2u_avail();
 // Protocol driver: Telnet encryption suspended during a transfer.
 void vx_tn_enc_stop();
 void vx_tn_enc_start();
@@ -50,12 +50,6 @@ extern const char *const enctype_names[12];
 // The encryption types the /ENCRYPT switch offers ("automatic" 0, "none" 999, the
 // ciphers), with their count in n.
 const keyword_entry *vx_get_crypt_table(int *n);
-int k5_user_to_user_client_auth();   // 0, -1
-// Kerberized rlogin's handshake: 0, else the failure.  Least behaviour: not available.
-struct sockaddr_storage;
-int vx_krb_rlogin(const char *peer, int port, const char *luser, const char *ruser,
-                  const char *term, sockaddr_storage *local, sockaddr_storage *remote,
-                  int version, int encrypt);
 // Telnet personality options, the service login and the built-in variables: Kerberos
 // and TLS settings, the outcome of Telnet authentication, certificates and tickets.
 // SHOW VERSIONS: the version texts of authentication, encryption and SSL/TLS.

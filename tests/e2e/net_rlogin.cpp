@@ -1,8 +1,11 @@
 // rlogin against a scripted server: the handshake's bytes, a bad first byte, the
-// window-size message on the urgent 0x80 (once), and the urgent flush.
+// window-size message on the urgent 0x80 (once), and the urgent flush; then a real
+// login against in.rlogind behind socat.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 
 #include <atomic>
 #include <thread>
@@ -147,6 +150,84 @@ TEST(Rlogin, UrgentBytesFlushAndAskForTheSizeOnce) {
     EXPECT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+}
+
+// A throw-away account with a password, made and removed under the account lock.
+struct RloginAccount {
+    TempDir home;
+    std::string name = "tvrl" + e2e::unique_tag(), password = "Rl-" + e2e::unique_tag() + "-7";
+    bool made = false;
+    RloginAccount() {
+        e2e::AccountLock l;
+        chmod(home.path().c_str(), 0755);
+        made = std::system(("userdel -f " + name + " 2>/dev/null; useradd -M -d " + home.path() +
+                            " -s /bin/sh " + name + " && chown " + name + " " + home.path() +
+                            " && echo '" + name + ":" + password + "' | chpasswd").c_str()) == 0;
+    }
+    ~RloginAccount() {
+        e2e::AccountLock l;
+        if (made) (void)std::system(("userdel -f " + name + " 2>/dev/null").c_str());
+    }
+};
+
+// In CONNECT: the password prompt, a shell, the terminal type, the console's size once
+// the server's urgent 0x80 asked for it, and the new size after the window changes.
+TEST(Rlogin, LogsInToInRlogindAndReportsTheWindowSize) {
+    if (access("/usr/sbin/in.rlogind", X_OK) != 0) E2E_MISSING_PEER("in.rlogind (rsh-redone-server)");
+    if (access("/usr/bin/socat", X_OK) != 0) E2E_MISSING_PEER("socat");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: a reserved port and a local account";
+    RloginAccount acct;
+    ASSERT_TRUE(acct.made);
+    const std::string port = std::to_string(free_port());
+    TempDir run;
+    Proc socat = spawn({"/usr/bin/socat", "TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr,fork",
+                        "EXEC:/usr/sbin/in.rlogind,nofork"},
+                       run.path(), run.path(), run.file("socat.log"));
+    bool up = false;
+    for (int i = 0; i < 500 && !up; i++) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(std::atoi(port.c_str())));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        up = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        close(s);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(up) << slurp(run.file("socat.log"));
+    e2e::RunOptions o;
+    o.rows = 30;
+    o.cols = 100;
+    o.env = {"USER=root", "TERM=vt100"};
+    e2e::PtyProcess p({build_path(), "-Y"}, o);
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set exit warning off");
+    p.sendline("rlogin 127.0.0.1:" + port + " " + acct.name);
+    ASSERT_TRUE(p.expect("Password: ", 20000)) << p.output();
+    p.sendline(acct.password);
+    p.sendline("echo T=$TERM; stty size; echo DONE1");
+    ASSERT_TRUE(p.expect("T=vt100", 20000)) << p.output();
+    EXPECT_TRUE(p.expect("30 100", 10000)) << p.output();
+    ASSERT_TRUE(p.expect("DONE1", 10000)) << p.output();
+    winsize ws {};
+    ws.ws_row = 40;
+    ws.ws_col = 120;
+    ASSERT_EQ(ioctl(p.master_fd(), TIOCSWINSZ, &ws), 0);
+    // The new size goes out when the program sees the change; the shell reads it then.
+    std::string seen;
+    for (int i = 0; i < 50 && seen.find("40 120") == std::string::npos; i++) {
+        p.sendline("stty size; echo DONE2");
+        p.expect("DONE2", 10000);
+        p.expect("DONE2", 10000);
+        seen = p.output();
+    }
+    EXPECT_NE(seen.find("40 120"), std::string::npos) << p.output();
+    p.sendline("exit");
+    EXPECT_TRUE(p.expect("Tolvex>", 20000)) << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0) << p.output();
+    kill(socat.pid, SIGTERM);
+    finish(socat, 10000);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 
 #include "net_tcp.h"
@@ -92,26 +94,33 @@ TEST(SetHostTcp, AnIpv6NameFromTheHostsFile) {
 }
 
 // Ports by service name: "telnet" from the services database, "tolvex" from the built-in
-// table.  Each listens on a loopback address of its own, so that nothing else holds the port.
+// table.  Each listens on a loopback address of its own, picked at random so that another
+// copy of the suite running at the same time does not hold the same address and port.
 // Both services speak Telnet; the listeners never answer, so nothing is waited for.
 TEST(SetHostTcp, ServiceNamesGiveTheirPorts) {
     struct Case {
-        const char *addr, *service;
+        const char *service;
         int port;
-    } cases[] = {{"127.0.0.23", "telnet", 23}, {"127.0.0.49", "tolvex", 1649}};
+    } cases[] = {{"telnet", 23}, {"tolvex", 1649}};
+    std::random_device rd;
     for (const auto &c : cases) {
-        Listener l(c.addr, c.port);
-        if (!l.ok()) {
-            ADD_FAILURE() << c.addr << ":" << c.port << " cannot be bound (tests are root)";
+        std::unique_ptr<Listener> l;
+        std::string addr;
+        for (int i = 0; i < 50 && !(l && l->ok()); i++) {
+            addr = "127." + std::to_string(1 + rd() % 254) + "." + std::to_string(rd() % 256) + "." +
+                   std::to_string(1 + rd() % 254);
+            l = std::make_unique<Listener>(addr, c.port);
+        }
+        if (!l->ok()) {
+            ADD_FAILURE() << "no loopback address could be bound on port " << c.port << " (tests are root)";
             continue;
         }
         Side s;
-        Script r = script(s, report + "set tcp reverse-dns-lookup off\nset host /nowait " + c.addr + " " +
+        Script r = script(s, report + "set tcp reverse-dns-lookup off\nset host /nowait " + addr + " " +
                                  c.service + "\n" + outcome + "exit\n");
         EXPECT_TRUE(has(r.out, "RESULT[ok]")) << r.out;
-        EXPECT_TRUE(has(r.out, std::string("OPENED[") + c.addr + ":" + std::to_string(c.port) + "]"))
-            << r.out;
-        EXPECT_EQ(l.caller(), "127.0.0.1") << "the connection reached the service's port";
+        EXPECT_TRUE(has(r.out, "OPENED[" + addr + ":" + std::to_string(c.port) + "]")) << r.out;
+        EXPECT_EQ(l->caller(), "127.0.0.1") << "the connection reached the service's port";
     }
 }
 

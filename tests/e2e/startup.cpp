@@ -128,15 +128,17 @@ TEST(Personality, HttpByNameMakesOneRequestAndLeaves) {
     EXPECT_EQ(p.output().find("Tolvex>"), std::string::npos);
 }
 
-// The FTP personality's early scan looks only at d, Y and h: -y needs no name there.
+// The FTP personality's early scan looks only at d, Y and h: -y needs no name there (it
+// is the FTP options that refuse it, as a letter they do not know).
 TEST(Personality, FtpByNameScansOnlyDebugAndInitLetters) {
     TempDir dir;
     RunOptions o;
     o.cwd = dir.path();
     PtyProcess p({build_path("ftp"), "-dY", "-y"}, o);
-    EXPECT_TRUE(p.expect("Tolvex>")) << p.output();
-    p.sendline("exit");
-    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_TRUE(p.expect("\"-y\" - unknown command-line option, type \"ftp -h\" for help"))
+        << p.output();
+    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(p.output().find("missing name in -y"), std::string::npos) << p.output();
     struct stat st;
     EXPECT_EQ(stat(dir.file("debug.log").c_str(), &st), 0);
 }
@@ -151,10 +153,10 @@ TEST(Personality, UrlArgumentChoosesThePersonality) {
     TempDir dir;
     RunOptions o;
     o.cwd = dir.path();
-    PtyProcess f({build_path(), "ftp://127.0.0.1/", "-Y", "-y"}, o);
-    EXPECT_TRUE(f.expect("Tolvex>")) << f.output();
-    f.sendline("exit");
-    EXPECT_EQ(f.wait_exit(), 0);
+    PtyProcess f({build_path(), "ftp://127.0.0.1:1/", "-Y", "-y"}, o);
+    EXPECT_TRUE(f.expect("?Can't FTP connect to 127.0.0.1:1")) << f.output();
+    EXPECT_EQ(f.wait_exit(), 1);
+    EXPECT_EQ(f.output().find("-y"), std::string::npos) << f.output();
 }
 
 // A plain first word is a command file, looked for here and then in the home directory;

@@ -162,9 +162,12 @@ class Link:
 class Peer:
     """One client: its Send-Init parameters and the exchanges it can make."""
 
-    def __init__(self, link, attributes=True):
+    def __init__(self, link, attributes=True, windows=False):
         self.link = link
         self.attributes = attributes
+        # Long packets and 30 window slots, as the program's own client asks by default;
+        # otherwise the plainest client there is: one slot, 90-byte packets.
+        self.windows = windows
         self.reset()
 
     def reset(self):
@@ -176,12 +179,17 @@ class Peer:
         self.maxl = 90
         self.atcap = False
         self.rscap = False
+        self.wslots = getattr(self, "wslots", 1)
 
     # ---- parameters -------------------------------------------------------------
     def params(self):
-        # Attributes and RESEND; one window slot; no long packets; WHATAMI says nothing
-        # but that it is valid; the system id "U1" makes names go as they are.
+        # Attributes and RESEND; WHATAMI says nothing but that it is valid; the system
+        # id "U1" makes names go as they are.
         capas = (8 if self.attributes else 0) | 16
+        if self.windows:   # long packets of up to 4000 bytes in 30 slots
+            capas |= 2 | 4
+            return ("~* @-#Y1~" + tochar(capas) + tochar(30) + tochar(4000 // 95) +
+                    tochar(4000 % 95) + "0___@" + tochar(2) + "U1")
         return "~* @-#Y1~" + tochar(capas) + "!  0___@" + tochar(2) + "U1"
 
     def take_params(self, d):
@@ -196,6 +204,8 @@ class Peer:
         capas = unchar(d[9]) if len(d) > 9 else 0
         self.atcap = bool(capas & 8) and self.attributes
         self.rscap = bool(capas & 16)
+        if self.windows:
+            self.wslots = min(30, unchar(d[10])) if capas & 4 and len(d) > 10 else 1
 
     # ---- data fields ------------------------------------------------------------
     def encode(self, raw, limit=None):
@@ -281,10 +291,15 @@ class Peer:
     def next(self):
         self.seq = (self.seq + 1) % 64
 
+    def pause(self):
+        # With one window slot a server that has just ended a transaction discards what
+        # waits on its line: a new request goes after a moment, as a user's next command
+        # would.  With more slots nothing is discarded and the request goes at once.
+        if not (self.windows and self.wslots > 1):
+            time.sleep(0.01)
+
     def iexchange(self):
-        # A server that has just ended a transaction may still discard what waits on
-        # its line: a new request goes after a moment, as a user's next command would.
-        time.sleep(0.01)
+        self.pause()
         self.reset()
         self.theirq = "#"
         self.send("I", self.params())
@@ -403,7 +418,7 @@ class Peer:
 
     def sendinit(self):
         """Our Send-Init, the numbering started again: the answer's type and data."""
-        time.sleep(0.01)
+        self.pause()
         self.reset()
         self.send("S", self.params())
         t, s, d = self.expect()

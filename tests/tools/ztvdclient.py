@@ -37,6 +37,9 @@ class Session:
 
     def __init__(self, port, timeout=30.0):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        # An acknowledgement must not wait behind the one before it for the peer's
+        # delayed ACK, as the program's own client does not.
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.timeout = timeout
         self.buf = b""
         self.tn = 0      # where a Telnet command read so far stands
@@ -89,9 +92,9 @@ class Session:
         self.line(password)
         self.expect("ZTVD>")
 
-    def peer(self, timeout=8.0):
+    def peer(self, timeout=8.0, windows=False):
         self.sock.settimeout(None)
-        return tvpeer.Peer(tvpeer.Link(self.sock.fileno(), timeout=timeout))
+        return tvpeer.Peer(tvpeer.Link(self.sock.fileno(), timeout=timeout), windows=windows)
 
     def close(self):
         self.sock.close()

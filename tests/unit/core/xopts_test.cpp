@@ -265,6 +265,10 @@ TEST(Urlparse, SplitsEveryPart) {
         {"telnet:host", 1, "telnet", nullptr, nullptr, "host", nullptr, nullptr},
         {"http:://h", 1, "http", nullptr, nullptr, "h", nullptr, nullptr},
         {"ztvd://", 1, "ztvd", nullptr, nullptr, nullptr, nullptr, nullptr},
+        // An IPv6 address keeps its colons; the brackets go.
+        {"ftp://u:p@[::1]:2121/a:b", 1, "ftp", "u", "p", "::1", "2121", "/a:b"},
+        {"ftp://[fe80::1]/x", 1, "ftp", nullptr, nullptr, "fe80::1", nullptr, "/x"},
+        {"ftp://[::1]", 1, "ftp", nullptr, nullptr, "::1", nullptr, nullptr},
         {"nocolon", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         {":x", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
         {"", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -2,6 +2,9 @@
 // side is made with the library directly, as a server would make it.
 #include "capture.h"
 
+#include "connect/rlogin.h"
+#include "connect/tcpconn.h"
+#include "core/globals.h"
 #include "security/k5stream.h"
 
 #include <krb5/krb5.h>
@@ -91,7 +94,35 @@ TEST_F(Stream, ReadRecordsInPiecesAfterJunk) {
     EXPECT_EQ(krb5_des_read(sv[0], buf, 64, 0), 7) << "what is stored goes out without waiting for a record";
     EXPECT_EQ(std::string(buf, 7), " record");
     EXPECT_EQ(krb5_des_read(sv[0], buf, 64, 0), 4);
-    EXPECT_EQ(std::string(buf, 4), std::string("\xff\xff" "qq", 4)) << "control bytes stay data for now";
+    EXPECT_EQ(std::string(buf, 4), std::string("\xff\xff" "qq", 4)) << "marks are data outside a Kerberized login";
+}
+
+// On an encrypted K5 login the server's marks are obeyed: a quoted pair reaches the caller
+// as FF FF, a control byte goes, and a flush drops what came before it in the record.
+TEST_F(Stream, InBandMarksOnAKerberizedLogin) {
+    const int saved_proto = ttnproto, saved_inband = rlog_inband, saved_mode = rlog_mode;
+    ttnproto = NP_EK5LOGIN;
+    rlog_inband = 1;
+    struct Case {
+        std::string data, delivered;
+    } cases[] = {
+        {std::string("a\xff\xffqqb", 6), std::string("a\xff\xff" "b", 4)},
+        {std::string("x\xff\xffoo\x10y", 7), "xy"},
+        {std::string("dropped\xff\xffoo\x02kept", 16), "kept"},
+        {std::string("\xff\xffqq\xff\xffqq", 8), std::string(4, '\xff')},
+        {std::string("end\xff\xffo", 6), std::string("end\xff\xffo", 6)},
+    };
+    for (const auto &k : cases) peer_send(record(k.data));
+    for (const auto &k : cases) {
+        char buf[64];
+        int n = krb5_des_read(sv[0], buf, sizeof buf, 0);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), k.delivered);
+    }
+    EXPECT_EQ(rlog_mode, 0) << "0x10 asked for raw mode";
+    ttnproto = saved_proto;
+    rlog_inband = saved_inband;
+    rlog_mode = saved_mode;
 }
 
 TEST_F(Stream, InnerLengthMismatchAndShortRecords) {
@@ -110,6 +141,23 @@ TEST_F(Stream, InnerLengthMismatchAndShortRecords) {
     peer_send(r.substr(0, r.size() - 3));
     shutdown(sv[1], SHUT_WR);
     EXPECT_LE(krb5_des_read(sv[0], buf, 16, 0), 0);
+}
+
+// The exchanges' message framing: a frame within the limit is read whole; one above the
+// limit, or cut short by the end of the stream, fails without a partial message.
+TEST_F(Stream, MessageFramesAndTheirLimit) {
+    ASSERT_EQ(k5_msg_write(sv[1], "abc", 3), 0);
+    ASSERT_EQ(k5_msg_write(sv[1], "", 0), 0);
+    std::string m;
+    EXPECT_EQ(k5_msg_read(sv[0], m), 0);
+    EXPECT_EQ(m, "abc");
+    EXPECT_EQ(k5_msg_read(sv[0], m), 0);
+    EXPECT_EQ(m, "");
+    peer_send(std::string("\0\0\x01\x01", 4));   // 257 bytes announced, limit 256
+    EXPECT_EQ(k5_msg_read(sv[0], m, 256), -1);
+    peer_send(std::string("\0\0\0\x09" "short", 9));
+    shutdown(sv[1], SHUT_WR);
+    EXPECT_EQ(k5_msg_read(sv[0], m), -1);
 }
 
 }  // namespace
