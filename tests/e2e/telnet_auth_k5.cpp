@@ -2,6 +2,7 @@
 // the service daemon under xinetd, with the test realm's keytab as its default.  An
 // entitled principal logs in without a password; a mismatched service is refused.
 #include "krb5realm.h"
+#include "net_tcp.h"
 #include "ptydriver.h"
 #include "tlscerts.h"
 #include "ztvd_env.h"
@@ -366,12 +367,10 @@ TEST(TelnetAuthK5Peers, InetutilsTelnetdRejectsTheSessionGoesOn) {
            d.file("standin.sh") + "\n";
     d.write("telnetd.sh", run);
     chmod(d.file("telnetd.sh").c_str(), 0755);
-    int port = ztvd::free_port();
-    tlscerts::Peer srv({"socat", "-d", "-d", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-                        "EXEC:" + d.file("telnetd.sh") + ",nofork"},
-                       d.file("socat.log"));
-    ASSERT_TRUE(tlscerts::wait_for([&] { return srv.log().find("listening on") != std::string::npos; }))
-        << srv.log();
+    nettcp::Side side;
+    nettcp::Server srv;   // a port taken meanwhile is tried again with another
+    ASSERT_TRUE(srv.start(side, false, d.file("telnetd.sh")));
+    const int port = srv.port;
     const std::string user = "k5i" + e2e::unique_tag(), pw = "pw-" + user;
     ASSERT_TRUE(realm->addprinc(user, pw));
     auto client = k5_client(*realm, d, user, pw);
@@ -379,7 +378,7 @@ TEST(TelnetAuthK5Peers, InetutilsTelnetdRejectsTheSessionGoesOn) {
     auto &p = *client;
     p.sendline("set telnet debug on");
     p.sendline("telnet /userid:" + user + " localhost " + std::to_string(port));
-    ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output() << srv.log();
+    ASSERT_TRUE(p.expect("Authenticating with KERBEROS_V5", 10000)) << p.output();
     EXPECT_TRUE(p.expect("Kerberos V5 refuses authentication", 10000)) << p.output();
     EXPECT_TRUE(p.expect("login: ", 10000)) << p.output();
     p.send("someone\r");

@@ -20,6 +20,8 @@
 // Other options are refused; AUTHENTICATION is agreed when the peer asks.  Every received
 // subnegotiation and the data are written to standard output.  A wait that ends without
 // its match (10 seconds of nothing) exits 1, a Kerberos failure 2; the end of the script 0.
+#include "loopback.h"
+
 #include <krb5/krb5.h>
 
 #include <arpa/inet.h>
@@ -61,14 +63,9 @@ size_t cmds_seen = 0;
 bool will_on[256], do_on[256], wont_sent[256], dont_sent[256];
 
 void put(const std::string &s) {
-    size_t off = 0;
-    while (off < s.size()) {
-        ssize_t n = write(fd, s.data() + off, s.size() - off);
-        if (n <= 0) {
-            std::printf("write failed\n");
-            std::exit(1);
-        }
-        off += static_cast<size_t>(n);
+    if (!loopback::write_all(fd, s)) {
+        std::printf("write failed\n");
+        std::exit(1);
     }
 }
 
@@ -332,26 +329,18 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::ifstream script(argv[3]);
     if (!script) return 1;
-    sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int s = socket(AF_INET, SOCK_STREAM, 0);
     if (std::strcmp(argv[1], "connect") == 0) {
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         sa.sin_port = htons(static_cast<uint16_t>(std::atoi(argv[2])));
-        if (connect(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) return 1;
-        fd = s;
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) return 1;
     } else {
-        socklen_t len = sizeof sa;
-        if (bind(s, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || listen(s, 1) != 0 ||
-            getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
-            return 1;
-        // The port file appears whole, only once the socket listens.
-        std::string tmp = std::string(argv[2]) + ".tmp";
-        std::ofstream(tmp) << ntohs(sa.sin_port) << "\n";
-        std::rename(tmp.c_str(), argv[2]);
-        fd = accept(s, nullptr, nullptr);
-        close(s);
-        if (fd < 0) return 1;
+        // Our client speaks first (its WILLs), so a silent prober is passed over.
+        int l = loopback::listen_on_free_port(argv[2]);
+        if (l < 0 || (fd = loopback::accept_one(l)) < 0) return 1;
+        close(l);
     }
     int r = run(script);
     std::fflush(stdout);
