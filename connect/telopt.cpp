@@ -231,7 +231,9 @@ int on_peer(int opt, int echo) {
         if (tn_ttype_ask() < 0) return -1;
         return 0;
     case TELOPT_AUTHENTICATION:
+        // A new exchange: what a TLS handshake before it completed is not its outcome.
         authentication_version = 99;
+        accept_complete = 0;
         if (sstelnet && vx_tn_auth_request() < 0) return -1;
         return 0;
     case TELOPT_ENCRYPTION:
@@ -300,6 +302,7 @@ int on_me(int opt) {
         return 0;
     case TELOPT_AUTHENTICATION:
         authentication_version = 99;
+        accept_complete = 0;
         return 0;
     case TELOPT_ENCRYPTION:
         if (!auth_on()) return tn_req(opt, 0, 0) < 0 ? -1 : 0;

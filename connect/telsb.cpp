@@ -536,7 +536,9 @@ int tn_sbhandle(int opt, int len) {
         if ((sstelnet && a.u_mode == TN_NG_MU) || (!sstelnet && a.me_mode == TN_NG_MU)) return tn_close();
         if (a.me_mode == TN_NG_RQ) a.me_mode = TN_NG_AC;
         if (a.u_mode == TN_NG_RQ) a.u_mode = TN_NG_AC;
-        if (a.me && tn_req(opt, 0, 0) < 0) return -1;
+        // A client that answered IS NULL NULL has told the server; a WONT after it
+        // leaves some servers waiting for good.
+        if (a.me && !(auth_null_sent && !sstelnet) && tn_req(opt, 0, 0) < 0) return -1;
         if (telopt_rec(opt).u && tn_req(opt, 1, 0) < 0) return -1;
         return tn_no_encrypt() < 0 ? -1 : 0;
     }

@@ -5,6 +5,7 @@
 
 #include "connect/telnet.h"
 #include "core/console.h"
+#include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "security/encrypt.h"
@@ -88,5 +89,16 @@ int SendSSLAuthSB(int sub, const void *data, int len) {
     // IS from the client, REPLY from the server; the frame doubles IAC bytes.
     int r = tn_ssbopt(TELOPT_AUTHENTICATION, sstelnet ? 2 : 0,
                       reinterpret_cast<const unsigned char *>(p.data()), static_cast<int>(p.size()));
+    if (r > 0 && tn_tracing()) {
+        static const char *const subs[4] = {"", "START", "ACCEPT", "REJECT"};
+        int mode = auth_crypt + auth_how;
+        char line[512];
+        std::snprintf(line, sizeof line, "TELNET SENT SB AUTHENTICATION %s SSL %s %s ", sstelnet ? "REPLY" : "IS",
+                      mode >= 0 && mode < 32 ? authmode_names[mode] : "UNKNOWN", subs[sub]);
+        if (len > 0 && d) tn_hex(line, sizeof line, reinterpret_cast<const unsigned char *>(d), len);
+        vxstrncat(line, " IAC SE", sizeof line);
+        dodebug(DEB_LABEL, line);
+        tn_debug(line);
+    }
     return r > 0 ? static_cast<int>(p.size()) + 6 : 0;
 }

@@ -19,6 +19,7 @@
 #include "security/authstate.h"
 #include "security/kerberos.h"
 #include "security/placeholders.h"
+#include "security/tls.h"
 
 #include <krb5/krb5.h>
 
@@ -38,6 +39,7 @@ int auth_fwd = 0;
 int forwarded_tickets = 0;
 int encrypt_flag = 1;
 int forwardable_flag = 1;
+int krb5_tls_verified = 0;
 std::string k5_fwd_cache;
 
 namespace {
@@ -93,12 +95,59 @@ std::string data_text(const unsigned char *d, int n) {
     return n > 5 ? std::string(reinterpret_cast<const char *>(d + 5), static_cast<size_t>(n - 5)) : "";
 }
 
-// The checksum data that bind the AP-REQ to the pair: type and modifier.
+// The first 12 bytes of each TLS finished message of the line's session; false when
+// there is no session or a message is shorter.
+bool tls_finished(std::string &client, std::string &server) {
+    if (!ssl_installed || !(tls_active_flag || ssl_active_flag)) return false;
+    char c[64], s[64];
+    int cn = ssl_get_client_finished(c, sizeof c), sn = ssl_get_server_finished(s, sizeof s);
+    if (cn < 12 || sn < 12) return false;
+    client.assign(c, 12);
+    server.assign(s, 12);
+    return true;
+}
+
+// The checksum data that bind the AP-REQ to the pair: type and modifier, and for a pair
+// bound to TLS the two finished messages, so that the ticket is good for this session
+// only.  Empty when that session is not there: no checksum can then match.
 std::string pair_checksum(int mode) {
     std::string s;
     s += static_cast<char>(2);
     s += static_cast<char>(mode);
+    if ((mode & ENC_MASK) == ENC_START_TLS) {
+        std::string c, v;
+        if (!tls_finished(c, v)) return "";
+        s += c + v;
+    }
     return s;
+}
+
+// The server's proof that it sees the same TLS session: KRB-SAFE over the finished
+// messages, server's first.  0, else the library's code.
+krb5_error_code send_tls_verifier() {
+    std::string c, v;
+    tls_finished(c, v);
+    // KRB-SAFE carries the sender's address whatever NO-ADDRESSES says.
+    krb5_error_code code =
+        krb5_auth_con_genaddrs(k5_context, auth_context, ttyfd, KRB5_AUTH_CONTEXT_GENERATE_LOCAL_FULL_ADDR);
+    if (code) return code;
+    std::string both = v + c;
+    krb5_data in {}, out {};
+    in.data = both.data();
+    in.length = static_cast<unsigned int>(both.size());
+    krb5_replay_data rd {};
+    if ((code = krb5_mk_safe(k5_context, auth_context, &in, &out, &rd))) return code;
+    SendK5AuthSB(K5_TLS_VERIFY, out.data, static_cast<int>(out.length));
+    krb5_free_data_contents(k5_context, &out);
+    return 0;
+}
+
+int man_in_the_middle(const char *why) {
+    vxxprintf("Man in the middle attack detected.  Session terminated.\r\n");
+    netclos();
+    k5set(-1, why);
+    auth_finished(AUTH_REJECT);
+    return 255;
 }
 
 int server_reject(krb5_error_code code, const std::string &why) {
@@ -149,6 +198,11 @@ krb5_error_code store_forwarded(krb5_creds **creds) {
 
 }  // namespace
 
+int k5_tls_bindable() {
+    std::string c, v;
+    return ssl_finished_messages && tls_finished(c, v) ? 1 : 0;
+}
+
 void k5_fwd_handover(unsigned uid, unsigned gid) {
     if (k5_fwd_cache.empty()) return;
     // Credentials are handed only to the account their principal is entitled to.
@@ -180,6 +234,7 @@ void k5_state_reset() {
     fwd_server = nullptr;
     k5_auth.clear();
     checksum_verified = false;
+    krb5_tls_verified = 0;
     mutual_complete = 0;
     auth_fwd = 0;
     forwarded_tickets = 0;
@@ -232,6 +287,7 @@ int k5_auth_send(int how, int crypt, int fwd) {
     if ((code = krb5_auth_con_init(k5_context, &auth_context))) return what = "while initializing auth context", done(0);
     krb5_auth_con_setflags(k5_context, auth_context, KRB5_AUTH_CONTEXT_RET_TIME);
     std::string ck = pair_checksum(crypt + how + fwd);
+    if (ck.empty()) return what = "while authorizing (4).", code = KRB5_NO_TKT_SUPPLIED, done(0);
     krb5_data ckd {};
     ckd.data = ck.data();
     ckd.length = static_cast<unsigned int>(ck.size());
@@ -257,6 +313,9 @@ int k5_auth_reply(int mode, const unsigned char *d, int n) {
         return client_fail(data.empty() ? "Kerberos V5 refuses authentication"
                                         : "Kerberos V5 refuses authentication because\r\n" + data);
     case K5_ACCEPT: {
+        // A pair bound to TLS is accepted only once the server has shown it sees this
+        // session.
+        if ((mode & ENC_MASK) == ENC_START_TLS && !krb5_tls_verified) return man_in_the_middle("TLS not verified");
         if (!mutual_complete) {
             if (mode & AUTH_HOW_MUTUAL)
                 return client_fail("Kerberos V5 accepted you, but didn't provide mutual authentication");
@@ -273,11 +332,8 @@ int k5_auth_reply(int mode, const unsigned char *d, int n) {
     }
     case K5_RESPONSE: {
         if ((mode & ENC_MASK) == ENC_START_TLS) {
-            vxxprintf("Man in the middle attack detected.  Session terminated.\r\n");
-            netclos();
-            k5set(-1, "TLS not verified");
-            auth_finished(AUTH_REJECT);
-            return 255;
+            if (!krb5_tls_verified) return man_in_the_middle("TLS not verified");
+            if (tls_active_flag || ssl_active_flag) vxxprintf("TLS session parameters verified by Kerberos 5\r\n");
         }
         if (mode & AUTH_HOW_MUTUAL) {
             if (!auth_context || !k5_context) return client_fail("Kerberos V5: no exchange under way");
@@ -311,13 +367,29 @@ int k5_auth_reply(int mode, const unsigned char *d, int n) {
                                          : ("Kerberos V5 refuses forwarded credentials because " + data).c_str());
         k5set(-1, "forwarded credentials refused");
         return 0;
-    case K5_TLS_VERIFY:
-        // No TLS session is bound to Kerberos here: a verifier can only be a forgery.
-        vxxprintf("Man in the middle attack detected.  Session terminated.\r\n");
-        netclos();
-        k5set(-1, "TLS verify failure");
-        auth_finished(AUTH_REJECT);
-        return 255;
+    case K5_TLS_VERIFY: {
+        std::string c, v;
+        if ((mode & ENC_MASK) != ENC_START_TLS || !auth_context || !k5_context || !tls_finished(c, v))
+            return man_in_the_middle("TLS verify failure");
+        if (!krb5_d_no_addresses)
+            krb5_auth_con_genaddrs(k5_context, auth_context, ttyfd, KRB5_AUTH_CONTEXT_GENERATE_REMOTE_FULL_ADDR);
+        krb5_data in {}, out {};
+        in.data = const_cast<char *>(reinterpret_cast<const char *>(d + 5));
+        in.length = static_cast<unsigned int>(n - 5);
+        krb5_replay_data rd {};
+        krb5_error_code code = krb5_rd_safe(k5_context, auth_context, &in, &out, &rd);
+        if (code) {
+            vxxprintf("telnet: %s decoding tls verifier\r\n", k5text(code).c_str());
+            k5set(code, "TLS verify failure");
+            auth_finished(AUTH_REJECT);
+            return 255;
+        }
+        bool same = out.length == 24 && std::memcmp(out.data, (v + c).data(), 24) == 0;
+        krb5_free_data_contents(k5_context, &out);
+        if (!same) return man_in_the_middle("TLS verify failure");
+        krb5_tls_verified = 1;
+        return 0;
+    }
     default: return client_fail("Unknown reply type");
     }
 }
@@ -389,8 +461,10 @@ int k5_auth_is(int mode, const unsigned char *d, int n) {
                                          k5text(code ? code : KRB5KRB_AP_ERR_BAD_INTEGRITY));
             checksum_verified = true;
         }
-        if ((mode & ENC_MASK) == ENC_START_TLS)
-            return server_reject(-1, "TLS session not available for Kerberos 5 verification");
+        if ((mode & ENC_MASK) == ENC_START_TLS) {
+            if (!k5_tls_bindable()) return server_reject(-1, "TLS session not available for Kerberos 5 verification");
+            if ((code = send_tls_verifier())) return server_reject(code, k5text(code));
+        }
         if (mode & AUTH_HOW_MUTUAL) {
             krb5_data rep {};
             if ((code = krb5_mk_rep(k5_context, auth_context, &rep)))

@@ -19,6 +19,7 @@ extern int auth_fwd;              // 0 or 8: the CRED_FWD bit of the agreed modi
 extern int forwarded_tickets;     // client: 1 after FORWARD_ACCEPT
 extern int encrypt_flag;          // client: hand the key on after mutual authentication (1)
 extern int forwardable_flag;      // forwarded tickets forwardable again (1)
+extern int krb5_tls_verified;     // client: the server's TLS verifier matched this session
 extern std::string k5_fwd_cache;  // server: the cache forwarded credentials went into, "" none
 
 // The AP-REQ for a pair (how 0/2, encryption bits, forward bit 0/8); 1 built, else 0.
@@ -28,6 +29,8 @@ void k5_apreq_clear();
 int k5_auth_reply(int mode, const unsigned char *d, int n);   // client: 0 or 255
 int k5_auth_is(int mode, const unsigned char *d, int n);      // server: 0 or 255
 int kerberos5_forward();                                      // client: 0 or 255
+// 1 when the line's TLS session can bind a Kerberos 5 exchange (its finished messages).
+int k5_tls_bindable();
 void k5_state_reset();            // releases the connection's Kerberos state
 // At log-in: forwarded credentials become the account's cache (KRB5CCNAME) when the
 // principal was entitled to it, else they are removed; at exit those not handed over go.

@@ -20,6 +20,7 @@
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
 #include "security/placeholders.h"
+#include "security/tls.h"
 
 #include <krb5/krb5.h>
 
@@ -59,6 +60,7 @@ const char *const authmode_names[32] = {
     "CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS|CRED_FWD",
     "SERVER_TO_CLIENT|MUTUAL|ENCRYPT_START_TLS|CRED_FWD"};
 int auth_type_user[8] = {99};
+int auth_null_sent = 0;
 int forward_flag = 0;
 
 namespace {
@@ -67,6 +69,7 @@ constexpr int AUTHTYPE_NULL = 0, AUTHTYPE_KERBEROS_V5 = 2, AUTHTYPE_SSL = 7;
 constexpr int AUTH_IS = 0, AUTH_SEND = 1, AUTH_REPLY = 2, AUTH_NAME = 3;
 constexpr int MODE_MUTUAL = 2, MODE_FWD = 8, ENC_MASK = 20;
 constexpr int ENC_TELOPT = 4, ENC_AFTER = 16, ENC_START_TLS = 20;
+constexpr int SSL_START = 1;
 
 // The pairs of the SEND list last sent, checked against the client's IS.
 std::string str_request;
@@ -87,6 +90,9 @@ void enc_modes(int m) {
     e.me_mode = e.u_mode = m;
 }
 bool syslogging() { return vxxsyslog > 0 && vxxlogging; }
+bool tls_on() { return tls_active_flag || ssl_active_flag; }
+// A Kerberos 5 exchange can be bound to the TLS session running on the line.
+bool tls_bindable() { return ssl_installed && k5_tls_bindable(); }
 bool tls_follows() { return telopt_states[TELOPT_START_TLS].me_follows != 0; }
 
 bool how_ok(int mode) {
@@ -97,10 +103,11 @@ bool how_ok(int mode) {
 bool enc_ok(int mode) {
     int e = mode & ENC_MASK;
     switch (tn_auth_enc) {
-    case 0: return e != ENC_START_TLS;   // no TLS session is bound to Kerberos here
+    case 0: return e != ENC_START_TLS || tls_bindable();
     case 1: return e == 0;
     case 2: return e == ENC_TELOPT;
     case 3: return e == ENC_AFTER;
+    case 4: return e == ENC_START_TLS && tls_bindable();
     default: return false;
     }
 }
@@ -117,6 +124,7 @@ void auth_abort(const std::string &why, int code) {
     if (!tls_follows()) {
         static const unsigned char nulls[2] = {0, 0};
         tn_ssbopt(TELOPT_AUTHENTICATION, sstelnet ? AUTH_REPLY : AUTH_IS, nulls, 2);
+        auth_null_sent = 1;
         std::string t = "Authentication failed: " + why;
         if (code) {
             krb5_context c = nullptr;
@@ -163,6 +171,7 @@ int auth_send(const unsigned char *d, int n) {
             // that could be taken.
             if ((m & 1) || !how_ok(m) || !enc_ok(m)) continue;
             if ((m & ENC_MASK) == ENC_TELOPT && enc_refused()) continue;
+            if ((m & ENC_MASK) == ENC_START_TLS && !tls_on()) continue;
             if (!k5_auth_send(m & MODE_MUTUAL, m & ENC_MASK, m & MODE_FWD)) {
                 if (!vx_krb5_is_tgt_valid()) vxxprintf("Kerberos 5: Ticket Getting Ticket not valid.\r\n");
                 k5_failed = true;
@@ -172,7 +181,15 @@ int auth_send(const unsigned char *d, int n) {
             mode = m;
             break;
         }
-        // SSL is offered and taken only under TLS, which is not on this connection.
+        if (t == AUTHTYPE_SSL) {
+            // SSL starts TLS on a connection that has none; it encrypts nothing itself.
+            if (!ssl_initialized || tls_on() || !ssl_con) continue;
+            if ((m & 1) || !how_ok(m) || !enc_ok(m) || (m & ENC_MASK)) continue;
+            if (!tls_load_certs(nullptr, ssl_con, 0)) continue;
+            type = t;
+            mode = m;
+            break;
+        }
     }
     if (type < 0) {
         std::string why = auth_type_user[0] == 0 ? "User refused to accept any authentication method"
@@ -182,10 +199,22 @@ int auth_send(const unsigned char *d, int n) {
         auth_finished(AUTH_REJECT);
         return 255;
     }
+    if (type == AUTHTYPE_SSL) {
+        enc_modes(TN_NG_RF);
+        auth_crypt = 0;
+        authentication_version = type;
+        auth_how = mode & MODE_MUTUAL;
+        vxxprintf("Authenticating with %s\r\n", tname(type));
+        SendSSLAuthSB(SSL_START, nullptr, 0);
+        return 0;
+    }
     auth_crypt = mode & ENC_MASK;
     auth_fwd = mode & MODE_FWD;
-    // While encryption is required nothing lowers it; an encrypting pair raises it.
-    if (!enc_required()) {
+    // While encryption is required nothing lowers it but TLS, which encrypts the whole
+    // connection; an encrypting pair raises it.
+    if (auth_crypt == ENC_START_TLS && tls_on()) {
+        enc_modes(TN_NG_RF);
+    } else if (!enc_required()) {
         if (automatic ? auth_crypt == ENC_TELOPT : auth_crypt != 0) enc_modes(TN_NG_MU);
         if (!(mode & MODE_MUTUAL)) enc_modes(TN_NG_RF);
     }
@@ -261,6 +290,12 @@ int auth_is(const unsigned char *d, int n) {
     }
     if (agreed(d, n)) return 255;
     if (d[2] == AUTHTYPE_KERBEROS_V5) return k5_auth_is(d[3], d, n);
+    if (d[2] == AUTHTYPE_SSL) {
+        enc_modes(TN_NG_RF);
+        // A server makes its TLS objects only once a client asks for TLS.
+        ssl_tn_server_need();
+        return ssl_is(d, n);
+    }
     auth_finished(AUTH_REJECT);
     return 255;
 }
@@ -268,6 +303,7 @@ int auth_is(const unsigned char *d, int n) {
 int auth_reply(const unsigned char *d, int n) {
     if (agreed(d, n)) return 255;
     if (d[2] == AUTHTYPE_KERBEROS_V5) return k5_auth_reply(d[3], d, n);
+    if (d[2] == AUTHTYPE_SSL) return ssl_reply(d[3], d, n);
     auth_finished(AUTH_REJECT);
     return 255;
 }
@@ -291,11 +327,9 @@ void tn_auth_reset() {
 
 // A server with no pair to offer does not negotiate the option at all: a client would
 // only be told that no method is available.
-// A client under TLS has its peer shown by the TLS session; binding Kerberos to that
-// session is not done here, so it does not negotiate the option either.
 int vx_tn_auth_available() {
     if (sstelnet) return !tn_auth_pairs().empty();
-    return !(tls_active_flag || ssl_active_flag);
+    return 1;
 }
 
 int vx_krb5_is_installed_as_server() {
@@ -330,20 +364,33 @@ std::string tn_auth_pairs(std::string *trace) {
         if (!vx_krb5_is_installed_as_server()) return;
         bool mutual = tn_auth_how == 0 || tn_auth_how == 2, oneway = tn_auth_how == 0 || tn_auth_how == 1;
         bool encany = tn_auth_enc == 0 || tn_auth_enc == 2;
-        if (!enc_refused()) {
+        if (tls_bindable()) {
+            if (forward_flag && mutual && encany)
+                add(2, 30, "KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS|INI_CRED_FWD_ON ");
+            if (mutual && encany) add(2, 22, "KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL|ENCRYPT_START_TLS ");
+            if (oneway) add(2, 20, "KERBEROS_V5 CLIENT_TO_SERVER|ONE_WAY|ENCRYPT_START_TLS ");
+        } else if (!enc_refused()) {
             if (forward_flag && mutual && encany)
                 add(2, 14, "KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT|INI_CRED_FWD_ON ");
             if (mutual && encany) add(2, 6, "KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL|ENCRYPT_USING_TELOPT ");
         }
-        if (enc_required() || tn_auth_enc > 1) return;
+        if (enc_required() || tn_auth_enc > 1 || (tls_on() && tls_is_anon(0))) return;
         if (mutual) add(2, 2, "KERBEROS_V5 CLIENT_TO_SERVER|MUTUAL ");
         if (oneway) add(2, 0, "KERBEROS_V5 CLIENT_TO_SERVER|ONE_WAY ");
     };
+    auto ssl = [&] {
+        if (!ssl_installed || tls_on() || !ssl_tn_usable() || enc_required()) return;
+        if (tn_auth_how == 2 || tn_auth_enc > 1) return;
+        add(AUTHTYPE_SSL, 0, "SSL CLIENT_TO_SERVER|ONE_WAY ");
+    };
     if (auth_type_user[0] == 99) {
         k5();
+        ssl();
     } else {
-        for (int i = 0; i < 8 && auth_type_user[i]; i++)
+        for (int i = 0; i < 8 && auth_type_user[i]; i++) {
             if (auth_type_user[i] == AUTHTYPE_KERBEROS_V5) k5();
+            if (auth_type_user[i] == AUTHTYPE_SSL) ssl();
+        }
     }
     if (trace) *trace = words;
     return p;
@@ -366,6 +413,7 @@ int vx_tn_sb_auth(const unsigned char *data, int len) {
         authentication_version = 0;
         return -1;
     }
+    auth_null_sent = 0;
     std::string b(1, static_cast<char>(250));
     b.append(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
     const unsigned char *d = reinterpret_cast<const unsigned char *>(b.data());
@@ -388,6 +436,7 @@ int vx_tn_sb_auth(const unsigned char *data, int len) {
 int vx_tn_auth_in_progress() {
     switch (authentication_version) {
     case AUTHTYPE_KERBEROS_V5: return !accept_complete || (auth_how == MODE_MUTUAL && !mutual_complete);
+    case AUTHTYPE_SSL: return !accept_complete;
     case 99: return 1;
     default: return 0;
     }

@@ -8,6 +8,8 @@ extern const char *authtype_names[17];        // by type 0..16
 extern const char *const authmode_names[32];  // by modifier 0..31
 extern int auth_type_user[8];     // acceptable types in order; 99 first: automatic, 0 ends
 extern int forward_flag;          // client: forward credentials; server: accept them
+// The last subnegotiation ended the exchange with IS/REPLY NULL NULL: the peer knows.
+extern int auth_null_sent;
 
 int vx_tn_auth_available();       // 1
 int vx_krb5_is_installed_as_server();   // 1 when a keytab can be read

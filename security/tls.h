@@ -44,6 +44,7 @@ int ssl_tn_init(int mode);            // 0 client, 1 server: 1 ready, 0 failure
 // its contexts with ssl_tn_server_need only once a client asks for it.
 int ssl_tn_server_ready();
 int ssl_tn_server_need();             // 1 the server's contexts are ready, 0 failure
+int ssl_tn_usable();                  // 1 the line's TLS is set up, or ready to be on a server
 int ssl_http_init(const char *host);  // 1 ready, 0 failure
 // A client context with the common settings, the CA certificates, the verify mode and a
 // fresh revocation store (sid: its session-id context); NULL on failure.  Its connection

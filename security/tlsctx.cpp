@@ -459,6 +459,8 @@ int ssl_tn_server_ready() {
     return r;
 }
 
+int ssl_tn_usable() { return ssl_initialized || server_pending; }
+
 int ssl_tn_server_need() {
     if (!server_pending) return tls_con != nullptr;
     server_pending = false;

@@ -7,6 +7,7 @@
 
 #include "krb5realm.h"
 #include "ptydriver.h"
+#include "tlscerts.h"
 #include "ztvd_env.h"
 
 #include <map>
@@ -24,11 +25,14 @@ struct K5Daemon {
     std::string user, pw;
     int port = 0;                       // the service with the daemon's defaults
     std::map<std::string, int> ports;   // the other services, by name
+    int tls = 0;                        // with tls: the same, with a certificate for START-TLS
+    std::unique_ptr<tlscerts::Certs> certs;
 };
 
 // The program's daemon, started on first use; confs names each further service and the
-// commands of its configuration file.
-inline K5Daemon &setup(const std::vector<std::pair<std::string, std::string>> &confs = {}) {
+// commands of its configuration file; tls adds a service with a server certificate.
+inline K5Daemon &setup(const std::vector<std::pair<std::string, std::string>> &confs = {},
+                       bool tls = false) {
     static K5Daemon s;
     if (s.env || !s.why.empty()) return s;
     s.realm = krbtest::shared_realm(s.why);
@@ -44,6 +48,19 @@ inline K5Daemon &setup(const std::vector<std::pair<std::string, std::string>> &c
         s.ports[name] = ztvd::free_port();
         s.env->extras.push_back(
             {name, s.ports[name], "", env + " TOLVEX_TEST_ZTVD_CONF=" + s.env->dir.file(name + ".conf")});
+    }
+    if (tls) {
+        s.certs = std::make_unique<tlscerts::Certs>();
+        if (!s.certs->ok()) {
+            s.why = s.certs->why();
+            return s;
+        }
+        std::string certdir = s.certs->file("srv");
+        ztvd::sh("mkdir -p " + certdir + " && cp " + s.certs->file("localhost.pem") + " " + certdir +
+                 "/telnetd-rsa.pem && cp " + s.certs->file("localhost-key.pem") + " " + certdir +
+                 "/telnetd-rsa-key.pem");
+        s.tls = ztvd::free_port();
+        s.env->extras.push_back({"tvxk5tls", s.tls, "", env + " SSL_CERT_DIR=" + certdir});
     }
     if (!s.env->start(s.why)) {
         s.env.reset();

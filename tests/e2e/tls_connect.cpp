@@ -235,27 +235,68 @@ TEST_F(Tls, ProtocolsAndCipherLists) {
 }
 
 // telnetd-ssl, unpacked by scripts/install-deps.sh (it conflicts with the Telnet tests'
-// telnetd), started by socat for each connection: Telnet inside TLS from the first byte.
-TEST_F(Tls, TlsTelnetToTelnetdSslReachesItsLogin) {
-    const std::string telnetd = "/opt/tolvex-test/telnetd-ssl/usr/sbin/in.telnetd";
-    ASSERT_EQ(access(telnetd.c_str(), X_OK), 0) << "run scripts/install-deps.sh as root";
+// telnetd), started by socat for each connection; "-z ssl": Telnet inside TLS from the
+// first byte, without it TLS only through AUTHENTICATION type SSL.
+struct TelnetdSsl {
     int port = nettcp::free_port();
-    Peer s({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-            "EXEC:" + telnetd + " -L /bin/login -z ssl -z cert=" + certs.file("rsalocalhost-both.pem") + ",nofork"},
-           certs.file("socat.log"));
+    std::unique_ptr<Peer> peer;
+    TelnetdSsl(const tlscerts::Certs &c, const std::string &z) {
+        const std::string telnetd = "/opt/tolvex-test/telnetd-ssl/usr/sbin/in.telnetd";
+        if (access(telnetd.c_str(), X_OK) != 0) return;
+        peer = std::make_unique<Peer>(
+            std::vector<std::string>{"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                                     "EXEC:" + telnetd + " -L /bin/login " + z + "-z cert=" +
+                                         c.file("rsalocalhost-both.pem") + ",nofork"},
+            c.file("socat-" + std::to_string(port) + ".log"));
+    }
+    // The connection with the switch, once it is up inside TLS.
+    bool open(Prog &g, const std::string &sw) {
+        return wait_for([&] {
+            g.open(port, "localhost", sw);
+            g.p->expect("Tolvex>", 15000);
+            return g.p->pending().empty() && g.value("\\v(secure)") == "1";
+        });
+    }
+    // CONNECT, then its login prompt.
+    bool login(Prog &g) {
+        g.p->sendline("connect");
+        if (!g.p->expect("Connecting to")) return false;
+        return wait_for([&] {
+            g.p->drain(100);
+            const std::string &o = g.p->output();
+            return o.find("login: ") != std::string::npos || o.find("Password: ") != std::string::npos;
+        });
+    }
+};
+
+TEST_F(Tls, TlsTelnetToTelnetdSslReachesItsLogin) {
+    TelnetdSsl s(certs, "-z ssl ");
+    ASSERT_TRUE(s.peer) << "run scripts/install-deps.sh as root";
     Prog g(certs);
-    ASSERT_TRUE(wait_for([&] {
-        g.open(port, "localhost", "/tls-telnet");
-        g.p->expect("Tolvex>", 15000);
-        return g.p->pending().empty() && g.value("\\v(secure)") == "1";
-    })) << g.p->output() << s.log();
-    g.p->sendline("connect");
-    ASSERT_TRUE(g.p->expect("Connecting to")) << g.p->output();
-    EXPECT_TRUE(wait_for([&] {
-        g.p->drain(100);
-        const std::string &o = g.p->output();
-        return o.find("login: ") != std::string::npos || o.find("Password: ") != std::string::npos;
-    })) << g.p->output() << s.log();
+    ASSERT_TRUE(s.open(g, "/tls-telnet")) << g.p->output() << s.peer->log();
+    EXPECT_TRUE(s.login(g)) << g.p->output() << s.peer->log();
+    // Its list under TLS is empty: the client says so and the login goes on.
+    EXPECT_NE(g.p->output().find("Authentication failed: No authentication method available"), std::string::npos)
+        << g.p->output();
+}
+
+// In clear Telnet it offers AUTHENTICATION type SSL: the client takes it, the TLS
+// handshake and the certificate check follow, and the login comes inside TLS.
+TEST_F(Tls, AuthenticationTypeSslToTelnetdSsl) {
+    TelnetdSsl s(certs, "");
+    ASSERT_TRUE(s.peer) << "run scripts/install-deps.sh as root";
+    Prog g(certs);
+    g.cmd("set telnet debug on");
+    ASSERT_TRUE(s.open(g, "/telnet")) << g.p->output() << s.peer->log();
+    EXPECT_NE(g.p->output().find("Authenticating with SSL"), std::string::npos) << g.p->output();
+    EXPECT_NE(g.p->output().find("TELNET SENT SB AUTHENTICATION IS SSL CLIENT_TO_SERVER|ONE_WAY START  IAC SE"),
+              std::string::npos)
+        << g.p->output();
+    EXPECT_NE(g.p->output().find("[SSL - OK]"), std::string::npos) << g.p->output();
+    EXPECT_EQ(g.value("\\v(authtype)"), "SSL");
+    EXPECT_TRUE(s.login(g)) << g.p->output() << s.peer->log();
+    g.p->send("\x1c" "c");
+    ASSERT_TRUE(g.p->expect("Tolvex>", 10000)) << g.p->output();
 }
 
 // The scripted START-TLS server, ready once its port file appears.

@@ -103,6 +103,37 @@ TEST_F(TlsDaemon, StartTlsAndTheCertificateLogin) {
     EXPECT_EQ(c.p->output().find("Authenticated using X.509"), std::string::npos);
 }
 
+// A client that refuses START-TLS takes AUTHENTICATION type SSL instead: the TLS
+// handshake follows START and ACCEPT, and the certificate login works inside it.
+TEST_F(TlsDaemon, AuthenticationTypeSslWhenStartTlsIsRefused) {
+    const ztvd::Account &u = env.users["user"];
+    std::string login = u.home + "/.tlslogin";
+    ztvd::sh("cp " + certs.file("client.pem") + " " + login + " && chmod 644 " + login);
+    Client c(certs, "client");
+    c.p->sendline("set telnet start-tls refused");
+    c.p->sendline("set host " + u.name + "@localhost " + std::to_string(tls) + " /telnet");
+    ASSERT_TRUE(c.p->expect("Authenticating with SSL", 15000)) << c.p->output();
+    ASSERT_TRUE(c.p->expect("[SSL - OK]", 15000)) << c.p->output();
+    ASSERT_TRUE(c.p->expect("Tolvex>", 10000)) << c.p->output();
+    c.p->sendline("echo <\\v(secure)|\\v(authtype)|\\v(x509_subject)>");
+    EXPECT_TRUE(c.p->expect("<1|SSL|/CN=localhost>")) << c.p->output();
+    c.p->sendline("connect");
+    ASSERT_TRUE(c.p->expect("Authenticated using SSL", 15000)) << c.p->output();
+    ASSERT_TRUE(c.p->expect("ZTVD>", 15000)) << c.p->output();
+    c.p->send("echo <\\v(authtype)|\\v(x509_subject)>\r");
+    EXPECT_TRUE(c.p->expect("<SSL|/CN=tvclient>", 10000)) << c.p->output();
+    EXPECT_EQ(c.p->output().find("Password: "), std::string::npos);
+    // A certificate the account does not list is only TLS: a password is asked.
+    Client o(certs, "client2");
+    o.p->sendline("set telnet start-tls refused");
+    o.p->sendline("set host " + u.name + "@localhost " + std::to_string(tls) + " /telnet");
+    ASSERT_TRUE(o.p->expect("[SSL - OK]", 15000)) << o.p->output();
+    ASSERT_TRUE(o.p->expect("Tolvex>", 10000)) << o.p->output();
+    o.p->sendline("connect");
+    EXPECT_TRUE(o.p->expect("Password: ", 15000)) << o.p->output();
+    EXPECT_EQ(o.p->output().find("Authenticated using"), std::string::npos) << o.p->output();
+}
+
 // TLS from the first byte: s_client sees the daemon's certificate, then the daemon's
 // Telnet negotiation inside TLS.
 TEST_F(TlsDaemon, TlsOnlyServesInsideTlsAndNeverInClear) {

@@ -12,6 +12,7 @@
 #include "security/kerberos.h"
 #include "security/placeholders.h"
 #include "security/telauth.h"
+#include "security/tls.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -80,6 +81,40 @@ TEST_F(AuthTest, SendListFollowsThePolicy) {
     EXPECT_EQ(vx_tn_auth_available(), 0) << "a server with nothing to offer does not negotiate";
 }
 
+// The SSL pair follows the Kerberos 5 pairs when TLS could start on the connection;
+// an explicit list is walked in its own order.
+TEST_F(AuthTest, SendListOffersSslWhereTlsCanStart) {
+    struct {
+        int enc_mode, how, enc;
+        std::initializer_list<int> types;
+        std::string pairs;
+    } cases[] = {
+        {TN_NG_AC, 0, 0, {99}, bytes({2, 6, 2, 2, 2, 0, 7, 0})},
+        {TN_NG_RF, 1, 1, {99}, bytes({2, 0, 7, 0})},
+        {TN_NG_MU, 0, 0, {99}, bytes({2, 6})},   // TLS encrypts nothing Telnet asked for
+        {TN_NG_RF, 2, 0, {99}, bytes({2, 2})},   // SSL proves nothing of the server here
+        {TN_NG_RF, 0, 2, {99}, ""},
+        {TN_NG_RF, 0, 0, {7, 2, 0}, bytes({7, 0, 2, 2, 2, 0})},
+        {TN_NG_RF, 0, 0, {7, 0}, bytes({7, 0})},
+    };
+    ssl_initialized = 1;
+    for (const auto &c : cases) {
+        telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
+        e.me_mode = e.u_mode = c.enc_mode;
+        tn_auth_how = c.how;
+        tn_auth_enc = c.enc;
+        int i = 0;
+        for (int t : c.types) auth_type_user[i++] = t;
+        EXPECT_EQ(tn_auth_pairs(), c.pairs) << c.enc_mode << " " << c.how << " " << c.enc << " " << *c.types.begin();
+    }
+    tls_active_flag = 1;   // TLS running: nothing to start
+    auth_type_user[0] = 7;
+    EXPECT_EQ(tn_auth_pairs(), "");
+    tls_active_flag = 0;
+    ssl_initialized = 0;
+    EXPECT_EQ(tn_auth_pairs(), "") << "no TLS set up, no SSL pair";
+}
+
 TEST_F(AuthTest, ServerChecksThePairAgainstItsList) {
     sstelnet = 1;
     authentication_version = 99;
@@ -123,6 +158,31 @@ TEST_F(AuthTest, ClientChecksRepliesAgainstTheAgreedPair) {
     said = receive(bytes({2, 2, 2, 1}) + "no way", &rc);
     EXPECT_NE(said.find("Kerberos V5 refuses authentication because\nno way"), std::string::npos) << said;
     EXPECT_EQ(rc, -1);
+}
+
+// A pair bound to TLS goes no further than the server's verifier of this TLS session:
+// without one (or with no TLS session to verify) the client ends the session.
+TEST_F(AuthTest, ClientNeedsTheTlsVerifierFirst) {
+    struct {
+        int mode;
+        std::string reply;
+    } cases[] = {
+        {20, bytes({2, 2, 20, 2})},           // ACCEPT of the one-way pair
+        {22, bytes({2, 2, 22, 3, 1, 2, 3})},  // RESPONSE of the mutual pair
+        {22, bytes({2, 2, 22, 7, 1, 2, 3})},  // a verifier with no TLS session under it
+        {2, bytes({2, 2, 2, 7, 1, 2, 3})},    // a verifier for a pair not bound to TLS
+    };
+    for (const auto &c : cases) {
+        authentication_version = 2;
+        auth_how = c.mode & 2;
+        auth_crypt = c.mode & 20;
+        int rc = 0;
+        std::string said = receive(c.reply, &rc);
+        EXPECT_NE(said.find("Man in the middle attack detected.  Session terminated."), std::string::npos)
+            << c.mode << ": " << said;
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(vx_tn_auth_valid(), AUTH_REJECT);
+    }
 }
 
 TEST_F(AuthTest, ClientWithNothingUsable) {
