@@ -31,6 +31,7 @@ int mtchanged = 0;
 
 char *macp[MACLEVEL] = {};
 char *macx[MACLEVEL] = {};
+unsigned macxgen[MACLEVEL] = {};
 char *m_arg[MACLEVEL][10] = {};
 char **m_xarg[MACLEVEL] = {};
 int n_xarg[MACLEVEL] = {};
@@ -50,6 +51,9 @@ macro_entry *mactab_store = nullptr;      // the table macini made (mactab may b
 char *macbuf[MACLEVEL] = {};              // each level's copy of its macro's text
 char *macnam[MACLEVEL] = {};              // each level's macro name
 char **xargown[MACLEVEL] = {};            // each level's own argument vector
+unsigned lastmacxgen = 0;
+
+unsigned nextmacxgen() { return ++lastmacxgen; }
 
 int fold(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
@@ -318,6 +322,7 @@ void initmac() {
         std::free(macnam[l]);
         mrval[l] = macbuf[l] = macnam[l] = nullptr;
         macp[l] = macx[l] = nullptr;
+        macxgen[l] = nextmacxgen();
         n_xarg[l] = macargc[l] = 0;
     }
     for (int l = 0; l < CMDSTKL; l++) freelocal(l);
@@ -456,6 +461,7 @@ int dodo(int x, const char *args, int flags) {
     std::free(macbuf[l]);
     std::free(macnam[l]);
     macbuf[l] = macp[l] = macx[l] = text;
+    macxgen[l] = nextmacxgen();
     macnam[l] = name;
     maclvl = l;
     pushclvl(SRC_MACRO, l, flags & ~CF_KEEPRV);
