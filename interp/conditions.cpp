@@ -172,20 +172,37 @@ const keyword_entry availtab[] = {
 };
 
 // The text evaluated, with one level of braces stripped; false when evaluation fails.
-bool evaluated(const std::string &raw, std::string &out) {
-    if (!raw.empty() && raw.size() < LINBUFSIZ - 1 && raw.find('\\') == std::string::npos) {
+bool evaluated(const char *raw, std::string &out) {
+    const size_t n = std::strlen(raw);
+    if (n && n < LINBUFSIZ - 1 && !std::memchr(raw, '\\', n)) {
         // Without a backslash the text evaluates to itself.
         ispattern = 0;
-        std::string t = raw;
-        out = brstrip(t.data());
+        out.assign(brstripped({raw, n}));
         return true;
     }
-    auto buf = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);   // zzstring ends it
-    char *p = buf.get();
+    // Every condition of a loop's IF comes here: the buffer is kept, except for an
+    // evaluation inside an evaluation (a function that runs commands), which gets its own.
+    static std::unique_ptr<char[]> kept;
+    static bool inuse = false;
+    std::unique_ptr<char[]> own;
+    char *buf;
+    if (inuse) {
+        own = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);
+        buf = own.get();
+    } else {
+        if (!kept) kept = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);
+        buf = kept.get();
+    }
+    struct hold {
+        bool mine;
+        explicit hold(bool m) : mine(m) { if (mine) inuse = true; }
+        ~hold() { if (mine) inuse = false; }
+    } h(!own);
+    char *p = buf;   // zzstring ends it
     *p = '\0';
     int room = LINBUFSIZ - 1;
-    if (zzstring(raw.c_str(), &p, &room) < 0) return false;
-    out = brstrip(buf.get());
+    if (zzstring(raw, &p, &room) < 0) return false;
+    out.assign(brstripped(buf));
     return true;
 }
 
@@ -346,9 +363,9 @@ int directory() {
         return -9;
     }
     if (x < 0) return x;
-    std::string raw = s, name;
-    if (isdir(raw.c_str())) return 1;
-    return evaluated(raw, name) && isdir(name.c_str()) ? 1 : 0;
+    std::string name;
+    if (isdir(s)) return 1;
+    return evaluated(s, name) && isdir(name.c_str()) ? 1 : 0;
 }
 
 int newer() {
