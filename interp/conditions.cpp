@@ -180,29 +180,12 @@ bool evaluated(const char *raw, std::string &out) {
         out.assign(brstripped({raw, n}));
         return true;
     }
-    // Every condition of a loop's IF comes here: the buffer is kept, except for an
-    // evaluation inside an evaluation (a function that runs commands), which gets its own.
-    static std::unique_ptr<char[]> kept;
-    static bool inuse = false;
-    std::unique_ptr<char[]> own;
-    char *buf;
-    if (inuse) {
-        own = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);
-        buf = own.get();
-    } else {
-        if (!kept) kept = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);
-        buf = kept.get();
-    }
-    struct hold {
-        bool mine;
-        explicit hold(bool m) : mine(m) { if (mine) inuse = true; }
-        ~hold() { if (mine) inuse = false; }
-    } h(!own);
-    char *p = buf;   // zzstring ends it
+    evalroom room(LINBUFSIZ);
+    char *p = room.data();   // zzstring ends it
     *p = '\0';
-    int room = LINBUFSIZ - 1;
-    if (zzstring(raw, &p, &room) < 0) return false;
-    out.assign(brstripped(buf));
+    int left = LINBUFSIZ - 1;
+    if (zzstring(raw, &p, &left) < 0) return false;
+    out.assign(brstripped(room.data()));
     return true;
 }
 

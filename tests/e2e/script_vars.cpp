@@ -24,6 +24,11 @@ const Case definitions[] = {
     {".n ::= 2*3\necho [\\m(n)]\n", "[6]\n"},
     {"define \\%b 7\n.\\%a ::= \\%b * (1 + 2)\necho [\\%a]\n", "[21]\n"},
     {". spaced = { a b }\necho [\\m(spaced)]\n", "[ a b ]\n"},
+    // A value whose evaluation runs assignments of its own.
+    {"define inner { .\\%t ::= \\%1*10, return <\\%t> }\n"
+     ".\\%a := \\fexecute(inner,3)\\fexecute(inner,\\flength(\\fexecute(inner,2)))\n"
+     "echo [\\%a]\n",
+     "[<30><40>]\n"},
     {".a_name_longer_than_any_keyword_buffer = ok\necho "
      "\\m(a_name_longer_than_any_keyword_buffer)\n",
      "ok\n"},
