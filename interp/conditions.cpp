@@ -207,9 +207,12 @@ constexpr const char *QTYREQ = "?Quantity required\n";
 
 // The value of a quantity of the numeric comparisons: 0, or -2 when it is no number.
 int quantity(const std::string &t, long *v) {
-    if (!strncasecmp(t.c_str(), "count", 5)) *v = count[cmdlvl];
-    else if (!strncasecmp(t.c_str(), "version", 7)) *v = vernum;
-    else if (!strncasecmp(t.c_str(), "argc", 4)) *v = maclvl >= 0 ? macargc[maclvl] : topargc;
+    // Most quantities are numbers: the names are compared only when the first letter fits.
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+    if (c == 'c' && !strncasecmp(t.c_str(), "count", 5)) *v = count[cmdlvl];
+    else if (c == 'v' && !strncasecmp(t.c_str(), "version", 7)) *v = vernum;
+    else if (c == 'a' && !strncasecmp(t.c_str(), "argc", 4))
+        *v = maclvl >= 0 ? macargc[maclvl] : topargc;
     else if (chknum(t.c_str())) *v = vxclampatoi(t.c_str());
     else {
         const char *e = evalx(t.c_str());
