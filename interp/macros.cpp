@@ -142,9 +142,18 @@ int defvariable(const char *name, int c, const char *def) {
     }
     if (c < 33 || c > 127) return -1;
     c = fold(c);
+    const size_t n = def ? std::strlen(def) : 0;
+    if (n && g_var[c] && n <= std::strlen(g_var[c])) {
+        // A loop's variables change on every pass, mostly to values no longer than the
+        // ones before: those are written over the old value's own copy.  Nothing else
+        // holds that copy (LOCAL keeps a copy of its own).
+        std::memmove(g_var[c], def, n + 1);
+        trace(name, def);
+        return 0;
+    }
     std::free(g_var[c]);
     g_var[c] = nullptr;
-    if (def && *def) {
+    if (n) {
         g_var[c] = dupstr(def);
         if (!g_var[c]) {
             vxxprintf("?addmac malloc error 2\n");
