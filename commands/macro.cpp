@@ -136,8 +136,10 @@ int dogotocmd(int cx) {
         vxxprintf("?GOTO: Label name required: \"%s\" \"%s\"\n", atmbuf, cmdbuf);
         return -9;
     }
-    std::vector<char> b(s, s + std::strlen(s) + 1);
-    vxstrncpy(lblbuf, brstrip(b.data()), sizeof lblbuf);
+    const std::string_view label = brstripped(s);
+    const size_t n = label.size() < sizeof lblbuf ? label.size() : sizeof lblbuf - 1;
+    std::memcpy(lblbuf, label.data(), n);
+    lblbuf[n] = '\0';
     return dogoto(lblbuf, cx);
 }
 

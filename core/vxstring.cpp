@@ -458,14 +458,20 @@ int xmakestr(char **p, const char *s) {
     return makestr(p, s);
 }
 
-char *brstrip(char *s) {
-    static char empty[1] = "";
-    if (!s) return empty;
-    size_t n = std::strlen(s);
+std::string_view brstripped(std::string_view s) {
+    const size_t n = s.size();
     if (n < 2) return s;
     char last = s[n - 1];
     bool ok = (s[0] == '{' && last == '}') || (dblquo && s[0] == '"' && last == '"');
     if (!ok || s[n - 2] == '\\') return s;
+    return s.substr(1, n - 2);
+}
+
+char *brstrip(char *s) {
+    static char empty[1] = "";
+    if (!s) return empty;
+    const size_t n = std::strlen(s);
+    if (brstripped({s, n}).size() == n) return s;
     s[n - 1] = '\0';
     return s + 1;
 }

@@ -15,6 +15,8 @@
 // Everything here is single-threaded and never called from a signal handler.
 #pragma once
 
+#include <string_view>
+
 // ---- Bounded copy and join (never write past size, always terminate) ------
 
 // Copies at most size-1 bytes; returns the count.  size <= 0 or a NULL src
@@ -96,6 +98,7 @@ int xmakestr(char **p, const char *s);       // like makestr; NULL s leaves *p a
 // most n heap elements of list; returns the number of elements set.
 int makelist(const char *s, char *list[], int n);
 char *brstrip(char *s);             // strips one pair of braces (or doublequotes with dblquo)
+std::string_view brstripped(std::string_view s);   // the same, as a view of s
 int dquote(char *s, int size, int braces);
 void lset(char *field, const char *s, int width, int fill);  // no terminator written
 void rset(char *field, const char *s, int width, int fill);

@@ -172,20 +172,20 @@ const keyword_entry availtab[] = {
 };
 
 // The text evaluated, with one level of braces stripped; false when evaluation fails.
-bool evaluated(const std::string &raw, std::string &out) {
-    if (!raw.empty() && raw.size() < LINBUFSIZ - 1 && raw.find('\\') == std::string::npos) {
+bool evaluated(const char *raw, std::string &out) {
+    const size_t n = std::strlen(raw);
+    if (n && n < LINBUFSIZ - 1 && !std::memchr(raw, '\\', n)) {
         // Without a backslash the text evaluates to itself.
         ispattern = 0;
-        std::string t = raw;
-        out = brstrip(t.data());
+        out.assign(brstripped({raw, n}));
         return true;
     }
-    auto buf = std::make_unique_for_overwrite<char[]>(LINBUFSIZ);   // zzstring ends it
-    char *p = buf.get();
+    evalroom room(LINBUFSIZ);
+    char *p = room.data();   // zzstring ends it
     *p = '\0';
-    int room = LINBUFSIZ - 1;
-    if (zzstring(raw.c_str(), &p, &room) < 0) return false;
-    out = brstrip(buf.get());
+    int left = LINBUFSIZ - 1;
+    if (zzstring(raw, &p, &left) < 0) return false;
+    out.assign(brstripped(room.data()));
     return true;
 }
 
@@ -207,9 +207,12 @@ constexpr const char *QTYREQ = "?Quantity required\n";
 
 // The value of a quantity of the numeric comparisons: 0, or -2 when it is no number.
 int quantity(const std::string &t, long *v) {
-    if (!strncasecmp(t.c_str(), "count", 5)) *v = count[cmdlvl];
-    else if (!strncasecmp(t.c_str(), "version", 7)) *v = vernum;
-    else if (!strncasecmp(t.c_str(), "argc", 4)) *v = maclvl >= 0 ? macargc[maclvl] : topargc;
+    // Most quantities are numbers: the names are compared only when the first letter fits.
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+    if (c == 'c' && !strncasecmp(t.c_str(), "count", 5)) *v = count[cmdlvl];
+    else if (c == 'v' && !strncasecmp(t.c_str(), "version", 7)) *v = vernum;
+    else if (c == 'a' && !strncasecmp(t.c_str(), "argc", 4))
+        *v = maclvl >= 0 ? macargc[maclvl] : topargc;
     else if (chknum(t.c_str())) *v = vxclampatoi(t.c_str());
     else {
         const char *e = evalx(t.c_str());
@@ -346,9 +349,9 @@ int directory() {
         return -9;
     }
     if (x < 0) return x;
-    std::string raw = s, name;
-    if (isdir(raw.c_str())) return 1;
-    return evaluated(raw, name) && isdir(name.c_str()) ? 1 : 0;
+    std::string name;
+    if (isdir(s)) return 1;
+    return evaluated(s, name) && isdir(name.c_str()) ? 1 : 0;
 }
 
 int newer() {

@@ -22,6 +22,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -333,4 +334,25 @@ int zzstring(const char *src, char **out, int *room) {
     *out = o.p;
     *room = o.room;
     return 0;
+}
+
+namespace {
+std::vector<char> keptroom;   // evalroom's room between evaluations
+bool keptroomtaken = false;
+}  // namespace
+
+evalroom::evalroom(int size) {
+    const size_t n = size > 0 ? static_cast<size_t>(size) : 1;
+    if (keptroomtaken) {
+        own = std::make_unique_for_overwrite<char[]>(n);
+        buf = own.get();
+        return;
+    }
+    if (keptroom.size() < n) keptroom.resize(n);
+    keptroomtaken = true;
+    buf = keptroom.data();
+}
+
+evalroom::~evalroom() {
+    if (!own) keptroomtaken = false;
 }

@@ -12,6 +12,8 @@
 
 #include "interp/lexer.h"   // preprocessor_fn
 
+#include <memory>
+
 // The parser's evaluation hook: zzstring, or NULL while SET COMMAND QUOTING is OFF (the
 // fields are then taken as typed).
 extern preprocessor_fn xxstring;
@@ -22,6 +24,23 @@ extern preprocessor_fn xxstring;
 // buffer holds unusable partial text.  An empty src stores a NUL and returns 0; a NULL src
 // or *out returns -1 (a NUL is stored at a non-NULL *out).
 int zzstring(const char *src, char **out, int *room);
+
+// Room of `size` bytes for one evaluation's result.  The commands of a loop evaluate on
+// every pass, so the room is kept from one to the next; an evaluation that starts while the
+// kept room is taken (a function that runs commands) gets room of its own.  An interrupt
+// that jumps out of an evaluation leaves the kept room taken; later ones then allocate.
+class evalroom {
+  public:
+    explicit evalroom(int size);
+    ~evalroom();
+    evalroom(const evalroom &) = delete;
+    evalroom &operator=(const evalroom &) = delete;
+    char *data() const { return buf; }
+
+  private:
+    std::unique_ptr<char[]> own;
+    char *buf = nullptr;
+};
 
 // Set by \fpattern to tell the command that reads the field that it is a wildcard
 // pattern; cleared on entry to every activation.

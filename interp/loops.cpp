@@ -22,6 +22,7 @@
 #include "interp/lexer.h"
 #include "interp/macros.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -197,6 +198,36 @@ char *findmaclabel(char *from, const std::string &target, int cx) {
     }
     return nullptr;
 }
+
+namespace {
+
+// Where GOTO last found a label at each macro level.  A loop jumps to the same label of
+// the same text on every pass, and a level's text is its own copy that nothing writes
+// while it runs, so the place holds until the level is given another text (macxgen).
+struct gotomemo {
+    unsigned gen = 0;
+    const char *text = nullptr;
+    std::string target;
+    std::ptrdiff_t at = 0;
+};
+gotomemo gotomemos[MACLEVEL];
+
+// GOTO's search of level l's text from its start.
+char *findgotolabel(int l, const std::string &target) {
+    gotomemo &m = gotomemos[l];
+    if (m.text && m.text == macx[l] && m.gen == macxgen[l] && m.target == target)
+        return macx[l] + m.at;
+    char *at = findmaclabel(macx[l], target, XXGOTO);
+    if (at) {
+        m.gen = macxgen[l];
+        m.text = macx[l];
+        m.target = target;
+        m.at = at - macx[l];
+    }
+    return at;
+}
+
+}  // namespace
 
 // The label of a command-file command: ":" and the word after it (blanks between them
 // dropped), or "" when the command is no label.
@@ -410,7 +441,8 @@ int dogoto(const char *label, int cx) {
         if (cmdstk[cmdlvl].source == SRC_MACRO) {
             int l = cmdstk[cmdlvl].level;
             maclvl = l;
-            char *at = findmaclabel(cx == XXGOTO ? macx[l] : macp[l], target, cx);
+            char *at = cx == XXGOTO ? findgotolabel(l, target)
+                                    : findmaclabel(macp[l], target, cx);
             if (at) {
                 macp[l] = at;
                 success = 1;

@@ -31,6 +31,7 @@ int mtchanged = 0;
 
 char *macp[MACLEVEL] = {};
 char *macx[MACLEVEL] = {};
+unsigned macxgen[MACLEVEL] = {};
 char *m_arg[MACLEVEL][10] = {};
 char **m_xarg[MACLEVEL] = {};
 int n_xarg[MACLEVEL] = {};
@@ -50,6 +51,9 @@ macro_entry *mactab_store = nullptr;      // the table macini made (mactab may b
 char *macbuf[MACLEVEL] = {};              // each level's copy of its macro's text
 char *macnam[MACLEVEL] = {};              // each level's macro name
 char **xargown[MACLEVEL] = {};            // each level's own argument vector
+unsigned lastmacxgen = 0;
+
+unsigned nextmacxgen() { return ++lastmacxgen; }
 
 int fold(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
@@ -138,9 +142,18 @@ int defvariable(const char *name, int c, const char *def) {
     }
     if (c < 33 || c > 127) return -1;
     c = fold(c);
+    const size_t n = def ? std::strlen(def) : 0;
+    if (n && g_var[c] && n <= std::strlen(g_var[c])) {
+        // A loop's variables change on every pass, mostly to values no longer than the
+        // ones before: those are written over the old value's own copy.  Nothing else
+        // holds that copy (LOCAL keeps a copy of its own).
+        std::memmove(g_var[c], def, n + 1);
+        trace(name, def);
+        return 0;
+    }
     std::free(g_var[c]);
     g_var[c] = nullptr;
-    if (def && *def) {
+    if (n) {
         g_var[c] = dupstr(def);
         if (!g_var[c]) {
             vxxprintf("?addmac malloc error 2\n");
@@ -318,6 +331,7 @@ void initmac() {
         std::free(macnam[l]);
         mrval[l] = macbuf[l] = macnam[l] = nullptr;
         macp[l] = macx[l] = nullptr;
+        macxgen[l] = nextmacxgen();
         n_xarg[l] = macargc[l] = 0;
     }
     for (int l = 0; l < CMDSTKL; l++) freelocal(l);
@@ -456,6 +470,7 @@ int dodo(int x, const char *args, int flags) {
     std::free(macbuf[l]);
     std::free(macnam[l]);
     macbuf[l] = macp[l] = macx[l] = text;
+    macxgen[l] = nextmacxgen();
     macnam[l] = name;
     maclvl = l;
     pushclvl(SRC_MACRO, l, flags & ~CF_KEEPRV);

@@ -35,6 +35,10 @@ extern int mtchanged;             // incremented on every change of the table
 // Per macro level.
 extern char *macp[MACLEVEL];      // next command in the level's text
 extern char *macx[MACLEVEL];      // start of the text (GOTO restarts there)
+// A number that no earlier text of the level had: it changes whenever the level is given a
+// text, so what was worked out from one text (a label's place) is never taken for another
+// that happens to sit at the same address.
+extern unsigned macxgen[MACLEVEL];
 extern char *m_arg[MACLEVEL][10]; // \%0..\%9
 extern char **m_xarg[MACLEVEL];   // argument vectors, MAXARGLIST + 1 entries each
 extern int n_xarg[MACLEVEL];      // argument count plus one

@@ -101,15 +101,15 @@ int dotname(std::string &name) {
 // The value ASSIGN stores: the definition evaluated, and with "::=" computed.  False
 // when either step fails; a message has then been printed.
 bool assignvalue(std::string &def, bool compute, const char *what) {
-    auto buf = std::make_unique_for_overwrite<char[]>(ASGBUFL + 1);   // zzstring ends it
-    char *p = buf.get();
+    evalroom room(ASGBUFL + 1);
+    char *p = room.data();   // zzstring ends it
     *p = '\0';
-    int room = ASGBUFL;
-    if (zzstring(def.c_str(), &p, &room) < 0) {
+    int left = ASGBUFL;
+    if (zzstring(def.c_str(), &p, &left) < 0) {
         vxxprintf("?%s failed\n", what);
         return false;
     }
-    def = buf.get();
+    def = room.data();
     if (!compute) return true;
     const char *v = evala(def.c_str());
     if (!v || !*v) {
@@ -161,9 +161,7 @@ int dodef(int cx) {
         return -9;
     }
     if (kind != 2) {
-        std::vector<char> b(def.begin(), def.end());
-        b.push_back(0);
-        def = brstrip(b.data());
+        if (brstripped(def).size() != def.size()) def = def.substr(1, def.size() - 2);
     }
     if (def.empty()) {
         delmac(name.c_str(), 1);

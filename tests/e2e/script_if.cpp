@@ -199,6 +199,19 @@ TEST(ScriptIf, WhileTakesAConditionOfAnyLength) {
     EXPECT_NE(r.output.find("reached\n"), std::string::npos);
 }
 
+// An operand whose evaluation runs conditions of its own: each evaluation keeps its text.
+TEST(ScriptIf, OperandsThatRunConditionsKeepTheirValues) {
+    ScriptRun s;
+    auto r = s.run("define \\%a 5\n"
+                   "define size { if > \\%1 \\%a return big\\%1, return small\\%1 }\n"
+                   "if equal {\\fexecute(size,9)-\\%a} {big9-5} echo one\n"
+                   "if equal {<\\fexecute(size,2)> \\fexecute(size,\\flength(\\fexecute(size,17)))} "
+                   "{<small2> small5} echo two\n"
+                   "if = \\flength(\\fexecute(size,1)\\fexecute(size,6)) 10 echo three\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "one\ntwo\nthree\n");
+}
+
 TEST(ScriptIf, TypedAtThePrompt) {
     e2e::TempDir d;
     e2e::RunOptions o;

@@ -140,6 +140,32 @@ TEST(ScriptLoops, GotoInMacrosAndFiles) {
                         "?Label ':top' not found\n");
 }
 
+// GOTO remembers where it found a label; what it remembers must not outlive the text.
+TEST(ScriptLoops, GotoFindsTheLabelOfTheTextRunningNow) {
+    ScriptRun s;
+    auto r = s.run(
+        // Texts of about one length, the label elsewhere in each: the third is likely to
+        // sit where the first was, whose label GOTO found last at that level.
+        "define jumper { goto b, echo skipped 1, :b, echo one, end, :x }\n"
+        "jumper\n"
+        "define jumper { echo two, end, echo skipped 2, :b, echo t }\n"
+        "jumper\n"
+        "define jumper { goto b, :x, end, echo skipped 3, :b, echo three }\n"
+        "jumper\n"
+        // Two macros taking turns at one level, each jumping to a label of the same name.
+        "define pjump { if > \\%1 2 goto b, echo p\\%1, :b }\n"
+        "define qjump { goto b, echo q skipped, :b, echo q\\%1 }\n"
+        "for \\%i 1 4 { pjump \\%i, qjump \\%i }\n"
+        // A macro redefined by its own loop goes on with the text it started with.
+        "define rjump { define rjump echo redefined, :top, incr \\%k, if < \\%k 3 goto top,"
+        " echo k=\\%k }\n"
+        "define \\%k 0\n"
+        "rjump\n"
+        "rjump\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "one\ntwo\nthree\np1\nq1\np2\nq2\nq3\nq4\nk=3\nredefined\n");
+}
+
 TEST(ScriptLoops, GotoErrors) {
     ScriptRun s;
     // A label nowhere: every level is left, the rest of the file does not run.

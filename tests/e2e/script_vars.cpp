@@ -24,6 +24,16 @@ const Case definitions[] = {
     {".n ::= 2*3\necho [\\m(n)]\n", "[6]\n"},
     {"define \\%b 7\n.\\%a ::= \\%b * (1 + 2)\necho [\\%a]\n", "[21]\n"},
     {". spaced = { a b }\necho [\\m(spaced)]\n", "[ a b ]\n"},
+    // Values shorter and longer than the one before; LOCAL's saved value stays its own.
+    {"define \\%a 12345\ndefine \\%a 7\necho [\\%a]\nassign \\%b \\%a\n"
+     "define \\%a 123456789\necho [\\%a] [\\%b]\n"
+     "define localtry { local \\%a, define \\%a 9, echo [\\%a] }\nlocaltry\necho [\\%a]\n",
+     "[7]\n[123456789] [7]\n[9]\n[123456789]\n"},
+    // A value whose evaluation runs assignments of its own.
+    {"define inner { .\\%t ::= \\%1*10, return <\\%t> }\n"
+     ".\\%a := \\fexecute(inner,3)\\fexecute(inner,\\flength(\\fexecute(inner,2)))\n"
+     "echo [\\%a]\n",
+     "[<30><40>]\n"},
     {".a_name_longer_than_any_keyword_buffer = ok\necho "
      "\\m(a_name_longer_than_any_keyword_buffer)\n",
      "ok\n"},
