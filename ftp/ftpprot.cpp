@@ -357,7 +357,33 @@ int secure_read(int fd, char *buf, int n) {
 }
 
 int ftp_bulkread(int fd, char *buf, int n) {
-    if (protlevel() || tlsdata()) return secure_read(fd, buf, n);
+    if (protlevel() || tlsdata()) {
+        if (n <= 0) return 0;
+        // Whole pieces, never a byte at a time: what an unsealed buffer still holds goes
+        // first; TLS then reads straight into the caller's buffer.
+        if (prot_left <= 0 && tlsdata()) {
+            if (iscanceled()) return 0;
+            int r = tlsread(fd, buf, n);
+            if (r > 0) {
+                countrcvd(r);
+                return r;
+            }
+            ftp_dataclose();
+            return r == -2 ? -2 : 0;
+        }
+        int got = 0;
+        if (prot_left <= 0) {
+            int c = secure_getbyte(fd, 0);
+            if (c == -2) return -2;
+            if (c < 0) return 0;
+            buf[got++] = static_cast<char>(c);
+        }
+        int k = std::min(n - got, prot_left);
+        std::memcpy(buf + got, ucbuf + prot_pos, static_cast<size_t>(k));
+        prot_pos += k;
+        prot_left -= k;
+        return got + k;
+    }
     // Bytes a byte-wise reader left buffered go first, as secure_read would hand them out.
     if (clr_left > 0) {
         int k = std::min(n, clr_left);

@@ -153,9 +153,19 @@ void set_verify(SSL_CTX *c, bool server) {
 }
 
 // The revocation store, made again from CRL-FILE and CRL-DIR.  A missing list is no
-// failure: the store then holds what it could load.
-void rebuild_crl_store() {
+// failure: the store then holds what it could load.  With neither set, the lists are the
+// system's default places, which the context c has loaded already: its store is taken
+// rather than parsing the system's certificate bundle a second time.
+void rebuild_crl_store(SSL_CTX *c) {
     X509_STORE_free(crl_store);
+    crl_store = nullptr;
+    if (!(ssl_crl_file && *ssl_crl_file) && !(ssl_crl_dir && *ssl_crl_dir)) {
+        X509_STORE *own = SSL_CTX_get_cert_store(c);
+        if (own && X509_STORE_up_ref(own)) {
+            crl_store = own;
+            return;
+        }
+    }
     crl_store = X509_STORE_new();
     if (!crl_store) return;
     bool any = false;
@@ -412,7 +422,7 @@ int ssl_tn_init(int mode) {
     load_verify(ssl_ctx);
     set_verify(ssl_ctx, server);
     set_verify(tls_ctx, server);
-    rebuild_crl_store();
+    rebuild_crl_store(ssl_ctx);
 
     std::string key = server ? "" : auth_peer_key;
     SSL *s = renew(ssl_ctx, ssl_con, !server, key, line_key);
@@ -482,7 +492,7 @@ int ssl_http_init(const char *host) {
     }
     load_verify(tls_http_ctx);
     set_verify(tls_http_ctx, false);
-    rebuild_crl_store();
+    rebuild_crl_store(tls_http_ctx);
     std::string key = host ? host : "";
     if (!renew(tls_http_ctx, tls_http_con, true, key, http_key)) {
         dodebug(DEB_LABEL, "SSL_new(tls_http_con) failed");
@@ -504,7 +514,7 @@ SSL_CTX *tls_client_ctx_new(const char *sid) {
     ctx_common(c, false, sid, 0);
     load_verify(c);
     set_verify(c, false);
-    rebuild_crl_store();
+    rebuild_crl_store(c);
     warn_floor();
     return c;
 }
