@@ -21,6 +21,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/ttline.h"
+#include "security/authstate.h"
 #include "security/encrypt.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool start(int type) {
     static unsigned char key[40];
     for (int i = 0; i < 40; i++) key[i] = static_cast<unsigned char>(37 * i + 11);
     conmute = 1;   // the "is now encrypted" lines are not the figures
-    encrypt_init(type);
+    encrypt_init(g_kstream, type);
     vx_encrypt_session_key(0, 40, key, 0);
     peer({0, type, 1, 1, 2, 3, 4, 5, 6, 7, 8});   // IS FB64_IV
     peer({7, 0});                                  // ENC_KEYID 0
@@ -95,6 +96,8 @@ int main(int argc, char **argv) {
     ttyfd = sv[0];
     far_end = sv[1];
     fcntl(far_end, F_SETFL, O_NONBLOCK);
+    // The connection's record, as a new connection gets it: the hooks are measured too.
+    if (!vx_auth_init("localhost", "127.0.0.1", "", ttyfd)) return 1;
     struct row {
         int type;
         const char *name, *openssl;

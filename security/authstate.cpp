@@ -18,6 +18,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 char szUserName[257] = "";
@@ -31,8 +33,27 @@ int auth_how = 0, auth_crypt = 0;
 char auth_peer_key[300] = "";
 // Nothing has been negotiated before the first connection: unknown, not rejected.
 int validUser = AUTH_UNKNOWN;
+kstream *g_kstream = nullptr;
 
 namespace {
+
+std::unique_ptr<kstream> ks_owned;   // what g_kstream points to
+
+// The new record is handed to the engine before the old one goes, so that the engine
+// never holds a record that is gone.
+int ks_create(int fd) {
+    std::unique_ptr<kstream> ks;
+    try {
+        ks = std::make_unique<kstream>();   // value-initialised: every hook empty
+        ks->fd = fd;
+    } catch (const std::bad_alloc &) {
+        // No record: the engine is still reset, and the line stays clear.
+    }
+    g_kstream = ks.get();
+    encrypt_init(g_kstream, cx_type);   // also wipes the last connection's keys
+    ks_owned = std::move(ks);
+    return g_kstream ? 1 : 0;
+}
 
 int peer_port(int fd) {
     sockaddr_storage ss {};
@@ -54,11 +75,11 @@ int vx_auth_init(const char *host, const char *ipaddr, const char *user, int fd)
     auth_how = auth_crypt = 0;
     szUserNameRequested[0] = szUserNameAuthenticated[0] = '\0';
     tn_auth_reset();
-    encrypt_init(cx_type);   // also wipes the last connection's keys
+    int made = ks_create(fd);
     int port = peer_port(fd);
     if (port > 0) std::snprintf(auth_peer_key, sizeof auth_peer_key, "%s:%d", szHostName, port);
     else auth_peer_key[0] = '\0';
-    return 0;
+    return made;
 }
 
 void auth_finished(int level) {

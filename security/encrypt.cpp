@@ -1,7 +1,9 @@
 // The Telnet ENCRYPT option engine, both roles: the types offered and agreed, the key
 // handed to every type, each direction switched on and off, and the line layer's
 // encrypt/decrypt calls.  A received subnegotiation is trusted for nothing: every
-// handler checks the length it was given before reading a byte.
+// handler checks the length it was given before reading a byte.  A direction's hook
+// and type in the connection's kstream are set exactly while the engine runs that
+// direction's cipher: every place that starts or ends one does both.
 #include "security/encrypt.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/keywords.h"
+#include "security/authstate.h"
 #include "security/k5telnet.h"
 #include "security/placeholders.h"
 
@@ -39,6 +42,7 @@ int (*decrypt_input)(int);
 int autoencrypt = 1, autodecrypt = 1;
 int havesessionkey;
 int EncryptType;
+kstream *EncryptKSGlobalHack;   // the connection's record, owned by the authentication state
 int warned_weak;
 keyid_info ki[2] = {{{}, 0, DIR_ENCRYPT}, {{}, 0, DIR_DECRYPT}};
 
@@ -73,6 +77,18 @@ const encryption_entry *finddecryption(int type) {
     return row_of(type);
 }
 
+void ks_set_output(int (*hook)(ks_block *), int type) {
+    if (!EncryptKSGlobalHack) return;
+    EncryptKSGlobalHack->encrypt = hook;
+    EncryptKSGlobalHack->encrypt_type = type;
+}
+
+void ks_set_input(int (*hook)(ks_block *), int type) {
+    if (!EncryptKSGlobalHack) return;
+    EncryptKSGlobalHack->decrypt = hook;
+    EncryptKSGlobalHack->decrypt_type = type;
+}
+
 void announce(const char *fmt, int type) {
     char line[96];
     std::snprintf(line, sizeof line, fmt, enc_type_name(type));
@@ -94,6 +110,7 @@ void encrypt_start_output(int type) {
     encrypt_trace("TELNET SENT SB ENCRYPTION START " + encrypt_hex(ki[0].keyid, ki[0].keylen) + "IAC SE");
     encrypt_send_sb(ENCRYPT_START, ki[0].keyid, ki[0].keylen);
     encrypt_output = ep->encrypt;
+    ks_set_output(encrypt_ks_stream, type);
     encrypt_mode = type;
     announce("Output is now encrypted with type %s", type);
 }
@@ -176,12 +193,14 @@ int encrypt_start(const unsigned char *, int) {
     }
     if (decrypt_input == ep->decrypt) return 0;
     decrypt_input = ep->decrypt;
+    ks_set_input(decrypt_ks_stream, ep->type);
     announce("Input is now decrypted with type %s", decrypt_mode);
     return 0;
 }
 
 int encrypt_end() {
     decrypt_input = nullptr;
+    ks_set_input(nullptr, 0);
     vxxprintf("Input is now clear text\r\n");
     dodebug(DEB_LABEL, "Input is now clear text");
     return 0;
@@ -256,9 +275,12 @@ bool encrypt_send_sb(int cmd, const unsigned char *data, int n) {
     return ttol(m.data(), static_cast<int>(m.size())) >= 0;
 }
 
-void encrypt_init(int type) {
+void encrypt_init(kstream *ks, int type) {
     encrypt_wipe();
     ttclos_wipe = encrypt_wipe;   // the keys this connection gets go when its line closes
+    EncryptKSGlobalHack = ks;
+    ks_set_output(nullptr, 0);
+    ks_set_input(nullptr, 0);
     EncryptType = type;
     for (int i = 0; i < nencryptions; i++) {
         if (passes(encryptions[i].type)) {
@@ -293,6 +315,8 @@ void encrypt_wipe() {
     encrypt_mode = decrypt_mode = 0;
     encrypt_output = nullptr;
     decrypt_input = nullptr;
+    ks_set_output(nullptr, 0);
+    ks_set_input(nullptr, 0);
     autoencrypt = autodecrypt = 1;
     havesessionkey = 0;
     warned_weak = 0;
@@ -358,6 +382,7 @@ void encrypt_send_end() {
     encrypt_trace("TELNET SENT SB ENCRYPTION END IAC SE");
     encrypt_send_sb(ENCRYPT_END, nullptr, 0);
     encrypt_output = nullptr;
+    ks_set_output(nullptr, 0);
     vxxprintf("Output is now clear text\r\n");
     dodebug(DEB_LABEL, "Output is now clear text");
 }
@@ -392,18 +417,42 @@ int encrypt_send_keyid(int dir, const unsigned char *keyid, int len, int saveit)
     return 0;
 }
 
-// The hooks the Telnet engine and the line layer call.
-int vx_tn_encrypting() { return encrypt_output ? encrypt_mode : 0; }
-int vx_tn_decrypting() { return decrypt_input ? decrypt_mode : 0; }
+int encrypt_ks_stream(ks_block *b) {
+    if (!encrypt_output) return 0;
+    if (b && b->ptr && b->length > 0) encrypt_output(b->ptr, b->length);
+    return 1;
+}
+
+int decrypt_ks_stream(ks_block *b) {
+    if (!decrypt_input) return 0;
+    if (b && b->ptr)
+        for (int i = 0; i < b->length; i++) b->ptr[i] = static_cast<unsigned char>(decrypt_input(b->ptr[i]));
+    return 1;
+}
+
+// What the Telnet engine and the line layer call.
+int vx_tn_encrypting() {
+    const kstream *ks = EncryptKSGlobalHack;
+    return ks && ks->encrypt && encrypt_is_encrypting() ? ks->encrypt_type : 0;
+}
+int vx_tn_decrypting() {
+    const kstream *ks = EncryptKSGlobalHack;
+    return ks && ks->decrypt && encrypt_is_decrypting() ? ks->decrypt_type : 0;
+}
 void vx_tn_encrypt(char *buf, int n) {
-    if (encrypt_output && buf && n > 0) encrypt_output(reinterpret_cast<unsigned char *>(buf), n);
+    if (!buf || n <= 0 || !vx_tn_encrypting()) return;
+    ks_block b{reinterpret_cast<unsigned char *>(buf), n};
+    EncryptKSGlobalHack->encrypt(&b);
 }
 void vx_tn_decrypt(char *buf, int n) {
-    if (!decrypt_input || !buf) return;
-    for (int i = 0; i < n; i++) buf[i] = static_cast<char>(decrypt_input(static_cast<unsigned char>(buf[i])));
+    if (!buf || n <= 0 || !vx_tn_decrypting()) return;
+    ks_block b{reinterpret_cast<unsigned char *>(buf), n};
+    EncryptKSGlobalHack->decrypt(&b);
 }
+// Byte by byte with the running cipher, not through the hook, which cannot stop at an
+// IAC; active exactly when the hook is.
 int vx_tn_decrypt_to_iac(unsigned char *buf, int n) {
-    if (!decrypt_input || !buf) return 0;
+    if (!buf || !vx_tn_decrypting()) return 0;
     int i = 0;
     while (i < n) {
         buf[i] = static_cast<unsigned char>(decrypt_input(buf[i]));

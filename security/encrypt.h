@@ -6,6 +6,8 @@
 #include <string>
 
 struct keyword_entry;
+struct kstream;    // the connection's encryption-stream record (security/authstate.h)
+struct ks_block;
 
 // The session key authentication hands over: type 1 is a plain 8-byte DES key.
 struct session_key_info {
@@ -36,7 +38,14 @@ constexpr int DIR_DECRYPT = 1, DIR_ENCRYPT = 2;
 constexpr int ENCTYPE_NONE_SETTING = 999;
 
 // Engine.
-void encrypt_init(int type);
+// Resets the engine for a new connection, whose record ks gets a direction's hook and
+// type while that direction runs; with no record the line stays clear whatever is
+// negotiated.  The engine keeps ks until the next call, so it must outlive that.
+void encrypt_init(kstream *ks, int type);
+// The hooks the engine installs into the record: each works the block in place with
+// the running cipher and gives 1, or 0 when its direction is clear.
+int encrypt_ks_stream(ks_block *b);
+int decrypt_ks_stream(ks_block *b);
 void encrypt_send_support();
 int encrypt_parse(const unsigned char *buf, int n);   // from the SB byte on
 int encrypt_session_key(const session_key_info *key, int server);
@@ -56,16 +65,17 @@ const char *enc_type_name(int type);
 void encrypt_trace(const std::string &t);
 std::string encrypt_hex(const unsigned char *p, int n);   // "0A FF "...
 
-// What the rest of the program calls.
+// What the rest of the program calls, all through the connection's record: a direction
+// is active only while the record's hook for it is set and the engine runs its cipher.
 // The Telnet encryption type in use for output, respectively input; 0 none.
 int vx_tn_encrypting();
 int vx_tn_decrypting();
-// In place, with the running output (input) cipher; nothing while that direction is clear.
+// In place, through the record's hook; nothing while that direction is not active.
 void vx_tn_encrypt(char *buf, int n);
 void vx_tn_decrypt(char *buf, int n);
 // Decrypts in place up to and including the first byte that comes out as IAC: what
 // follows a Telnet command may be under another cipher state.  The count done; 0 while
-// input is clear.
+// input is not active.
 int vx_tn_decrypt_to_iac(unsigned char *buf, int n);
 // Around a file transfer: both directions go clear, then resume on the same streams.
 void vx_tn_enc_stop();

@@ -15,6 +15,7 @@
 
 #include "core/globals.h"
 #include "core/ttline.h"
+#include "security/authstate.h"
 #include "security/encrypt.h"
 #include "security/placeholders.h"
 
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
         return q;
     }();
     (void)once;
+    // One record for the run, as a connection has: the bytes go through its hooks, and
+    // without it there would be nothing to exercise.
+    static const bool made = vx_auth_init("localhost", "127.0.0.1", "", ttyfd) == 1;
+    if (!made) std::abort();
     if (size < 1) return 0;
     static const int types[] = {0, 999, 1, 2, 3, 4, 8, 9, 10, 11};
     static const unsigned char key[40] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
                                           0x34, 0x45, 0x56, 0x67, 0x78, 0x89, 0x9a, 0xab, 0xbc,
                                           0xcd, 0xde, 0xef, 0x0f, 0x1e, 0x2d, 0x3c, 0x4b, 0x5a,
                                           0x69, 0x78, 0x87, 0x96};
-    encrypt_init(types[(in[0] >> 1) % 10]);
+    encrypt_init(g_kstream, types[(in[0] >> 1) % 10]);
     session_key_info k{0, 8 + (in[0] >> 5) * 4, key};
     encrypt_session_key(&k, in[0] & 1);
     for (std::size_t at = 1; at < size;) {

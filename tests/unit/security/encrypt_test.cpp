@@ -9,6 +9,7 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/keywords.h"
+#include "security/authstate.h"
 #include "security/cast.h"
 #include "security/encrypt.h"
 #include "security/placeholders.h"
@@ -51,7 +52,8 @@ bytes unhex(const std::string &s) {
     return b;
 }
 
-// The line is one end of a socketpair; the far end is the scripted peer.
+// The line is one end of a socketpair; the far end is the scripted peer.  The line has
+// its connection's record, as every new connection gets one.
 class EncryptTest : public ::testing::Test {
   protected:
     int far = -1;
@@ -62,6 +64,8 @@ class EncryptTest : public ::testing::Test {
         far = sv[1];
         fcntl(far, F_SETFL, O_NONBLOCK);
         dblflag = 0;
+        ASSERT_EQ(vx_auth_init("localhost", "127.0.0.1", "", ttyfd), 1);
+        ASSERT_NE(g_kstream, nullptr);
     }
     void TearDown() override {
         encrypt_wipe();
@@ -160,7 +164,7 @@ TEST_F(EncryptTest, EveryTypeBothRolesMatchesTheReference) {
         bool ofb = type <= 4 ? type % 2 == 0 : type % 2 == 1;
         for (int server : {0, 1}) {
             SCOPED_TRACE("type " + std::to_string(type) + " server " + std::to_string(server));
-            encrypt_init(type);
+            encrypt_init(g_kstream, type);
             encrypt_session_key(&ski, server);
             wire();
             bytes clear(1 + rng() % 300);
@@ -194,7 +198,7 @@ TEST_F(EncryptTest, EveryTypeBothRolesMatchesTheReference) {
 TEST_F(EncryptTest, KeysGoWhenTheLineCloses) {
     bytes key(40, 7);
     session_key_info ski{0, 40, key.data()};
-    encrypt_init(3);
+    encrypt_init(g_kstream, 3);
     encrypt_session_key(&ski, 0);
     wire();
     start_input(3, bytes(8, 1));
@@ -203,6 +207,8 @@ TEST_F(EncryptTest, KeysGoWhenTheLineCloses) {
     EXPECT_EQ(ttyfd, -1);
     EXPECT_EQ(encrypt_is_encrypting(), 0);
     EXPECT_EQ(encrypt_is_decrypting(), 0);
+    EXPECT_EQ(g_kstream->encrypt, nullptr);
+    EXPECT_EQ(g_kstream->decrypt, nullptr);
     char buf[8] = {'p', 'l', 'a', 'i', 'n', '.', '.', '.'};
     vx_tn_encrypt(buf, 8);
     vx_tn_decrypt(buf, 8);
@@ -218,6 +224,81 @@ TEST_F(EncryptTest, KeysGoWhenTheLineCloses) {
     EXPECT_EQ(encrypt_is_encrypting(), 0);
 }
 
+// The connection's record carries a direction's hook and type exactly while that
+// direction runs, in either order of starting and ending, and the line's calls answer
+// through it; the next connection's record starts empty.
+TEST_F(EncryptTest, RecordHooksFollowStartAndEnd) {
+    auto empty = [](const kstream *ks) {
+        return ks && !ks->encrypt && ks->encrypt_type == 0 && !ks->decrypt && ks->decrypt_type == 0;
+    };
+    const int was_type = cx_type;
+    cx_type = 0;
+    ASSERT_EQ(vx_auth_init("localhost", "127.0.0.1", "", ttyfd), 1);
+    EXPECT_EQ(g_kstream->fd, ttyfd);
+    EXPECT_TRUE(empty(g_kstream));
+    EXPECT_EQ(vx_tn_encrypting(), 0);
+    EXPECT_EQ(vx_tn_decrypting(), 0);
+    bytes key(40);
+    for (size_t i = 0; i < key.size(); i++) key[i] = static_cast<unsigned char>(5 * i + 2);
+    session_key_info ski{0, 40, key.data()};
+    encrypt_session_key(&ski, 0);
+    wire();
+
+    start_input(10, bytes(8, 4));   // CAST128_CFB64 in
+    EXPECT_EQ(g_kstream->decrypt, &decrypt_ks_stream);
+    EXPECT_EQ(g_kstream->decrypt_type, 10);
+    EXPECT_EQ(g_kstream->encrypt, nullptr);
+    EXPECT_EQ(g_kstream->encrypt_type, 0);
+    EXPECT_EQ(vx_tn_decrypting(), 10);
+    EXPECT_EQ(vx_tn_encrypting(), 0);
+    // The output call leaves bytes alone while only input runs.
+    char out[4] = {'a', 'b', 'c', 'd'};
+    vx_tn_encrypt(out, 4);
+    EXPECT_EQ(std::string(out, 4), "abcd");
+
+    start_output(10);
+    EXPECT_EQ(g_kstream->encrypt, &encrypt_ks_stream);
+    EXPECT_EQ(g_kstream->encrypt_type, 10);
+    EXPECT_EQ(vx_tn_encrypting(), 10);
+    // The hook itself works the block in place and says that it did.
+    unsigned char blk[6] = {'s', 'e', 'c', 'r', 'e', 't'};
+    ks_block b{blk, 6};
+    EXPECT_EQ(g_kstream->encrypt(&b), 1);
+    EXPECT_NE(std::string(reinterpret_cast<char *>(blk), 6), "secret");
+
+    EXPECT_EQ(peer(B({4})), 0);   // the peer's END: input clear, output still running
+    EXPECT_EQ(g_kstream->decrypt, nullptr);
+    EXPECT_EQ(g_kstream->decrypt_type, 0);
+    EXPECT_EQ(g_kstream->encrypt, &encrypt_ks_stream);
+    EXPECT_EQ(vx_tn_decrypting(), 0);
+    EXPECT_EQ(vx_tn_encrypting(), 10);
+    unsigned char in[3] = {1, 2, 3};
+    ks_block ib{in, 3};
+    EXPECT_EQ(decrypt_ks_stream(&ib), 0);   // input clear: the hook declines
+    EXPECT_EQ(in[0], 1);
+    vx_tn_decrypt(reinterpret_cast<char *>(in), 3);
+    EXPECT_EQ(in[2], 3);
+
+    encrypt_send_end();   // our END: both clear
+    EXPECT_TRUE(empty(g_kstream));
+    EXPECT_EQ(vx_tn_encrypting(), 0);
+    EXPECT_EQ(encrypt_ks_stream(&b), 0);
+
+    // Output resumes on request, input on the peer's next START, and both go with the
+    // next connection, which gets a record of its own that starts empty.
+    EXPECT_EQ(peer(B({5})), 0);   // REQUEST-START
+    EXPECT_EQ(g_kstream->encrypt, &encrypt_ks_stream);
+    EXPECT_EQ(g_kstream->encrypt_type, 10);
+    EXPECT_EQ(peer(B({3, 0})), 0);
+    EXPECT_EQ(g_kstream->decrypt, &decrypt_ks_stream);
+    EXPECT_EQ(g_kstream->decrypt_type, 10);
+    ASSERT_EQ(vx_auth_init("localhost", "127.0.0.1", "", ttyfd), 1);
+    EXPECT_TRUE(empty(g_kstream));
+    EXPECT_EQ(vx_tn_encrypting(), 0);
+    EXPECT_EQ(vx_tn_decrypting(), 0);
+    cx_type = was_type;
+}
+
 // The line decrypts what it reads ahead, but the peer's END and START, arriving in the
 // same read as the bytes around them, still switch the cipher at exactly the byte after
 // their IAC SE, and after the END the stream resumes where it stopped.
@@ -225,7 +306,7 @@ TEST_F(EncryptTest, EndAndStartInOneReadSwitchAtTheirByte) {
     bytes key(40);
     for (size_t i = 0; i < key.size(); i++) key[i] = static_cast<unsigned char>(3 * i + 1);
     session_key_info ski{0, 40, key.data()};
-    encrypt_init(3);
+    encrypt_init(g_kstream, 3);
     encrypt_session_key(&ski, 0);
     wire();
     const bytes piv{9, 8, 7, 6, 5, 4, 3, 2};
@@ -264,7 +345,7 @@ TEST_F(EncryptTest, SupportListsAndChoice) {
     struct { int cx; bytes list; } cases[] = {
         {0, {3, 10, 1, 4, 11, 2}}, {ENCTYPE_NONE_SETTING, {}}, {1, {1}}, {8, {8}}};
     for (auto &c : cases) {
-        encrypt_init(c.cx);
+        encrypt_init(g_kstream, c.cx);
         vx_encrypt_send_support();
         bytes want = sb(B({5}));
         bytes sup{1};
@@ -274,17 +355,17 @@ TEST_F(EncryptTest, SupportListsAndChoice) {
         EXPECT_EQ(wire(), want) << c.cx;
     }
     // "none" accepts no SUPPORT; DES only picks DES even when listed last.
-    encrypt_init(ENCTYPE_NONE_SETTING);
+    encrypt_init(g_kstream, ENCTYPE_NONE_SETTING);
     EXPECT_EQ(peer(B({1, 3, 1})), -1);
     unsigned char k16[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     session_key_info ski{0, 16, k16};
-    encrypt_init(1);
+    encrypt_init(g_kstream, 1);
     encrypt_session_key(&ski, 0);
     wire();
     EXPECT_EQ(peer(B({1, 10, 3, 1})), 0);
     EXPECT_EQ(wire()[4], 1);   // IS DES_CFB64
     // Automatic follows the peer's order: 10 before 3 picks CAST128_CFB64.
-    encrypt_init(0);
+    encrypt_init(g_kstream, 0);
     encrypt_session_key(&ski, 0);
     wire();
     EXPECT_EQ(peer(B({1, 10, 3})), 0);
@@ -293,7 +374,7 @@ TEST_F(EncryptTest, SupportListsAndChoice) {
     EXPECT_EQ(w[3], 0);
     EXPECT_EQ(w[4], 10);
     // The 40-bit types are never chosen automatically.
-    encrypt_init(0);
+    encrypt_init(g_kstream, 0);
     encrypt_session_key(&ski, 0);
     EXPECT_EQ(peer(B({1, 8, 9})), -1);
 }
@@ -305,7 +386,7 @@ TEST_F(EncryptTest, ShortKeysWithdrawTypes) {
     session_key_info des{1, 8, k8};
     struct { int cx; bytes list; } cases[] = {{0, {1}}, {8, {8}}, {9, {}}, {2, {}}, {3, {}}, {10, {}}};
     for (auto &c : cases) {
-        encrypt_init(c.cx);
+        encrypt_init(g_kstream, c.cx);
         encrypt_session_key(&des, 1);
         wire();
         vx_encrypt_send_support();
@@ -321,7 +402,7 @@ TEST_F(EncryptTest, ShortKeysWithdrawTypes) {
 TEST_F(EncryptTest, WireTableOfAnswers) {
     unsigned char k16[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     session_key_info ski{0, 16, k16};
-    encrypt_init(0);
+    encrypt_init(g_kstream, 0);
     encrypt_session_key(&ski, 1);
     EXPECT_EQ(peer(B({0, 1, 1, 1, 2, 3, 4, 5, 6, 7})), -1);         // IV of 7 bytes
     EXPECT_EQ(wire(), sb(B({2, 1, 3})));
@@ -338,7 +419,7 @@ TEST_F(EncryptTest, WireTableOfAnswers) {
 }
 
 TEST_F(EncryptTest, StartBeforeIsAndMalformedInput) {
-    encrypt_init(0);
+    encrypt_init(g_kstream, 0);
     std::string out;
     {
         testsupport::Capture cap;
@@ -361,7 +442,7 @@ TEST_F(EncryptTest, StartBeforeIsAndMalformedInput) {
     // A key id of 65 bytes with nothing stored fails and sends nothing.
     bytes kid(66, 1);
     kid[0] = 7;
-    encrypt_init(0);
+    encrypt_init(g_kstream, 0);
     unsigned char k16[16] = {9};
     session_key_info ski{0, 16, k16};
     encrypt_session_key(&ski, 0);
