@@ -3,6 +3,11 @@
 // by another test's listener before the program under test connects to it; one held bound
 // (without SO_REUSEADDR) cannot be bound by anyone else, nor handed out as an ephemeral port,
 // and a connect to it is refused.
+//
+// held_port() is for a server the test starts on a port of its choosing: the port stays
+// bound with SO_REUSEADDR (and never listened on) for the rest of the test process, so no
+// other test gets it from a bind to port 0 or an outgoing connect, while the server, which
+// binds with SO_REUSEADDR too, can still listen on it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -16,8 +21,10 @@ namespace e2e {
 
 class ClosedPort {
   public:
-    explicit ClosedPort(bool v6 = false) {
+    explicit ClosedPort(bool v6 = false, bool shared = false) {
         fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        if (shared && fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_storage ss {};
         socklen_t len;
         if (v6) {
@@ -45,8 +52,19 @@ class ClosedPort {
     int number() const { return port_; }
     std::string port() const { return std::to_string(port_); }
 
+    // Keeps the port bound until the process ends.
+    void keep() { fd_ = -1; }
+
   private:
     int fd_ = -1, port_ = -1;
 };
+
+// A loopback port for a server the test starts (-1 when none could be bound).
+inline int held_port(bool v6 = false) {
+    ClosedPort p(v6, true);
+    if (!p.ok()) return -1;
+    p.keep();
+    return p.number();
+}
 
 }  // namespace e2e
