@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 
+#include "closedport.h"
 #include "ptydriver.h"
 
 #include <gtest/gtest.h>
@@ -72,19 +73,8 @@ TEST(ConnectCommand, APtyCommandSeesATerminal) {
     EXPECT_EQ(g.status(), "1");
 }
 
-// A free port on 127.0.0.1.
-int freeport() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    int port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
+// A port on 127.0.0.1 for the peer, held for it until the test ends.
+int freeport() { return e2e::held_port(); }
 
 TEST(ConnectCommand, ARawTcpPeerGetsTheBytesUntouched) {
     TempDir peerdir;

@@ -35,6 +35,17 @@ std::string joined(const std::vector<std::string> &v) {
     return s;
 }
 
+// The modem logs what it reads in a process of its own, so what the program wrote last
+// before it exited may not be in the log yet: polls until the last command is `want`.
+bool last_command_becomes(const ModemPeer &modem, const std::string &want, int ms = 20000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        auto got = modem.commands();
+        if (!got.empty() && got.back() == want) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
 // One modem and one run of the program on a terminal: the commands after SET LINE, then
 // EXIT with the dial status.
 struct DialRun {
@@ -101,7 +112,7 @@ TEST(DialModem, TimeoutHintAndFlowOnThePty) {
     DialRun r(dials("CONNECT 9600"));
     EXPECT_EQ(r.run("set modem type itu-t-v250\nset flow rts/cts\n",
                     "set speed 9600\nset dial hangup off\ndial 5551212\n"), 0) << r.out;
-    EXPECT_TRUE(r.modem->wait_event("CRTSCTS 1", 1000)) << joined(r.modem->events());
+    EXPECT_TRUE(r.modem->wait_event("CRTSCTS 1", 10000)) << joined(r.modem->events());
     EXPECT_TRUE(has(r.out, " Dial timeout: 70 seconds")) << r.out;
     DialRun h(dials("CONNECT 9600"));
     EXPECT_EQ(h.run("set modem type hayes-2400\n", "set speed 9600\nset dial hangup off\ndial 5551212\n"), 0);
@@ -139,7 +150,7 @@ TEST(DialModem, SpeedMatchingFollowsTheConnectSpeed) {
                   0)
             << answer << "\n" << r.out;
         EXPECT_TRUE(has(r.out, " Speed changed to 9600")) << r.out;
-        EXPECT_TRUE(r.modem->wait_event("SPEED 9600", 1000)) << joined(r.modem->events());
+        EXPECT_TRUE(r.modem->wait_event("SPEED 9600", 10000)) << joined(r.modem->events());
         EXPECT_TRUE(has(r.out, "speed: 9600")) << r.out;
     }
 }
@@ -164,9 +175,7 @@ TEST(DialModem, DialTimeoutExpires) {
               8)
         << r.out;
     EXPECT_TRUE(has(r.out, "DIAL TIMEOUT interval expired.")) << r.out;
-    auto got = r.modem->commands();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "\r") << "the dial is cancelled: " << joined(got);
+    EXPECT_TRUE(last_command_becomes(*r.modem, "\r")) << "the dial is cancelled: " << joined(r.modem->commands());
     EXPECT_TRUE(has(r.out, " Dial timeout: 3 seconds")) << r.out;
 }
 
@@ -222,17 +231,17 @@ TEST(DialModem, HangupByCommandAndByDtr) {
     DialRun r(dials("CONNECT 9600"));
     EXPECT_EQ(r.run("", "set speed 9600\nset dial hangup off\ndial 5551212\nhangup\nexit 0\n"), 0)
         << r.out;
+    EXPECT_TRUE(last_command_becomes(*r.modem, "ATQ0H0\r")) << joined(r.modem->commands());
     auto got = r.modem->commands();
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[got.size() - 2], "+++") << joined(got);
-    EXPECT_EQ(got.back(), "ATQ0H0\r") << joined(got);
     DialRun d(dials("CONNECT 9600"));
     EXPECT_EQ(d.run("", "set speed 9600\nset dial hangup off\ndial 5551212\n"
                         "set modem hangup-method rs232-signal\nhangup\nexit 0\n"),
               0)
         << d.out;
-    EXPECT_TRUE(d.modem->wait_event("DTR 0", 2000)) << joined(d.modem->events());
-    EXPECT_TRUE(d.modem->wait_event("DTR 1", 2000)) << joined(d.modem->events());
+    EXPECT_TRUE(d.modem->wait_event("DTR 0", 10000)) << joined(d.modem->events());
+    EXPECT_TRUE(d.modem->wait_event("DTR 1", 10000)) << joined(d.modem->events());
 }
 
 TEST(DialModem, V25bisDialer) {
@@ -246,7 +255,7 @@ TEST(DialModem, V25bisDialer) {
         << r.out;
     EXPECT_TRUE(has(r.out, "DIAL Failure:  \"ET: Busy\"")) << r.out;
     auto ev = r.modem->events();
-    EXPECT_TRUE(r.modem->wait_event("DTR 0", 100)) << joined(ev);
+    EXPECT_TRUE(r.modem->wait_event("DTR 0", 10000)) << joined(ev);
     auto got = r.modem->commands();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "CRN5551212\r") << joined(got);
@@ -360,12 +369,7 @@ TEST(DialModem, CtrlCInterruptsTheDial) {
     EXPECT_TRUE(p.expect("DIAL Failure: Interrupted.", 10000)) << p.output();
     EXPECT_TRUE(p.expect("AFTER 9", 10000)) << p.output();
     EXPECT_EQ(p.wait_exit(20000), 0);
-    bool cancelled = false;
-    for (int i = 0; i < 250 && !cancelled; i++) {
-        cancelled = r.modem->commands().back() == "\r";
-        if (!cancelled) usleep(20000);
-    }
-    EXPECT_TRUE(cancelled) << joined(r.modem->commands());
+    EXPECT_TRUE(last_command_becomes(*r.modem, "\r")) << joined(r.modem->commands());
 }
 
 // SET DIAL CONFIRMATION ON: the user says the number is wrong and types another, which is

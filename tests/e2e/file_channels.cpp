@@ -1,6 +1,7 @@
 // FILE channels and OPEN as scripts use them: writes checked byte for byte, the quiet
 // failures, the channel table under a low open-file limit, OPEN on files and pipes, and
 // OPEN HOST to a listener on 127.0.0.1.
+#include "closedport.h"
 #include "line_pair.h"
 #include "net_tcp.h"
 #include "script_run.h"
@@ -187,7 +188,8 @@ TEST(OpenCommand, HostToAListener) {
     socklen_t al = sizeof a;
     getsockname(ls, reinterpret_cast<sockaddr *>(&a), &al);
     const int port = ntohs(a.sin_port);
-    const int dead = nettcp::free_port();
+    const e2e::ClosedPort refusing;
+    const int dead = refusing.number();
     ScriptRun s;
     auto r = s.run("open host 127.0.0.1 " + std::to_string(dead) +
                    " /raw-socket\nstatus\n"

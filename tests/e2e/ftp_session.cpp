@@ -1,6 +1,7 @@
 // An FTP session as a user runs it at a terminal: the log-in prompts, a failed log-in, the
 // open's refusals, a server that drops the connection, Ctrl-C while a reply is awaited,
 // FTP DEBUG with its masked password, the connection log, and the FTP help texts.
+#include "closedport.h"
 #include "ftpservers.h"
 #include "ptydriver.h"
 #include "script_run.h"
@@ -186,7 +187,8 @@ TEST(FtpSession, OpenRefusals) {
     ftpsrv::Peer srv;
     std::string why;
     ASSERT_TRUE(srv.start("", why)) << why;
-    const int closed = ftpsrv::free_port();
+    const e2e::ClosedPort refusing;
+    const int closed = refusing.number();
     e2e::ScriptRun s;
     auto r = s.run("set ftp autologin off\n" + open_cmd(srv) +
                    "\nftp open 127.0.0.1 " + std::to_string(srv.port) +

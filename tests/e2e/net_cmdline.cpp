@@ -3,6 +3,7 @@
 // by number, the failures and their messages, and a host whose first address refuses.
 #include <gtest/gtest.h>
 
+#include "closedport.h"
 #include "net_tcp.h"
 
 using namespace nettcp;
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, TransferTo, ::testing::ValuesIn(targets),
 TEST_F(NetCmdline, FailuresSayWhyAndEndWithFailure) {
     Side s;
     spit(s.path("f"), "x\n");
-    const std::string closed = std::to_string(free_port());
+    const e2e::ClosedPort refusing;
+    const std::string closed = refusing.port();
     struct Case {
         std::vector<std::string> j;
         std::vector<std::string> said;

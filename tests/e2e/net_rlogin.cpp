@@ -7,7 +7,12 @@
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <linux/sockios.h>
+
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "net_tcp.h"
@@ -48,6 +53,14 @@ int accept_one(Listener &l) {
     pollfd p{l.fd(), POLLIN, 0};
     if (poll(&p, 1, 20000) <= 0) return -1;
     return accept(l.fd(), nullptr, nullptr);
+}
+
+// The state letter of a process in /proc ('T' stopped), or 0.
+char proc_state(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t paren = all.rfind(')');
+    return paren != std::string::npos && paren + 2 < all.size() ? all[paren + 2] : 0;
 }
 
 struct Case {
@@ -101,6 +114,55 @@ TEST(Rlogin, HandshakeBytesAndTheServersFirstByte) {
     }
 }
 
+// The server's first byte, the bytes of a flush and the urgent byte all there before the
+// client reads the first byte (the client is stopped while they arrive): the flush discards
+// the bytes before the mark, never that first byte.
+TEST(Rlogin, AFlushBeforeTheFirstByteIsReadKeepsThatByte) {
+    Listener l;
+    ASSERT_TRUE(l.ok());
+    Side s;
+    spit(s.path("go.tlv"), "set exit warning off\nset host 127.0.0.1:" + l.port() +
+                               " /rlogin\nif fail exit 1\ninput 20 after the mark\nif fail exit 2\n"
+                               "exit 0\n");
+    e2e::RunOptions o;
+    o.env = {"USER=alice", "TERM=vt100"};
+    o.cwd = s.dir.path();
+    e2e::PtyProcess p({build_path(), s.path("go.tlv"), "-Y"}, o);
+    ASSERT_TRUE(p.started());
+    std::string hello;
+    bool stopped = false, delivered = false;
+    std::thread server([&] {
+        int fd = accept_one(l);
+        if (fd < 0) return;
+        hello = read_hello(fd);
+        kill(p.pid(), SIGSTOP);
+        for (int i = 0; i < 2000 && !stopped; i++) {
+            stopped = proc_state(p.pid()) == 'T';
+            if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        say(fd, std::string("\0", 1) + "junk before the mark");
+        urgent(fd, 0x02);
+        // Every byte taken in by the client's side of the connection.
+        for (int i = 0; i < 2000 && !delivered; i++) {
+            int unacked = -1;
+            delivered = ioctl(fd, SIOCOUTQ, &unacked) == 0 && unacked == 0;
+            if (!delivered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(p.pid(), SIGCONT);
+        say(fd, "after the mark\r\n");
+        read_n(fd, 1, 20000);   // until the client goes
+        close(fd);
+    });
+    int st = p.wait_exit(60000);
+    server.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(st, 0) << p.output();
+    EXPECT_EQ(p.output().find("protocol error"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("junk"), std::string::npos) << p.output();
+    EXPECT_EQ(hello.rfind(std::string("\0alice\0alice\0vt100/", 19), 0), 0u) << hello;
+}
+
 // In CONNECT on a terminal of 30 rows and 100 columns.  Each step waits for the
 // program's answer to the one before, so nothing races.
 TEST(Rlogin, UrgentBytesFlushAndAskForTheSizeOnce) {
@@ -133,7 +195,9 @@ TEST(Rlogin, UrgentBytesFlushAndAskForTheSizeOnce) {
     ASSERT_TRUE(p.expect("Tolvex>", 10000));
     p.sendline("set exit warning off");
     p.sendline("set host 127.0.0.1:" + l.port() + " /rlogin");
-    EXPECT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    // The prompt echoed before SET HOST's line is no sign that SET HOST ended; this is.
+    p.sendline("echo [host \\v(status)]");
+    EXPECT_TRUE(p.expect("[host 0]", 20000)) << p.output();
     for (int i = 0; i < 1000 && !flushsent; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     p.sendline("connect");
     EXPECT_TRUE(p.expect("----\r\n", 10000)) << p.output();

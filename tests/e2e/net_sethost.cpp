@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "closedport.h"
 #include "net_tcp.h"
 
 using namespace nettcp;
@@ -136,7 +137,8 @@ TEST(SetHostTcp, UrlsSetTheUserAndPasswordButShowNoPassword) {
 
 // Scripts run without messages: the reason is in \v(setlinemsg), the progress lines show.
 TEST(SetHostTcp, FailuresGiveTheirReasons) {
-    const std::string closed = std::to_string(free_port());
+    const e2e::ClosedPort refusing;
+    const std::string closed = refusing.port();
     struct Case {
         std::string host;
         std::vector<std::string> said;
@@ -162,7 +164,8 @@ TEST(SetHostTcp, FailuresGiveTheirReasons) {
 
 // At the prompt the failures also give their messages.
 TEST(SetHostTcp, AtThePromptFailuresGiveTheirMessages) {
-    const std::string closed = std::to_string(free_port());
+    const e2e::ClosedPort refusing;
+    const std::string closed = refusing.port();
     Listener l;
     e2e::RunOptions o;
     o.env = {"RES_OPTIONS=timeout:1 attempts:1"};
@@ -332,7 +335,8 @@ TEST(SetLine, ADeviceHeldByAnotherInstanceIsInUse) {
 TEST(NetworkDirectory, EntriesPrefixesAmbiguityAndTheNameItself) {
     Listener a, b;
     Side s;
-    const std::string closed = std::to_string(free_port());
+    const e2e::ClosedPort refusing;
+    const std::string closed = refusing.port();
     spit(s.home.file("first.dir"),
          "; a comment\n"
          "work tcp/ip 127.0.0.1 " + a.port() + " alice\n"

@@ -10,36 +10,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "closedport.h"
 #include "transfer_link.h"
 
 namespace nettcp {
 
 using namespace tlink;
 
-// A port nothing listens on now, of 127.0.0.1 or ::1.
-inline int free_port(bool v6 = false) {
-    int s = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-    sockaddr_storage ss {};
-    socklen_t len;
-    if (v6) {
-        auto &a = reinterpret_cast<sockaddr_in6 &>(ss);
-        a.sin6_family = AF_INET6;
-        a.sin6_addr = in6addr_loopback;
-        len = sizeof a;
-    } else {
-        auto &a = reinterpret_cast<sockaddr_in &>(ss);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        len = sizeof a;
-    }
-    int port = -1;
-    if (bind(s, reinterpret_cast<sockaddr *>(&ss), len) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr *>(&ss), &len) == 0)
-        port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 &>(ss).sin6_port
-                        : reinterpret_cast<sockaddr_in &>(ss).sin_port);
-    close(s);
-    return port;
-}
+// A port of 127.0.0.1 or ::1 for a server the test starts, held for it (see held_port).
+inline int free_port(bool v6 = false) { return e2e::held_port(v6); }
 
 inline bool have_ipv6() {
     int s = socket(AF_INET6, SOCK_STREAM, 0);

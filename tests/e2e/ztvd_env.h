@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "closedport.h"
 #include "ptydriver.h"
 
 namespace ztvd {
@@ -52,17 +53,8 @@ inline bool have(const char *prog) {
     return st == 0;
 }
 
-inline int free_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
+// A loopback port for a daemon the test starts, held for it (see e2e::held_port).
+inline int free_port() { return e2e::held_port(); }
 
 inline std::string slurp(const std::string &path) {
     std::ifstream f(path, std::ios::binary);

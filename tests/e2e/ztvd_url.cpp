@@ -1,5 +1,6 @@
 // A "ztvd:" URL on the command line: its refusals, and a fetch from a real service daemon
 // (logged in through the client requests, never through command text).
+#include "closedport.h"
 #include "ztvd_env.h"
 
 namespace {
@@ -18,7 +19,8 @@ TEST(ZtvdUrl, RefusalsEndWithStatusOne) {
     struct Case {
         std::string url, said, absent;
     };
-    const int port = ztvd::free_port();   // nothing listens there
+    const e2e::ClosedPort refusing;   // nothing listens there, nor can
+    const int port = refusing.number();
     const Case cases[] = {
         {"tolvex://", "?Incomplete ZTVD URL", ""},
         {"ztvd://u:s3cret-word@127.0.0.1:" + std::to_string(port) + "/f", "?Connection failed: ztvd://u@127.0.0.1:",

@@ -1,4 +1,5 @@
 #include "ftpservers.h"
+#include "closedport.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -87,17 +88,7 @@ std::string readline(int fd, int ms) {
 
 }  // namespace
 
-int free_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-}
+int free_port() { return e2e::held_port(); }
 
 bool wait_listening(int port, int ms, bool ipv6) {
     for (int t = 0; t < ms; t += 20) {

@@ -69,6 +69,7 @@ class Vsftpd : public Server {
     bool made_user_ = false;
 };
 
+// A loopback port for a server the test starts, held for it (see e2e::held_port).
 int free_port();
 // Waits until something accepts connections on the port; false after ms milliseconds.
 bool wait_listening(int port, int ms, bool ipv6 = false);

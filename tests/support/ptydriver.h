@@ -68,6 +68,7 @@ struct RunOptions {
 // A program running on the slave side of a pseudo-terminal.
 class PtyProcess {
   public:
+    static constexpr int kSafetyMs = 20000;
     PtyProcess(const std::vector<std::string> &argv, const RunOptions &opt = {});
     ~PtyProcess();
     PtyProcess(const PtyProcess &) = delete;
@@ -78,13 +79,15 @@ class PtyProcess {
     void sendline(const std::string &line) { send(line + "\r"); }
     // Waits until `text` appears in the output after the last consumed point; on success the
     // consumed point moves past it. False on timeout or when the program exits first.
-    bool expect(const std::string &text, int timeout_ms = 5000);
+    // The default time is only a safety net, generous for a loaded machine: a test that
+    // checks that something does not come uses drain() or a time of its own.
+    bool expect(const std::string &text, int timeout_ms = kSafetyMs);
     // Reads whatever arrives within the time (for checking that something does not appear).
     void drain(int ms);
     const std::string &output() const { return out_; }       // everything seen so far
     std::string pending() const { return out_.substr(mark_); } // not yet consumed by expect
     // Waits for the program to end: its exit code, 128 + signal when killed, -1 on timeout.
-    int wait_exit(int timeout_ms = 5000);
+    int wait_exit(int timeout_ms = kSafetyMs);
     pid_t pid() const { return pid_; }
     int master_fd() const { return master_; }     // the terminal's master side (its modes)
     void interrupt();                              // Ctrl-C typed at the terminal
