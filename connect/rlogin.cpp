@@ -145,13 +145,9 @@ int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_stora
     if (ttnproto != NP_RLOGIN) return 0;
     if (ttol(hello.data(), static_cast<int>(hello.size())) < static_cast<int>(hello.size()))
         return -1;
-    // The server's first byte comes before anything it flushes, and a flush that arrived
-    // first must not take that byte with it: the read of the first byte obeys no urgent
-    // byte, and the ones that came meanwhile are obeyed just after.
-    int (*const hook)() = ttoobhook;
-    ttoobhook = nullptr;
+    // The first byte is read with the urgent marks held (see hold_urgent); the ones that
+    // came meanwhile are obeyed just after.
     int c = ttinc(HELLO_WAIT);
-    ttoobhook = hook;
     if (c < 0) return -1;
     if (c != 0) {
         vxxprintf("Rlogin protocol error - 0x%x received instead of 0x00\n", c);
