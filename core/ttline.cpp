@@ -46,6 +46,7 @@ int ttyfd = -1;
 int netconn = 0;
 int ttpipe = 0, ttpty = 0, ttfdflg = 0;
 int ttnosigs = 0;
+int ttdialing = 0;
 int xlocal = 0;
 int fdflag = 0;
 int tvtflg = 0;
@@ -492,6 +493,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     ttpipe = 0;
     ttpty = 0;
     ttnosigs = 0;
+    ttdialing = 0;
     bool wasnet = (netconn && ttmdm < 0) ||
                   (ttnet > 0 && std::strchr(name, ':') && !std::strchr(name, '/'));
     if (ttyfd < 0 && ttname_is(name, ttnmsv) && wasnet && ttmdm != NET_CMD && ttmdm != NET_PTY &&
