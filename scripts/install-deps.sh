@@ -5,7 +5,8 @@ set -e
 PKGS="g++ cmake ninja-build make libgtest-dev libgmock-dev libssl-dev libkrb5-dev libpam0g-dev
 libncurses-dev pkg-config socat clang libclang-rt-14-dev lrzsz python3 tzdata faketime
 libcrypt-dev xinetd pamtester inetutils-telnet inetutils-telnetd python3-pexpect vsftpd
-python3-pyftpdlib python3-cryptography tmux iputils-ping man-db expect krb5-kdc krb5-admin-server krb5-user"
+python3-pyftpdlib python3-cryptography tmux iputils-ping man-db expect krb5-kdc krb5-admin-server krb5-user
+ser2net"
 
 # telnetd-ssl conflicts with inetutils-telnetd, which the Telnet tests use: it is never
 # installed, only fetched and unpacked into a directory of its own for the TLS tests.

@@ -220,7 +220,6 @@ TEST_F(Session, TelnetHostBytes) {
     EXPECT_EQ(fromhost({std::string("i\r\0j", 4)}), std::string("i\r\0j", 4));
     telopt_states[TELOPT_BINARY].u = 0;
     network = 0;
-    tn_init = tn_begun = 0;
 }
 
 TEST_F(Session, TriggerSplitAcrossReadsEndsTheSession) {

@@ -1,6 +1,7 @@
 // The COM-PORT-CONTROL client against a scripted server on the other end of
 // the line: the wire form of each request, how replies set the state, both
 // speed forms, the line-layer adapters, and what happens without the option.
+// (Its file sorts among the Telnet tests: the fixture sets the Telnet policy.)
 #include "tnpeer.h"
 
 #include <functional>
