@@ -203,6 +203,17 @@ int setcontrol(const char *label, int value, const int &state) {
     return ask1(label, C_CONTROL, value, state);
 }
 
+int getcontrol(const char *label, int query, const int &state) {
+    return on() ? setcontrol(label, query, state) : 0;
+}
+
+// BREAK, DTR or RTS on (onv) or off (onv + 1); on is not asked again while in effect.
+int setsignal(const char *label, int on_, int onv, const int &state) {
+    if (!on()) return 0;
+    if (on_ && state) return state;
+    return setcontrol(label, on_ ? onv : onv + 1, state);
+}
+
 // A mask request, which the server answers without being waited for.
 int mask(int cmd, int m, int &state) {
     if (!on()) return 0;
@@ -327,7 +338,7 @@ int tnc_set_oflow(int code) {
     if (code == tnc_oflow) return code;
     return setcontrol("comport set outbound flow control", code, tnc_oflow);
 }
-int tnc_get_oflow() { return on() ? setcontrol("comport get outbound flow control", 0, tnc_oflow) : 0; }
+int tnc_get_oflow() { return getcontrol("comport get outbound flow control", 0, tnc_oflow); }
 
 int tnc_set_iflow(int code) {
     if (!on()) return 0;
@@ -335,28 +346,14 @@ int tnc_set_iflow(int code) {
     if (code == tnc_iflow) return code;
     return setcontrol("comport set inbound flow control", code, tnc_iflow);
 }
-int tnc_get_iflow() { return on() ? setcontrol("comport get inbound flow control", 13, tnc_iflow) : 0; }
+int tnc_get_iflow() { return getcontrol("comport get inbound flow control", 13, tnc_iflow); }
 
-int tnc_set_break_state(int on_) {
-    if (!on()) return 0;
-    if (on_ && tnc_break) return tnc_break;
-    return setcontrol("comport set break state", on_ ? 5 : 6, tnc_break);
-}
-int tnc_get_break_state() { return on() ? setcontrol("comport get break state", 4, tnc_break) : 0; }
-
-int tnc_set_dtr_state(int on_) {
-    if (!on()) return 0;
-    if (on_ && tnc_dtr) return tnc_dtr;
-    return setcontrol("comport set dtr state", on_ ? 8 : 9, tnc_dtr);
-}
-int tnc_get_dtr_state() { return on() ? setcontrol("comport get dtr state", 7, tnc_dtr) : 0; }
-
-int tnc_set_rts_state(int on_) {
-    if (!on()) return 0;
-    if (on_ && tnc_rts) return tnc_rts;
-    return setcontrol("comport set rts state", on_ ? 11 : 12, tnc_rts);
-}
-int tnc_get_rts_state() { return on() ? setcontrol("comport get rts state", 10, tnc_rts) : 0; }
+int tnc_set_break_state(int on_) { return setsignal("comport set break state", on_, 5, tnc_break); }
+int tnc_get_break_state() { return getcontrol("comport get break state", 4, tnc_break); }
+int tnc_set_dtr_state(int on_) { return setsignal("comport set dtr state", on_, 8, tnc_dtr); }
+int tnc_get_dtr_state() { return getcontrol("comport get dtr state", 7, tnc_dtr); }
+int tnc_set_rts_state(int on_) { return setsignal("comport set rts state", on_, 11, tnc_rts); }
+int tnc_get_rts_state() { return getcontrol("comport get rts state", 10, tnc_rts); }
 
 const char *tnc_get_signature() {
     if (!on() || tnc_signature) return tnc_signature;
