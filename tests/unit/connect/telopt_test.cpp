@@ -112,11 +112,13 @@ TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
         bool server, daemon;
         std::set<int> will, dos;   // options whose WILL, DO this side agrees to
     } const roles[] = {
-        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 37, 39, 46, 47}},
+        {false, false, {0, 1, 3, 18, 47}, {0, 3, 18, 24, 31, 37, 39, 44, 46, 47}},
         {true, false, {0, 3, 18, 24, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
         {true, true, {0, 3, 18, 31, 39, 46, 47}, {0, 1, 3, 18, 47}},
     };
     const int opts[] = {0, 1, 3, 18, 23, 24, 31, 35, 37, 38, 39, 44, 46, 47, 49, 99, 200};
+    // The client's COM-PORT queries after DO 44 get no answers here: they end soon.
+    tn_tmo_secs = 1;
     for (const Role &r : roles) {
         inserver = r.daemon;
         role(r.server);
@@ -134,6 +136,7 @@ TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
         }
     }
     inserver = 0;
+    tn_tmo_secs = 120;
 }
 
 TEST_F(TnState, ALocationMakesSendLocationAgreeable) {
