@@ -215,7 +215,7 @@ void dialcdcheck() {
     int sigs = dial_getmdm();
     for (int i = 0; i < 5 && istncomport() && !(sigs & BM_DCD); i++) {
         msleep(500);
-        tnc_wait("_dodial waiting for DCD", 0);
+        tnc_wait("_dodial waiting for DCD", 1);
         sigs = dial_getmdm();
     }
     if (!(sigs & BM_DCD)) vxxprintf("WARNING: Carrier seems to have dropped...\n");

@@ -60,7 +60,7 @@ bool dialcdwait(const char *why) {
     if (istncomport()) {
         for (int i = 0; i < 5 && !(sigs > 0 && (sigs & BM_DCD)); i++) {
             msleep(500);
-            tnc_wait(why, 0);
+            tnc_wait(why, 1);
             sigs = dial_getmdm();
         }
     } else if (!(sigs > 0 && (sigs & BM_DCD))) {

@@ -21,18 +21,6 @@
 // Least behaviour until HTTP is built: refused.
 int dohttp() { return notyet(XXHTTP); }
 
-// Least behaviour until COM-PORT control is built: it is never in effect.
-int istncomport() { return 0; }
-int tnc_set_baud(long) { return -1; }
-int tnc_get_baud() { return -1; }
-int tnc_set_datasize(int) { return -1; }
-int tnc_set_stopsize(int) { return -1; }
-int tnc_set_parity(int) { return -1; }
-int tnc_set_dtr_state(int) { return -1; }
-int tngmdm() { return -2; }
-int tnsetflow(int) { return -1; }
-int tnsndb(int) { return -1; }
-
 // Least behaviour until the HTTP client is built: no connection can be made.
 int http_open(const char *, const char *, int, char *rdns, int rdnslen) {
     if (rdns && rdnslen > 0) *rdns = '\0';
@@ -71,31 +59,11 @@ int http_connect(int, const char *, char **, const char *, const char *, char, c
     return -1;
 }
 int tcp_http_proxy_errno = 0;
-const char *tnc_get_signature() { return nullptr; }
-// Least behaviour until COM-PORT control is built: no server to wait for or ask.
-int tnc_wait(const char *, int) { return -1; }
-int tnc_get_datasize() { return -1; }
-int tnc_get_oflow() { return -1; }
-int tnc_get_iflow() { return -1; }
-int tnc_get_parity() { return -1; }
-int tnc_get_stopsize() { return -1; }
-int tnc_get_dtr_state() { return -1; }
-int tnc_get_rts_state() { return -1; }
-int tnc_get_ms() { return -1; }
 int http_isconnected() { return 0; }
 const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
 int http_code = 0;
 char http_reply_str[1024] = "";
 
-// Least behaviour until COM-PORT control is built: not available, so the Telnet reset
-// refuses the option both ways and nothing of it is ever sent or read.
-int tnc_available() { return 0; }
-int tnc_init() { return 0; }
-int tn_sndcomport() { return 0; }
-int tnc_tn_sb(const unsigned char *, int) {
-    dodebug(DEB_LABEL, "tnc_tn_sb COM-PORT-CONTROL not available");
-    return -1;
-}
 // Least behaviour until the dialer is built: its version text.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";

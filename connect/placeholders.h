@@ -25,17 +25,8 @@
 // Dispatcher: HTTP.
 int dohttp();
 
-// Line layer: what it calls of the network layer, Telnet and COM-PORT control.
-int istncomport();           // 1 when COM-PORT control is in effect on the line
-int tnc_set_baud(long bps);  // COM-PORT requests: the value reported, negative on failure
-int tnc_get_baud();
-int tnc_set_datasize(int bits);
-int tnc_set_stopsize(int bits);
-int tnc_set_parity(int code);   // 1 none, 2 odd, 3 even, 4 mark, 5 space
-int tnc_set_dtr_state(int on);
-int tngmdm();                // COM-PORT modem bits; -1 not Telnet, -2 COM-PORT off
-int tnsetflow(int flow);     // 0, -1
-int tnsndb(int msec);        // BREAK over COM-PORT: 0, -1
+// Line layer, SET and SHOW, built-in variables, the dialer and Telnet: COM-PORT control.
+#include "connect/comport.h"   // built
 
 // Command-line options: network directories, network and modem types, the HTTP client.
 #include "interp/keywords.h"
@@ -60,31 +51,14 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
                  char array, const char *target);
 extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
 #include "connect/fwdx.h"   // X11 forwarding: built
-// Built-in variables and functions: the state of CONNECT, COM-PORT, host
+// Built-in variables and functions: the state of CONNECT, host
 // lookups and the HTTP client, until those are built.
 
-const char *tnc_get_signature();         // the COM-PORT server's signature, NULL none
-// COM-PORT waits and queries of the dialer and SHOW COMMUNICATIONS: the value, -1 none.
-int tnc_wait(const char *msg, int ms);
-int tnc_get_datasize();
-int tnc_get_oflow();
-int tnc_get_iflow();
-int tnc_get_parity();
-int tnc_get_stopsize();
-int tnc_get_dtr_state();
-int tnc_get_rts_state();
-int tnc_get_ms();
 int http_isconnected();
 const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
 extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
 
-// Telnet: what the engine calls of COM-PORT control, X11 forwarding and the
-// rlogin settings, each until its module is built.
-int tnc_available();         // 0: COM-PORT-CONTROL is refused both ways
-int tnc_init();              // resets the COM-PORT client state; 0
-int tn_sndcomport();         // the queries once the server agrees; 0
-int tnc_tn_sb(const unsigned char *data, int len);   // one COM-PORT subnegotiation; 0, -1
 // SHOW VERSIONS: the version text of the dialer.
 extern const char *dialv;

@@ -219,6 +219,9 @@ long long tn_clock();        // milliseconds of a monotonic clock
 // tn_wait with its timeout counted from `since` (a tn_clock value), so that
 // repeated waits share one deadline.
 int tn_waitfrom(const char *what, long long since);
+// tn_wait for at most ms milliseconds, the connection left open when the time
+// runs out (-1): for waits whose answer may rightly never come.
+int tn_waitbrief(const char *what, int ms);
 int tn_termknown(const char *name);   // the terminal database: 1 knows it, 0 not, -1 none
 
 extern const char *vxtelv;   // this module's version text (SHOW VERSIONS)

@@ -201,10 +201,22 @@ int tn_start() {
     return 0;
 }
 
+namespace {
+int waituntil(const char *what, long long since, long long limit_ms, bool close_on_timeout);
+}  // namespace
+
 int tn_wait(const char *what) { return tn_waitfrom(what, tn_clock()); }
 
 int tn_waitfrom(const char *what, long long since) {
     tn_wait_tmo = tn_tmo_secs;
+    return waituntil(what, since, tn_wait_tmo * 1000LL, true);
+}
+
+int tn_waitbrief(const char *what, int ms) { return waituntil(what, tn_clock(), ms, false); }
+
+namespace {
+
+int waituntil(const char *what, long long since, long long limit_ms, bool close_on_timeout) {
     dodebug(DEB_TEXT, "tn_wait waiting for", what);
     if (!tn_outst(0) && !tn_wait_flg) return 1;
     if (wait_depth >= MAXWAITDEPTH) {
@@ -219,7 +231,8 @@ int tn_waitfrom(const char *what, long long since) {
     screen_trace("<wait for outstanding negotiations>");
     const long long mine = tn_clock();
     bool hinted = false;
-    const bool dots = !sstelnet && !quiet;
+    // A brief wait is no negotiation the user waits for: it shows no dots.
+    const bool dots = !sstelnet && !quiet && close_on_timeout;
     for (;;) {
         if (tn_wait_idx >= TN_WAITBUF) break;
         int c = ttinc(1);
@@ -260,7 +273,8 @@ int tn_waitfrom(const char *what, long long since) {
         }
         if (tn_outst(0)) {
             const long long now = tn_clock();
-            if (now - since > tn_wait_tmo * 1000LL) {
+            if (now - since > limit_ms) {
+                if (!close_on_timeout) return -1;
                 if (!sstelnet) {
                     vxxprintf("\r\n?Telnet Protocol Timeout - connection closed\r\n");
                     screen_trace("<telnet protocol timeout - connection closed>");
@@ -292,6 +306,8 @@ int tn_waitfrom(const char *what, long long since) {
     }
     return 0;
 }
+
+}  // namespace
 
 int tn_outst(int verbose) {
     int found = 0;

@@ -369,7 +369,9 @@ int in_chk(int which, int fd) {
     if (held > 0) return held;
     if (ttyfd < 0) return -2;
     if (ttoobhook) ttoobhook();
-    if (xlocal && ttcarr && !ttnosigs && (tt_serial() || istncomport())) {
+    // A remote serial port has no kernel to ignore its carrier while dialing: the
+    // check itself stands aside then.
+    if (xlocal && ttcarr && !ttnosigs && (tt_serial() || (istncomport() && !ttdialing))) {
         const int saved = errno;
         errno = 0;
         int x = ttgmdm();

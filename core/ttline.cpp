@@ -47,6 +47,7 @@ void (*ttclos_wipe)() = nullptr;
 int netconn = 0;
 int ttpipe = 0, ttpty = 0, ttfdflg = 0;
 int ttnosigs = 0;
+int ttdialing = 0;
 int xlocal = 0;
 int fdflag = 0;
 int tvtflg = 0;
@@ -494,6 +495,7 @@ int ttopen(const char *name, int *lcl, int modem, int timo) {
     ttpipe = 0;
     ttpty = 0;
     ttnosigs = 0;
+    ttdialing = 0;
     bool wasnet = (netconn && ttmdm < 0) ||
                   (ttnet > 0 && std::strchr(name, ':') && !std::strchr(name, '/'));
     if (ttyfd < 0 && ttname_is(name, ttnmsv) && wasnet && ttmdm != NET_CMD && ttmdm != NET_PTY &&

@@ -32,6 +32,7 @@ extern int ttpipe;           // the line is a command on pipes
 extern int ttpty;            // the line is a command on a pseudo-terminal
 extern int ttfdflg;          // the line is a descriptor inherited from the parent
 extern int ttnosigs;         // the open line has no modem signals to read (found by in_chk)
+extern int ttdialing;        // in dialing mode (ttpkt flow 6): no carrier is watched
 extern int xlocal;           // local mode of the line (this program is the terminal's end)
 extern int fdflag;           // standard input or output is not a terminal
 extern int tvtflg;           // the line is in terminal (CONNECT) mode

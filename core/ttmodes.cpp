@@ -155,6 +155,7 @@ int ttpkt(long speed, int flow, int parity) {
     ttpmsk = parity ? 127 : 255;
     bool comport = istncomport();
     if (!comport && speed > 0) ttspeed = speed;
+    ttdialing = flow == 6;
     if (!tt_network()) {
         bigpipe(ttyfd);
         if (tt_wfd() != ttyfd) bigpipe(tt_wfd());
@@ -205,6 +206,7 @@ int ttpkt(long speed, int flow, int parity) {
 int ttvt(long speed, int flow) {
     if (ttyfd < 0) return ttchk() < 0 ? -1 : 0;
     ttpmsk = 255;
+    ttdialing = 0;
     if (cmdline()) return 0;
     if (tt_network()) {
         if (tt_tcp() && nodelay_sav > -1) {

@@ -94,6 +94,14 @@ int onoffkeep(int *v) { return seton(v); }
 
 bool comport() { return network && istncomport(); }
 
+// Passes a parity or stop-bit change on to a remote serial port: the
+// command fails when the port's server does not take it.
+int remoteframe(int par, int stop) {
+    if (!comport() || tnsettings(par, stop) >= 0) return made();
+    vxxprintf("?The remote serial port did not accept the setting\n");
+    return setrefused();
+}
+
 int setspeed() {
     std::string help = local && !network
                            ? std::string("Transmission rate for ") + ttname + " (bits per second)"
@@ -188,7 +196,7 @@ int setparityp() {
         hwparity = 0;
         ebqflg = x ? 1 : 0;
     }
-    return made();
+    return remoteframe(parity, 0);
 }
 
 int setserialp() {
@@ -209,7 +217,7 @@ int setserialp() {
         hwparity = 0;
         setcmask(7);
     }
-    return made();
+    return remoteframe(parity, stopbits);
 }
 
 int setexitp() {
@@ -273,7 +281,9 @@ int setlinep(int cx, int) {
     switch (cx) {
     case 27: return setspeed();
     case 20: return setparityp();
-    case 109: return setkwd(stoptbl, 2, "Stop bits for serial device", "", &stopbits);
+    case 109:
+        if ((x = setkwd(stoptbl, 2, "Stop bits for serial device", "", &stopbits)) <= 0) return x;
+        return remoteframe(-1, stopbits);
     case 110: return setserialp();
     case 9: return setflowp();
     case 10: {

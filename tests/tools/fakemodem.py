@@ -18,7 +18,8 @@ silences returns to command mode with OK; a DTR drop hangs up with NO CARRIER.
 After ATS0=1 the modem rings: RING, the caller-ID lines, RING, CONNECT 9600.
 
 Every event goes to LOG as one line: "LINE <ms of silence before> <repr of the line> <ms it took>",
-"ESC <ms before> <ms after>", "SPEED <bps>", "CRTSCTS <0|1>", "DTR <0|1>", "DIAL <number>",
+"ESC <ms before> <ms after>", "SPEED <bps>", "CRTSCTS <0|1>", "FRAME <size><parity><stop>"
+(e.g. 7E1), "DTR <0|1>", "DIAL <number>",
 "HANGUP".  The file is flushed after each line.  SIGTERM ends the modem.
 """
 
@@ -66,6 +67,7 @@ class Modem:
         self.timers = []          # (when, function)
         self.speed = None
         self.crtscts = None
+        self.frame = None
         self.dtr = None
         self.ringing = False
 
@@ -123,6 +125,13 @@ class Modem:
         if rtscts != self.crtscts:
             self.crtscts = rtscts
             self.event("CRTSCTS %d" % rtscts)
+        c = a[2]
+        size = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}[c & termios.CSIZE]
+        par = "N" if not c & termios.PARENB else ("O" if c & termios.PARODD else "E")
+        frame = "%d%s%d" % (size, par, 2 if c & termios.CSTOPB else 1)
+        if frame != self.frame:
+            self.frame = frame
+            self.event("FRAME %s" % frame)
 
     # ---- calls ------------------------------------------------------------------------
     def next_outcome(self):

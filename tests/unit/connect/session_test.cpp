@@ -208,6 +208,8 @@ TEST_F(Session, TelnetHostBytes) {
     network = 1;
     nettype = ttnet = 1;
     ttnproto = NP_TELNET;
+    // Negotiation as if settled: the far end here answers nothing.
+    tn_init = tn_begun = 1;
     cx_begin();
     EXPECT_EQ(fromhost({"a\xff\xff" "b"}), "a\xff" "b");
     EXPECT_EQ(fromhost({std::string("c\r\0d", 4)}), "c\rd");

@@ -21,7 +21,11 @@ class TcpOpen : public nettest::NetTest {
         vxstrncpy(name, text.c_str(), sizeof name);
         int lcl = -1;
         Capture out;
+        // The listeners here never answer Telnet: a Telnet open does not wait for them.
+        int wait = tn_wait_flg;
+        tn_wait_flg = 0;
         int x = netopen(name, &lcl, 1);
+        tn_wait_flg = wait;
         err = errno;
         said = out.text();
         if (x == 0) {

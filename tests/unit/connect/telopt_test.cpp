@@ -106,18 +106,20 @@ TEST_F(TnState, TwoRequestsCrossingSettleWithoutALoop) {
 // The policy of both roles as the peer sees it: what a WILL and a DO get.
 // The client agrees to authenticate (a server with no keytab has nothing to offer);
 // encryption is agreed and at once taken back, as nothing is authenticated to key it;
-// COM-PORT-CONTROL is not available here, FORWARD-X has no X server and no protection, so
-// each is refused both ways; START-TLS is the client's to do, the server's to ask.
+// the client agrees to COM-PORT-CONTROL; FORWARD-X has no X server and no protection, so
+// it is refused both ways; START-TLS is the client's to do, the server's to ask.
 TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
     struct Role {
         bool server, daemon;
         std::set<int> will, dos;   // options whose WILL, DO this side agrees to
     } const roles[] = {
-        {false, false, {0, 1, 3, 18, 38, 47}, {0, 3, 18, 24, 31, 37, 38, 39, 46, 47}},
+        {false, false, {0, 1, 3, 18, 38, 47}, {0, 3, 18, 24, 31, 37, 38, 39, 44, 46, 47}},
         {true, false, {0, 3, 18, 24, 31, 38, 39, 46, 47}, {0, 1, 3, 18, 38, 47}},
         {true, true, {0, 3, 18, 31, 38, 39, 46, 47}, {0, 1, 3, 18, 38, 47}},
     };
     const int opts[] = {0, 1, 3, 18, 23, 24, 31, 35, 37, 38, 39, 44, 46, 47, 49, 99, 200};
+    // The client's COM-PORT queries after DO 44 get no answers here: they end soon.
+    tn_tmo_secs = 1;
     for (const Role &r : roles) {
         inserver = r.daemon;
         role(r.server);
@@ -143,6 +145,7 @@ TEST_F(TnState, EachRoleAgreesToItsPolicyAndRefusesTheRest) {
         }
     }
     inserver = 0;
+    tn_tmo_secs = 120;
 }
 
 TEST_F(TnState, ALocationMakesSendLocationAgreeable) {

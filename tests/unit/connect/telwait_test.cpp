@@ -130,7 +130,7 @@ TEST_F(TnWait, EachRoleOpensInItsOrder) {
         bool server;
         std::vector<std::string> sent;
     } const roles[] = {
-        {false, {"WILL 37", "WILL 31", "WILL 24", "WILL 23", "WILL 39", "DO 47", "WILL 47"}},
+        {false, {"WILL 37", "WILL 31", "WILL 24", "WILL 23", "WILL 39", "WILL 44", "DO 47", "WILL 47"}},
         {true, {"DO 46", "DO 31", "WILL 3", "DO 3", "WILL 1", "DO 24", "DO 39", "DO 47", "WILL 47"}},
     };
     for (const Role &r : roles) {
@@ -184,7 +184,7 @@ TEST_F(TnWait, PlainTcpStartsTelnetAtThePeersFirstCommand) {
     p.stop();
     EXPECT_EQ(ttnproto, 1);
     EXPECT_EQ(tn_begun, 1);
-    EXPECT_EQ(p.commands(), (std::vector<std::string>{"WILL 24", "WILL 37", "WILL 31", "WILL 39", "DO 47", "WILL 47"}));
+    EXPECT_EQ(p.commands(), (std::vector<std::string>{"WILL 24", "WILL 37", "WILL 31", "WILL 39", "WILL 44", "DO 47", "WILL 47"}));
 }
 
 TEST_F(TnWait, PlainTcpWithASilentPeerKeepsItsData) {
@@ -210,7 +210,7 @@ TEST_F(TnWait, NoWaitStartsWithoutWaitingForAnswers) {
     EXPECT_LT(ms_since(t), 500);
     p.stop();
     std::vector<std::string> got = p.commands();
-    EXPECT_EQ(got, (std::vector<std::string>{"WILL 37", "WILL 24", "WILL 39", "WILL 38", "DO 38", "DO 47", "WILL 47"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"WILL 37", "WILL 24", "WILL 39", "WILL 44", "WILL 38", "DO 38", "DO 47", "WILL 47"}));
 }
 
 }  // namespace

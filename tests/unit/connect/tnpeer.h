@@ -61,6 +61,9 @@ class TnLine : public ::testing::Test {
     }
     void TearDown() override {
         ttclos(0);
+        // Nothing negotiated on this line outlives it (a later test's line is no
+        // Telnet connection that agreed to anything).
+        for (auto &t : telopt_states) t.me = t.u = 0;
         telnetfd = 0;
         ttnproto = 0;
         close(mine);
