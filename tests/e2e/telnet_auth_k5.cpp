@@ -457,7 +457,6 @@ TEST(TelnetAuthK5Peers, ClientRefusesRepliesOutsideTheAgreedPair) {
     }
 }
 
-
 // tests/tools/k5peer as an encrypting server of our client: the exchange verified with the
 // realm's keytab, then ENCRYPT with one type both ways.  after runs once both directions
 // are encrypted and the first text has gone both ways; the terminal and the peer's report.

@@ -19,10 +19,13 @@
 //   expect TEXT               waits for TEXT in the data received
 //   accept MODE               as a server: waits for IS KERBEROS_V5 MODE AUTH, reads the
 //                             AP-REQ with the default keytab, answers RESPONSE (an AP-REP,
-//                             when MODE asks for mutual) and ACCEPT, and keeps the key
-//   encrypt TYPE              ENCRYPT is agreed both ways and spoken with TYPE (1 DES_CFB64,
-//                             3 DES3_CFB64, 10 CAST128_CFB64, 11 CAST128_OFB64): the IV
-//                             exchange, key ids, START and END are answered on their own
+//                             when MODE asks for mutual) and ACCEPT, and keeps the key;
+//                             the authenticator's checksum is not checked (the client is
+//                             what is under test)
+//   encrypt TYPE              before "accept": ENCRYPT is agreed both ways and spoken as a
+//                             server with TYPE (1 DES_CFB64, 3 DES3_CFB64, 10 CAST128_CFB64,
+//                             11 CAST128_OFB64): the IV exchange, key ids, START, END and
+//                             the requests for them are answered on their own
 //   enc-sb B...               IAC SB ENCRYPT B... IAC SE
 //   enc-end, enc-start        ends or restarts the encryption of what this peer sends
 //   expect-enc B...           waits for an ENCRYPT subnegotiation beginning B...
