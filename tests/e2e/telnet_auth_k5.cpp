@@ -457,4 +457,100 @@ TEST(TelnetAuthK5Peers, ClientRefusesRepliesOutsideTheAgreedPair) {
     }
 }
 
+// tests/tools/k5peer as an encrypting server of our client: the exchange verified with the
+// realm's keytab, then ENCRYPT with one type both ways.  after runs once both directions
+// are encrypted and the first text has gone both ways; the terminal and the peer's report.
+struct K5EncryptRun {
+    std::string terminal, peer;
+    int status = -1;
+};
+K5EncryptRun k5peer_encrypting(const char *word, int type, const std::string &after = "",
+                               const std::string &after_text = "") {
+    K5EncryptRun run;
+    std::string why;
+    krbtest::Realm *realm = krbtest::shared_realm(why);
+    EXPECT_TRUE(realm) << why;
+    if (!realm) return run;
+    const std::string user = "k5e" + e2e::unique_tag(), pw = "pw-" + user;
+    EXPECT_TRUE(realm->addprinc(user, pw));
+    e2e::TempDir d;
+    const std::string t = std::to_string(type);
+    d.write("script", "encrypt " + t + "\ndo 37\nexpect-opt 251 37\nsb 1 2 6\naccept 6\n"
+                      "will 38\ndo 38\nenc-sb 1 " + t + "\nexpect-encrypted\n"
+                      "line from-k5peer\nexpect typed-at-client\n" + after);
+    e2e::RunOptions po;
+    po.cwd = d.path();
+    po.env = realm->env();
+    auto peer = std::async(std::launch::async, [&] {
+        return e2e::run({e2e::build_path("k5peer"), "listen", d.file("port"), d.file("script")}, "", po);
+    });
+    EXPECT_TRUE(tlscerts::wait_for([&] { return access(d.file("port").c_str(), F_OK) == 0; }));
+    const std::string port = tlscerts::slurp(d.file("port"));
+    auto client = k5_client(*realm, d, user, pw);
+    EXPECT_TRUE(client) << "no ticket for " << user;
+    if (client) {
+        auto &p = *client;
+        p.sendline(std::string("telnet /auth:k5 /encrypt:") + word + " /userid:" + user + " localhost " +
+                   port.substr(0, port.find('\n')));
+        EXPECT_TRUE(p.expect("from-k5peer", 15000)) << p.output();
+        p.send("typed-at-client\r");
+        if (!after_text.empty()) {
+            EXPECT_TRUE(p.expect(after_text, 15000)) << p.output();
+            p.send("typed-after-restart\r");
+        }
+    }
+    auto r = peer.get();
+    run.peer = r.output;
+    run.status = r.status;
+    if (client) {
+        // The peer's end closes the session: back at the prompt.
+        EXPECT_TRUE(client->expect("Communications disconnect", 15000)) << client->output();
+        EXPECT_TRUE(client->expect("Tolvex>", 10000)) << client->output();
+        run.terminal = client->output();
+        leave(*client, false);
+    }
+    return run;
+}
+
+// Each type the peer speaks: our streams and its own, keyed from the same Kerberos
+// exchange, meet in both directions, and our end says so for both.
+TEST(TelnetAuthK5Peers, EncryptsBothWaysWithAnIndependentPeer) {
+    const struct {
+        const char *word, *name;
+        int type;
+    } types[] = {{"des_cfb64", "DES_CFB64", 1},
+                 {"des3_cfb64", "DES3_CFB64", 3},
+                 {"cast128_cfb64", "CAST128_CFB64", 10},
+                 {"cast128_ofb64", "CAST128_OFB64", 11}};
+    for (const auto &t : types) {
+        auto r = k5peer_encrypting(t.word, t.type);
+        EXPECT_EQ(r.status, 0) << t.name << "\n" << r.peer;
+        EXPECT_NE(r.peer.find("typed-at-client\r"), std::string::npos) << t.name << "\n" << r.peer;
+        EXPECT_NE(r.terminal.find(std::string("Output is now encrypted with type ") + t.name), std::string::npos)
+            << r.terminal;
+        EXPECT_NE(r.terminal.find(std::string("Input is now decrypted with type ") + t.name), std::string::npos)
+            << r.terminal;
+    }
+}
+
+// The peer asks our client to end its encryption and then to start it again, and ends and
+// restarts its own: no new IV is exchanged, so text after it decrypts on both sides only
+// when both streams went on from where they were.
+TEST(TelnetAuthK5Peers, RequestEndThenRequestStartResumesTheStream) {
+    auto r = k5peer_encrypting("cast128_cfb64", 10,
+                               "enc-sb 6\nexpect-enc 4\nenc-sb 5\nexpect-enc 3\nexpect-encrypted\n"
+                               "enc-end\nenc-start\nline after-restart\nexpect typed-after-restart\n",
+                               "after-restart");
+    EXPECT_EQ(r.status, 0) << r.peer;
+    EXPECT_NE(r.peer.find("typed-after-restart\r"), std::string::npos) << r.peer;
+    const size_t iv = r.peer.find("ENC 0 10 1 ");
+    EXPECT_NE(iv, std::string::npos) << r.peer;
+    EXPECT_EQ(iv, r.peer.rfind("ENC 0 10 1 ")) << "one IV only\n" << r.peer;
+    for (const char *said : {"Output is now clear text", "Input is now clear text"})
+        EXPECT_NE(r.terminal.find(said), std::string::npos) << r.terminal;
+    const std::string again = r.terminal.substr(r.terminal.find("Input is now clear text"));
+    EXPECT_NE(again.find("Input is now decrypted with type CAST128_CFB64"), std::string::npos) << r.terminal;
+    EXPECT_NE(again.find("after-restart"), std::string::npos) << r.terminal;
+}
+
 }  // namespace
