@@ -3,7 +3,10 @@
 # files on a tmpfs (/dev/shm): (a) one large random file, GET and PUT, by ours (display
 # off) and by curl (and lftp and inetutils-ftp when installed); (b) many small files on one
 # connection: ours as a FOR loop of FTP GET (with SET FTP DATES on and off), curl with every
-# URL in one config file, lftp mget when installed.
+# URL in one config file, lftp mget when installed; (c) the large file fetched under
+# PROT P (TLS on the control and the data connection, a throw-away certificate, a second
+# vsftpd that forces TLS and session reuse) by ours, curl --ssl-reqd and lftp when
+# installed, with CPU seconds per MB.
 #
 # Each case runs REPEAT times (default 3), interleaved; the fastest run is shown: wall
 # seconds, MB/s (MiB per wall second) or files/s, client CPU seconds (user + system), and
@@ -17,12 +20,13 @@ nfiles=${3:-2000}
 repeat=${4:-3}
 [ "$(id -u)" = 0 ] || { echo "needs root (a local account for vsftpd)" >&2; exit 1; }
 . "$(dirname "$0")/benchlib.sh"
-TMPDIR=/dev/shm bench_init "${1:-build}" /usr/sbin/vsftpd curl python3
+TMPDIR=/dev/shm bench_init "${1:-build}" /usr/sbin/vsftpd curl openssl python3
 chmod 755 "$work"
 user=tvbench$$
 pass=Pw-$$-bench
 cleanup() {
     [ -n "${vpid:-}" ] && kill "$vpid" 2>/dev/null || true
+    [ -n "${tpid:-}" ] && kill "$tpid" 2>/dev/null || true
     userdel -f "$user" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -54,6 +58,20 @@ delay_failed_login=0
 max_per_ip=0
 max_clients=0
 EOF
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+    -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+tport=$(python3 -c 'import benchlib; print(benchlib.free_port())')
+sed -e "s/^listen_port=.*/listen_port=$tport/" "$work/vsftpd.conf" > "$work/tls.conf"
+cat >> "$work/tls.conf" <<EOF
+ssl_enable=YES
+rsa_cert_file=$work/cert.pem
+rsa_private_key_file=$work/key.pem
+force_local_logins_ssl=YES
+force_local_data_ssl=YES
+require_ssl_reuse=YES
+ssl_ciphers=HIGH
+EOF
 head -c $((mib * 1048576)) /dev/urandom > "$home/big"
 python3 - "$home/small" "$nfiles" <<'EOF'
 import os, random, sys
@@ -67,9 +85,13 @@ cp "$home/big" "$work/client/up"
 chown -R "$user" "$home"
 /usr/sbin/vsftpd "$work/vsftpd.conf" > "$work/vsftpd.out" 2>&1 &
 vpid=$!
-for i in $(seq 1 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1',$port))" 2>/dev/null && break
-    sleep 0.1
+/usr/sbin/vsftpd "$work/tls.conf" > "$work/tls.out" 2>&1 &
+tpid=$!
+for p in $port $tport; do
+    for i in $(seq 1 100); do
+        python3 -c "import socket; socket.create_connection(('127.0.0.1',$p))" 2>/dev/null && break
+        sleep 0.1
+    done
 done
 
 # Runs a command; prints "wall cpu" (seconds).
@@ -104,6 +126,15 @@ curl_many() {
     timed curl -s -K "$cfg"
 }
 
+tlslogin="set ftp autologin off, set transfer display none, set auth tls verify-file $work/cert.pem, set ftp authtype tls, ftp open localhost $tport, ftp user $user $pass, set ftp data-protection-level private"
+ours_tls() { cd "$work/client" && rm -f big && timed "$prog" -Y -C "$tlslogin, ftp get /binary big, if fail exit 1, exit"; }
+curl_tls() { timed curl -s --ssl-reqd --cacert "$work/cert.pem" -o "$work/client/c-big" "ftp://$user:$pass@localhost:$tport/big"; }
+lftp_tls() {
+    timed lftp -c "set ssl:ca-file $work/cert.pem; set ftp:ssl-force true; set ftp:ssl-protect-data true; open -u $user,$pass -p $tport localhost; get big -o $work/client/l-big"
+}
+tlscases="ours_tls curl_tls"
+command -v lftp >/dev/null && tlscases="$tlscases lftp_tls"
+
 best() { sort -n | head -1; }
 : > "$work/r"
 for r in $(seq 1 "$repeat"); do
@@ -113,6 +144,11 @@ for r in $(seq 1 "$repeat"); do
     echo "curl_many $(curl_many)" >> "$work/r"
 done
 cmp -s "$home/big" "$work/client/big" && echo "download: identical" || echo "download: DIFFERS"
+for r in $(seq 1 "$repeat"); do
+    for c in $tlscases; do echo "$c $($c)" >> "$work/r"; done
+done
+cmp -s "$home/big" "$work/client/big" && echo "download under PROT P: identical" || echo "download under PROT P: DIFFERS"
+cmp -s "$home/big" "$work/client/c-big" && echo "curl under PROT P: identical" || echo "curl under PROT P: DIFFERS"
 cmp -s "$home/up" "$work/client/up" && echo "upload: identical" || echo "upload: DIFFERS"
 
 show() {   # case, unit amount, unit
@@ -120,8 +156,10 @@ show() {   # case, unit amount, unit
     wall=$(echo "$line" | cut -d' ' -f2)
     cpu=$(echo "$line" | cut -d' ' -f3)
     rate=$(python3 -c "print('%.1f' % ($2 / $wall))")
-    printf '%-15s wall %8.3f s  %8s %s  cpu %7.3f s\n' "$1" "$wall" "$rate" "$3" "$cpu"
+    cpm=$(python3 -c "print('%.4f' % ($cpu / $2))")
+    printf '%-15s wall %8.3f s  %8s %s  cpu %7.3f s  cpu/unit %s s\n' "$1" "$wall" "$rate" "$3" "$cpu" "$cpm"
     eval "rate_$1=$rate"
+    eval "cpm_$1=$cpm"
 }
 echo "== $mib MiB GET and PUT"
 show ours_get "$mib" MB/s
@@ -132,10 +170,13 @@ echo "== $nfiles small files, one connection"
 show ours_many_on "$nfiles" files/s
 show ours_many_off "$nfiles" files/s
 show curl_many "$nfiles" files/s
+echo "== $mib MiB GET under PROT P"
+for c in $tlscases; do show "$c" "$mib" MB/s; done
 python3 -c "
 print('ratio GET  ours/curl %.2f' % ($rate_ours_get / $rate_curl_get))
 print('ratio PUT  ours/curl %.2f' % ($rate_ours_put / $rate_curl_put))
 print('ratio many ours/curl %.2f (dates on), %.2f (dates off)' % ($rate_ours_many_on / $rate_curl_many, $rate_ours_many_off / $rate_curl_many))
+print('ratio PROT P GET ours/curl %.2f MB/s, %.2f CPU per MB' % ($rate_ours_tls / $rate_curl_tls, $cpm_ours_tls / $cpm_curl_tls))
 "
 command -v lftp >/dev/null || echo "lftp: not installed"
 command -v inetutils-ftp >/dev/null || echo "inetutils-ftp: not installed"
