@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,15 +18,28 @@
 #include "ftp/ftpopen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) {
+    // Wildcards of -p are expanded in a directory of nothing; the fuzzer's own directory
+    // is given back after each input, as it reads its corpus by relative names.
+    static int home = -1, empty = -1;
     static bool once = [] {
         bool q = std::freopen("/dev/null", "w", stdout) != nullptr;
-        // Wildcards of -p are expanded here, in a directory of nothing.
         char tpl[] = "/tmp/fuzzftpargsXXXXXX";
-        if (!mkdtemp(tpl) || chdir(tpl) != 0) std::abort();
+        home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!mkdtemp(tpl) || home < 0) std::abort();
+        empty = open(tpl, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (empty < 0) std::abort();
         return q;
     }();
     (void)once;
     if (size < 2 || size > 4096) return 0;
+    struct inside {
+        inside() {
+            if (fchdir(empty) != 0) std::abort();
+        }
+        ~inside() {
+            if (fchdir(home) != 0) std::abort();
+        }
+    } in_empty;
     const bool url = in[0] & 1;
     std::vector<std::string> words;
     std::string w;
