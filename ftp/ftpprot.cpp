@@ -115,6 +115,15 @@ int tlsread(int fd, char *buf, int n) {
     }
 }
 
+// Data from the TLS data connection into buf, counted; the connection is closed at its
+// end or on an error, not when the read was interrupted.
+int tlstake(int fd, char *buf, int n) {
+    int r = tlsread(fd, buf, n);
+    if (r > 0) countrcvd(r);
+    else if (r != -9) ftp_dataclose();
+    return r;
+}
+
 }  // namespace
 
 void ftp_setsealer(const ftp_sealer *s) { sealer = s; }
@@ -258,14 +267,9 @@ int secure_getbyte(int fd, int reset) {
         if (iscanceled()) return -9;
         prot_pos = 0;
         if (tlsdata()) {
-            int r = tlsread(fd, ucbuf, ucbufsiz > 0 ? ucbufsiz : actualbuf);
-            if (r == -9) return -9;
-            if (r <= 0) {
-                ftp_dataclose();
-                return r;
-            }
+            int r = tlstake(fd, ucbuf, ucbufsiz > 0 ? ucbufsiz : actualbuf);
+            if (r <= 0) return r;
             prot_left = r;
-            countrcvd(r);
         } else {
             uint32_t len = 0;
             int k = looping_read(fd, reinterpret_cast<char *>(&len), 4);
@@ -363,13 +367,8 @@ int ftp_bulkread(int fd, char *buf, int n) {
         // first; TLS then reads straight into the caller's buffer.
         if (prot_left <= 0 && tlsdata()) {
             if (iscanceled()) return 0;
-            int r = tlsread(fd, buf, n);
-            if (r > 0) {
-                countrcvd(r);
-                return r;
-            }
-            ftp_dataclose();
-            return r == -2 ? -2 : 0;
+            int r = tlstake(fd, buf, n);
+            return r > 0 ? r : r == -2 ? -2 : 0;
         }
         int got = 0;
         if (prot_left <= 0) {
