@@ -59,6 +59,14 @@ def ztvd_client(port, named, user, password, name, into):
     try:
         s.login(user if named else "anonymous", password if named else "bench@example.org")
         peer = s.peer(windows=True)   # what the program's own client asks for
+        # Just logged in, no transaction has ended, so the server has nothing to discard:
+        # the first request goes at once, as the program's own client sends it.  Later
+        # ones follow the packet peer's own rule.
+        pause = peer.pause
+
+        def first_at_once():
+            peer.pause = pause
+        peer.pause = first_at_once
         got = ztvdclient.get(peer, name, into)
         if got.get("kind") == "error":
             raise RuntimeError(got)
