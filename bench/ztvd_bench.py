@@ -25,6 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "tools"))
 sys.path.insert(0, HERE)
 from benchlib import free_port  # noqa: E402
+# Loaded here, before the clients fork, as ftplib is: an import inside a client would be
+# timed as part of its session.
+import ztvdclient  # noqa: E402
 
 PAMFILE = "/etc/pam.d/tolvex"
 MARKER = "# tolvex benchmark service"
@@ -54,11 +57,18 @@ def ended(pid, limit=30.0):
 
 
 def ztvd_client(port, named, user, password, name, into):
-    import ztvdclient
     s = ztvdclient.Session(port)
     try:
         s.login(user if named else "anonymous", password if named else "bench@example.org")
         peer = s.peer(windows=True)   # what the program's own client asks for
+        # Just logged in, no transaction has ended, so the server has nothing to discard:
+        # the first request goes at once, as the program's own client sends it.  Later
+        # ones follow the packet peer's own rule.
+        pause = peer.pause
+
+        def first_at_once():
+            peer.pause = pause
+        peer.pause = first_at_once
         got = ztvdclient.get(peer, name, into)
         if got.get("kind") == "error":
             raise RuntimeError(got)

@@ -47,9 +47,14 @@ struct file_close {
     void operator()(std::FILE *f) const { std::fclose(f); }
 };
 
+// One past the highest entry ever kept: the arrays beyond it were never written, so
+// clearing them would only bring in untouched memory.
+int nhhigh = 0;
+
 // Keeps one entry at nhcount; false when memory ran out.
 bool keep(char **w) {
     int i = nhcount;
+    if (i + 1 > nhhigh) nhhigh = i + 1;
     nh_p[i] = strdup(w[3]);
     nh_p2[i] = strdup(w[2]);
     bool ok = nh_p[i] && nh_p2[i];
@@ -77,7 +82,7 @@ void ndinit() {
     if (ndinited) return;
     for (auto &d : netdir) d = nullptr;
     nnetdir = 0;
-    for (int i = 0; i < NHMAX; i++) {
+    for (int i = 0; i < nhhigh; i++) {
         nh_p[i] = nh_p2[i] = nullptr;
         for (auto &x : nh_px) x[i] = nullptr;
     }

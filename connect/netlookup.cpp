@@ -13,6 +13,7 @@
 #include <arpa/nameser.h>
 #include <resolv.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -329,8 +330,28 @@ const char *vxgetpeer() {
             peerxipaddr = ntohl(v4);
         }
     }
+    // The name is looked up once per connection: start-up and login ask for it several
+    // times, and each look-up reads the hosts file again.  The socket's identity keys it,
+    // so another connection, even from the same address, is looked up afresh.
+    static struct {
+        dev_t dev;
+        ino_t ino;
+        sockaddr_storage addr;
+        socklen_t len;
+        bool valid;
+    } known {};
+    struct stat st {};
+    bool same = fstat(ttyfd, &st) == 0;
+    if (same && known.valid && known.dev == st.st_dev && known.ino == st.st_ino &&
+        known.len == len && std::memcmp(&known.addr, &ss, len) == 0)
+        return buf;
     std::string name = reverse_name(sa, len);
     vxstrncpy(buf, (name.empty() ? addrtext(sa) : name).c_str(), sizeof buf);
+    known.valid = same;
+    known.dev = st.st_dev;
+    known.ino = st.st_ino;
+    known.addr = ss;
+    known.len = len;
     return buf;
 }
 

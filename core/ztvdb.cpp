@@ -6,6 +6,9 @@
 // it under the lock name; no process can remove a lock another one has just taken.
 // A waiter sleeps between tries but is woken as soon as the lock file it found is unlinked
 // or closed by its holder, so a short hold costs the others no more than the hold itself.
+// Daemons of this computer first queue for the database itself (flock on it), so that
+// only one of them at a time contends for the lock file: without the queue every release
+// woke every waiter, and 200 daemons starting together made some 30 tries each.
 #include "core/ztvdb.h"
 
 #include <cerrno>
@@ -25,6 +28,8 @@
 #include "connect/placeholders.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/interrupts.h"
+#include "core/signals.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
@@ -132,8 +137,8 @@ void lockwait(int ifd, int ms, bool held) {
     }
 }
 
-// Takes the lock: 0 held, -1 not within dblockwait seconds (or no temporary file).
-int getlock() {
+// Takes the lock: 0 held, -1 not by deadline (monotonic ms), or no temporary file.
+int getlock(long long deadline) {
     int fd = open(tmplck, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {   // our own leftover (same id): not a lock
         unlink(tmplck);
@@ -149,7 +154,6 @@ int getlock() {
         return -1;
     }
     std::minstd_rand rng(static_cast<unsigned>(mypid) ^ static_cast<unsigned>(std::time(nullptr)));
-    const long long deadline = monotonic_ms() + dblockwait * 1000LL;
     int got = -1;
     int ifd = -2;   // change notification, made at the first wait
     for (;;) {
@@ -220,6 +224,24 @@ FILE *dbopen(bool create) {
     // The scan under the lock reads every slot: sixteen to a read keeps the hold short.
     setvbuf(f, nullptr, _IOFBF, 16 * DBSLOTSIZ);
     return f;
+}
+
+// Waits for this process's turn at the database open on fd: 1 its turn (released by
+// LOCK_UN or the close), 0 no queue here (a filesystem without flock: the lock file alone
+// decides, as it always does between computers), -1 not within dblockwait seconds or
+// interrupted.
+int dbqueue(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+    if (errno != EWOULDBLOCK) return 0;
+    if (dblockwait <= 0) return 0;
+    int h = tmo_open(dblockwait, nullptr, TMO_GUARD);
+    if (h < 0) return 0;
+    int r;
+    do r = flock(fd, LOCK_EX);
+    while (r < 0 && errno == EINTR && !sig_alrm_pending && !intr_pending());
+    tmo_close(h);
+    if (r < 0) dodebug(DEB_NUM, "getslot no turn", nullptr, errno);
+    return r == 0 ? 1 : -1;
 }
 
 void hex8(long n, char *out) { std::snprintf(out, 33, "%08lx", static_cast<unsigned long>(n) & 0xffffffffUL); }
@@ -332,11 +354,18 @@ int getslot() {
     if (!d.empty() && d.back() != '/') d += '/';
     std::snprintf(tmplck, sizeof tmplck, "%s%.8s.%lx", d.c_str(), myhexip, mypid);
     std::snprintf(lcknam, sizeof lcknam, "%sztvd.lck", d.c_str());
-    if (getlock() < 0) return -1;
+    const long long deadline = monotonic_ms() + dblockwait * 1000LL;   // the turn and the lock
+    FILE *f = dbopen(true);
+    if (!f) return -1;
+    const int queued = dbqueue(fileno(f));
+    if (queued < 0 || getlock(deadline) < 0) {
+        std::fclose(f);   // the turn goes with it
+        return -1;
+    }
 
     int result = -1;
-    dbfp = dbopen(true);
-    if (dbfp) {
+    dbfp = f;
+    {
         int slot = dbscan();
         ztvdbopen = 1;
         mydbslot = slot;
@@ -353,6 +382,8 @@ int getslot() {
         }
     }
     unlock();
+    // The database stays open for the session's updates: the next daemon's turn comes now.
+    if (queued > 0 && dbfp) flock(fileno(dbfp), LOCK_UN);
     return result;
 }
 

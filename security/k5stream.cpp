@@ -18,6 +18,7 @@
 
 #include <krb5/krb5.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -100,7 +101,9 @@ void stream_clear() {
     if (sctx) krb5_free_context(sctx);
     sctx = nullptr;
     rlog_encrypt = use_ivecs = do_lencheck = false;
-    store.assign(STORE_MAX, 0);
+    // What the last connection decrypted is wiped; a store never used is not made, since
+    // every connection's reset would otherwise fill 64 KiB that a plain session never reads.
+    std::fill(store.begin(), store.end(), 0);
     spos = nstored = 0;
     for (auto *v : {&ivec_in[0], &ivec_in[1], &ivec_out[0], &ivec_out[1]}) v->clear();
 }
@@ -220,6 +223,7 @@ int krb5_des_read(int fd, char *buf, int size, int idx) {
         return -1;
     }
     // The store is empty here: what was in it went to the caller first.
+    if (store.size() < STORE_MAX) store.assign(STORE_MAX, 0);
     std::memcpy(store.data(), out.data + at, L);
     spos = 0;
     nstored = L;

@@ -3,7 +3,8 @@
 //
 // Every text of the settings and records is a heap string set through makestr; a stored
 // password is overwritten before it is released and never logged.  Each credential
-// operation makes its own library context and releases it before it returns.
+// operation makes its own library context and releases it before it returns (a query run
+// lends its own to the queries made in it).
 #pragma once
 
 #include <string>
@@ -94,6 +95,18 @@ int vx_krb5_tkt_time(const char *cache, const char *principal);      // seconds,
 const char *vx_krb5_get_cc_name();                   // "" when none
 const char *vx_krb5_getrealm(const char *cache);     // "" when none
 const char *vx_krb5_getprincipal(const char *cache); // without the realm; "" when none
+
+// While one lives, the three queries above share one library context, so that a run of
+// them reads the configuration once.  Nothing they depend on may change meanwhile.
+struct k5_query_run {
+    k5_query_run();
+    ~k5_query_run();
+    k5_query_run(const k5_query_run &) = delete;
+    k5_query_run &operator=(const k5_query_run &) = delete;
+
+  private:
+    bool owner = false;   // false inside another run, which keeps its context
+};
 const char *k5_flag_letters(int flags);              // "FfPp..." of a ticket's flag word
 const char *k5_etype_name(int etype);                // "DES3-CBC-SHA1", or "etype N"
 

@@ -40,13 +40,32 @@ namespace {
 
 constexpr int CLOCK_SKEW = 300;
 
-// One library context, released with the object.
+// Whether a k5_query_run lives, and the context it lends once a query has made it.
+bool in_run = false;
+krb5_context run_context = nullptr;
+
+// One library context, released with the object (a query run's is only borrowed).
 struct k5context {
     krb5_context c = nullptr;
     krb5_error_code code = 0;
+    bool borrowed = false;
     k5context() { code = krb5_init_context(&c); }
+    explicit k5context(bool may_borrow) {
+        if (!may_borrow || !in_run) {
+            code = krb5_init_context(&c);
+            return;
+        }
+        // The run's context is made by its first query, so a run that asks nothing costs nothing.
+        if (!run_context && krb5_init_context(&run_context) != 0) run_context = nullptr;
+        if (!run_context) {
+            code = krb5_init_context(&c);   // what the query would have met on its own
+            return;
+        }
+        c = run_context;
+        borrowed = true;
+    }
     ~k5context() {
-        if (c) krb5_free_context(c);
+        if (c && !borrowed) krb5_free_context(c);
     }
     k5context(const k5context &) = delete;
     k5context &operator=(const k5context &) = delete;
@@ -840,7 +859,7 @@ const char *vx_krb5_get_cc_name() {
     if (const char *e = std::getenv("KRB5CCNAME")) {
         vxstrncpy(name, e, 4096);
     } else {
-        k5context ctx;
+        k5context ctx(true);
         if (ctx.code) return name;
         krb5_ccache cc = nullptr;
         krb5_error_code code = krb5_cc_default(ctx.c, &cc);
@@ -860,7 +879,7 @@ const char *vx_krb5_get_cc_name() {
 const char *vx_krb5_getrealm(const char *cache) {
     static char realm[256];
     realm[0] = '\0';
-    k5context ctx;
+    k5context ctx(true);
     if (ctx.code) return realm;
     k5cache cc(ctx.c);
     if (k5_quiet_ccache(ctx.c, &cc.v, cache)) return realm;
@@ -875,7 +894,7 @@ const char *vx_krb5_getrealm(const char *cache) {
 const char *vx_krb5_getprincipal(const char *cache) {
     static char princ[257];
     princ[0] = '\0';
-    k5context ctx;
+    k5context ctx(true);
     if (ctx.code) return princ;
     k5cache cc(ctx.c);
     if (k5_quiet_ccache(ctx.c, &cc.v, cache)) return princ;
@@ -884,6 +903,18 @@ const char *vx_krb5_getprincipal(const char *cache) {
     std::string n = unparse(ctx.c, me.v);
     vxstrncpy(princ, n.substr(0, n.find('@')).c_str(), sizeof princ);
     return princ;
+}
+
+k5_query_run::k5_query_run() {
+    if (in_run) return;
+    owner = in_run = true;
+}
+
+k5_query_run::~k5_query_run() {
+    if (!owner) return;
+    if (run_context) krb5_free_context(run_context);
+    run_context = nullptr;
+    in_run = false;
 }
 
 // Kerberos IV is not part of this system: every operation answers as for an empty cache.

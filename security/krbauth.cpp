@@ -64,6 +64,7 @@ void ini_kerb() {
     krb5_init.no_addresses = krb5_d_no_addresses;
     makestr(&krb5_init.postdate, nullptr);
     makestr(&krb5_init.service, nullptr);
+    const k5_query_run one_configuration_read;
     if (!krb5_d_cc || !*krb5_d_cc) {
         const char *n = vx_krb5_get_cc_name();
         makestr(&krb5_d_cc, n && *n ? n : nullptr);

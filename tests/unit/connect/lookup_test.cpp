@@ -200,4 +200,73 @@ TEST(Names, LoopbackNamesAndAddresses) {
     EXPECT_STREQ(buf, "");
 }
 
+// ---- The peer of the connection --------------------------------------------------------
+
+// A connection to a loopback listener from the source address `from`; the accepted end,
+// or -1.  The connecting end goes to *other.
+int accepted_from(const char *from, int *other) {
+    *other = -1;
+    int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    sockaddr_in src {};
+    src.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &src.sin_addr);
+    int c = socket(AF_INET, SOCK_STREAM, 0), got = -1;
+    if (ls >= 0 && c >= 0 && bind(ls, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        listen(ls, 1) == 0 && getsockname(ls, reinterpret_cast<sockaddr *>(&a), &len) == 0 &&
+        bind(c, reinterpret_cast<sockaddr *>(&src), sizeof src) == 0 &&
+        connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+        got = accept(ls, nullptr, nullptr);
+    if (ls >= 0) close(ls);
+    if (got < 0 && c >= 0) close(c);
+    else *other = c;
+    return got;
+}
+
+// What the peer's name must be: its host name when the address has one, else the address.
+std::string name_of(const char *addr) {
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, addr, &sa.sin_addr);
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<sockaddr *>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                    NI_NAMEREQD) == 0)
+        return host;
+    return addr;
+}
+
+// The peer's name is kept for its connection, never handed to another one that comes to
+// the same descriptor, whatever the order.
+TEST(PeerName, EachConnectionOnTheLineGetsItsOwnName) {
+    const char *from[] = {"127.0.0.1", "127.0.0.2"};
+    int conn[2], other[2];
+    for (int i = 0; i < 2; i++) {
+        conn[i] = accepted_from(from[i], &other[i]);
+        ASSERT_GE(conn[i], 0) << from[i];
+    }
+    const int saved = ttyfd;
+    ttyfd = dup(conn[0]);
+    ASSERT_GE(ttyfd, 0);
+    for (int step : {0, 0, 1, 1, 0, 1}) {
+        ASSERT_EQ(dup2(conn[step], ttyfd), ttyfd);
+        const char *got = vxgetpeer();
+        ASSERT_NE(got, nullptr) << "step from " << from[step];
+        EXPECT_EQ(std::string(got), name_of(from[step])) << "step from " << from[step];
+        in_addr want {};
+        inet_pton(AF_INET, from[step], &want);
+        EXPECT_EQ(peerxipaddr, ntohl(want.s_addr)) << "step from " << from[step];
+    }
+    close(ttyfd);
+    ttyfd = -1;
+    EXPECT_EQ(vxgetpeer(), nullptr) << "no line, no peer";
+    ttyfd = saved;
+    for (int i = 0; i < 2; i++) {
+        close(conn[i]);
+        close(other[i]);
+    }
+}
+
 }  // namespace
