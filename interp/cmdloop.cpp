@@ -15,6 +15,7 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "core/timers.h"
 #include "core/placeholders.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
@@ -106,19 +107,76 @@ std::string withoutlastword(const char *s) {
     return t;
 }
 
+// What every command starts from, before its keyword is parsed.
+void freshcommand() {
+    recursive = 0;
+    xfiletype = -1;
+    addlist = 0;
+    on_recall = 1;
+    cmres();
+    havetoken = 0;
+    bye_active = 0;
+    repars = 0;
+}
+
+// Records command code x as the one running: the IF/ELSE bookkeeping and the last command
+// of the macro level.
+void notecommand(int x) {
+    topcmd = x;
+    if (maclvl >= 0 && maclvl < 128) lastcmd[maclvl] = x;
+    if (ifcmd[cmdlvl]) {
+        ifcmd[cmdlvl]++;
+        if (ifcmd[cmdlvl] > 2 && x != XXELSE && x != XXCOMMENT) ifcmd[cmdlvl] = 0;
+    }
+}
+
+// A macro command that is a label and nothing more: ":", then one word of characters
+// that neither evaluate, group, quote nor end the word (blanks around are allowed).
+// Running such a command only confirms its word, so the loop need not parse it; a
+// label with anything else in it goes through the parser as any command.
+bool plainlabel(const char *s) {
+    while (*s == ' ' || *s == '\t') s++;
+    if (*s++ != ':') return false;
+    while (*s == ' ' || *s == '\t') s++;
+    static constexpr struct wordset {
+        bool v[256];
+        constexpr wordset() : v() {
+            for (int c = '!'; c <= '~'; c++) v[c] = true;
+            for (unsigned char c : {'\\', '?', '{', '}', '(', ')', '"', ';', '#', ',', '-', '[',
+                                    ']', '%', '&', '$', '@', '='})
+                v[c] = false;
+        }
+    } word;
+    const char *w = s;
+    while (word.v[static_cast<unsigned char>(*s)]) s++;
+    if (s - w > 64) return false;
+    while (*s == ' ' || *s == '\t') s++;
+    return *s == '\r' && !s[1];
+}
+
+// What running a plain label does, without parsing it: the state each command starts
+// from, its code recorded and counted.  Only where nothing watches the parse: no debug
+// log, no recording of macro commands, not in the service daemon (whose permissions
+// docmd applies) and not when commands are read as comments.
+bool quicklabel(int mode) {
+    if (mode == 2 || deblog || force_add || inserver || !plainlabel(cmdbuf)) return false;
+    freshcommand();
+    havetoken = 1;
+    notecommand(XXLABEL);
+    rtimer();
+    fnsuccess = 1;
+    doconx = 0;
+    if (cmdstats[0] == -1) std::memset(cmdstats, 0, sizeof cmdstats);
+    cmdstats[XXLABEL]++;
+    return true;
+}
+
 // Parses the keyword of the command in the buffer and runs it; returns docmd's result.
 // At the prompt a failed command may be offered again for editing (SET COMMAND RETRY).
 int runcommand(int mode) {
     int x;
     for (;;) {
-        recursive = 0;
-        xfiletype = -1;
-        addlist = 0;
-        on_recall = 1;
-        cmres();
-        havetoken = 0;
-        bye_active = 0;
-        repars = 0;
+        freshcommand();
         x = cmkey2(cmdtab, ncmd, "Command", "", toktab, xxstring, 1);
         if (x == -5) {
             int c = chktok(toktab);
@@ -135,12 +193,7 @@ int runcommand(int mode) {
             }
         }
         if (x >= 0) {
-            topcmd = x;
-            if (maclvl >= 0 && maclvl < 128) lastcmd[maclvl] = x;
-            if (ifcmd[cmdlvl]) {
-                ifcmd[cmdlvl]++;
-                if (ifcmd[cmdlvl] > 2 && x != XXELSE && x != XXCOMMENT) ifcmd[cmdlvl] = 0;
-            }
+            notecommand(x);
             if (mode == 2) x = XXCOMMENT;
         }
         fnsuccess = 1;
@@ -599,6 +652,7 @@ int parser(int mode) {
         }
         if (mode == 1 && cmdlvl < inlevel) return sstate;
 
+        bool label = false;   // the command may be a plain label (read from a macro's text)
         switch (cmdstk[cmdlvl].source) {
         case SRC_MACRO: {
             maclvl = cmdstk[cmdlvl].level;
@@ -613,6 +667,7 @@ int parser(int mode) {
                 continue;
             }
             cmres();
+            label = true;
             break;
         }
         case SRC_TAKE: {
@@ -644,7 +699,7 @@ int parser(int mode) {
         // What a transfer command's switches changed holds for that command alone, also
         // when it failed without handing anything to the engine.
         ftreset();
-        runcommand(mode);
+        if (!label || !quicklabel(mode)) runcommand(mode);
         if (intr_pending()) return 0;
         if (mode == 1 && cmdlvl < inlevel) return sstate;
     }

@@ -166,6 +166,49 @@ TEST(ScriptLoops, GotoFindsTheLabelOfTheTextRunningNow) {
     EXPECT_EQ(r.output, "one\ntwo\nthree\np1\nq1\np2\nq2\nq3\nq4\nk=3\nredefined\n");
 }
 
+// A label alone runs without being parsed; the cases where what a label does shows, each
+// beside a label of a shape that is parsed as any command.
+TEST(ScriptLoops, LabelsBetweenCommands) {
+    ScriptRun s;
+    auto stack = [&](const char *macro, int line) {
+        return std::string("Command stack:\n  2. Macro : ") + macro + "\n  1. File  : " +
+               s.dir.file("main.tv") + " (line " + std::to_string(line) + ")\n" +
+               "  0. Prompt: (top level)\n";
+    };
+    const struct {
+        const char *name;
+        const char *script;
+        std::string output;
+    } cases[] = {
+        {"an ELSE after a label follows no IF",
+         "define lbt { if = 1 2 echo no, :x, else echo else }\nlbt\n",
+         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + stack("lbt", 2)},
+        {"an ELSE after two labels follows no IF",
+         "define lbt { if = 1 2 echo no, :x, :y, else echo else }\nlbt\n",
+         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + stack("lbt", 2)},
+        {"a label leaves the last command's failure",
+         "define lbt { fail, :x, if fail echo still failed }\nlbt\n", "still failed\n"},
+        {"a label last in a macro ends what an S-expression returns",
+         "define lbt { (setq a 3), :x }\nlbt\necho [\\v(return)]\n"
+         "define lbu { (setq a 3) }\nlbu\necho [\\v(return)]\n",
+         "[]\n[3]\n"},
+        {"a label with another word is not confirmed",
+         "define lbt { :a b, echo after }\nlbt\n", "?Not confirmed - b\n" + stack("lbt", 2) + "after\n"},
+        {"an evaluated label runs its functions",
+         "define side echo side ran\ndefine lbt { :\\fexecute(side), echo after }\nlbt\n",
+         "side ran\nside ran\nafter\n"},
+        {"blanks after a label, a colon alone",
+         "define lbt { goto top, echo skipped, :top   , :, echo at top }\nlbt\n", "at top\n"},
+        {"CONTINUE past a label in a loop body",
+         "for \\%i 1 3 { if = \\%i 2 continue, :x, echo \\%i }\n", "1\n3\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(c.script);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.output, c.output) << c.name;
+    }
+}
+
 TEST(ScriptLoops, GotoErrors) {
     ScriptRun s;
     // A label nowhere: every level is left, the rest of the file does not run.
