@@ -23,6 +23,7 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
+#include "interp/loops.h"
 #include "interp/macros.h"
 #include "interp/queries.h"
 #include "interp/recall.h"
@@ -130,44 +131,76 @@ void notecommand(int x) {
     }
 }
 
-// A macro command that is a label and nothing more: ":", then one word of characters
-// that neither evaluate, group, quote nor end the word (blanks around are allowed).
-// Running such a command only confirms its word, so the loop need not parse it; a
-// label with anything else in it goes through the parser as any command.
-bool plainlabel(const char *s) {
+// The characters of a label word that the lexer and the evaluator leave as they are.
+constexpr struct wordset {
+    bool v[256];
+    constexpr wordset() : v() {
+        for (int c = '!'; c <= '~'; c++) v[c] = true;
+        for (unsigned char c : {'\\', '?', '{', '}', '(', ')', '"', ';', '#', ',', '-', '[', ']',
+                                '%', '&', '$', '@', '='})
+            v[c] = false;
+    }
+} plainchar;
+
+const char *skipblank(const char *s) {
     while (*s == ' ' || *s == '\t') s++;
-    if (*s++ != ':') return false;
-    while (*s == ' ' || *s == '\t') s++;
-    static constexpr struct wordset {
-        bool v[256];
-        constexpr wordset() : v() {
-            for (int c = '!'; c <= '~'; c++) v[c] = true;
-            for (unsigned char c : {'\\', '?', '{', '}', '(', ')', '"', ';', '#', ',', '-', '[',
-                                    ']', '%', '&', '$', '@', '='})
-                v[c] = false;
-        }
-    } word;
-    const char *w = s;
-    while (word.v[static_cast<unsigned char>(*s)]) s++;
-    if (s - w > 64) return false;
-    while (*s == ' ' || *s == '\t') s++;
-    return *s == '\r' && !s[1];
+    return s;
 }
 
-// What running a plain label does, without parsing it: the state each command starts
-// from, its code recorded and counted.  Only where nothing watches the parse: no debug
-// log, no recording of macro commands, not in the service daemon (whose permissions
-// docmd applies) and not when commands are read as comments.
-bool quicklabel(int mode) {
-    if (mode == 2 || deblog || force_add || inserver || !plainlabel(cmdbuf)) return false;
+// The word at s when it is plain and all that is left of the command (blanks after it
+// allowed): its length, or -1.
+int lastplainword(const char *s) {
+    const char *w = s;
+    while (plainchar.v[static_cast<unsigned char>(*s)]) s++;
+    const int n = static_cast<int>(s - w);
+    if (n > 48) return -1;
+    s = skipblank(s);
+    return *s == '\r' && !s[1] ? n : -1;
+}
+
+// Two macro commands that loops run on every pass, when they hold nothing to evaluate:
+// a label (":" and one plain word, or ":" alone) and GOTO with one plain word.  The loop
+// runs them without parsing: for these words the parse gives the same code and field,
+// and neither command passes a gate of docmd outside the service daemon.  XXLABEL, or
+// XXGOTO with the label at *word; -1 for any other command.
+int quickshape(const char *s, const char **word, int *len) {
+    s = skipblank(s);
+    if (*s == ':') {
+        *word = skipblank(s + 1);
+        *len = lastplainword(*word);
+        return *len < 0 ? -1 : XXLABEL;
+    }
+    if (strncasecmp(s, "goto", 4) != 0 || (s[4] != ' ' && s[4] != '\t')) return -1;
+    *word = skipblank(s + 4);
+    *len = lastplainword(*word);
+    return *len > 0 ? XXGOTO : -1;
+}
+
+// Runs the command in the buffer without the parser when quickshape knows it and nothing
+// watches the parse: no debug log, no recording of macro commands, not in the service
+// daemon (whose permissions docmd applies), not when commands are read as comments.  It
+// does what the parse and docmd would: the state each command starts from, the code
+// recorded and counted, and for GOTO the label kept and the jump.  False when the parser
+// must run it.
+bool quickcommand(int mode) {
+    if (mode == 2 || deblog || force_add || inserver) return false;
+    const char *word = nullptr;
+    int len = 0;
+    const int cx = quickshape(cmdbuf, &word, &len);
+    if (cx < 0) return false;
     freshcommand();
-    havetoken = 1;
-    notecommand(XXLABEL);
+    if (cx == XXLABEL) havetoken = 1;
+    notecommand(cx);
     rtimer();
     fnsuccess = 1;
     doconx = 0;
     if (cmdstats[0] == -1) std::memset(cmdstats, 0, sizeof cmdstats);
-    cmdstats[XXLABEL]++;
+    cmdstats[cx]++;
+    if (cx == XXGOTO) {
+        std::memcpy(lblbuf, word, static_cast<size_t>(len));
+        lblbuf[len] = '\0';
+        dogoto(lblbuf, XXGOTO);
+    }
     return true;
 }
 
@@ -652,7 +685,7 @@ int parser(int mode) {
         }
         if (mode == 1 && cmdlvl < inlevel) return sstate;
 
-        bool label = false;   // the command may be a plain label (read from a macro's text)
+        bool label = false;   // the command was read from a macro's text
         switch (cmdstk[cmdlvl].source) {
         case SRC_MACRO: {
             maclvl = cmdstk[cmdlvl].level;
@@ -699,7 +732,7 @@ int parser(int mode) {
         // What a transfer command's switches changed holds for that command alone, also
         // when it failed without handing anything to the engine.
         ftreset();
-        if (!label || !quicklabel(mode)) runcommand(mode);
+        if (!label || !quickcommand(mode)) runcommand(mode);
         if (intr_pending()) return 0;
         if (mode == 1 && cmdlvl < inlevel) return sstate;
     }

@@ -166,9 +166,9 @@ TEST(ScriptLoops, GotoFindsTheLabelOfTheTextRunningNow) {
     EXPECT_EQ(r.output, "one\ntwo\nthree\np1\nq1\np2\nq2\nq3\nq4\nk=3\nredefined\n");
 }
 
-// A label alone runs without being parsed; the cases where what a label does shows, each
-// beside a label of a shape that is parsed as any command.
-TEST(ScriptLoops, LabelsBetweenCommands) {
+// A plain label and GOTO with a plain label run without being parsed; the cases where
+// what they do shows, beside shapes that are parsed as any command.
+TEST(ScriptLoops, PlainLabelsAndJumps) {
     ScriptRun s;
     auto stack = [&](const char *macro, int line) {
         return std::string("Command stack:\n  2. Macro : ") + macro + "\n  1. File  : " +
@@ -177,7 +177,7 @@ TEST(ScriptLoops, LabelsBetweenCommands) {
     };
     const struct {
         const char *name;
-        const char *script;
+        std::string script;
         std::string output;
     } cases[] = {
         {"an ELSE after a label follows no IF",
@@ -201,6 +201,26 @@ TEST(ScriptLoops, LabelsBetweenCommands) {
          "define lbt { goto top, echo skipped, :top   , :, echo at top }\nlbt\n", "at top\n"},
         {"CONTINUE past a label in a loop body",
          "for \\%i 1 3 { if = \\%i 2 continue, :x, echo \\%i }\n", "1\n3\n"},
+        {"GOTO in capitals, blanks around its label",
+         "define lbt { GOTO   top   , echo skipped, :top, echo at top }\nlbt\n", "at top\n"},
+        {"GOTO with the colon given", "define lbt { goto :top, echo skipped, :top, echo at }\nlbt\n",
+         "at\n"},
+        {"GOTO succeeds after a failure",
+         "define lbt { fail, goto t, :t, if success echo jumped }\nlbt\n", "jumped\n"},
+        {"GOTO to a bad label goes on",
+         "define lbt { goto :.x, echo after }\nlbt\necho next\n",
+         "?Bad label syntax - ':.x'\nafter\nnext\n"},
+        {"GOTO to a label nowhere leaves every level",
+         "define lbt { goto nowhere, echo no }\nlbt\necho no\n", "?Label ':nowhere' not found\n"},
+        {"GOTO out of a loop", "define lbt { for \\%i 1 3 { if = \\%i 2 goto out, echo \\%i },"
+                               " :out, echo out \\%i }\nlbt\n", "1\nout 2\n"},
+        {"GOTO to the longest label kept whole",
+         "define lbt { goto " + std::string(48, 'a') + ", echo no, :" + std::string(48, 'a') +
+             ", echo at 48 }\nlbt\n",
+         "at 48\n"},
+        {"GOTO to a longer label looks for its first 49 characters",
+         "define lbt { goto " + std::string(60, 'b') + ", :" + std::string(60, 'b') + " }\nlbt\n",
+         "?Label ':" + std::string(49, 'b') + "' not found\n"},
     };
     for (const auto &c : cases) {
         auto r = s.run(c.script);
