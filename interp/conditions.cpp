@@ -596,6 +596,27 @@ std::string restofline() {
 
 bool atprompt() { return xcmdsrc == SRC_PROMPT; }
 
+// The ignored object command of a false IF is plain words that a macro put into the
+// buffer whole: reading it as text could neither fail nor show, so it is left unread.
+// Anything the lexer treats apart (quoting, grouping, comments, help, continuation), a
+// word pushed back or a long text is read as before.
+bool plainobject() {
+    static constexpr struct charset {
+        bool v[256];
+        constexpr charset() : v() {
+            v[static_cast<unsigned char>(' ')] = v[static_cast<unsigned char>('\t')] = true;
+            for (int c = '!'; c <= '~'; c++) v[c] = true;
+            for (unsigned char c : {'\\', '?', '{', '}', '(', ')', '"', ';', '#', ',', '-'})
+                v[c] = false;
+        }
+    } plain;
+    if (xcmdsrc != SRC_MACRO || ungw || !np) return false;
+    const char *s = np;
+    for (int n = 0; plain.v[static_cast<unsigned char>(*s)]; s++)
+        if (++n > 200) return false;
+    return *s == '\r' && !s[1];
+}
+
 // At the prompt the object command is typed afresh: a new line and the prompt, then the
 // object command put into the buffer as if typed (or, when there is none, read from the
 // keyboard).  -1 asks the command loop to parse the buffer as a new command.
@@ -768,6 +789,7 @@ int doif(int cx) {
     if (!x) {
         // The ignored object command is used up here: an ELSE may come next and only next.
         ifcmd[cmdlvl] = 2;
+        if (plainobject()) return 0;
         char *s = nullptr;
         int y = cmtxt("command to be ignored", "", &s, nullptr);
         return y < 0 && y != -3 ? y : 0;

@@ -156,6 +156,44 @@ TEST(ScriptIf, ElseXifAndAssert) {
                             "evaluated when run: 1\n FAILURE\n SUCCESS\n FAILURE\n");
 }
 
+// A false IF in a macro leaves a plain object command unread; each shape beside one that
+// is read, and what may follow.
+TEST(ScriptIf, IgnoredObjectsInMacros) {
+    ScriptRun s;
+    const std::string words = [] {
+        std::string w;
+        for (int i = 0; i < 60; i++) w += "word ";
+        return w;
+    }();
+    const struct {
+        const char *name;
+        std::string body;
+        std::string output;
+    } cases[] = {
+        {"ELSE next", "if false echo no, else echo else ran", "else ran\n"},
+        {"ELSE not next", "if false echo no, echo between, else echo no",
+         "between\n?ELSE doesn't follow IF\n?Invalid:  else echo no \nCommand stack:\n"
+         "  2. Macro : ift\n  1. File  : " + s.dir.file("main.tv") +
+             " (line 3)\n  0. Prompt: (top level)\n"},
+        {"an object to evaluate is not run",
+         "if false echo \\fexecute(side), else echo else after evaluated",
+         "else after evaluated\n"},
+        {"no object", "if false, echo after empty", "after empty\n"},
+        {"a long object", "if false echo " + words + ", else echo else after long",
+         "else after long\n"},
+        {"inside a true IF's object", "if true if false echo no, else echo inner else",
+         "inner else\n"},
+        {"a GOTO not taken", "if < 3 2 goto x, echo not jumped, :x, echo at x",
+         "not jumped\nat x\n"},
+        {"success stays", "fail, if false echo a, if fail echo still failed", "still failed\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run("define side echo side ran\ndefine ift { " + c.body + " }\nift\n");
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.output, c.output) << c.name;
+    }
+}
+
 TEST(ScriptIf, WhileLoops) {
     ScriptRun s;
     auto r = s.run("define \\%i 0\n"
