@@ -555,8 +555,13 @@ int boolexp(int cx) {
         }
         if (depth == 0) break;
     }
-    const char *v = evalx(bv.c_str());
     dodebug(DEB_TEXT, "boolexp", bv.c_str(), ifargs);
+    if (bv.size() == 1 && (bv[0] == '0' || bv[0] == '1')) {
+        // One condition is its own truth value: nothing to evaluate, as evalx would leave it.
+        xerror = divbyzero = 0;
+        return bv[0] == '1';
+    }
+    const char *v = evalx(bv.c_str());
     if (!v || !*v) return -2;
     return std::atoi(v) != 0;
 }
