@@ -21,6 +21,7 @@
 #include "core/zname.h"
 #include "interp/cmdfiles.h"
 #include "interp/evaluate.h"
+#include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/loops.h"
@@ -28,6 +29,7 @@
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "interp/variables.h"
+#include "interp/varcmds.h"
 #include "protocol/packet.h"
 #include "protocol/placeholders.h"
 #include "protocol/sinit.h"
@@ -35,9 +37,11 @@
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <strings.h>
 
@@ -158,48 +162,127 @@ int lastplainword(const char *s) {
     return *s == '\r' && !s[1] ? n : -1;
 }
 
-// Two macro commands that loops run on every pass, when they hold nothing to evaluate:
-// a label (":" and one plain word, or ":" alone) and GOTO with one plain word.  The loop
-// runs them without parsing: for these words the parse gives the same code and field,
-// and neither command passes a gate of docmd outside the service daemon.  XXLABEL, or
-// XXGOTO with the label at *word; -1 for any other command.
-int quickshape(const char *s, const char **word, int *len) {
+bool atend(const char *s) { return *s == '\r' && !s[1]; }
+
+// The command code of the words the shortcuts know, as the command table gives it (an
+// abbreviation may stop being unique when a command is added): asked once.
+int wordcode(const char *word) {
+    static const struct known {
+        const char *word;
+        int code;
+    } table[] = {{"goto", -1}, {"incr", -1}, {"increment", -1}, {"decr", -1}, {"decrement", -1}};
+    static known codes[std::size(table)];
+    static bool asked = false;
+    if (!asked) {
+        for (size_t i = 0; i < std::size(table); i++) {
+            int at = 0;
+            codes[i] = {table[i].word, lookup(cmdtab, table[i].word, ncmd, &at)};
+        }
+        asked = true;
+    }
+    for (const known &k : codes)
+        if (!strcasecmp(word, k.word)) return k.code;
+    return -1;
+}
+
+// A command the loop can run without parsing: its code and what it names.
+struct quickcmd {
+    int cx = -1;
+    const char *word = nullptr;   // the label of a label or GOTO, the variable of INCREMENT
+    int len = 0;
+    int amount = 1;
+};
+
+// The amount of INCREMENT or DECREMENT as the number field reads it, when it needs no
+// more than a numeral or the plain text of a \%c variable; false otherwise.
+bool quickamount(const char *field, int len, int &amount) {
+    std::string t(field, static_cast<size_t>(len));
+    if (len == 3 && t[0] == '\\' && t[1] == '%' && std::isalnum(static_cast<unsigned char>(t[2]))) {
+        const char *v = pctvalue(static_cast<unsigned char>(t[2]));
+        if (!v || !*v) v = "1";   // the field's default
+        if (std::strchr(v, '\\') || !chknum(v)) return false;
+        amount = vxclampatoi(v);
+        return true;
+    }
+    if (t.find_first_not_of("0123456789+-") != std::string::npos || !chknum(t.c_str()))
+        return false;
+    amount = vxclampatoi(t.c_str());
+    return true;
+}
+
+// The macro commands that loops run on every pass, when they hold nothing to evaluate
+// but \%c variables: a label (":" and one plain word, or ":" alone), GOTO with one plain
+// word, and INCREMENT or DECREMENT of a \%c variable by a numeral or a \%c variable.
+// For these the parse gives what the fields below give, and none of these commands
+// passes a gate of docmd outside the service daemon.
+quickcmd quickshape(const char *s) {
+    quickcmd q;
     s = skipblank(s);
     if (*s == ':') {
-        *word = skipblank(s + 1);
-        *len = lastplainword(*word);
-        return *len < 0 ? -1 : XXLABEL;
+        q.word = skipblank(s + 1);
+        q.len = lastplainword(q.word);
+        if (q.len >= 0) q.cx = XXLABEL;
+        return q;
     }
-    if (strncasecmp(s, "goto", 4) != 0 || (s[4] != ' ' && s[4] != '\t')) return -1;
-    *word = skipblank(s + 4);
-    *len = lastplainword(*word);
-    return *len > 0 ? XXGOTO : -1;
+    char first[12];
+    size_t n = 0;
+    for (; std::isalpha(static_cast<unsigned char>(s[n])); n++)
+        if (n + 1 >= sizeof first) return q;
+    if (s[n] != ' ' && s[n] != '\t') return q;
+    std::memcpy(first, s, n);
+    first[n] = '\0';
+    const int cx = wordcode(first);
+    s = skipblank(s + n);
+    if (cx == XXGOTO) {
+        q.word = s;
+        q.len = lastplainword(s);
+        if (q.len > 0) q.cx = cx;
+        return q;
+    }
+    if (cx != XXINCREMENT && cx != XXDECREMENT) return q;
+    if (s[0] != '\\' || s[1] != '%' || !std::isalnum(static_cast<unsigned char>(s[2])) ||
+        (s[3] != ' ' && s[3] != '\t' && s[3] != '\r'))
+        return q;
+    q.word = s;
+    q.len = 3;
+    s = skipblank(s + 3);
+    if (!atend(s)) {
+        const char *amount = s;
+        if (s[0] == '\\' && s[1] == '%' && std::isalnum(static_cast<unsigned char>(s[2]))) s += 3;
+        else
+            while ((*s >= '0' && *s <= '9') || *s == '-' || *s == '+') s++;
+        const int len = static_cast<int>(s - amount);
+        s = skipblank(s);
+        if (len == 0 || !atend(s) || !quickamount(amount, len, q.amount)) return q;
+    }
+    q.cx = cx;
+    return q;
 }
 
 // Runs the command in the buffer without the parser when quickshape knows it and nothing
 // watches the parse: no debug log, no recording of macro commands, not in the service
 // daemon (whose permissions docmd applies), not when commands are read as comments.  It
 // does what the parse and docmd would: the state each command starts from, the code
-// recorded and counted, and for GOTO the label kept and the jump.  False when the parser
-// must run it.
+// recorded and counted, then the command's own work.  False when the parser must run it.
 bool quickcommand(int mode) {
     if (mode == 2 || deblog || force_add || inserver) return false;
-    const char *word = nullptr;
-    int len = 0;
-    const int cx = quickshape(cmdbuf, &word, &len);
-    if (cx < 0) return false;
+    const quickcmd q = quickshape(cmdbuf);
+    if (q.cx < 0) return false;
     freshcommand();
-    if (cx == XXLABEL) havetoken = 1;
-    notecommand(cx);
+    if (q.cx == XXLABEL) havetoken = 1;
+    notecommand(q.cx);
     rtimer();
     fnsuccess = 1;
     doconx = 0;
     if (cmdstats[0] == -1) std::memset(cmdstats, 0, sizeof cmdstats);
-    cmdstats[cx]++;
-    if (cx == XXGOTO) {
-        std::memcpy(lblbuf, word, static_cast<size_t>(len));
-        lblbuf[len] = '\0';
+    cmdstats[q.cx]++;
+    if (q.cx == XXGOTO) {
+        std::memcpy(lblbuf, q.word, static_cast<size_t>(q.len));
+        lblbuf[q.len] = '\0';
         dogoto(lblbuf, XXGOTO);
+    } else if (q.cx != XXLABEL) {
+        const char name[4] = {q.word[0], q.word[1], q.word[2], '\0'};
+        incrby(name, q.amount, q.cx == XXINCREMENT);
     }
     return true;
 }

@@ -192,9 +192,12 @@ int doincr(int cx) {
     int amount = 1;
     if ((x = cmnum("by amount", "1", 10, &amount, xxstring)) < 0) return x;
     if ((x = cmcfm()) < 0) return x;
-    const bool up = cx == XXINCREMENT || cx == XXUINCREMENT;
-    if (incvar(name.c_str(), amount, up) < 0) {
-        vxxprintf("?Variable %s not defined or not numeric\n", name.c_str());
+    return incrby(name.c_str(), amount, cx == XXINCREMENT || cx == XXUINCREMENT);
+}
+
+int incrby(const char *name, int amount, bool up) {
+    if (incvar(name, amount, up) < 0) {
+        vxxprintf("?Variable %s not defined or not numeric\n", name);
         success = 0;
         return 0;
     }

@@ -9,6 +9,9 @@
 int dodef(int cx);           // DEFINE, ASSIGN, _DEFINE, _ASSIGN and "."
 int doask(int cx);           // ASK, ASKQ, GETC, GETOK, READ
 int doincr(int cx);          // INCREMENT, DECREMENT and their underscore forms
+// What INCREMENT (up) or DECREMENT does once its fields are read: the variable changed by
+// the amount, success set, the refusal printed.  1 done, 0 refused.
+int incrby(const char *name, int amount, bool up);
 int doundef(int cx);         // UNDEFINE, _UNDEFINE
 
 // Operators of the "." form: "::=" 2 (evaluate, then compute), ":=" 1, "=" 0.

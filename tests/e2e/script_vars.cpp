@@ -58,6 +58,48 @@ TEST(ScriptVars, DefinitionsAndAssignments) {
     }
 }
 
+// INCREMENT and DECREMENT of a \%c variable in a macro run without being parsed when
+// their amount is a numeral or a plain variable; each shape beside one that is parsed.
+TEST(ScriptVars, IncrementsInMacros) {
+    ScriptRun s;
+    auto stack = [&](const char *macro, int line) {
+        return std::string("Command stack:\n  2. Macro : ") + macro + "\n  1. File  : " +
+               s.dir.file("main.tv") + " (line " + std::to_string(line) + ")\n" +
+               "  0. Prompt: (top level)\n";
+    };
+    const struct {
+        const char *script;
+        std::string output;
+    } cases[] = {
+        {"define inct { incr \\%a, echo \\%a, incr \\%a 5, echo \\%a, decr \\%a 2, echo \\%a,"
+         " decrement \\%a, echo \\%a, INCR \\%A\t3, echo \\%a }\ninct\n",
+         "1\n6\n4\n3\n6\n"},
+        {"define \\%a 10\ndefine \\%b 7\ndefine inct { increment \\%a \\%b, echo \\%a }\ninct\n"
+         "undefine \\%b\ninct\ndefine \\%b 2*3\ninct\ndefine \\%b { 12 }\ninct\n",
+         "17\n18\n24\n36\n"},
+        {"define \\%b x\ndefine inct { increment \\%a \\%b, echo [\\%a] }\ninct\n",
+         "?Invalid:  increment \\%a \\%b\n" + stack("inct", 3) + "[]\n"},
+        {"define inct { incr \\%a -3, echo \\%a, incr \\%a +4, echo \\%a, incr \\%a 1-2,"
+         " echo \\%a, incr \\%a 99999999999, echo \\%a }\ninct\n",
+         "-3\n1\n0\n2147483647\n"},
+        {"define \\%w word\ndefine inct { fail, incr \\%w, if fail echo [\\%w] failed }\ninct\n",
+         "?Variable \\%w not defined or not numeric\n[word] failed\n"},
+        {"define inct { fail, incr \\%a, if success echo [\\%a] succeeded }\ninct\n",
+         "[1] succeeded\n"},
+        {"define inct { incr \\%a 1 2, echo [\\%a] }\ninct\n",
+         "?Not confirmed - 2\n" + stack("inct", 2) + "[]\n"},
+        {"define inct { incr \\%1, echo \\%1, incr \\%1 \\%2, echo \\%1 }\ninct 4 5\n",
+         "5\n10\n"},
+        {"define \\%a 2147483647\ndefine inct { incr \\%a, echo \\%a }\ninct\n",
+         "-2147483648\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(c.script);
+        EXPECT_EQ(r.status, 0) << c.script;
+        EXPECT_EQ(r.output, c.output) << c.script;
+    }
+}
+
 TEST(ScriptVars, AFailedAssignmentKeepsTheOldValue) {
     ScriptRun s;
     auto r = s.run(".n ::= 6\n"
