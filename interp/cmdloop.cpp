@@ -20,6 +20,7 @@
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/cmdfiles.h"
+#include "interp/conditions.h"
 #include "interp/evaluate.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
@@ -170,7 +171,8 @@ int wordcode(const char *word) {
     static const struct known {
         const char *word;
         int code;
-    } table[] = {{"goto", -1}, {"incr", -1}, {"increment", -1}, {"decr", -1}, {"decrement", -1}};
+    } table[] = {{"decr", -1},      {"decrement", -1}, {"goto", -1},
+                 {"if", -1},        {"incr", -1},      {"increment", -1}};
     static known codes[std::size(table)];
     static bool asked = false;
     if (!asked) {
@@ -191,6 +193,7 @@ struct quickcmd {
     const char *word = nullptr;   // the label of a label or GOTO, the variable of INCREMENT
     int len = 0;
     int amount = 1;
+    quickif cond{};               // IF's condition and object
 };
 
 // The amount of INCREMENT or DECREMENT as the number field reads it, when it needs no
@@ -212,7 +215,8 @@ bool quickamount(const char *field, int len, int &amount) {
 
 // The macro commands that loops run on every pass, when they hold nothing to evaluate
 // but \%c variables: a label (":" and one plain word, or ":" alone), GOTO with one plain
-// word, and INCREMENT or DECREMENT of a \%c variable by a numeral or a \%c variable.
+// word, INCREMENT or DECREMENT of a \%c variable by a numeral or a \%c variable, and IF
+// with one comparison (interp/conditions.h, quickif).
 // For these the parse gives what the fields below give, and none of these commands
 // passes a gate of docmd outside the service daemon.
 quickcmd quickshape(const char *s) {
@@ -237,6 +241,10 @@ quickcmd quickshape(const char *s) {
         q.word = s;
         q.len = lastplainword(s);
         if (q.len > 0) q.cx = cx;
+        return q;
+    }
+    if (cx == XXIF) {
+        if (quickifshape(s, q.cond) == 0) q.cx = cx;
         return q;
     }
     if (cx != XXINCREMENT && cx != XXDECREMENT) return q;
@@ -280,6 +288,8 @@ bool quickcommand(int mode) {
         std::memcpy(lblbuf, q.word, static_cast<size_t>(q.len));
         lblbuf[q.len] = '\0';
         dogoto(lblbuf, XXGOTO);
+    } else if (q.cx == XXIF) {
+        quickifrun(q.cond);
     } else if (q.cx != XXLABEL) {
         const char name[4] = {q.word[0], q.word[1], q.word[2], '\0'};
         incrby(name, q.amount, q.cx == XXINCREMENT);

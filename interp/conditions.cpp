@@ -40,6 +40,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -604,8 +605,9 @@ bool atprompt() { return xcmdsrc == SRC_PROMPT; }
 // The ignored object command of a false IF is plain words that a macro put into the
 // buffer whole: reading it as text could neither fail nor show, so it is left unread.
 // Anything the lexer treats apart (quoting, grouping, comments, help, continuation), a
-// word pushed back or a long text is read as before.
-bool plainobject() {
+// word pushed back or a long text is read as before.  plaintext: the text from s to the
+// command's end is such words.
+bool plaintext(const char *s) {
     static constexpr struct charset {
         bool v[256];
         constexpr charset() : v() {
@@ -615,12 +617,12 @@ bool plainobject() {
                 v[c] = false;
         }
     } plain;
-    if (xcmdsrc != SRC_MACRO || ungw || !np) return false;
-    const char *s = np;
     for (int n = 0; plain.v[static_cast<unsigned char>(*s)]; s++)
         if (++n > 200) return false;
     return *s == '\r' && !s[1];
 }
+
+bool plainobject() { return xcmdsrc == SRC_MACRO && !ungw && np && plaintext(np); }
 
 // At the prompt the object command is typed afresh: a new line and the prompt, then the
 // object command put into the buffer as if typed (or, when there is none, read from the
@@ -777,6 +779,115 @@ int dowhile(const char *from) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quantity field of the quick IF: a numeral, or a \%c variable whose text is one.  What
+// getquantity would give it; false when it must be read and evaluated instead.
+bool quickquantity(std::string_view f, long *v) {
+    std::string t;
+    if (f.size() == 3 && f[0] == '\\' && f[1] == '%') {
+        const unsigned char c = static_cast<unsigned char>(f[2]);
+        const char *d = c <= 127 && c != '*' ? pctvalue(c) : nullptr;
+        if (!d || std::strlen(d) > 64 || std::strpbrk(d, "\\{}")) return false;
+        t = d;
+    } else {
+        if (f.empty() || f.find_first_not_of("0123456789+-") != std::string_view::npos) return false;
+        t = f;
+    }
+    if (!chknum(t.c_str())) return false;
+    *v = vxclampatoi(t.c_str());
+    return true;
+}
+
+// The code iftab gives a word of the quick IF's vocabulary, asked once per word.
+int ifword(std::string_view w) {
+    static const char *const words[] = {"(", ")", "!", "not", "<", "<=", "=", "==", ">", ">=", "!="};
+    static int codes[std::size(words)];
+    static bool asked = false;
+    if (!asked) {
+        for (size_t i = 0; i < std::size(words); i++) {
+            int at = 0;
+            codes[i] = lookup(iftab, words[i], nif, &at);
+        }
+        asked = true;
+    }
+    for (size_t i = 0; i < std::size(words); i++)
+        if (w.size() == std::strlen(words[i]) && !strncasecmp(w.data(), words[i], w.size()))
+            return codes[i];
+    return -1;
+}
+
+}  // namespace
+
+int quickifshape(const char *s, quickif &q) {
+    auto field = [&]() {
+        while (*s == ' ' || *s == '\t') s++;
+        const char *w = s;
+        while (*s && *s != ' ' && *s != '\t' && *s != '\r') s++;
+        return std::string_view(w, static_cast<size_t>(s - w));
+    };
+    std::string_view w = field();
+    const bool group = ifword(w) == XXIFLP;
+    q.items = 0;
+    q.nots = 0;
+    if (group) {
+        q.items++;
+        w = field();
+    }
+    if (ifword(w) == XXIFNO) {
+        q.nots = 1;
+        q.items++;
+        w = field();
+    }
+    const int code = ifword(w);
+    if (code != XXIFAE && code != XXIFNEQ && code != XXIFLT && code != XXIFLE &&
+        code != XXIFGT && code != XXIFGE)
+        return -1;
+    q.items++;
+    q.ifc = code;
+    long a = 0, b = 0;
+    if (!quickquantity(field(), &a) || !quickquantity(field(), &b)) return -1;
+    if (group) {
+        if (ifword(field()) != XXIFRP) return -1;
+        q.items++;
+        q.ifc = XXIFRP;
+    }
+    while (*s == ' ' || *s == '\t') s++;
+    if (*s == '\r' || !plaintext(s)) return -1;
+    int v = 0;
+    switch (code) {
+    case XXIFAE: v = a == b; break;
+    case XXIFNEQ: v = a != b; break;
+    case XXIFLT: v = a < b; break;
+    case XXIFLE: v = a <= b; break;
+    case XXIFGT: v = a > b; break;
+    default: v = a >= b;
+    }
+    q.value = q.nots ? !v : v;
+    q.object = s;
+    return 0;
+}
+
+void quickifrun(const quickif &q) {
+    // What reading the list leaves: the last item, the counts, the evaluator's flags.
+    ifc = q.ifc;
+    ifargs = q.items;
+    notcount = q.nots;
+    ispattern = 0;
+    xerror = divbyzero = 0;
+    iftest[cmdlvl] = q.value;
+    if (!q.value) {
+        ifcmd[cmdlvl] = 2;
+        return;
+    }
+    ifcmd[cmdlvl] = 1;
+    std::string object = q.object;
+    while (!object.empty() && (object.back() == '\r' || object.back() == ' ' ||
+                               object.back() == '\t'))
+        object.pop_back();
+    pushcmd((object + "\r").c_str());
+}
 
 int doif(int cx) {
     const char *from = cx == XXWHILE ? afterword() : nullptr;

@@ -194,6 +194,50 @@ TEST(ScriptIf, IgnoredObjectsInMacros) {
     }
 }
 
+// An IF in a macro comparing numerals or plain \%c variables runs without being parsed;
+// each shape beside one that is parsed, and what its object and an ELSE then do.
+TEST(ScriptIf, ComparisonsInMacros) {
+    ScriptRun s;
+    const std::string stack = "Command stack:\n  2. Macro : ift\n  1. File  : " +
+                              s.dir.file("main.tv") + " (line 2)\n  0. Prompt: (top level)\n";
+    const struct {
+        const char *body;
+        std::string output;
+    } cases[] = {
+        {"define \\%a 3, if < \\%a 4 echo lt, if <= \\%a 3 echo le, if = \\%a 3 echo eq,"
+         " if == 3 \\%a echo eqeq, if > \\%a 2 echo gt, if >= \\%a 4 echo ge,"
+         " if != \\%a 3 echo ne, echo end",
+         "lt\nle\neq\neqeq\ngt\nend\n"},
+        {"define \\%a 3, if not < 1 2 echo no, if ! > 1 2 echo bang,"
+         " if ( not < \\%a 2 ) echo group not, if ( = 1 1 ) echo group, if ( = 1 2 ) echo no,"
+         " echo end",
+         "bang\ngroup not\ngroup\nend\n"},
+        {"define \\%b {5}, if = \\%b 5 echo braces stripped, define \\%b { 7},"
+         " if = \\%b 7 echo blank seven, echo end",
+         "braces stripped\nblank seven\nend\n"},
+        {"define \\%b 5, define \\%c \\\\%b, if = \\%c 5 echo reference, echo end",
+         "?Invalid:  if = \\%c 5 echo reference\n" + stack + "end\n"},
+        {"undefine \\%b, if = \\%b 5 echo x, echo after empty",
+         "?Invalid:  if = \\%b 5 echo x\n" + stack + "after empty\n"},
+        {"define \\%b abc, if = \\%b 0 echo abc zero, echo end",
+         "?Invalid:  if = \\%b 0 echo abc zero\n" + stack + "end\n"},
+        {"if = -3 -3 echo minus, if = +4 4 echo plus, if = 1-2 -1 echo diff,"
+         " if > 99999999999 2147483646 echo clamped, echo end",
+         "minus\nplus\ndiff\nclamped\nend\n"},
+        {"if = 1 1 echo a, else echo b, if = 1 2 echo c, else echo d, echo end", "a\nd\nend\n"},
+        {"if = 1 1 echo trailing   , IF\t<\t1\t2\techo tabs, if < 1 2, echo end",
+         "trailing\ntabs\nend\n"},
+        {"if = 1 1 if = 2 2 echo nested, if = 1 1 if = 2 3 echo no, else echo inner else",
+         "nested\ninner else\n"},
+        {"if > \\%9 0 echo nine, echo end", "?Invalid:  if > \\%9 0 echo nine\n" + stack + "end\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(std::string("define ift { ") + c.body + " }\nift\n");
+        EXPECT_EQ(r.status, 0) << c.body;
+        EXPECT_EQ(r.output, c.output) << c.body;
+    }
+}
+
 TEST(ScriptIf, WhileLoops) {
     ScriptRun s;
     auto r = s.run("define \\%i 0\n"
