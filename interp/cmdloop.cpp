@@ -167,23 +167,24 @@ bool atend(const char *s) { return *s == '\r' && !s[1]; }
 
 // The command code of the words the shortcuts know, as the command table gives it (an
 // abbreviation may stop being unique when a command is added): asked once.
-int wordcode(const char *word) {
-    static const struct known {
+int wordcode(const char *word, size_t n) {
+    static struct known {
         const char *word;
+        size_t len;
         int code;
-    } table[] = {{"decr", -1},      {"decrement", -1}, {"goto", -1},
-                 {"if", -1},        {"incr", -1},      {"increment", -1}};
-    static known codes[std::size(table)];
+    } codes[] = {{"decr", 4, -1}, {"decrement", 9, -1}, {"goto", 4, -1},
+                 {"if", 2, -1},   {"incr", 4, -1},      {"increment", 9, -1}};
     static bool asked = false;
     if (!asked) {
-        for (size_t i = 0; i < std::size(table); i++) {
+        for (known &k : codes) {
             int at = 0;
-            codes[i] = {table[i].word, lookup(cmdtab, table[i].word, ncmd, &at)};
+            k.code = lookup(cmdtab, k.word, ncmd, &at);
         }
         asked = true;
     }
     for (const known &k : codes)
-        if (!strcasecmp(word, k.word)) return k.code;
+        if (k.len == n && (word[0] | 0x20) == k.word[0] && !strncasecmp(word, k.word, n))
+            return k.code;
     return -1;
 }
 
@@ -228,14 +229,10 @@ quickcmd quickshape(const char *s) {
         if (q.len >= 0) q.cx = XXLABEL;
         return q;
     }
-    char first[12];
     size_t n = 0;
-    for (; std::isalpha(static_cast<unsigned char>(s[n])); n++)
-        if (n + 1 >= sizeof first) return q;
+    while (std::isalpha(static_cast<unsigned char>(s[n]))) n++;
     if (s[n] != ' ' && s[n] != '\t') return q;
-    std::memcpy(first, s, n);
-    first[n] = '\0';
-    const int cx = wordcode(first);
+    const int cx = wordcode(s, n);
     s = skipblank(s + n);
     if (cx == XXGOTO) {
         q.word = s;

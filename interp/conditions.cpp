@@ -802,19 +802,23 @@ bool quickquantity(std::string_view f, long *v) {
 
 // The code iftab gives a word of the quick IF's vocabulary, asked once per word.
 int ifword(std::string_view w) {
-    static const char *const words[] = {"(", ")", "!", "not", "<", "<=", "=", "==", ">", ">=", "!="};
-    static int codes[std::size(words)];
+    static struct known {
+        std::string_view word;
+        int code;
+    } codes[] = {{"(", -1}, {")", -1},  {"!", -1},  {"not", -1}, {"<", -1}, {"<=", -1},
+                 {"=", -1}, {"==", -1}, {">", -1},  {">=", -1},  {"!=", -1}};
     static bool asked = false;
     if (!asked) {
-        for (size_t i = 0; i < std::size(words); i++) {
+        for (known &k : codes) {
             int at = 0;
-            codes[i] = lookup(iftab, words[i], nif, &at);
+            k.code = lookup(iftab, std::string(k.word).c_str(), nif, &at);
         }
         asked = true;
     }
-    for (size_t i = 0; i < std::size(words); i++)
-        if (w.size() == std::strlen(words[i]) && !strncasecmp(w.data(), words[i], w.size()))
-            return codes[i];
+    for (const known &k : codes)
+        if (k.word.size() == w.size() && k.word[0] == (w[0] | (k.word[0] == 'n' ? 0x20 : 0)) &&
+            !strncasecmp(w.data(), k.word.data(), w.size()))
+            return k.code;
     return -1;
 }
 
