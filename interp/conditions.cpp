@@ -34,6 +34,7 @@
 #include "security/placeholders.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -785,18 +786,27 @@ namespace {
 // A quantity field of the quick IF: a numeral, or a \%c variable whose text is one.  What
 // getquantity would give it; false when it must be read and evaluated instead.
 bool quickquantity(std::string_view f, long *v) {
-    std::string t;
     if (f.size() == 3 && f[0] == '\\' && f[1] == '%') {
         const unsigned char c = static_cast<unsigned char>(f[2]);
         const char *d = c <= 127 && c != '*' ? pctvalue(c) : nullptr;
-        if (!d || std::strlen(d) > 64 || std::strpbrk(d, "\\{}")) return false;
-        t = d;
-    } else {
-        if (f.empty() || f.find_first_not_of("0123456789+-") != std::string_view::npos) return false;
-        t = f;
+        if (!d) return false;
+        // Evaluated, a text without a backslash is itself; braces would be stripped.
+        for (const char *p = d; *p; p++)
+            if (*p == '\\' || *p == '{' || *p == '}' || p - d > 64) return false;
+        if (!chknum(d)) return false;
+        *v = vxclampatoi(d);
+        return true;
     }
-    if (!chknum(t.c_str())) return false;
-    *v = vxclampatoi(t.c_str());
+    // A numeral as typed: a sign, then digits only (what chknum accepts without blanks).
+    size_t i = !f.empty() && (f[0] == '+' || f[0] == '-') ? 1 : 0;
+    if (i == f.size()) return false;
+    long long n = 0;
+    for (size_t k = i; k < f.size(); k++) {
+        if (f[k] < '0' || f[k] > '9') return false;
+        if (n <= INT_MAX) n = n * 10 + (f[k] - '0');
+    }
+    if (f[0] == '-') n = -n;
+    *v = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
     return true;
 }
 
@@ -831,20 +841,19 @@ int quickifshape(const char *s, quickif &q) {
         while (*s && *s != ' ' && *s != '\t' && *s != '\r') s++;
         return std::string_view(w, static_cast<size_t>(s - w));
     };
-    std::string_view w = field();
-    const bool group = ifword(w) == XXIFLP;
+    int code = ifword(field());
+    const bool group = code == XXIFLP;
     q.items = 0;
     q.nots = 0;
     if (group) {
         q.items++;
-        w = field();
+        code = ifword(field());
     }
-    if (ifword(w) == XXIFNO) {
+    if (code == XXIFNO) {
         q.nots = 1;
         q.items++;
-        w = field();
+        code = ifword(field());
     }
-    const int code = ifword(w);
     if (code != XXIFAE && code != XXIFNEQ && code != XXIFLT && code != XXIFLE &&
         code != XXIFGT && code != XXIFGE)
         return -1;
