@@ -113,6 +113,12 @@ std::string withoutlastword(const char *s) {
     return t;
 }
 
+// A command failed with its message printed.
+void failedcommand() {
+    success = 0;
+    if (!pflag && tlevel < 0) fatal("Tolvex command error in background execution");
+}
+
 // What every command starts from, before its keyword is parsed.
 void freshcommand() {
     recursive = 0;
@@ -195,7 +201,42 @@ struct quickcmd {
     int len = 0;
     int amount = 1;
     quickif cond{};               // IF's condition and object
+    const char *def = nullptr;    // the expression of "." with "::="
+    int deflen = 0;
 };
+
+// The text of a \%c variable when evaluating it can do nothing but give that text: a
+// short number.
+bool plainnumber(unsigned char c) {
+    const char *v = c <= 127 ? pctvalue(c) : nullptr;
+    if (!v || !*v) return false;
+    for (const char *p = v; *p; p++)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
+            return false;
+    return std::strlen(v) <= 32;
+}
+
+// The expression of ".\%c ::= expression" when the definition field reads it as it
+// stands: operators, digits, letters and blanks, and \%c references; its length with
+// trailing blanks dropped, or -1.
+int plainexpression(const char *s) {
+    const char *e = s;
+    for (; *e && *e != '\r'; e++) {
+        const unsigned char c = static_cast<unsigned char>(*e);
+        if (c == '\\') {
+            if (e[1] != '%' || !std::isalnum(static_cast<unsigned char>(e[2]))) return -1;
+            e += 2;
+        } else if (!std::isalnum(c) && !std::strchr(" \t+-*/%&|^!<>@~.", c)) {
+            return -1;
+        }
+        if (e - s > 200) return -1;
+    }
+    if (!atend(e)) return -1;
+    while (e > s && (e[-1] == ' ' || e[-1] == '\t')) e--;
+    // A line that ends in "-" goes on as a continuation where lines are read.
+    if (e == s || e[-1] == '-') return -1;
+    return static_cast<int>(e - s);
+}
 
 // The amount of INCREMENT or DECREMENT as the number field reads it, when it needs no
 // more than a numeral or the plain text of a \%c variable; false otherwise.
@@ -216,13 +257,27 @@ bool quickamount(const char *field, int len, int &amount) {
 
 // The macro commands that loops run on every pass, when they hold nothing to evaluate
 // but \%c variables: a label (":" and one plain word, or ":" alone), GOTO with one plain
-// word, INCREMENT or DECREMENT of a \%c variable by a numeral or a \%c variable, and IF
-// with one comparison (interp/conditions.h, quickif).
+// word, INCREMENT or DECREMENT of a \%c variable by a numeral or a \%c variable, IF
+// with one comparison (interp/conditions.h, quickif), and ".\%c ::= expression" while
+// \%c holds a plain number (its first word is evaluated as a keyword first).
 // For these the parse gives what the fields below give, and none of these commands
 // passes a gate of docmd outside the service daemon.
 quickcmd quickshape(const char *s) {
     quickcmd q;
     s = skipblank(s);
+    if (s[0] == '.' && s[1] == '\\' && s[2] == '%' && std::isalnum(static_cast<unsigned char>(s[3])) &&
+        (s[4] == ' ' || s[4] == '\t')) {
+        // The first word is evaluated as a keyword before it is known for the "." form.
+        if (!plainnumber(static_cast<unsigned char>(s[3]))) return q;
+        q.word = s + 1;
+        q.len = 3;
+        const char *op = skipblank(s + 4);
+        if (std::strncmp(op, "::=", 3) != 0 || (op[3] != ' ' && op[3] != '\t')) return q;
+        q.def = skipblank(op + 3);
+        q.deflen = plainexpression(q.def);
+        if (q.deflen > 0) q.cx = XXDEFINE;
+        return q;
+    }
     if (*s == ':') {
         q.word = skipblank(s + 1);
         q.len = lastplainword(q.word);
@@ -274,7 +329,7 @@ bool quickcommand(int mode) {
     const quickcmd q = quickshape(cmdbuf);
     if (q.cx < 0) return false;
     freshcommand();
-    if (q.cx == XXLABEL) havetoken = 1;
+    if (q.cx == XXLABEL || q.cx == XXDEFINE) havetoken = 1;   // read as a token, ":" or "."
     notecommand(q.cx);
     rtimer();
     fnsuccess = 1;
@@ -289,7 +344,17 @@ bool quickcommand(int mode) {
         quickifrun(q.cond);
     } else if (q.cx != XXLABEL) {
         const char name[4] = {q.word[0], q.word[1], q.word[2], '\0'};
-        incrby(name, q.amount, q.cx == XXINCREMENT);
+        int x = q.cx == XXDEFINE
+                    ? definition(XXDEFINE, name, 1, std::string(q.def, static_cast<size_t>(q.deflen)),
+                                 true, true)
+                    : incrby(name, q.amount, q.cx == XXINCREMENT);
+        // As the loop ends a parsed command.
+        if (fnerror && !fnsuccess) success = 0;
+        if (!intr_pending() && x == -9) {
+            failedcommand();
+            showstackafter();
+            cmini(vxxech);
+        }
     }
     return true;
 }
@@ -328,8 +393,7 @@ int runcommand(int mode) {
             x = -9;
         }
         if (x == -9) {
-            success = 0;
-            if (!pflag && tlevel < 0) fatal("Tolvex command error in background execution");
+            failedcommand();
             if (cmdsrc() == 0 && cm_retry && pflag) {
                 std::string rest = withoutlastword(cmdbuf);
                 if (!rest.empty()) {

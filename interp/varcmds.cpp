@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 const keyword_entry asgtab[] = {{"::=", 2, 0}, {":=", 1, 0}, {"=", 0, 0}};
@@ -160,6 +161,11 @@ int dodef(int cx) {
         vxxprintf("?Argument vector array is read-only\n");
         return -9;
     }
+    return definition(cx, name, kind, std::move(def), assign, compute);
+}
+
+int definition(int cx, const std::string &name, int kind, std::string def, bool assign,
+               bool compute) {
     if (kind != 2) {
         if (brstripped(def).size() != def.size()) def = def.substr(1, def.size() - 2);
     }

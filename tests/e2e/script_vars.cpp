@@ -100,6 +100,51 @@ TEST(ScriptVars, IncrementsInMacros) {
     }
 }
 
+// ".\%c ::= expression" in a macro runs without being parsed while \%c holds a plain
+// number and the expression is plain; each shape beside one that is parsed, and the
+// failures with what follows them.
+TEST(ScriptVars, ComputedAssignmentsInMacros) {
+    ScriptRun s;
+    const std::string stack = "Command stack:\n  2. Macro : dtt\n  1. File  : " +
+                              s.dir.file("main.tv") + " (line 2)\n  0. Prompt: (top level)\n";
+    const struct {
+        const char *body;
+        std::string output;
+    } cases[] = {
+        {"define \\%a 1, .\\%a ::= \\%a + 1, echo [\\%a], .\\%a ::= 2*, if fail echo failed,"
+         " echo [\\%a]",
+         "[2]\n?Invalid expression - \"2*\"\n" + stack + "failed\n[2]\n"},
+        {"define \\%a 1, .\\%a ::= 1/0, echo [\\%a]",
+         "?Divide by zero\n?Invalid expression - \"1/0\"\n" + stack + "[1]\n"},
+        {"define \\%a 1, undefine \\%b, .\\%a ::= \\%b + 1, echo [\\%a]", "[1]\n"},
+        {"define \\%a abc, .\\%a ::= 7, echo [\\%a], undefine \\%a, .\\%a ::= 8, echo [\\%a]",
+         "[7]\n[8]\n"},
+        {"define \\%a 1, .\\%a ::= 5 -, echo [\\%a]",
+         "?Invalid expression - \"5 -\"\n" + stack + "[1]\n"},
+        {"define \\%a 1, .\\%a ::=   1  +  2  , echo [\\%a], .\\%A ::= 4, echo [\\%a]",
+         "[3]\n[4]\n"},
+        {"define \\%a 1, fail, .\\%a ::= 1, if success echo ok", "ok\n"},
+        {"define \\%a 1, .\\%a ::= 99999999999, echo [\\%a], .\\%a ::= 2147483647 + 1,"
+         " echo [\\%a]",
+         "[2147483647]\n[-2147483648]\n"},
+        {"define \\%a 1.5, .\\%a ::= \\%a * 2, echo [\\%a], .\\%a ::= \\%a ^ 2 - ~0 @ 6,"
+         " echo [\\%a]",
+         "[2]\n[1]\n"},
+        {"define \\%a 3, .\\%a ::= x + 1, echo [\\%a]",
+         "?Invalid expression - \"x + 1\"\n" + stack + "[3]\n"},
+        {"define \\%a 3, .\\%a ::= \\%a+\\%a, echo [\\%a], .\\%a ::= \\%a+\\%z, echo [\\%a]",
+         "[6]\n?Invalid expression - \"6+\"\n" + stack + "[6]\n"},
+        {"define \\%s 0, for \\%i 1 5 { .\\%s ::= \\%s + \\%i, if > \\%s 5 break },"
+         " echo [\\%s] [\\%i]",
+         "[6] [3]\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(std::string("define dtt { ") + c.body + " }\ndtt\n");
+        EXPECT_EQ(r.status, 0) << c.body;
+        EXPECT_EQ(r.output, c.output) << c.body;
+    }
+}
+
 TEST(ScriptVars, AFailedAssignmentKeepsTheOldValue) {
     ScriptRun s;
     auto r = s.run(".n ::= 6\n"
