@@ -265,8 +265,8 @@ bool quickamount(const char *field, int len, int &amount) {
 quickcmd quickshape(const char *s) {
     quickcmd q;
     s = skipblank(s);
-    if (s[0] == '.' && s[1] == '\\' && s[2] == '%' && std::isalnum(static_cast<unsigned char>(s[3])) &&
-        (s[4] == ' ' || s[4] == '\t')) {
+    if (s[0] == '.' && s[1] == '\\' && s[2] == '%' &&
+        std::isalnum(static_cast<unsigned char>(s[3])) && (s[4] == ' ' || s[4] == '\t')) {
         // The first word is evaluated as a keyword before it is known for the "." form.
         if (!plainnumber(static_cast<unsigned char>(s[3]))) return q;
         q.word = s + 1;
@@ -344,10 +344,9 @@ bool quickcommand(int mode) {
         quickifrun(q.cond);
     } else if (q.cx != XXLABEL) {
         const char name[4] = {q.word[0], q.word[1], q.word[2], '\0'};
-        int x = q.cx == XXDEFINE
-                    ? definition(XXDEFINE, name, 1, std::string(q.def, static_cast<size_t>(q.deflen)),
-                                 true, true)
-                    : incrby(name, q.amount, q.cx == XXINCREMENT);
+        const std::string def = q.def ? std::string(q.def, static_cast<size_t>(q.deflen)) : "";
+        int x = q.cx == XXDEFINE ? definition(XXDEFINE, name, 1, def, true, true)
+                                 : incrby(name, q.amount, q.cx == XXINCREMENT);
         // As the loop ends a parsed command.
         if (fnerror && !fnsuccess) success = 0;
         if (!intr_pending() && x == -9) {

@@ -172,9 +172,7 @@ TEST(ScriptIf, IgnoredObjectsInMacros) {
     } cases[] = {
         {"ELSE next", "if false echo no, else echo else ran", "else ran\n"},
         {"ELSE not next", "if false echo no, echo between, else echo no",
-         "between\n?ELSE doesn't follow IF\n?Invalid:  else echo no \nCommand stack:\n"
-         "  2. Macro : ift\n  1. File  : " + s.dir.file("main.tv") +
-             " (line 3)\n  0. Prompt: (top level)\n"},
+         "between\n?ELSE doesn't follow IF\n?Invalid:  else echo no \n" + s.macrostack("ift", 3)},
         {"an object to evaluate is not run",
          "if false echo \\fexecute(side), else echo else after evaluated",
          "else after evaluated\n"},
@@ -198,8 +196,7 @@ TEST(ScriptIf, IgnoredObjectsInMacros) {
 // each shape beside one that is parsed, and what its object and an ELSE then do.
 TEST(ScriptIf, ComparisonsInMacros) {
     ScriptRun s;
-    const std::string stack = "Command stack:\n  2. Macro : ift\n  1. File  : " +
-                              s.dir.file("main.tv") + " (line 2)\n  0. Prompt: (top level)\n";
+    const std::string stack = s.macrostack("ift", 2);
     const struct {
         const char *body;
         std::string output;

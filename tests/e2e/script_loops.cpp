@@ -170,11 +170,6 @@ TEST(ScriptLoops, GotoFindsTheLabelOfTheTextRunningNow) {
 // what they do shows, beside shapes that are parsed as any command.
 TEST(ScriptLoops, PlainLabelsAndJumps) {
     ScriptRun s;
-    auto stack = [&](const char *macro, int line) {
-        return std::string("Command stack:\n  2. Macro : ") + macro + "\n  1. File  : " +
-               s.dir.file("main.tv") + " (line " + std::to_string(line) + ")\n" +
-               "  0. Prompt: (top level)\n";
-    };
     const struct {
         const char *name;
         std::string script;
@@ -182,10 +177,10 @@ TEST(ScriptLoops, PlainLabelsAndJumps) {
     } cases[] = {
         {"an ELSE after a label follows no IF",
          "define lbt { if = 1 2 echo no, :x, else echo else }\nlbt\n",
-         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + stack("lbt", 2)},
+         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + s.macrostack("lbt", 2)},
         {"an ELSE after two labels follows no IF",
          "define lbt { if = 1 2 echo no, :x, :y, else echo else }\nlbt\n",
-         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + stack("lbt", 2)},
+         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + s.macrostack("lbt", 2)},
         {"a label leaves the last command's failure",
          "define lbt { fail, :x, if fail echo still failed }\nlbt\n", "still failed\n"},
         {"a label last in a macro ends what an S-expression returns",
@@ -193,7 +188,8 @@ TEST(ScriptLoops, PlainLabelsAndJumps) {
          "define lbu { (setq a 3) }\nlbu\necho [\\v(return)]\n",
          "[]\n[3]\n"},
         {"a label with another word is not confirmed",
-         "define lbt { :a b, echo after }\nlbt\n", "?Not confirmed - b\n" + stack("lbt", 2) + "after\n"},
+         "define lbt { :a b, echo after }\nlbt\n",
+         "?Not confirmed - b\n" + s.macrostack("lbt", 2) + "after\n"},
         {"an evaluated label runs its functions",
          "define side echo side ran\ndefine lbt { :\\fexecute(side), echo after }\nlbt\n",
          "side ran\nside ran\nafter\n"},
@@ -203,8 +199,8 @@ TEST(ScriptLoops, PlainLabelsAndJumps) {
          "for \\%i 1 3 { if = \\%i 2 continue, :x, echo \\%i }\n", "1\n3\n"},
         {"GOTO in capitals, blanks around its label",
          "define lbt { GOTO   top   , echo skipped, :top, echo at top }\nlbt\n", "at top\n"},
-        {"GOTO with the colon given", "define lbt { goto :top, echo skipped, :top, echo at }\nlbt\n",
-         "at\n"},
+        {"GOTO with the colon given",
+         "define lbt { goto :top, echo skipped, :top, echo at }\nlbt\n", "at\n"},
         {"GOTO succeeds after a failure",
          "define lbt { fail, goto t, :t, if success echo jumped }\nlbt\n", "jumped\n"},
         {"GOTO to a bad label goes on",

@@ -62,11 +62,6 @@ TEST(ScriptVars, DefinitionsAndAssignments) {
 // their amount is a numeral or a plain variable; each shape beside one that is parsed.
 TEST(ScriptVars, IncrementsInMacros) {
     ScriptRun s;
-    auto stack = [&](const char *macro, int line) {
-        return std::string("Command stack:\n  2. Macro : ") + macro + "\n  1. File  : " +
-               s.dir.file("main.tv") + " (line " + std::to_string(line) + ")\n" +
-               "  0. Prompt: (top level)\n";
-    };
     const struct {
         const char *script;
         std::string output;
@@ -78,7 +73,7 @@ TEST(ScriptVars, IncrementsInMacros) {
          "undefine \\%b\ninct\ndefine \\%b 2*3\ninct\ndefine \\%b { 12 }\ninct\n",
          "17\n18\n24\n36\n"},
         {"define \\%b x\ndefine inct { increment \\%a \\%b, echo [\\%a] }\ninct\n",
-         "?Invalid:  increment \\%a \\%b\n" + stack("inct", 3) + "[]\n"},
+         "?Invalid:  increment \\%a \\%b\n" + s.macrostack("inct", 3) + "[]\n"},
         {"define inct { incr \\%a -3, echo \\%a, incr \\%a +4, echo \\%a, incr \\%a 1-2,"
          " echo \\%a, incr \\%a 99999999999, echo \\%a }\ninct\n",
          "-3\n1\n0\n2147483647\n"},
@@ -87,7 +82,7 @@ TEST(ScriptVars, IncrementsInMacros) {
         {"define inct { fail, incr \\%a, if success echo [\\%a] succeeded }\ninct\n",
          "[1] succeeded\n"},
         {"define inct { incr \\%a 1 2, echo [\\%a] }\ninct\n",
-         "?Not confirmed - 2\n" + stack("inct", 2) + "[]\n"},
+         "?Not confirmed - 2\n" + s.macrostack("inct", 2) + "[]\n"},
         {"define inct { incr \\%1, echo \\%1, incr \\%1 \\%2, echo \\%1 }\ninct 4 5\n",
          "5\n10\n"},
         {"define \\%a 2147483647\ndefine inct { incr \\%a, echo \\%a }\ninct\n",
@@ -105,8 +100,7 @@ TEST(ScriptVars, IncrementsInMacros) {
 // failures with what follows them.
 TEST(ScriptVars, ComputedAssignmentsInMacros) {
     ScriptRun s;
-    const std::string stack = "Command stack:\n  2. Macro : dtt\n  1. File  : " +
-                              s.dir.file("main.tv") + " (line 2)\n  0. Prompt: (top level)\n";
+    const std::string stack = s.macrostack("dtt", 2);
     const struct {
         const char *body;
         std::string output;
