@@ -45,6 +45,7 @@
 #include <iterator>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 const char *userv = "User Interface 8.0.261, 11 Sep 2002";   // SHOW VERSIONS
 
@@ -344,9 +345,13 @@ bool quickcommand(int mode) {
         quickifrun(q.cond);
     } else if (q.cx != XXLABEL) {
         const char name[4] = {q.word[0], q.word[1], q.word[2], '\0'};
-        const std::string def = q.def ? std::string(q.def, static_cast<size_t>(q.deflen)) : "";
-        int x = q.cx == XXDEFINE ? definition(XXDEFINE, name, 1, def, true, true)
-                                 : incrby(name, q.amount, q.cx == XXINCREMENT);
+        int x;
+        if (q.cx == XXDEFINE) {
+            std::string def(q.def, static_cast<size_t>(q.deflen));
+            x = definition(XXDEFINE, name, 1, std::move(def), true, true);
+        } else {
+            x = incrby(name, q.amount, q.cx == XXINCREMENT);
+        }
         // As the loop ends a parsed command.
         if (fnerror && !fnsuccess) success = 0;
         if (!intr_pending() && x == -9) {
