@@ -15,17 +15,22 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "core/timers.h"
 #include "core/placeholders.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/cmdfiles.h"
+#include "interp/conditions.h"
 #include "interp/evaluate.h"
+#include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
+#include "interp/loops.h"
 #include "interp/macros.h"
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "interp/variables.h"
+#include "interp/varcmds.h"
 #include "protocol/packet.h"
 #include "protocol/placeholders.h"
 #include "protocol/sinit.h"
@@ -33,11 +38,14 @@
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 const char *userv = "User Interface 8.0.261, 11 Sep 2002";   // SHOW VERSIONS
 
@@ -106,19 +114,261 @@ std::string withoutlastword(const char *s) {
     return t;
 }
 
+// A command failed with its message printed.
+void failedcommand() {
+    success = 0;
+    if (!pflag && tlevel < 0) fatal("Tolvex command error in background execution");
+}
+
+// What every command starts from, before its keyword is parsed.
+void freshcommand() {
+    recursive = 0;
+    xfiletype = -1;
+    addlist = 0;
+    on_recall = 1;
+    cmres();
+    havetoken = 0;
+    bye_active = 0;
+    repars = 0;
+}
+
+// Records command code x as the one running: the IF/ELSE bookkeeping and the last command
+// of the macro level.
+void notecommand(int x) {
+    topcmd = x;
+    if (maclvl >= 0 && maclvl < 128) lastcmd[maclvl] = x;
+    if (ifcmd[cmdlvl]) {
+        ifcmd[cmdlvl]++;
+        if (ifcmd[cmdlvl] > 2 && x != XXELSE && x != XXCOMMENT) ifcmd[cmdlvl] = 0;
+    }
+}
+
+// The characters of a label word that the lexer and the evaluator leave as they are.
+constexpr struct wordset {
+    bool v[256];
+    constexpr wordset() : v() {
+        for (int c = '!'; c <= '~'; c++) v[c] = true;
+        for (unsigned char c : {'\\', '?', '{', '}', '(', ')', '"', ';', '#', ',', '-', '[', ']',
+                                '%', '&', '$', '@', '='})
+            v[c] = false;
+    }
+} plainchar;
+
+const char *skipblank(const char *s) {
+    while (*s == ' ' || *s == '\t') s++;
+    return s;
+}
+
+// The word at s when it is plain and all that is left of the command (blanks after it
+// allowed): its length, or -1.
+int lastplainword(const char *s) {
+    const char *w = s;
+    while (plainchar.v[static_cast<unsigned char>(*s)]) s++;
+    const int n = static_cast<int>(s - w);
+    if (n > 48) return -1;
+    s = skipblank(s);
+    return *s == '\r' && !s[1] ? n : -1;
+}
+
+bool atend(const char *s) { return *s == '\r' && !s[1]; }
+
+// The command code of the words the shortcuts know, as the command table gives it (an
+// abbreviation may stop being unique when a command is added): asked once.
+int wordcode(const char *word, size_t n) {
+    static struct known {
+        const char *word;
+        size_t len;
+        int code;
+    } codes[] = {{"decr", 4, -1}, {"decrement", 9, -1}, {"goto", 4, -1},
+                 {"if", 2, -1},   {"incr", 4, -1},      {"increment", 9, -1}};
+    static bool asked = false;
+    if (!asked) {
+        for (known &k : codes) {
+            int at = 0;
+            k.code = lookup(cmdtab, k.word, ncmd, &at);
+        }
+        asked = true;
+    }
+    for (const known &k : codes)
+        if (k.len == n && (word[0] | 0x20) == k.word[0] && !strncasecmp(word, k.word, n))
+            return k.code;
+    return -1;
+}
+
+// A command the loop can run without parsing: its code and what it names.
+struct quickcmd {
+    int cx = -1;
+    const char *word = nullptr;   // the label of a label or GOTO, the variable of INCREMENT
+    int len = 0;
+    int amount = 1;
+    quickif cond{};               // IF's condition and object
+    const char *def = nullptr;    // the expression of "." with "::="
+    int deflen = 0;
+};
+
+// The text of a \%c variable when evaluating it can do nothing but give that text: a
+// short number.
+bool plainnumber(unsigned char c) {
+    const char *v = c <= 127 ? pctvalue(c) : nullptr;
+    if (!v || !*v) return false;
+    for (const char *p = v; *p; p++)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
+            return false;
+    return std::strlen(v) <= 32;
+}
+
+// The expression of ".\%c ::= expression" when the definition field reads it as it
+// stands: operators, digits, letters and blanks, and \%c references; its length with
+// trailing blanks dropped, or -1.
+int plainexpression(const char *s) {
+    const char *e = s;
+    for (; *e && *e != '\r'; e++) {
+        const unsigned char c = static_cast<unsigned char>(*e);
+        if (c == '\\') {
+            if (e[1] != '%' || !std::isalnum(static_cast<unsigned char>(e[2]))) return -1;
+            e += 2;
+        } else if (!std::isalnum(c) && !std::strchr(" \t+-*/%&|^!<>@~.", c)) {
+            return -1;
+        }
+        if (e - s > 200) return -1;
+    }
+    if (!atend(e)) return -1;
+    while (e > s && (e[-1] == ' ' || e[-1] == '\t')) e--;
+    // A line that ends in "-" goes on as a continuation where lines are read.
+    if (e == s || e[-1] == '-') return -1;
+    return static_cast<int>(e - s);
+}
+
+// The amount of INCREMENT or DECREMENT as the number field reads it, when it needs no
+// more than a numeral or the plain text of a \%c variable; false otherwise.
+bool quickamount(const char *field, int len, int &amount) {
+    std::string t(field, static_cast<size_t>(len));
+    if (len == 3 && t[0] == '\\' && t[1] == '%' && std::isalnum(static_cast<unsigned char>(t[2]))) {
+        const char *v = pctvalue(static_cast<unsigned char>(t[2]));
+        if (!v || !*v) v = "1";   // the field's default
+        if (std::strchr(v, '\\') || !chknum(v)) return false;
+        amount = vxclampatoi(v);
+        return true;
+    }
+    if (t.find_first_not_of("0123456789+-") != std::string::npos || !chknum(t.c_str()))
+        return false;
+    amount = vxclampatoi(t.c_str());
+    return true;
+}
+
+// The macro commands that loops run on every pass, when they hold nothing to evaluate
+// but \%c variables: a label (":" and one plain word, or ":" alone), GOTO with one plain
+// word, INCREMENT or DECREMENT of a \%c variable by a numeral or a \%c variable, IF
+// with one comparison (interp/conditions.h, quickif), and ".\%c ::= expression" while
+// \%c holds a plain number (its first word is evaluated as a keyword first).
+// For these the parse gives what the fields below give, and none of these commands
+// passes a gate of docmd outside the service daemon.
+quickcmd quickshape(const char *s) {
+    quickcmd q;
+    s = skipblank(s);
+    if (s[0] == '.' && s[1] == '\\' && s[2] == '%' &&
+        std::isalnum(static_cast<unsigned char>(s[3])) && (s[4] == ' ' || s[4] == '\t')) {
+        // The first word is evaluated as a keyword before it is known for the "." form.
+        if (!plainnumber(static_cast<unsigned char>(s[3]))) return q;
+        q.word = s + 1;
+        q.len = 3;
+        const char *op = skipblank(s + 4);
+        if (std::strncmp(op, "::=", 3) != 0 || (op[3] != ' ' && op[3] != '\t')) return q;
+        q.def = skipblank(op + 3);
+        q.deflen = plainexpression(q.def);
+        if (q.deflen > 0) q.cx = XXDEFINE;
+        return q;
+    }
+    if (*s == ':') {
+        q.word = skipblank(s + 1);
+        q.len = lastplainword(q.word);
+        if (q.len >= 0) q.cx = XXLABEL;
+        return q;
+    }
+    size_t n = 0;
+    while (std::isalpha(static_cast<unsigned char>(s[n]))) n++;
+    if (s[n] != ' ' && s[n] != '\t') return q;
+    const int cx = wordcode(s, n);
+    s = skipblank(s + n);
+    if (cx == XXGOTO) {
+        q.word = s;
+        q.len = lastplainword(s);
+        if (q.len > 0) q.cx = cx;
+        return q;
+    }
+    if (cx == XXIF) {
+        if (quickifshape(s, q.cond) == 0) q.cx = cx;
+        return q;
+    }
+    if (cx != XXINCREMENT && cx != XXDECREMENT) return q;
+    if (s[0] != '\\' || s[1] != '%' || !std::isalnum(static_cast<unsigned char>(s[2])) ||
+        (s[3] != ' ' && s[3] != '\t' && s[3] != '\r'))
+        return q;
+    q.word = s;
+    q.len = 3;
+    s = skipblank(s + 3);
+    if (!atend(s)) {
+        const char *amount = s;
+        if (s[0] == '\\' && s[1] == '%' && std::isalnum(static_cast<unsigned char>(s[2]))) s += 3;
+        else
+            while ((*s >= '0' && *s <= '9') || *s == '-' || *s == '+') s++;
+        const int len = static_cast<int>(s - amount);
+        s = skipblank(s);
+        if (len == 0 || !atend(s) || !quickamount(amount, len, q.amount)) return q;
+    }
+    q.cx = cx;
+    return q;
+}
+
+// Runs the command in the buffer without the parser when quickshape knows it and nothing
+// watches the parse: no debug log, no recording of macro commands, not in the service
+// daemon (whose permissions docmd applies), not when commands are read as comments.  It
+// does what the parse and docmd would: the state each command starts from, the code
+// recorded and counted, then the command's own work.  False when the parser must run it.
+bool quickcommand(int mode) {
+    if (mode == 2 || deblog || force_add || inserver) return false;
+    const quickcmd q = quickshape(cmdbuf);
+    if (q.cx < 0) return false;
+    freshcommand();
+    if (q.cx == XXLABEL || q.cx == XXDEFINE) havetoken = 1;   // read as a token, ":" or "."
+    notecommand(q.cx);
+    rtimer();
+    fnsuccess = 1;
+    doconx = 0;
+    if (cmdstats[0] == -1) std::memset(cmdstats, 0, sizeof cmdstats);
+    cmdstats[q.cx]++;
+    if (q.cx == XXGOTO) {
+        std::memcpy(lblbuf, q.word, static_cast<size_t>(q.len));
+        lblbuf[q.len] = '\0';
+        dogoto(lblbuf, XXGOTO);
+    } else if (q.cx == XXIF) {
+        quickifrun(q.cond);
+    } else if (q.cx != XXLABEL) {
+        const char name[4] = {q.word[0], q.word[1], q.word[2], '\0'};
+        int x;
+        if (q.cx == XXDEFINE) {
+            std::string def(q.def, static_cast<size_t>(q.deflen));
+            x = definition(XXDEFINE, name, 1, std::move(def), true, true);
+        } else {
+            x = incrby(name, q.amount, q.cx == XXINCREMENT);
+        }
+        // As the loop ends a parsed command.
+        if (fnerror && !fnsuccess) success = 0;
+        if (!intr_pending() && x == -9) {
+            failedcommand();
+            showstackafter();
+            cmini(vxxech);
+        }
+    }
+    return true;
+}
+
 // Parses the keyword of the command in the buffer and runs it; returns docmd's result.
 // At the prompt a failed command may be offered again for editing (SET COMMAND RETRY).
 int runcommand(int mode) {
     int x;
     for (;;) {
-        recursive = 0;
-        xfiletype = -1;
-        addlist = 0;
-        on_recall = 1;
-        cmres();
-        havetoken = 0;
-        bye_active = 0;
-        repars = 0;
+        freshcommand();
         x = cmkey2(cmdtab, ncmd, "Command", "", toktab, xxstring, 1);
         if (x == -5) {
             int c = chktok(toktab);
@@ -135,12 +385,7 @@ int runcommand(int mode) {
             }
         }
         if (x >= 0) {
-            topcmd = x;
-            if (maclvl >= 0 && maclvl < 128) lastcmd[maclvl] = x;
-            if (ifcmd[cmdlvl]) {
-                ifcmd[cmdlvl]++;
-                if (ifcmd[cmdlvl] > 2 && x != XXELSE && x != XXCOMMENT) ifcmd[cmdlvl] = 0;
-            }
+            notecommand(x);
             if (mode == 2) x = XXCOMMENT;
         }
         fnsuccess = 1;
@@ -152,8 +397,7 @@ int runcommand(int mode) {
             x = -9;
         }
         if (x == -9) {
-            success = 0;
-            if (!pflag && tlevel < 0) fatal("Tolvex command error in background execution");
+            failedcommand();
             if (cmdsrc() == 0 && cm_retry && pflag) {
                 std::string rest = withoutlastword(cmdbuf);
                 if (!rest.empty()) {
@@ -599,6 +843,7 @@ int parser(int mode) {
         }
         if (mode == 1 && cmdlvl < inlevel) return sstate;
 
+        bool label = false;   // the command was read from a macro's text
         switch (cmdstk[cmdlvl].source) {
         case SRC_MACRO: {
             maclvl = cmdstk[cmdlvl].level;
@@ -613,6 +858,7 @@ int parser(int mode) {
                 continue;
             }
             cmres();
+            label = true;
             break;
         }
         case SRC_TAKE: {
@@ -644,7 +890,7 @@ int parser(int mode) {
         // What a transfer command's switches changed holds for that command alone, also
         // when it failed without handing anything to the engine.
         ftreset();
-        runcommand(mode);
+        if (!label || !quickcommand(mode)) runcommand(mode);
         if (intr_pending()) return 0;
         if (mode == 1 && cmdlvl < inlevel) return sstate;
     }

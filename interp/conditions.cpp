@@ -34,12 +34,14 @@
 #include "security/placeholders.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -555,8 +557,13 @@ int boolexp(int cx) {
         }
         if (depth == 0) break;
     }
-    const char *v = evalx(bv.c_str());
     dodebug(DEB_TEXT, "boolexp", bv.c_str(), ifargs);
+    if (bv.size() == 1 && (bv[0] == '0' || bv[0] == '1')) {
+        // One condition is its own truth value: nothing to evaluate, as evalx would leave it.
+        xerror = divbyzero = 0;
+        return bv[0] == '1';
+    }
+    const char *v = evalx(bv.c_str());
     if (!v || !*v) return -2;
     return std::atoi(v) != 0;
 }
@@ -595,6 +602,28 @@ std::string restofline() {
 }
 
 bool atprompt() { return xcmdsrc == SRC_PROMPT; }
+
+// The ignored object command of a false IF is plain words that a macro put into the
+// buffer whole: reading it as text could neither fail nor show, so it is left unread.
+// Anything the lexer treats apart (quoting, grouping, comments, help, continuation), a
+// word pushed back or a long text is read as before.  plaintext: the text from s to the
+// command's end is such words.
+bool plaintext(const char *s) {
+    static constexpr struct charset {
+        bool v[256];
+        constexpr charset() : v() {
+            v[static_cast<unsigned char>(' ')] = v[static_cast<unsigned char>('\t')] = true;
+            for (int c = '!'; c <= '~'; c++) v[c] = true;
+            for (unsigned char c : {'\\', '?', '{', '}', '(', ')', '"', ';', '#', ',', '-'})
+                v[c] = false;
+        }
+    } plain;
+    for (int n = 0; plain.v[static_cast<unsigned char>(*s)]; s++)
+        if (++n > 200) return false;
+    return *s == '\r' && !s[1];
+}
+
+bool plainobject() { return xcmdsrc == SRC_MACRO && !ungw && np && plaintext(np); }
 
 // At the prompt the object command is typed afresh: a new line and the prompt, then the
 // object command put into the buffer as if typed (or, when there is none, read from the
@@ -752,6 +781,127 @@ int dowhile(const char *from) {
 
 }  // namespace
 
+namespace {
+
+// A quantity field of the quick IF: a numeral, or a \%c variable whose text is one.  What
+// getquantity would give it; false when it must be read and evaluated instead.
+bool quickquantity(std::string_view f, long *v) {
+    if (f.size() == 3 && f[0] == '\\' && f[1] == '%') {
+        const unsigned char c = static_cast<unsigned char>(f[2]);
+        const char *d = c <= 127 && c != '*' ? pctvalue(c) : nullptr;
+        if (!d) return false;
+        // Evaluated, a text without a backslash is itself; braces would be stripped.
+        for (const char *p = d; *p; p++)
+            if (*p == '\\' || *p == '{' || *p == '}' || p - d > 64) return false;
+        if (!chknum(d)) return false;
+        *v = vxclampatoi(d);
+        return true;
+    }
+    // A numeral as typed: a sign, then digits only (what chknum accepts without blanks).
+    size_t i = !f.empty() && (f[0] == '+' || f[0] == '-') ? 1 : 0;
+    if (i == f.size()) return false;
+    long long n = 0;
+    for (size_t k = i; k < f.size(); k++) {
+        if (f[k] < '0' || f[k] > '9') return false;
+        if (n <= INT_MAX) n = n * 10 + (f[k] - '0');
+    }
+    if (f[0] == '-') n = -n;
+    *v = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
+    return true;
+}
+
+// The code iftab gives a word of the quick IF's vocabulary, asked once per word.
+int ifword(std::string_view w) {
+    static struct known {
+        std::string_view word;
+        int code;
+    } codes[] = {{"(", -1}, {")", -1},  {"!", -1},  {"not", -1}, {"<", -1}, {"<=", -1},
+                 {"=", -1}, {"==", -1}, {">", -1},  {">=", -1},  {"!=", -1}};
+    static bool asked = false;
+    if (!asked) {
+        for (known &k : codes) {
+            int at = 0;
+            k.code = lookup(iftab, std::string(k.word).c_str(), nif, &at);
+        }
+        asked = true;
+    }
+    for (const known &k : codes)
+        if (k.word.size() == w.size() && k.word[0] == (w[0] | (k.word[0] == 'n' ? 0x20 : 0)) &&
+            !strncasecmp(w.data(), k.word.data(), w.size()))
+            return k.code;
+    return -1;
+}
+
+}  // namespace
+
+int quickifshape(const char *s, quickif &q) {
+    auto field = [&]() {
+        while (*s == ' ' || *s == '\t') s++;
+        const char *w = s;
+        while (*s && *s != ' ' && *s != '\t' && *s != '\r') s++;
+        return std::string_view(w, static_cast<size_t>(s - w));
+    };
+    int code = ifword(field());
+    const bool group = code == XXIFLP;
+    q.items = 0;
+    q.nots = 0;
+    if (group) {
+        q.items++;
+        code = ifword(field());
+    }
+    if (code == XXIFNO) {
+        q.nots = 1;
+        q.items++;
+        code = ifword(field());
+    }
+    if (code != XXIFAE && code != XXIFNEQ && code != XXIFLT && code != XXIFLE &&
+        code != XXIFGT && code != XXIFGE)
+        return -1;
+    q.items++;
+    q.ifc = code;
+    long a = 0, b = 0;
+    if (!quickquantity(field(), &a) || !quickquantity(field(), &b)) return -1;
+    if (group) {
+        if (ifword(field()) != XXIFRP) return -1;
+        q.items++;
+        q.ifc = XXIFRP;
+    }
+    while (*s == ' ' || *s == '\t') s++;
+    if (*s == '\r' || !plaintext(s)) return -1;
+    int v = 0;
+    switch (code) {
+    case XXIFAE: v = a == b; break;
+    case XXIFNEQ: v = a != b; break;
+    case XXIFLT: v = a < b; break;
+    case XXIFLE: v = a <= b; break;
+    case XXIFGT: v = a > b; break;
+    default: v = a >= b;
+    }
+    q.value = q.nots ? !v : v;
+    q.object = s;
+    return 0;
+}
+
+void quickifrun(const quickif &q) {
+    // What reading the list leaves: the last item, the counts, the evaluator's flags.
+    ifc = q.ifc;
+    ifargs = q.items;
+    notcount = q.nots;
+    ispattern = 0;
+    xerror = divbyzero = 0;
+    iftest[cmdlvl] = q.value;
+    if (!q.value) {
+        ifcmd[cmdlvl] = 2;
+        return;
+    }
+    ifcmd[cmdlvl] = 1;
+    std::string object = q.object;
+    while (!object.empty() && (object.back() == '\r' || object.back() == ' ' ||
+                               object.back() == '\t'))
+        object.pop_back();
+    pushcmd((object + "\r").c_str());
+}
+
 int doif(int cx) {
     const char *from = cx == XXWHILE ? afterword() : nullptr;
     int x = boolexp(cx);
@@ -768,6 +918,7 @@ int doif(int cx) {
     if (!x) {
         // The ignored object command is used up here: an ELSE may come next and only next.
         ifcmd[cmdlvl] = 2;
+        if (plainobject()) return 0;
         char *s = nullptr;
         int y = cmtxt("command to be ignored", "", &s, nullptr);
         return y < 0 && y != -3 ? y : 0;

@@ -13,6 +13,21 @@ extern const int nif;
 int boolexp(int cx);
 int doif(int cx);            // IF, XIF, WHILE, ASSERT
 int doelse();
+
+// IF with one comparison of two quantities that are numerals or plain \%c variables,
+// perhaps negated and in parentheses, and a plain object command, as a macro gives it:
+// what the command loop needs to run it without the parser.
+struct quickif {
+    int value;            // the condition's truth
+    int ifc, items, nots; // the last item, the items and negations read
+    const char *object;   // the object command, to the end of the buffer
+};
+// s is the text after the command word.  0 when the IF has that shape (q filled, nothing
+// changed), -1 when it must be parsed.
+int quickifshape(const char *s, quickif &q);
+// Runs the IF quickifshape accepted, after the command's bookkeeping: the IF state, and
+// the object command pushed when the condition holds.
+void quickifrun(const quickif &q);
 // 1 when the text holds a reference to something that can have a value: "\\\\", \%x,
 // \&x[...], \$(...), \m(...), \v(...) or \fname(...); else 0.
 int chkvar(const char *text);

@@ -196,11 +196,6 @@ bool callfunction(zzout &o, const char **s, char *namebuf, callbuf &cb) {
     return o.puts(result);
 }
 
-// The value of \%c (c the character after the percent sign); NULL when never set.
-const char *pctvalue(unsigned char c) {
-    if (c >= '0' && c <= '9') return maclvl >= 0 ? m_arg[maclvl][c - '0'] : g_var[c];
-    return g_var[lower(c)];
-}
 
 // \&x[n]: the element, evaluated again; *s moves past the bracket that closes the first
 // "[".  false when the reference is rejected or the nested evaluation fails.
@@ -222,6 +217,11 @@ bool arrayelement(zzout &o, const char **s) {
 }
 
 }  // namespace
+
+const char *pctvalue(unsigned char c) {
+    if (c >= '0' && c <= '9') return maclvl >= 0 ? m_arg[maclvl][c - '0'] : g_var[c];
+    return g_var[lower(c)];
+}
 
 int zzstring(const char *src, char **out, int *room) {
     if (!out || !*out) return -1;

@@ -25,6 +25,10 @@ extern preprocessor_fn xxstring;
 // or *out returns -1 (a NUL is stored at a non-NULL *out).
 int zzstring(const char *src, char **out, int *room);
 
+// The text of \%c (c the character after the percent sign, at most 127), before the
+// evaluation its reference gives it; NULL when never set.
+const char *pctvalue(unsigned char c);
+
 // Room of `size` bytes for one evaluation's result.  The commands of a loop evaluate on
 // every pass, so the room is kept from one to the next; an evaluation that starts while the
 // kept room is taken (a function that runs commands) gets room of its own.  An interrupt

@@ -37,9 +37,29 @@ void report(const char *fmt, const char *arg = nullptr) {
     xerror = 1;
 }
 
-bool wordchar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr(".:[]_{}", c);
-}
+// Character classes of the tokenizer, one table lookup per character.
+enum : unsigned char { C_WORD = 1, C_OP = 2, C_BLANK = 4, C_UNARY = 8, C_MUL = 16, C_ADD = 32 };
+constexpr struct charclass {
+    unsigned char v[256];
+    constexpr void mark(const char *set, unsigned char bit) {
+        for (; *set; set++) v[static_cast<unsigned char>(*set)] |= bit;
+    }
+    constexpr charclass() : v() {
+        for (int c = '0'; c <= '9'; c++) v[c] |= C_WORD;
+        for (int c = 'a'; c <= 'z'; c++) v[c] |= C_WORD;
+        for (int c = 'A'; c <= 'Z'; c++) v[c] |= C_WORD;
+        mark(".:[]_{}", C_WORD);
+        mark("!#$%&()*+-/<>@^|~", C_OP);
+        mark(" \t\v\f\r", C_BLANK);   // a line end ends the text
+        mark("!-~+", C_UNARY);
+        mark("*/%&", C_MUL);
+        mark("+-|#@<>", C_ADD);
+    }
+} cls;
+
+bool is(char c, unsigned char bit) { return cls.v[static_cast<unsigned char>(c)] & bit; }
+bool wordchar(char c) { return is(c, C_WORD); }
+bool optoken(unsigned char bit) { return tok == TOK_OP && is(tokop, bit); }
 
 // The integer part of a decimal numeral (digits, optional fraction), clamped.
 int intpart(const std::string &w) {
@@ -53,12 +73,12 @@ int intpart(const std::string &w) {
 }
 
 void next() {
-    while (*cp && *cp != '\n' && std::isspace(static_cast<unsigned char>(*cp))) cp++;
+    while (is(*cp, C_BLANK)) cp++;
     if (!*cp || *cp == '\n') {
         tok = TOK_END;
         return;
     }
-    if (std::strchr("!#$%&()*+-/<>@^|~", *cp)) {
+    if (is(*cp, C_OP)) {
         tok = TOK_OP;
         tokop = *cp++;
         return;
@@ -66,11 +86,22 @@ void next() {
     tok = TOK_NUM;
     tokval = 0;
     const char *start = cp;
-    while (*cp && wordchar(*cp)) cp++;
+    while (wordchar(*cp)) cp++;
     if (cp == start) {   // a character that is neither: unexpected where an operand goes
         tok = TOK_OP;
         tokop = *cp++;
         return;
+    }
+    if (!xerror && cp - start <= 9) {
+        // A numeral of digits alone, the common operand, is its own value.
+        int v = 0;
+        const char *d = start;
+        for (; d < cp && *d >= '0' && *d <= '9'; d++) v = v * 10 + (*d - '0');
+        if (d == cp) {
+            tokval = v;
+            floatval = v;   // as the check of any other numeral leaves it
+            return;
+        }
     }
     std::string w(start, cp);
     if (w.size() >= 80) {
@@ -130,7 +161,7 @@ int postfix() {
 }
 
 int unary() {
-    if (tok == TOK_OP && std::strchr("!-~+", tokop)) {
+    if (optoken(C_UNARY)) {
         char op = tokop;
         next();
         int v = postfix();
@@ -161,7 +192,7 @@ int factor() {
 
 int term() {
     int v = factor();
-    while (tok == TOK_OP && std::strchr("*/%&", tokop)) {
+    while (optoken(C_MUL)) {
         char op = tokop;
         next();
         int w = factor();
@@ -205,7 +236,7 @@ int gcd(int a, int b) {
 
 int expression() {
     int v = term();
-    while (tok == TOK_OP && std::strchr("+-|#@<>", tokop)) {
+    while (optoken(C_ADD)) {
         char op = tokop;
         next();
         int w = term();

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 const keyword_entry asgtab[] = {{"::=", 2, 0}, {":=", 1, 0}, {"=", 0, 0}};
@@ -160,6 +161,11 @@ int dodef(int cx) {
         vxxprintf("?Argument vector array is read-only\n");
         return -9;
     }
+    return definition(cx, name, kind, std::move(def), assign, compute);
+}
+
+int definition(int cx, const std::string &name, int kind, std::string def, bool assign,
+               bool compute) {
     if (kind != 2) {
         if (brstripped(def).size() != def.size()) def = def.substr(1, def.size() - 2);
     }
@@ -192,9 +198,12 @@ int doincr(int cx) {
     int amount = 1;
     if ((x = cmnum("by amount", "1", 10, &amount, xxstring)) < 0) return x;
     if ((x = cmcfm()) < 0) return x;
-    const bool up = cx == XXINCREMENT || cx == XXUINCREMENT;
-    if (incvar(name.c_str(), amount, up) < 0) {
-        vxxprintf("?Variable %s not defined or not numeric\n", name.c_str());
+    return incrby(name.c_str(), amount, cx == XXINCREMENT || cx == XXUINCREMENT);
+}
+
+int incrby(const char *name, int amount, bool up) {
+    if (incvar(name, amount, up) < 0) {
+        vxxprintf("?Variable %s not defined or not numeric\n", name);
         success = 0;
         return 0;
     }

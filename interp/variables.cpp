@@ -333,18 +333,32 @@ int parsevar(const char *s, int *c, int *i) {
 
 int varval(const char *s, int *v) {
     if (!s || !*s) return -1;
-    std::string ref = (*s == '\\') ? std::string(s) : "\\m(" + std::string(s) + ")";
     char buf[32];
-    char *p = buf;
-    int room = sizeof buf - 1;
-    if (zzstring(ref.c_str(), &p, &room) < 0) return -1;
+    const char *text = nullptr;
+    const unsigned char c = static_cast<unsigned char>(s[1] == '%' ? s[2] : 0);
+    if (s[0] == '\\' && c && c <= 127 && c != '*' && !s[3]) {
+        // \%c holding text without a backslash evaluates to that text: read it in place.
+        const char *d = pctvalue(c);
+        if (!d) d = "";
+        if (std::strlen(d) < sizeof buf - 1 && !std::strchr(d, '\\')) {
+            ispattern = 0;
+            text = d;
+        }
+    }
+    if (!text) {
+        std::string ref = (*s == '\\') ? std::string(s) : "\\m(" + std::string(s) + ")";
+        char *p = buf;
+        int room = sizeof buf - 1;
+        if (zzstring(ref.c_str(), &p, &room) < 0) return -1;
+        text = buf;
+    }
     long n = 0;
-    if (!*buf) {
+    if (!*text) {
         *v = 0;
         return 0;
     }
-    if (!intvalue(buf, &n)) {
-        std::string t = buf;
+    if (!intvalue(text, &n)) {
+        std::string t = text;
         const char *e = evala(t.c_str());
         if (!intvalue(e, &n)) return -1;
     }

@@ -156,6 +156,85 @@ TEST(ScriptIf, ElseXifAndAssert) {
                             "evaluated when run: 1\n FAILURE\n SUCCESS\n FAILURE\n");
 }
 
+// A false IF in a macro leaves a plain object command unread; each shape beside one that
+// is read, and what may follow.
+TEST(ScriptIf, IgnoredObjectsInMacros) {
+    ScriptRun s;
+    const std::string words = [] {
+        std::string w;
+        for (int i = 0; i < 60; i++) w += "word ";
+        return w;
+    }();
+    const struct {
+        const char *name;
+        std::string body;
+        std::string output;
+    } cases[] = {
+        {"ELSE next", "if false echo no, else echo else ran", "else ran\n"},
+        {"ELSE not next", "if false echo no, echo between, else echo no",
+         "between\n?ELSE doesn't follow IF\n?Invalid:  else echo no \n" + s.macrostack("ift", 3)},
+        {"an object to evaluate is not run",
+         "if false echo \\fexecute(side), else echo else after evaluated",
+         "else after evaluated\n"},
+        {"no object", "if false, echo after empty", "after empty\n"},
+        {"a long object", "if false echo " + words + ", else echo else after long",
+         "else after long\n"},
+        {"inside a true IF's object", "if true if false echo no, else echo inner else",
+         "inner else\n"},
+        {"a GOTO not taken", "if < 3 2 goto x, echo not jumped, :x, echo at x",
+         "not jumped\nat x\n"},
+        {"success stays", "fail, if false echo a, if fail echo still failed", "still failed\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run("define side echo side ran\ndefine ift { " + c.body + " }\nift\n");
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.output, c.output) << c.name;
+    }
+}
+
+// An IF in a macro comparing numerals or plain \%c variables runs without being parsed;
+// each shape beside one that is parsed, and what its object and an ELSE then do.
+TEST(ScriptIf, ComparisonsInMacros) {
+    ScriptRun s;
+    const std::string stack = s.macrostack("ift", 2);
+    const struct {
+        const char *body;
+        std::string output;
+    } cases[] = {
+        {"define \\%a 3, if < \\%a 4 echo lt, if <= \\%a 3 echo le, if = \\%a 3 echo eq,"
+         " if == 3 \\%a echo eqeq, if > \\%a 2 echo gt, if >= \\%a 4 echo ge,"
+         " if != \\%a 3 echo ne, echo end",
+         "lt\nle\neq\neqeq\ngt\nend\n"},
+        {"define \\%a 3, if not < 1 2 echo no, if ! > 1 2 echo bang,"
+         " if ( not < \\%a 2 ) echo group not, if ( = 1 1 ) echo group, if ( = 1 2 ) echo no,"
+         " echo end",
+         "bang\ngroup not\ngroup\nend\n"},
+        {"define \\%b {5}, if = \\%b 5 echo braces stripped, define \\%b { 7},"
+         " if = \\%b 7 echo blank seven, echo end",
+         "braces stripped\nblank seven\nend\n"},
+        {"define \\%b 5, define \\%c \\\\%b, if = \\%c 5 echo reference, echo end",
+         "?Invalid:  if = \\%c 5 echo reference\n" + stack + "end\n"},
+        {"undefine \\%b, if = \\%b 5 echo x, echo after empty",
+         "?Invalid:  if = \\%b 5 echo x\n" + stack + "after empty\n"},
+        {"define \\%b abc, if = \\%b 0 echo abc zero, echo end",
+         "?Invalid:  if = \\%b 0 echo abc zero\n" + stack + "end\n"},
+        {"if = -3 -3 echo minus, if = +4 4 echo plus, if = 1-2 -1 echo diff,"
+         " if > 99999999999 2147483646 echo clamped, echo end",
+         "minus\nplus\ndiff\nclamped\nend\n"},
+        {"if = 1 1 echo a, else echo b, if = 1 2 echo c, else echo d, echo end", "a\nd\nend\n"},
+        {"if = 1 1 echo trailing   , IF\t<\t1\t2\techo tabs, if < 1 2, echo end",
+         "trailing\ntabs\nend\n"},
+        {"if = 1 1 if = 2 2 echo nested, if = 1 1 if = 2 3 echo no, else echo inner else",
+         "nested\ninner else\n"},
+        {"if > \\%9 0 echo nine, echo end", "?Invalid:  if > \\%9 0 echo nine\n" + stack + "end\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(std::string("define ift { ") + c.body + " }\nift\n");
+        EXPECT_EQ(r.status, 0) << c.body;
+        EXPECT_EQ(r.output, c.output) << c.body;
+    }
+}
+
 TEST(ScriptIf, WhileLoops) {
     ScriptRun s;
     auto r = s.run("define \\%i 0\n"

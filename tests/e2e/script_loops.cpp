@@ -166,6 +166,65 @@ TEST(ScriptLoops, GotoFindsTheLabelOfTheTextRunningNow) {
     EXPECT_EQ(r.output, "one\ntwo\nthree\np1\nq1\np2\nq2\nq3\nq4\nk=3\nredefined\n");
 }
 
+// A plain label and GOTO with a plain label run without being parsed; the cases where
+// what they do shows, beside shapes that are parsed as any command.
+TEST(ScriptLoops, PlainLabelsAndJumps) {
+    ScriptRun s;
+    const struct {
+        const char *name;
+        std::string script;
+        std::string output;
+    } cases[] = {
+        {"an ELSE after a label follows no IF",
+         "define lbt { if = 1 2 echo no, :x, else echo else }\nlbt\n",
+         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + s.macrostack("lbt", 2)},
+        {"an ELSE after two labels follows no IF",
+         "define lbt { if = 1 2 echo no, :x, :y, else echo else }\nlbt\n",
+         "?ELSE doesn't follow IF\n?Invalid:  else echo else \n" + s.macrostack("lbt", 2)},
+        {"a label leaves the last command's failure",
+         "define lbt { fail, :x, if fail echo still failed }\nlbt\n", "still failed\n"},
+        {"a label last in a macro ends what an S-expression returns",
+         "define lbt { (setq a 3), :x }\nlbt\necho [\\v(return)]\n"
+         "define lbu { (setq a 3) }\nlbu\necho [\\v(return)]\n",
+         "[]\n[3]\n"},
+        {"a label with another word is not confirmed",
+         "define lbt { :a b, echo after }\nlbt\n",
+         "?Not confirmed - b\n" + s.macrostack("lbt", 2) + "after\n"},
+        {"an evaluated label runs its functions",
+         "define side echo side ran\ndefine lbt { :\\fexecute(side), echo after }\nlbt\n",
+         "side ran\nside ran\nafter\n"},
+        {"blanks after a label, a colon alone",
+         "define lbt { goto top, echo skipped, :top   , :, echo at top }\nlbt\n", "at top\n"},
+        {"CONTINUE past a label in a loop body",
+         "for \\%i 1 3 { if = \\%i 2 continue, :x, echo \\%i }\n", "1\n3\n"},
+        {"GOTO in capitals, blanks around its label",
+         "define lbt { GOTO   top   , echo skipped, :top, echo at top }\nlbt\n", "at top\n"},
+        {"GOTO with the colon given",
+         "define lbt { goto :top, echo skipped, :top, echo at }\nlbt\n", "at\n"},
+        {"GOTO succeeds after a failure",
+         "define lbt { fail, goto t, :t, if success echo jumped }\nlbt\n", "jumped\n"},
+        {"GOTO to a bad label goes on",
+         "define lbt { goto :.x, echo after }\nlbt\necho next\n",
+         "?Bad label syntax - ':.x'\nafter\nnext\n"},
+        {"GOTO to a label nowhere leaves every level",
+         "define lbt { goto nowhere, echo no }\nlbt\necho no\n", "?Label ':nowhere' not found\n"},
+        {"GOTO out of a loop", "define lbt { for \\%i 1 3 { if = \\%i 2 goto out, echo \\%i },"
+                               " :out, echo out \\%i }\nlbt\n", "1\nout 2\n"},
+        {"GOTO to the longest label kept whole",
+         "define lbt { goto " + std::string(48, 'a') + ", echo no, :" + std::string(48, 'a') +
+             ", echo at 48 }\nlbt\n",
+         "at 48\n"},
+        {"GOTO to a longer label looks for its first 49 characters",
+         "define lbt { goto " + std::string(60, 'b') + ", :" + std::string(60, 'b') + " }\nlbt\n",
+         "?Label ':" + std::string(49, 'b') + "' not found\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(c.script);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.output, c.output) << c.name;
+    }
+}
+
 TEST(ScriptLoops, GotoErrors) {
     ScriptRun s;
     // A label nowhere: every level is left, the rest of the file does not run.

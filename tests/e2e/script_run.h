@@ -23,6 +23,11 @@ struct ScriptRun {
         return message + "\nCommand stack:\n  1. File  : " + dir.file("main.tv") + " (line " +
                std::to_string(line) + ")\n  0. Prompt: (top level)\n";
     }
+    // The command stack shown after an error in `macro`, run by main.tv's command at `line`.
+    std::string macrostack(const std::string &macro, int line) const {
+        return "Command stack:\n  2. Macro : " + macro + "\n  1. File  : " + dir.file("main.tv") +
+               " (line " + std::to_string(line) + ")\n  0. Prompt: (top level)\n";
+    }
 };
 
 }  // namespace e2e

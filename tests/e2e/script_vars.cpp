@@ -58,6 +58,87 @@ TEST(ScriptVars, DefinitionsAndAssignments) {
     }
 }
 
+// INCREMENT and DECREMENT of a \%c variable in a macro run without being parsed when
+// their amount is a numeral or a plain variable; each shape beside one that is parsed.
+TEST(ScriptVars, IncrementsInMacros) {
+    ScriptRun s;
+    const struct {
+        const char *script;
+        std::string output;
+    } cases[] = {
+        {"define inct { incr \\%a, echo \\%a, incr \\%a 5, echo \\%a, decr \\%a 2, echo \\%a,"
+         " decrement \\%a, echo \\%a, INCR \\%A\t3, echo \\%a }\ninct\n",
+         "1\n6\n4\n3\n6\n"},
+        {"define \\%a 10\ndefine \\%b 7\ndefine inct { increment \\%a \\%b, echo \\%a }\ninct\n"
+         "undefine \\%b\ninct\ndefine \\%b 2*3\ninct\ndefine \\%b { 12 }\ninct\n",
+         "17\n18\n24\n36\n"},
+        {"define \\%b x\ndefine inct { increment \\%a \\%b, echo [\\%a] }\ninct\n",
+         "?Invalid:  increment \\%a \\%b\n" + s.macrostack("inct", 3) + "[]\n"},
+        {"define inct { incr \\%a -3, echo \\%a, incr \\%a +4, echo \\%a, incr \\%a 1-2,"
+         " echo \\%a, incr \\%a 99999999999, echo \\%a }\ninct\n",
+         "-3\n1\n0\n2147483647\n"},
+        {"define \\%w word\ndefine inct { fail, incr \\%w, if fail echo [\\%w] failed }\ninct\n",
+         "?Variable \\%w not defined or not numeric\n[word] failed\n"},
+        {"define inct { fail, incr \\%a, if success echo [\\%a] succeeded }\ninct\n",
+         "[1] succeeded\n"},
+        {"define inct { incr \\%a 1 2, echo [\\%a] }\ninct\n",
+         "?Not confirmed - 2\n" + s.macrostack("inct", 2) + "[]\n"},
+        {"define inct { incr \\%1, echo \\%1, incr \\%1 \\%2, echo \\%1 }\ninct 4 5\n",
+         "5\n10\n"},
+        {"define \\%a 2147483647\ndefine inct { incr \\%a, echo \\%a }\ninct\n",
+         "-2147483648\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(c.script);
+        EXPECT_EQ(r.status, 0) << c.script;
+        EXPECT_EQ(r.output, c.output) << c.script;
+    }
+}
+
+// ".\%c ::= expression" in a macro runs without being parsed while \%c holds a plain
+// number and the expression is plain; each shape beside one that is parsed, and the
+// failures with what follows them.
+TEST(ScriptVars, ComputedAssignmentsInMacros) {
+    ScriptRun s;
+    const std::string stack = s.macrostack("dtt", 2);
+    const struct {
+        const char *body;
+        std::string output;
+    } cases[] = {
+        {"define \\%a 1, .\\%a ::= \\%a + 1, echo [\\%a], .\\%a ::= 2*, if fail echo failed,"
+         " echo [\\%a]",
+         "[2]\n?Invalid expression - \"2*\"\n" + stack + "failed\n[2]\n"},
+        {"define \\%a 1, .\\%a ::= 1/0, echo [\\%a]",
+         "?Divide by zero\n?Invalid expression - \"1/0\"\n" + stack + "[1]\n"},
+        {"define \\%a 1, undefine \\%b, .\\%a ::= \\%b + 1, echo [\\%a]", "[1]\n"},
+        {"define \\%a abc, .\\%a ::= 7, echo [\\%a], undefine \\%a, .\\%a ::= 8, echo [\\%a]",
+         "[7]\n[8]\n"},
+        {"define \\%a 1, .\\%a ::= 5 -, echo [\\%a]",
+         "?Invalid expression - \"5 -\"\n" + stack + "[1]\n"},
+        {"define \\%a 1, .\\%a ::=   1  +  2  , echo [\\%a], .\\%A ::= 4, echo [\\%a]",
+         "[3]\n[4]\n"},
+        {"define \\%a 1, fail, .\\%a ::= 1, if success echo ok", "ok\n"},
+        {"define \\%a 1, .\\%a ::= 99999999999, echo [\\%a], .\\%a ::= 2147483647 + 1,"
+         " echo [\\%a]",
+         "[2147483647]\n[-2147483648]\n"},
+        {"define \\%a 1.5, .\\%a ::= \\%a * 2, echo [\\%a], .\\%a ::= \\%a ^ 2 - ~0 @ 6,"
+         " echo [\\%a]",
+         "[2]\n[1]\n"},
+        {"define \\%a 3, .\\%a ::= x + 1, echo [\\%a]",
+         "?Invalid expression - \"x + 1\"\n" + stack + "[3]\n"},
+        {"define \\%a 3, .\\%a ::= \\%a+\\%a, echo [\\%a], .\\%a ::= \\%a+\\%z, echo [\\%a]",
+         "[6]\n?Invalid expression - \"6+\"\n" + stack + "[6]\n"},
+        {"define \\%s 0, for \\%i 1 5 { .\\%s ::= \\%s + \\%i, if > \\%s 5 break },"
+         " echo [\\%s] [\\%i]",
+         "[6] [3]\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = s.run(std::string("define dtt { ") + c.body + " }\ndtt\n");
+        EXPECT_EQ(r.status, 0) << c.body;
+        EXPECT_EQ(r.output, c.output) << c.body;
+    }
+}
+
 TEST(ScriptVars, AFailedAssignmentKeepsTheOldValue) {
     ScriptRun s;
     auto r = s.run(".n ::= 6\n"

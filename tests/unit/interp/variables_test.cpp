@@ -170,4 +170,37 @@ TEST_F(Variables, NumericValuesAndIncrements) {
     EXPECT_EQ(value("\\%m"), "-2147483648");
 }
 
+// A \%c variable's number is read from its text in place when that text is plain; each
+// row beside the edge where the evaluator must read it instead.
+TEST_F(Variables, NumbersOfLetterVariables) {
+    const std::string zeros(28, '0');
+    addmac("\\%b", "5");
+    const struct {
+        std::string text;   // the value of \%a, "" to leave it undefined
+        int rc;
+        int number;
+    } cases[] = {
+        {"", 0, 0},
+        {"12", 0, 12},
+        {"-7", 0, -7},
+        {"\\%b", 0, 5},          // a reference: evaluated
+        {"\\%b1", 0, 51},
+        {"1.5", 0, 1},            // no numeral: read as an expression
+        {"2*3", 0, 6},
+        {"word", -1, 0},
+        {zeros + "42", 0, 42},    // 30 characters
+        {zeros + "042", 0, 42},   // 31: the evaluator's room
+        {zeros + "0042", -1, 0},  // 32: more than a number can be
+    };
+    for (const auto &c : cases) {
+        if (c.text.empty()) delmac("\\%a", 1);
+        else addmac("\\%a", c.text.c_str());
+        int v = 0;
+        EXPECT_EQ(varval("\\%a", &v), c.rc) << c.text;
+        if (c.rc == 0) {
+            EXPECT_EQ(v, c.number) << c.text;
+        }
+    }
+}
+
 }  // namespace
