@@ -114,6 +114,10 @@ std::string withoutlastword(const char *s) {
     return t;
 }
 
+// The loop's reset of the per-command transfer settings has run, and only commands taken
+// without the parser ran since.  Module-wide: a nested loop's parsed command clears it too.
+bool resetdone = false;
+
 // A command failed with its message printed.
 void failedcommand() {
     success = 0;
@@ -889,8 +893,14 @@ int parser(int mode) {
 
         // What a transfer command's switches changed holds for that command alone, also
         // when it failed without handing anything to the engine.
-        ftreset();
-        if (!label || !quickcommand(mode)) runcommand(mode);
+        // A command taken without the parser changes none of them, so after such commands
+        // alone there is nothing to put back.
+        if (!resetdone) ftreset();
+        resetdone = true;
+        if (!label || !quickcommand(mode)) {
+            resetdone = false;
+            runcommand(mode);
+        }
         if (intr_pending()) return 0;
         if (mode == 1 && cmdlvl < inlevel) return sstate;
     }

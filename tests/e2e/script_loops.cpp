@@ -214,6 +214,10 @@ TEST(ScriptLoops, PlainLabelsAndJumps) {
          "define lbt { goto " + std::string(48, 'a') + ", echo no, :" + std::string(48, 'a') +
              ", echo at 48 }\nlbt\n",
          "at 48\n"},
+        {"a transfer switch holds for its command only, also when labels and jumps follow",
+         "define lbt { set file type text, send /binary /protocol:zmodem nosuch.x, :a,"
+         " incr \\%i, goto b, :b, echo \\v(ftype) \\v(protocol) }\nlbt\n",
+         "?File not found - \"nosuch.x\"\n" + s.macrostack("lbt", 2) + "text Tolvex\n"},
         {"GOTO to a longer label looks for its first 49 characters",
          "define lbt { goto " + std::string(60, 'b') + ", :" + std::string(60, 'b') + " }\nlbt\n",
          "?Label ':" + std::string(49, 'b') + "' not found\n"},
