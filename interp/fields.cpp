@@ -547,7 +547,8 @@ int cmtxt(const char *help, const char *dflt, char **xp, preprocessor_fn f) {
     } else {
         if (cmflgs == -1) np = pp;
         rtimer();
-        x = gtword(0);
+        x = gtrest(&start);
+        if (x == -1) x = gtword(0);
     }
     for (;;) {
         if (!start && x >= 0) start = pp;

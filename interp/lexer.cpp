@@ -445,6 +445,17 @@ static int endword(int code, int mode, const char *toolong) {
     return code;
 }
 
+// Ends the command at bp, the last word from pp: the line end's code, or -9.
+static int endline() {
+    *bp = 0;
+    int r = endword(1, 0, "?Field too long error 2\n");
+    if (r < 0) return r;
+    crflag = 1;
+    current = rlast;
+    addcmd(cmdbuf);
+    return 1;
+}
+
 // Erases the character before bp on the screen and in the buffer.
 static void rubout() {
     bp--;
@@ -458,6 +469,124 @@ static int toolong_cmd() {
     vxxprintf("?Command too long, maximum length: %d.\n", CMDBL);
     cmflgs = -2;
     return -9;
+}
+
+// Characters of the buffer that need a look of their own, by grouping character: 1 ends a
+// stretch of plain characters, 2 ends it in some states (a comment's start before a word,
+// a switch's value after a switch).
+static constexpr struct stretchstops {
+    unsigned char v[2][256];
+    constexpr stretchstops() : v() {
+        for (int g = 0; g < 2; g++) {
+            for (int c = 0; c <= ' '; c++) v[g][c] = 1;
+            for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', '\\'}) v[g][c] = 1;
+            for (unsigned char c : {';', '#', ':', '='}) v[g][c] = 2;
+        }
+    }
+} stretch;
+
+int lexfast = 1;
+
+// The text at s ends the command in the buffer (and a command from a macro or file that
+// lacks its line end is given one, as the loop gives it), without a line to join to it.
+static bool lineend(char *s) {
+    if (linebegin && blocklvl > 0) return false;
+    if (*s == '\r' || *s == '\n') return true;
+    if (*s || !cmnocon || pushc || s + 1 >= cmdbuf + CMDBUFL) return false;
+    s[0] = '\r';
+    s[1] = 0;
+    return true;
+}
+
+// A word of plain characters already in the buffer and ended by a blank, read in one scan
+// with the result the character loop gives it: the atom, the pointers and the codes.  The
+// blanks before it are passed over as the loop would pass them.  -1 when the loop must
+// read on from bp (the word, if begun, is then under way).
+static int plainword(int swmode) {
+    const unsigned char *stops = stretch.v[cmfldflgs & 1];
+    char *const limit = cmdbuf + CMDBL;
+    char *s = bp;
+    while (*s == ' ' && s < limit) s++;
+    if (s > bp) bp = pp = s;
+    chsrc = 0;
+    char *const w = s;
+    const bool sw = swmode && *w == '/';
+    for (; s < limit; s++) {
+        const unsigned char ch = static_cast<unsigned char>(*s);
+        if (const unsigned char t = stops[ch]) {
+            if (t == 1) break;
+            if (s == w && (ch == ';' || ch == '#')) break;
+            if (sw && (ch == ':' || ch == '=')) break;
+        }
+    }
+    const std::size_t n = static_cast<std::size_t>(s - w);
+    if (s >= limit || n == 0 || n > static_cast<std::size_t>(ATMBL)) {
+        if (n) {
+            bp = s;
+            inword = 1;
+        }
+        return -1;
+    }
+    if (*s != ' ') {   // the command's end, as the loop ends a command from a buffer
+        bp = s;
+        inword = 1;
+        if (!lineend(s)) return -1;
+        linebegin = 1;
+        return endline();
+    }
+    std::memcpy(atmbuf, w, n);
+    atmbuf[n] = 0;
+    cc = static_cast<int>(n);
+    bp = s + 1;
+    np = cmbptr = bp;
+    brkchar = ' ';
+    inword = 0;
+    cmflgs = 0;
+    return 0;
+}
+
+int gtrest(char **start) {
+    if (!lexfast || swarg || ungw || inword || np != bp || !*bp || kstartactive) return -1;
+    const char go = gopen(), gc = gclose();
+    char *const limit = cmdbuf + CMDBL;
+    char *s = bp;
+    while (*s == ' ' && s < limit) s++;
+    char *const first = s;
+    char *last = s;       // where the last word begins
+    bool bsq = false;     // the next character is quoted by a backslash
+    bool ended = false;   // a blank ended a word
+    int run = 0;          // length of the atom a word from here would give
+    for (; s < limit; s++) {
+        const unsigned char ch = static_cast<unsigned char>(*s);
+        // Comments, quotes, groups and control characters make the words matter.
+        if (ch < ' ' || ch == '"' || ch == ';' || ch == '#' || ch == go || ch == gc) {
+            if (!bsq && (ch == '\r' || ch == '\n' || ch == 0)) break;
+            return -1;
+        }
+        if (ch == ' ') {
+            run = 0;
+            if (bsq) {
+                bsq = false;
+                continue;
+            }
+            ended = ended || s > first;
+            last = s + 1;
+            continue;
+        }
+        if (++run > ATMBL) return -1;
+        if (bsq) bsq = false;
+        else if (ch == '\\' && quoting) bsq = true;
+    }
+    if (s >= limit || !lineend(s)) return -1;
+    crflag = qmflag = esflag = 0;
+    chsrc = 0;
+    if (ended) brkchar = ' ';
+    bp = s;
+    while (bp > cmdbuf && (bp[-1] == ' ' || bp[-1] == '\t')) bp--;
+    pp = last > bp ? bp : last;
+    *start = first < s ? first : pp;
+    linebegin = 1;
+    return endline();
 }
 
 static int gtword1(int swmode) {
@@ -480,6 +609,10 @@ static int gtword1(int swmode) {
     }
     pp = np;
     if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+    if (lexfast && !inword && np == bp && *bp && !kstartactive) {
+        const int r = plainword(swmode);
+        if (r >= 0) return r;
+    }
     int depth = 0, quotes = 0, firstc = 0;
     for (const char *s = np; s < bp; s++) {
         if (*s == go) depth++;
@@ -495,19 +628,6 @@ static int gtword1(int swmode) {
         // control, group, quote or backslash, nor the start of a comment or of a switch's
         // value) are passed over together; they only make the word go on.
         if (!bsq && !comment && *bp) {
-            // By grouping character: 1 ends the stretch, 2 ends it in some states (a
-            // comment's start before a word, a switch's value after a switch).
-            static constexpr struct stretchstops {
-                unsigned char v[2][256];
-                constexpr stretchstops() : v() {
-                    for (int g = 0; g < 2; g++) {
-                        for (int c = 0; c <= ' '; c++) v[g][c] = 1;
-                        for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', '\\'})
-                            v[g][c] = 1;
-                        for (unsigned char c : {';', '#', ':', '='}) v[g][c] = 2;
-                    }
-                }
-            } stretch;
             const unsigned char *stops = stretch.v[go == '(' ? 1 : 0];
             char *q = bp;
             while (q < limit) {
@@ -672,15 +792,7 @@ static int gtword1(int swmode) {
             bool contdash = last == '-' && before != '\\';
             bool contgrp = last == go && before != '\\';
             // A command taken from a buffer is one line already: its line end completes it.
-            if (!fromcon || (!contdash && !contgrp && blocklvl <= 0)) {
-                *bp = 0;
-                int r = endword(1, 0, "?Field too long error 2\n");
-                if (r < 0) return r;
-                crflag = 1;
-                current = rlast;
-                addcmd(cmdbuf);
-                return 1;
-            }
+            if (!fromcon || (!contdash && !contgrp && blocklvl <= 0)) return endline();
             if (contdash) {
                 bp--;
             } else if (contgrp) {
