@@ -431,10 +431,18 @@ static int editing_keys() {
     return ttyin;
 }
 
-// Ends a word at bp: the atom from pp, the given end code.
-static int endword(int code, int mode, const char *toolong) {
+// The atom is the n characters at pp, known to be what setatm(pp, 0) takes.
+static void knownatom(std::size_t n) {
+    std::memcpy(atmbuf, pp, n);
+    atmbuf[n] = 0;
+    cc = static_cast<int>(n);
+}
+
+// Ends a word at bp: the atom from pp (its length when known, else -1), the given end code.
+static int endword(int code, int mode, const char *toolong, int known = -1) {
     np = cmbptr = bp;
-    if (setatm(pp, mode) < 0) {
+    if (known >= 0) knownatom(static_cast<std::size_t>(known));
+    else if (setatm(pp, mode) < 0) {
         echodone();
         vxxprintf("%s", toolong);
         cmflgs = -2;
@@ -446,9 +454,9 @@ static int endword(int code, int mode, const char *toolong) {
 }
 
 // Ends the command at bp, the last word from pp: the line end's code, or -9.
-static int endline() {
+static int endline(int known = -1) {
     *bp = 0;
-    int r = endword(1, 0, "?Field too long error 2\n");
+    int r = endword(1, 0, "?Field too long error 2\n", known);
     if (r < 0) return r;
     crflag = 1;
     current = rlast;
@@ -498,11 +506,14 @@ static bool lineend(char *s) {
     return true;
 }
 
-// A word of plain characters already in the buffer and ended by a blank, read in one scan
-// with the result the character loop gives it: the atom, the pointers and the codes.  The
-// blanks before it are passed over as the loop would pass them.  -1 when the loop must
-// read on from bp (the word, if begun, is then under way).
+// A word of plain characters already in the buffer and ended by a blank or the command's
+// end, read in one scan with the result the character loop gives it: the atom, the
+// pointers and the codes.  A backslash may quote any printing character but a grouping
+// one (the loop passes over the pair; the atom keeps both, and the grouping would count
+// there).  The blanks before the word are passed over as the loop would pass them.  -1
+// when the loop must read on from bp (the word, if begun, is then under way).
 static int plainword(int swmode) {
+    const char go = gopen(), gc = gclose();
     const unsigned char *stops = stretch.v[cmfldflgs & 1];
     char *const limit = cmdbuf + CMDBL;
     char *s = bp;
@@ -514,9 +525,15 @@ static int plainword(int swmode) {
     for (; s < limit; s++) {
         const unsigned char ch = static_cast<unsigned char>(*s);
         if (const unsigned char t = stops[ch]) {
-            if (t == 1) break;
-            if (s == w && (ch == ';' || ch == '#')) break;
-            if (sw && (ch == ':' || ch == '=')) break;
+            if (t == 2) {
+                if (s == w && (ch == ';' || ch == '#')) break;
+                if (sw && (ch == ':' || ch == '=')) break;
+                continue;
+            }
+            if (ch != '\\' || !quoting || s + 1 >= limit) break;
+            const char q = s[1];
+            if (static_cast<unsigned char>(q) <= ' ' || q == go || q == gc) break;
+            s++;
         }
     }
     const std::size_t n = static_cast<std::size_t>(s - w);
@@ -527,22 +544,16 @@ static int plainword(int swmode) {
         }
         return -1;
     }
+    bp = s;
     if (*s != ' ') {   // the command's end, as the loop ends a command from a buffer
-        bp = s;
         inword = 1;
         if (!lineend(s)) return -1;
         linebegin = 1;
-        return endline();
+        return endline(static_cast<int>(n));
     }
-    std::memcpy(atmbuf, w, n);
-    atmbuf[n] = 0;
-    cc = static_cast<int>(n);
-    bp = s + 1;
-    np = cmbptr = bp;
+    bp++;
     brkchar = ' ';
-    inword = 0;
-    cmflgs = 0;
-    return 0;
+    return endword(0, 0, nullptr, static_cast<int>(n));
 }
 
 int gtrest(char **start) {

@@ -77,6 +77,8 @@ TEST(OneScan, ReadsAsTheCharacterLoopReads) {
         "x a\\ b c\n", "x a\\\\ b\n", "x a\\ \n", "x abc\\\n", "x \\\n", "x \\\\\n",
         "x {a b} c\n", "x {a\n", "x a} b\n", "x \"a b\" c\n", "x a\"b c\n", "x (a b) c\n",
         "x \\flength(\\%i)\n", "x a;b c\n", "x ;comment\n", "x #c\n", "x a #c\n", "x a\\;b\n",
+        "x a\\{b c} d\n", "x a\\}b c\n", "x \\\"a b\\\" c\n", "x a\\\tb c\n", "/ty\\:pe:x y\n",
+        "x \\(a b\\) c\n", "x a\\\001b\n", "x \\/a:b\n", "/\\type:x\n",
         "x tab\there\n", "x ctl\001here\n", "x feed\014here\n", "x caf\xc3\xa9 \xff\n",
         "x a=b:c d\n", "x a\rnext line\n", "x a\n b\n", "x -\n", "x a {\n",
         "/quiet x\n", "/type:text rest of it\n", "/type=text\n", "/type: text\n", "/ty:\n",
