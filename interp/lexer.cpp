@@ -556,39 +556,58 @@ static int plainword(int swmode) {
     return endword(0, 0, nullptr, static_cast<int>(n));
 }
 
+// Characters of the rest of a command, by grouping character: 0 plain, 1 blank, 2
+// backslash, 3 a possible end of the command, 4 a comment's start, quote, group or control
+// character, after which the words matter.
+static constexpr struct restclasses {
+    unsigned char v[2][256];
+    constexpr restclasses() : v() {
+        for (int g = 0; g < 2; g++) {
+            for (int c = 0; c < ' '; c++) v[g][c] = 4;
+            for (unsigned char c : {'\r', '\n', '\0'}) v[g][c] = 3;
+            for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', ';', '#'}) v[g][c] = 4;
+            v[g][' '] = 1;
+            v[g]['\\'] = 2;
+        }
+    }
+} restclass;
+
 int gtrest(char **start) {
     if (!lexfast || swarg || ungw || inword || np != bp || !*bp || kstartactive) return -1;
-    const char go = gopen(), gc = gclose();
+    const unsigned char *cls = restclass.v[cmfldflgs & 1];
     char *const limit = cmdbuf + CMDBL;
     char *s = bp;
     while (*s == ' ' && s < limit) s++;
     char *const first = s;
     char *last = s;       // where the last word begins
-    bool bsq = false;     // the next character is quoted by a backslash
+    char *run = s;        // where the atom a word from here would give begins
     bool ended = false;   // a blank ended a word
-    int run = 0;          // length of the atom a word from here would give
-    for (; s < limit; s++) {
-        const unsigned char ch = static_cast<unsigned char>(*s);
-        // Comments, quotes, groups and control characters make the words matter.
-        if (ch < ' ' || ch == '"' || ch == ';' || ch == '#' || ch == go || ch == gc) {
-            if (!bsq && (ch == '\r' || ch == '\n' || ch == 0)) break;
-            return -1;
-        }
-        if (ch == ' ') {
-            run = 0;
-            if (bsq) {
-                bsq = false;
+    for (;;) {
+        while (!cls[static_cast<unsigned char>(*s)]) s++;
+        if (s >= limit || s - run > ATMBL) return -1;
+        const unsigned char c = cls[static_cast<unsigned char>(*s)];
+        if (c == 1) {
+            ended = true;
+            last = run = ++s;
+        } else if (c == 2) {
+            if (!quoting) {
+                s++;
                 continue;
             }
-            ended = ended || s > first;
-            last = s + 1;
-            continue;
+            const unsigned char q = static_cast<unsigned char>(s[1]);
+            if (cls[q] >= 3) return -1;
+            if (q == ' ') {   // the word goes on, but its atom ends with the backslash
+                if (s + 1 - run > ATMBL) return -1;
+                run = s + 2;
+            }
+            s += 2;
+        } else if (c == 3) {
+            break;
+        } else {
+            return -1;
         }
-        if (++run > ATMBL) return -1;
-        if (bsq) bsq = false;
-        else if (ch == '\\' && quoting) bsq = true;
     }
-    if (s >= limit || !lineend(s)) return -1;
+    if (!lineend(s)) return -1;
     crflag = qmflag = esflag = 0;
     chsrc = 0;
     if (ended) brkchar = ' ';
@@ -597,7 +616,9 @@ int gtrest(char **start) {
     pp = last > bp ? bp : last;
     *start = first < s ? first : pp;
     linebegin = 1;
-    return endline();
+    int n = 0;
+    while (pp + n < bp && pp[n] != ' ') n++;
+    return endline(n);
 }
 
 static int gtword1(int swmode) {
