@@ -23,6 +23,7 @@ const keyword_entry switches[] = {{"/quiet", 10, 0}, {"/type", 11, KW_ARG}};
 
 struct setup {
     int cmnocon, quoting, blocklvl;
+    const char *typed;   // what the console gives a field that reads on from it
 };
 
 // One field of the kind the letter names; what it returned and what it left.
@@ -58,7 +59,7 @@ std::string parse(const std::string &line, const char *kinds, const setup &how, 
     brkchar = 0;
     std::string got;
     {
-        parsetest::Stdin none("");   // a field that reads on from the console finds its end
+        parsetest::Stdin console(how.typed);
         Capture out;
         for (const char *k = kinds; *k; k++) got += field(*k);
         got += "out=[" + out.text() + "]\n";
@@ -88,7 +89,10 @@ TEST(OneScan, ReadsAsTheCharacterLoopReads) {
     };
     const char *runs[] = {"t", "T", "ft", "fT", "fft", "kt", "ff", "fffc", "F", "Ft",
                           "sft", "sfc", "st", "kc"};
-    const setup setups[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {0, 1, 1}};
+    const setup setups[] = {
+        {0, 1, 0, ""}, {1, 1, 0, ""}, {0, 0, 0, ""}, {0, 1, 1, ""}, {0, 1, 0, "more of it\n"},
+        {0, 1, 0, "\\ x {y} z\n"},
+    };
     for (const auto &how : setups)
         for (const auto &line : lines)
             for (const char *kinds : runs) {
@@ -96,7 +100,8 @@ TEST(OneScan, ReadsAsTheCharacterLoopReads) {
                 const std::string fast = parse(line, kinds, how, 1);
                 ASSERT_EQ(fast, slow) << "line [" << line.substr(0, 60) << "] fields " << kinds
                                       << " cmnocon " << how.cmnocon << " quoting "
-                                      << how.quoting << " blocklvl " << how.blocklvl;
+                                      << how.quoting << " blocklvl " << how.blocklvl
+                                      << " typed " << how.typed;
             }
 }
 
