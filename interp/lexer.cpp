@@ -955,6 +955,6 @@ static int gtword1(int swmode) {
 
 int gtword(int swmode) {
     int r = gtword1(swmode);
-    echodone();
+    if (!echoheld.empty()) echodone();
     return r;
 }
