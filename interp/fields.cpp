@@ -34,7 +34,10 @@ int atxn = 0, nomsg = 0, xcmfdb = 0;
 // ---- shared helpers ---------------------------------------------------------------------
 
 int cmsetdef(const char *dflt) {
-    if (!dflt) dflt = "";
+    if (!dflt || !*dflt) {
+        cmdefault[0] = 0;
+        return 0;
+    }
     if (std::strlen(dflt) >= sizeof cmdefault) {
         vxxprintf("?Default too long\n");
         return -9;
@@ -108,12 +111,19 @@ namespace {
 // Evaluates the atom in place; 0, -2 when the evaluation failed, -9 when it doesn't fit.
 int evalword(preprocessor_fn f, const char *toolong) {
     if (!f || !*atmbuf) return 0;
-    vxstrncpy(ppvnambuf, atmbuf, sizeof ppvnambuf);
-    if (f == zzstring && !std::strpbrk(atmbuf, "\\ \t")) {
+    std::size_t n = 0;
+    bool plain = true;   // no backslash, blank or tab
+    for (; atmbuf[n]; n++)
+        if (atmbuf[n] == '\\' || atmbuf[n] == ' ' || atmbuf[n] == '\t') plain = false;
+    const std::size_t kept = n < sizeof ppvnambuf ? n : sizeof ppvnambuf - 1;
+    std::memcpy(ppvnambuf, atmbuf, kept);
+    ppvnambuf[kept] = 0;
+    if (f == zzstring && plain) {
         // A word with no backslash evaluates to itself and, having no blank, is its own
-        // atom again: only what evaluation always leaves behind is done.
-        int n = vxstrncpy(atxbuf, atmbuf, CMDBL + 1);
-        atxn = CMDBL - n;
+        // atom again: only what evaluation always leaves behind is done (an atom always
+        // fits the evaluation buffer).
+        std::memcpy(atxbuf, atmbuf, n + 1);
+        atxn = CMDBL - static_cast<int>(n);
         ispattern = 0;
         return 0;
     }
@@ -547,7 +557,8 @@ int cmtxt(const char *help, const char *dflt, char **xp, preprocessor_fn f) {
     } else {
         if (cmflgs == -1) np = pp;
         rtimer();
-        x = gtword(0);
+        x = gtrest(&start);
+        if (x == -1) x = gtword(0);
     }
     for (;;) {
         if (!start && x >= 0) start = pp;

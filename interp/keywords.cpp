@@ -27,6 +27,7 @@ int havetoken = 0, topcmd = 0;
 
 namespace {
 const char *lucmd[LUCACHE];
+char lufirst[LUCACHE];   // first letter of each cached word, compared before the word
 const keyword_entry *lutab[LUCACHE];
 int luidx[LUCACHE];
 int luval[LUCACHE];
@@ -45,7 +46,7 @@ int lookup(const keyword_entry *table, const char *word, int n, int *index) {
     int c = lower(*word);
     lucalls++;
     for (int i = 0; i < lusize; i++) {
-        if (lutab[i] == table && lower(*lucmd[i]) == c && std::strcmp(lucmd[i], word) == 0) {
+        if (lufirst[i] == *word && lutab[i] == table && std::strcmp(lucmd[i], word) == 0) {
             luhits++;
             if (index) *index = luidx[i];
             return luval[i];
@@ -127,6 +128,7 @@ void luinit(const keyword_entry *cmdtab, int ncmd, const keyword_entry *iftab, i
         int v = lookup(t, w.word, counts[w.which], &idx);
         if (v < 0 || idx < 0) continue;
         lucmd[lusize] = w.word;
+        lufirst[lusize] = *w.word;
         lutab[lusize] = t;
         luidx[lusize] = idx;
         luval[lusize] = v;

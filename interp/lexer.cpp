@@ -431,10 +431,18 @@ static int editing_keys() {
     return ttyin;
 }
 
-// Ends a word at bp: the atom from pp, the given end code.
-static int endword(int code, int mode, const char *toolong) {
+// The atom is the n characters at pp, known to be what setatm(pp, 0) takes.
+static void knownatom(std::size_t n) {
+    std::memcpy(atmbuf, pp, n);
+    atmbuf[n] = 0;
+    cc = static_cast<int>(n);
+}
+
+// Ends a word at bp: the atom from pp (its length when known, else -1), the given end code.
+static int endword(int code, int mode, const char *toolong, int known = -1) {
     np = cmbptr = bp;
-    if (setatm(pp, mode) < 0) {
+    if (known >= 0) knownatom(static_cast<std::size_t>(known));
+    else if (setatm(pp, mode) < 0) {
         echodone();
         vxxprintf("%s", toolong);
         cmflgs = -2;
@@ -443,6 +451,17 @@ static int endword(int code, int mode, const char *toolong) {
     inword = 0;
     cmflgs = code;
     return code;
+}
+
+// Ends the command at bp, the last word from pp: the line end's code, or -9.
+static int endline(int known = -1) {
+    *bp = 0;
+    int r = endword(1, 0, "?Field too long error 2\n", known);
+    if (r < 0) return r;
+    crflag = 1;
+    current = rlast;
+    addcmd(cmdbuf);
+    return 1;
 }
 
 // Erases the character before bp on the screen and in the buffer.
@@ -458,6 +477,148 @@ static int toolong_cmd() {
     vxxprintf("?Command too long, maximum length: %d.\n", CMDBL);
     cmflgs = -2;
     return -9;
+}
+
+// Characters of the buffer that need a look of their own, by grouping character: 1 ends a
+// stretch of plain characters, 2 ends it in some states (a comment's start before a word,
+// a switch's value after a switch).
+static constexpr struct stretchstops {
+    unsigned char v[2][256];
+    constexpr stretchstops() : v() {
+        for (int g = 0; g < 2; g++) {
+            for (int c = 0; c <= ' '; c++) v[g][c] = 1;
+            for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', '\\'}) v[g][c] = 1;
+            for (unsigned char c : {';', '#', ':', '='}) v[g][c] = 2;
+        }
+    }
+} stretch;
+
+int lexfast = 1;
+
+// The text at s ends the command in the buffer (and a command from a macro or file that
+// lacks its line end is given one, as the loop gives it), without a line to join to it.
+static bool lineend(char *s) {
+    if (linebegin && blocklvl > 0) return false;
+    if (*s == '\r' || *s == '\n') return true;
+    if (*s || !cmnocon || pushc || s + 1 >= cmdbuf + CMDBUFL) return false;
+    s[0] = '\r';
+    s[1] = 0;
+    return true;
+}
+
+// A word of plain characters already in the buffer and ended by a blank or the command's
+// end, read in one scan with the result the character loop gives it: the atom, the
+// pointers and the codes.  A backslash may quote any printing character but a grouping
+// one (the loop passes over the pair; the atom keeps both, and the grouping would count
+// there).  The blanks before the word are passed over as the loop would pass them.  -1
+// when the loop must read on from bp (the word, if begun, is then under way).
+static int plainword(int swmode) {
+    const char go = gopen(), gc = gclose();
+    const unsigned char *stops = stretch.v[cmfldflgs & 1];
+    char *const limit = cmdbuf + CMDBL;
+    char *s = bp;
+    while (*s == ' ' && s < limit) s++;
+    if (s > bp) bp = pp = s;
+    chsrc = 0;
+    char *const w = s;
+    const bool sw = swmode && *w == '/';
+    for (; s < limit; s++) {
+        const unsigned char ch = static_cast<unsigned char>(*s);
+        if (const unsigned char t = stops[ch]) {
+            if (t == 2) {
+                if (s == w && (ch == ';' || ch == '#')) break;
+                if (sw && (ch == ':' || ch == '=')) break;
+                continue;
+            }
+            if (ch != '\\' || !quoting || s + 1 >= limit) break;
+            const char q = s[1];
+            if (static_cast<unsigned char>(q) <= ' ' || q == go || q == gc) break;
+            s++;
+        }
+    }
+    const std::size_t n = static_cast<std::size_t>(s - w);
+    if (s >= limit || n == 0 || n > static_cast<std::size_t>(ATMBL)) {
+        if (n) {
+            bp = s;
+            inword = 1;
+        }
+        return -1;
+    }
+    bp = s;
+    if (*s != ' ') {   // the command's end, as the loop ends a command from a buffer
+        inword = 1;
+        if (!lineend(s)) return -1;
+        linebegin = 1;
+        return endline(static_cast<int>(n));
+    }
+    bp++;
+    brkchar = ' ';
+    return endword(0, 0, nullptr, static_cast<int>(n));
+}
+
+// Characters of the rest of a command, by grouping character: 0 plain, 1 blank, 2
+// backslash, 3 a possible end of the command, 4 a comment's start, quote, group or control
+// character, after which the words matter.
+static constexpr struct restclasses {
+    unsigned char v[2][256];
+    constexpr restclasses() : v() {
+        for (int g = 0; g < 2; g++) {
+            for (int c = 0; c < ' '; c++) v[g][c] = 4;
+            for (unsigned char c : {'\r', '\n', '\0'}) v[g][c] = 3;
+            for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', ';', '#'}) v[g][c] = 4;
+            v[g][' '] = 1;
+            v[g]['\\'] = 2;
+        }
+    }
+} restclass;
+
+int gtrest(char **start) {
+    if (!lexfast || swarg || ungw || inword || np != bp || !*bp || kstartactive) return -1;
+    const unsigned char *cls = restclass.v[cmfldflgs & 1];
+    char *const limit = cmdbuf + CMDBL;
+    char *s = bp;
+    while (*s == ' ' && s < limit) s++;
+    char *const first = s;
+    char *last = s;       // where the last word begins
+    char *run = s;        // where the atom a word from here would give begins
+    bool ended = false;   // a blank ended a word
+    for (;;) {
+        while (!cls[static_cast<unsigned char>(*s)]) s++;
+        if (s >= limit || s - run > ATMBL) return -1;
+        const unsigned char c = cls[static_cast<unsigned char>(*s)];
+        if (c == 1) {
+            ended = true;
+            last = run = ++s;
+        } else if (c == 2) {
+            if (!quoting) {
+                s++;
+                continue;
+            }
+            const unsigned char q = static_cast<unsigned char>(s[1]);
+            if (cls[q] >= 3) return -1;
+            if (q == ' ') {   // the word goes on, but its atom ends with the backslash
+                if (s + 1 - run > ATMBL) return -1;
+                run = s + 2;
+            }
+            s += 2;
+        } else if (c == 3) {
+            break;
+        } else {
+            return -1;
+        }
+    }
+    if (!lineend(s)) return -1;
+    crflag = qmflag = esflag = 0;
+    chsrc = 0;
+    if (ended) brkchar = ' ';
+    bp = s;
+    while (bp > cmdbuf && (bp[-1] == ' ' || bp[-1] == '\t')) bp--;
+    pp = last > bp ? bp : last;
+    *start = first < s ? first : pp;
+    linebegin = 1;
+    int n = 0;
+    while (pp + n < bp && pp[n] != ' ') n++;
+    return endline(n);
 }
 
 static int gtword1(int swmode) {
@@ -480,6 +641,10 @@ static int gtword1(int swmode) {
     }
     pp = np;
     if (bp >= cmdbuf + CMDBL) return toolong_cmd();
+    if (lexfast && !inword && np == bp && *bp && !kstartactive) {
+        const int r = plainword(swmode);
+        if (r >= 0) return r;
+    }
     int depth = 0, quotes = 0, firstc = 0;
     for (const char *s = np; s < bp; s++) {
         if (*s == go) depth++;
@@ -495,19 +660,6 @@ static int gtword1(int swmode) {
         // control, group, quote or backslash, nor the start of a comment or of a switch's
         // value) are passed over together; they only make the word go on.
         if (!bsq && !comment && *bp) {
-            // By grouping character: 1 ends the stretch, 2 ends it in some states (a
-            // comment's start before a word, a switch's value after a switch).
-            static constexpr struct stretchstops {
-                unsigned char v[2][256];
-                constexpr stretchstops() : v() {
-                    for (int g = 0; g < 2; g++) {
-                        for (int c = 0; c <= ' '; c++) v[g][c] = 1;
-                        for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', '\\'})
-                            v[g][c] = 1;
-                        for (unsigned char c : {';', '#', ':', '='}) v[g][c] = 2;
-                    }
-                }
-            } stretch;
             const unsigned char *stops = stretch.v[go == '(' ? 1 : 0];
             char *q = bp;
             while (q < limit) {
@@ -672,15 +824,7 @@ static int gtword1(int swmode) {
             bool contdash = last == '-' && before != '\\';
             bool contgrp = last == go && before != '\\';
             // A command taken from a buffer is one line already: its line end completes it.
-            if (!fromcon || (!contdash && !contgrp && blocklvl <= 0)) {
-                *bp = 0;
-                int r = endword(1, 0, "?Field too long error 2\n");
-                if (r < 0) return r;
-                crflag = 1;
-                current = rlast;
-                addcmd(cmdbuf);
-                return 1;
-            }
+            if (!fromcon || (!contdash && !contgrp && blocklvl <= 0)) return endline();
             if (contdash) {
                 bp--;
             } else if (contgrp) {
@@ -811,6 +955,6 @@ static int gtword1(int swmode) {
 
 int gtword(int swmode) {
     int r = gtword1(swmode);
-    echodone();
+    if (!echoheld.empty()) echodone();
     return r;
 }

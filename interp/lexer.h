@@ -61,6 +61,8 @@ extern int cmdadl;     // autodownload detection at the prompt
 extern int cmfldflgs;  // flags of the current field: 1 = '(' ')' group instead of '{' '}'
 extern int askflag;    // an ASK-type question is being answered
 extern int cmd_quoting;   // SET COMMAND QUOTING
+extern int lexfast;       // text already in the buffer is read in one scan where that gives
+                          // the same as the character loop (tests turn it off to compare)
 
 // The preprocessor every field parser takes (normally the backslash evaluator): evaluates
 // `src` at *out with *room characters of room; 0 or -1.
@@ -77,6 +79,10 @@ void pushcmd(const char *text);
 void pushqcmd(const char *text);
 
 int gtword(int swmode);
+// The rest of a command already in the buffer, read in one scan where that ends as reading
+// it word by word would: gtword's line-end code (1, or -9 reported) with *start at its
+// first word; -1, nothing read, when it must be read word by word.
+int gtrest(char **start);
 int setatm(const char *text, int mode);   // 0 one word, 1 whole text, 2 switch name
 int addbuf(const char *text);
 int ungword();
