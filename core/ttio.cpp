@@ -65,7 +65,8 @@ constexpr size_t OBATCH = 262144;   // batched output is written in pieces of ab
 // A terminal's line discipline takes a few KB at a time, so a big write only sleeps in
 // the kernel while the sender could be making its next packets, and the line runs dry
 // in between.  There batched output goes out once this much has gathered, in writes
-// of TTY_PIECE: the line gets its first bytes at once and is never left empty.
+// of TTY_PIECE: the line gets its first bytes at once and keeps moving while the
+// next packets are made.
 constexpr size_t TTY_OBATCH = 8192;
 constexpr int TTY_PIECE = 1024;
 
