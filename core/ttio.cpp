@@ -62,6 +62,13 @@ constexpr int IAC = 255;
 constexpr int WRITE_TRIES = 5;
 constexpr int TTOC_SECS = 15;
 constexpr size_t OBATCH = 262144;   // batched output is written in pieces of about this
+// A terminal's line discipline takes a few KB at a time, so a big write only sleeps in
+// the kernel while the sender could be making its next packets, and the line runs dry
+// in between.  There batched output goes out once this much has gathered, in writes
+// of TTY_PIECE: the line gets its first bytes at once and keeps moving while the
+// next packets are made.
+constexpr size_t TTY_OBATCH = 8192;
+constexpr int TTY_PIECE = 1024;
 
 // Whether the line's descriptor takes reads that do not wait: unknown until tried,
 // then known for that descriptor (a pseudo-terminal refuses them).
@@ -69,6 +76,7 @@ int nowait_fd = -1;
 bool nowait_ok = true;
 
 bool obatching = false;
+bool obatch_tty = false;   // the batching line is a terminal (found when batching starts)
 std::vector<char> obuf;
 
 // Results of taking a byte besides the byte itself.
@@ -707,18 +715,21 @@ int ssl_writeall(SSL *s, const char *buf, int n) {
 
 namespace {
 
-// write(2) of all n bytes to the line: n, -1, or -3 after closing a TCP line.  Up to
-// WRITE_TRIES tries 10 ms apart while the line takes nothing; encrypted bytes cannot be
-// encrypted again, so those must all go out however long it takes.
-int writeall(const char *buf, int n, bool encrypting) {
+// write(2) of all n bytes to the line, in writes of at most piece bytes: n, -1, or -3
+// after closing a TCP line.  Up to WRITE_TRIES tries 10 ms apart while the line takes
+// nothing; a piece taken whole is no failed try.  Encrypted bytes cannot be encrypted
+// again, so those must all go out however long it takes.
+int writeall(const char *buf, int n, bool encrypting, int piece) {
     int fd = tt_wfd();
     int done = 0;
     for (int tries = 1; done < n;) {
         dodebug(DEB_NUM, "ttol try", nullptr, tries);
-        ssize_t w = write(fd, buf + done, static_cast<size_t>(n - done));
+        const int want = n - done < piece ? n - done : piece;
+        ssize_t w = write(fd, buf + done, static_cast<size_t>(want));
         if (w >= 0) {
             done += static_cast<int>(w);
             if (done >= n) break;
+            if (w == want) continue;
         } else if (errno == EINTR) {
             if (chkintr()) return -1;
             continue;
@@ -741,7 +752,7 @@ int writeall(const char *buf, int n, bool encrypting) {
 int ttoflush() {
     if (obuf.empty()) return 0;
     int n = static_cast<int>(obuf.size());
-    int x = ttyfd < 0 ? -3 : writeall(obuf.data(), n, false);
+    int x = ttyfd < 0 ? -3 : writeall(obuf.data(), n, false, obatch_tty ? TTY_PIECE : n);
     obuf.clear();
     return x < 0 ? x : 0;
 }
@@ -749,6 +760,11 @@ int ttoflush() {
 int ttobatch(int on) {
     int x = ttoflush();
     obatching = on != 0;
+    if (obatching) {
+        const int saved = errno;   // a line that is no terminal leaves no error behind
+        obatch_tty = ttyfd >= 0 && isatty(tt_wfd());
+        errno = saved;
+    }
     return x;
 }
 
@@ -772,7 +788,7 @@ int ttol(const char *buf, int n) {
     }
     bool encrypting = vx_tn_encrypting() != 0;
     if (obatching && !encrypting && !active_ssl() && !krbproto()) {
-        if (obuf.size() + static_cast<size_t>(n) > OBATCH) {
+        if (obuf.size() + static_cast<size_t>(n) > (obatch_tty ? TTY_OBATCH : OBATCH)) {
             int x = ttoflush();
             if (x < 0) return x;
         }
@@ -793,7 +809,7 @@ int ttol(const char *buf, int n) {
     if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
     if (krbproto() == 17) return krb5_des_write(ttyfd, buf, n, 0);
     if (krbproto() == 18) return krb5_u2u_write(ttyfd, buf, n);
-    return writeall(buf, n, encrypting);
+    return writeall(buf, n, encrypting, n);
 }
 
 int ttoc(char c) {

@@ -2,12 +2,16 @@
 // hold-back ring, push-back, flushing, and the writers' doubling and retries.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tcppair.h"
 #include "ttline_fixture.h"
@@ -166,6 +170,64 @@ TEST_F(LineOut, PartialWritesAreRetriedThenGiveUp) {
     // Nobody reads: five tries, then failure.
     std::string huge(static_cast<size_t>(8 * cap), 'y');
     EXPECT_EQ(ttol(huge.data(), static_cast<int>(huge.size())), -1);
+}
+
+// Batched output to a terminal goes out in small writes as it gathers: every byte must
+// arrive once and in order whatever sizes the sender hands over, and a write that the
+// terminal takes whole is no failed try (five pieces in a row must not give up).
+TEST(LineOutTerminal, BatchedOutputArrivesWholeAndInOrder) {
+    std::signal(SIGPIPE, SIG_IGN);
+    struct Case {
+        const char *what;
+        std::vector<int> sizes;   // one ttol call each, repeated until `total` bytes
+        size_t total;
+    } cases[] = {
+        {"short packets", {94}, 40000},
+        {"long packets", {4000, 4003}, 300000},
+        {"one call bigger than a gathering", {20000, 1}, 100000},
+        {"a single byte", {1}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(slave, &t), 0);
+        cfmakeraw(&t);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+        int lcl = 1;
+        ASSERT_EQ(ttopen(std::to_string(slave).c_str(), &lcl, 0, 0), 0);
+        std::string sent;
+        for (size_t i = 0; sent.size() < c.total; i++) {
+            size_t n = std::min(static_cast<size_t>(c.sizes[i % c.sizes.size()]), c.total - sent.size());
+            for (size_t k = 0; k < n; k++) sent += static_cast<char>((sent.size() * 7 + i) % 251);
+        }
+        std::string got;
+        std::thread reader([&] {
+            char buf[65536];
+            pollfd p{master, POLLIN, 0};
+            while (got.size() < sent.size() && poll(&p, 1, 10000) > 0) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0) break;
+                got.append(buf, static_cast<size_t>(n));
+            }
+        });
+        ASSERT_EQ(ttobatch(1), 0);
+        size_t at = 0;
+        for (size_t i = 0; at < sent.size(); i++) {
+            int n = static_cast<int>(std::min(static_cast<size_t>(c.sizes[i % c.sizes.size()]),
+                                              sent.size() - at));
+            EXPECT_EQ(ttol(sent.data() + at, n), n);
+            at += static_cast<size_t>(n);
+        }
+        EXPECT_EQ(ttobatch(0), 0);
+        reader.join();
+        EXPECT_EQ(got.size(), sent.size());
+        EXPECT_TRUE(got == sent) << "the bytes arrived changed or out of order";
+        ttclos(0);
+        close(master);
+        close(slave);
+    }
 }
 
 // The pause before closing after the last reply: cut short only where closing loses the
