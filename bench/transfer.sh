@@ -30,6 +30,10 @@
 # program (BASE, when set in the environment, adds the same rows for that
 # program as "base", to compare two builds in one run).
 #
+# LINKS and FILES, when set in the environment, keep only the cases on those links and
+# of those file sets (words from the table's columns, e.g. LINKS=pty FILES=big), so that
+# one link can be measured with more repeats in the same time.
+#
 #   sh bench/transfer.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
 
@@ -159,7 +163,9 @@ for rep in $(seq "$repeat"); do
     echo "$cases" | while IFS=: read -r who links sets snd rcv; do
         who=$(echo $who); [ -n "$who" ] || continue
         for link in $links; do
+            case " ${LINKS:-$link} " in *" $link "*) ;; *) continue ;; esac
             for set in $sets; do
+                case " ${FILES:-$set} " in *" $set "*) ;; *) continue ;; esac
                 for variant in ours base; do
                     case $who in ours*) ;; *) [ $variant = ours ] || continue ;; esac
                     tolvex=$prog
