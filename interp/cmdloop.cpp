@@ -66,6 +66,7 @@ int cm_retry = 1;
 int mecho = 0;
 int tra_cmd = 0;
 int hints = 1;
+int quickcmds = 1;
 
 namespace {
 
@@ -330,7 +331,7 @@ quickcmd quickshape(const char *s) {
 // does what the parse and docmd would: the state each command starts from, the code
 // recorded and counted, then the command's own work.  False when the parser must run it.
 bool quickcommand(int mode) {
-    if (mode == 2 || deblog || force_add || inserver) return false;
+    if (!quickcmds || mode == 2 || deblog || force_add || inserver) return false;
     const quickcmd q = quickshape(cmdbuf);
     if (q.cx < 0) return false;
     freshcommand();
@@ -344,6 +345,9 @@ bool quickcommand(int mode) {
     if (q.cx == XXGOTO) {
         std::memcpy(lblbuf, q.word, static_cast<size_t>(q.len));
         lblbuf[q.len] = '\0';
+        // The label field would have read the command to its end: leaving a block on the
+        // way confirms a command of its own and must find nothing left in the buffer.
+        cmflgs = 1;
         dogoto(lblbuf, XXGOTO);
     } else if (q.cx == XXIF) {
         quickifrun(q.cond);

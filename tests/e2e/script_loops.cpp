@@ -218,6 +218,9 @@ TEST(ScriptLoops, PlainLabelsAndJumps) {
          "define lbt { set file type text, send /binary /protocol:zmodem nosuch.x, :a,"
          " incr \\%i, goto b, :b, echo \\v(ftype) \\v(protocol) }\nlbt\n",
          "?File not found - \"nosuch.x\"\n" + s.macrostack("lbt", 2) + "text Tolvex\n"},
+        {"GOTO out of a block IF gives the macro its arguments back",
+         "define lbt { if = 1 1 { echo in, goto out }, echo no, :out, echo \\%1 }\nlbt arg\n",
+         "in\narg\n"},
         {"GOTO to a longer label looks for its first 49 characters",
          "define lbt { goto " + std::string(60, 'b') + ", :" + std::string(60, 'b') + " }\nlbt\n",
          "?Label ':" + std::string(49, 'b') + "' not found\n"},
