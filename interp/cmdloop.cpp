@@ -285,7 +285,8 @@ quickcmd quickshape(const char *s) {
         return q;
     }
     if (*s == ':') {
-        q.word = skipblank(s + 1);
+        // Blanks after the colon end the label there: a word after them is not confirmed.
+        q.word = s + 1;
         q.len = lastplainword(q.word);
         if (q.len >= 0) q.cx = XXLABEL;
         return q;
