@@ -223,7 +223,7 @@ bool plainnumber(unsigned char c) {
 }
 
 // The expression of ".\%c ::= expression" when the definition field reads it as it
-// stands: operators, digits, letters and blanks, and \%c references; its length with
+// stands: operators, digits, letters and spaces, and \%c references; its length with
 // trailing blanks dropped, or -1.
 int plainexpression(const char *s) {
     const char *e = s;
@@ -232,7 +232,8 @@ int plainexpression(const char *s) {
         if (c == '\\') {
             if (e[1] != '%' || !std::isalnum(static_cast<unsigned char>(e[2]))) return -1;
             e += 2;
-        } else if (!std::isalnum(c) && !std::strchr(" \t+-*/%&|^!<>@~.", c)) {
+        } else if (!std::isalnum(c) && !std::strchr(" +-*/%&|^!<>@~.", c)) {
+            // Not a tab either: the field drops one inside the text.
             return -1;
         }
         if (e - s > 200) return -1;
