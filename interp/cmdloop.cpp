@@ -233,7 +233,6 @@ int plainexpression(const char *s) {
             if (e[1] != '%' || !std::isalnum(static_cast<unsigned char>(e[2]))) return -1;
             e += 2;
         } else if (!std::isalnum(c) && !std::strchr(" +-*/%&|^!<>@~.", c)) {
-            // Not a tab either: the field drops one inside the text.
             return -1;
         }
         if (e - s > 200) return -1;
@@ -271,6 +270,9 @@ bool quickamount(const char *field, int len, int &amount) {
 // passes a gate of docmd outside the service daemon.
 quickcmd quickshape(const char *s) {
     quickcmd q;
+    // The lexer drops a tab wherever it stands, which joins words and changes texts:
+    // such a command is left to it.
+    if (std::strchr(s, '\t')) return q;
     s = skipblank(s);
     if (s[0] == '.' && s[1] == '\\' && s[2] == '%' &&
         std::isalnum(static_cast<unsigned char>(s[3])) && (s[4] == ' ' || s[4] == '\t')) {

@@ -106,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static bool ready = [] {
         cmdini();
         capture();
+        // A command that reads on from the console finds its end at once.
+        if (!std::freopen("/dev/null", "r", stdin)) std::abort();
         bgset = 0;    // in the foreground: a failure in the background ends the program
         nopush = 1;   // no shell escapes, whatever the bytes make
         mecho = 1;
@@ -121,6 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (b >= 0xd0) body += odd[(b - 0xd0) % odd.size()];
         else body += words[b % nwords];
     }
+    // A brace left open makes the macro's last command read on for ever, either way.
+    int depth = 0;
+    for (size_t i = 0; i < body.size(); i++) {
+        if (body[i] == '\\') i++;
+        else if (body[i] == '{') depth++;
+        else if (body[i] == '}' && depth > 0) depth--;
+    }
+    if (depth > 0) return 0;
     const state quick = run(body, vals, macerr, 1);
     const state parsed = run(body, vals, macerr, 0);
     quickcmds = lexfast = 1;
