@@ -66,6 +66,7 @@ int cm_retry = 1;
 int mecho = 0;
 int tra_cmd = 0;
 int hints = 1;
+int quickcmds = 1;
 
 namespace {
 
@@ -222,7 +223,7 @@ bool plainnumber(unsigned char c) {
 }
 
 // The expression of ".\%c ::= expression" when the definition field reads it as it
-// stands: operators, digits, letters and blanks, and \%c references; its length with
+// stands: operators, digits, letters and spaces, and \%c references; its length with
 // trailing blanks dropped, or -1.
 int plainexpression(const char *s) {
     const char *e = s;
@@ -231,7 +232,7 @@ int plainexpression(const char *s) {
         if (c == '\\') {
             if (e[1] != '%' || !std::isalnum(static_cast<unsigned char>(e[2]))) return -1;
             e += 2;
-        } else if (!std::isalnum(c) && !std::strchr(" \t+-*/%&|^!<>@~.", c)) {
+        } else if (!std::isalnum(c) && !std::strchr(" +-*/%&|^!<>@~.", c)) {
             return -1;
         }
         if (e - s > 200) return -1;
@@ -269,6 +270,9 @@ bool quickamount(const char *field, int len, int &amount) {
 // passes a gate of docmd outside the service daemon.
 quickcmd quickshape(const char *s) {
     quickcmd q;
+    // The lexer drops a tab wherever it stands, which joins words and changes texts:
+    // such a command is left to it.
+    if (std::strchr(s, '\t')) return q;
     s = skipblank(s);
     if (s[0] == '.' && s[1] == '\\' && s[2] == '%' &&
         std::isalnum(static_cast<unsigned char>(s[3])) && (s[4] == ' ' || s[4] == '\t')) {
@@ -284,7 +288,8 @@ quickcmd quickshape(const char *s) {
         return q;
     }
     if (*s == ':') {
-        q.word = skipblank(s + 1);
+        // Blanks after the colon end the label there: a word after them is not confirmed.
+        q.word = s + 1;
         q.len = lastplainword(q.word);
         if (q.len >= 0) q.cx = XXLABEL;
         return q;
@@ -330,7 +335,7 @@ quickcmd quickshape(const char *s) {
 // does what the parse and docmd would: the state each command starts from, the code
 // recorded and counted, then the command's own work.  False when the parser must run it.
 bool quickcommand(int mode) {
-    if (mode == 2 || deblog || force_add || inserver) return false;
+    if (!quickcmds || mode == 2 || deblog || force_add || inserver) return false;
     const quickcmd q = quickshape(cmdbuf);
     if (q.cx < 0) return false;
     freshcommand();
@@ -344,6 +349,9 @@ bool quickcommand(int mode) {
     if (q.cx == XXGOTO) {
         std::memcpy(lblbuf, q.word, static_cast<size_t>(q.len));
         lblbuf[q.len] = '\0';
+        // The label field would have read the command to its end: leaving a block on the
+        // way confirms a command of its own and must find nothing left in the buffer.
+        cmflgs = 1;
         dogoto(lblbuf, XXGOTO);
     } else if (q.cx == XXIF) {
         quickifrun(q.cond);

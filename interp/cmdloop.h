@@ -54,6 +54,8 @@ extern int cm_retry;              // SET COMMAND RETRY: re-offer a bad command f
 extern int mecho;                 // SET MACRO ECHO
 extern int tra_cmd;               // SET TRACE COMMAND-LEVEL
 extern int hints;                 // SET HINTS
+// 0 sends every command through the parser, as the shortcuts must match it (tests).
+extern int quickcmds;
 
 // Buffers and tables made by cmdini.
 extern char *line, *tmpbuf;       // LINBUFSIZ scratch buffers

@@ -118,6 +118,7 @@ TEST(ScriptVars, ComputedAssignmentsInMacros) {
         {"define \\%a 1, .\\%a ::=   1  +  2  , echo [\\%a], .\\%A ::= 4, echo [\\%a]",
          "[3]\n[4]\n"},
         {"define \\%a 1, fail, .\\%a ::= 1, if success echo ok", "ok\n"},
+        {"define \\%a 1, assign tab .\\\\%a ::= 1\\{9}2, tab, echo [\\%a]", "[12]\n"},
         {"define \\%a 1, .\\%a ::= 99999999999, echo [\\%a], .\\%a ::= 2147483647 + 1,"
          " echo [\\%a]",
          "[2147483647]\n[-2147483648]\n"},
