@@ -566,8 +566,8 @@ static constexpr struct restclasses {
             for (int c = 0; c < ' '; c++) v[g][c] = 4;
             for (unsigned char c : {'\r', '\n', '\0'}) v[g][c] = 3;
             for (unsigned char c : {g ? '(' : '{', g ? ')' : '}', '"', ';', '#'}) v[g][c] = 4;
-            v[g][' '] = 1;
-            v[g]['\\'] = 2;
+            v[g][static_cast<unsigned char>(' ')] = 1;
+            v[g][static_cast<unsigned char>('\\')] = 2;
         }
     }
 } restclass;
@@ -813,7 +813,9 @@ static int gtword1(int swmode) {
                 if (fromcon) return;
                 std::memmove(bp, lineend + 1, std::strlen(lineend + 1) + 1);
             };
-            if (linebegin && blocklvl > 0) {
+            // A buffered command whose last line leaves a block open ends there: no more
+            // text can close it, and going on would read the same line end forever.
+            if (linebegin && blocklvl > 0 && (fromcon || lineend[1])) {
                 if (fromcon) *bp = 0;
                 else dropend();
                 continue;

@@ -123,14 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (b >= 0xd0) body += odd[(b - 0xd0) % odd.size()];
         else body += words[b % nwords];
     }
-    // A brace left open makes the macro's last command read on for ever, either way.
-    int depth = 0;
-    for (size_t i = 0; i < body.size(); i++) {
-        if (body[i] == '\\') i++;
-        else if (body[i] == '{') depth++;
-        else if (body[i] == '}' && depth > 0) depth--;
-    }
-    if (depth > 0) return 0;
     const state quick = run(body, vals, macerr, 1);
     const state parsed = run(body, vals, macerr, 0);
     quickcmds = lexfast = 1;
