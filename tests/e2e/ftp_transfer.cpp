@@ -164,26 +164,42 @@ TEST(FtpTransfer, PassiveRefusedFallsBackToPortOnce) {
     EXPECT_EQ(slurp(run.dir.file("g")), "12345");
 }
 
+// The default data port is the control connection's own port number on this address, which
+// another program's connection to somewhere else may share at that moment: the kernel then
+// refuses the listening socket ("bind: Address already in use"), a failure the client reports
+// as it should but no fault of its own, so such a run goes again with a fresh server.
+bool defportcollision(const Outcome &o, int attempt) {
+    return attempt < 4 && o.output.find("bind: Address already in use") != std::string::npos;
+}
+
 TEST(FtpTransfer, PortRefusedUsesTheDefaultDataPortThenPortAgain) {
-    Srv srv = peer("noport,defport");
-    e2e::ScriptRun run;
-    serverfile(srv, "f", randbytes(5000, 3));
-    auto o = session(srv, run, {"ftp get f", "ftp get f g"}, "set ftp passive-mode off\n");
-    allok(o);
-    EXPECT_EQ(o.count("PORT "), 2) << o.output;
-    EXPECT_TRUE(slurp(run.dir.file("f")) == randbytes(5000, 3));
-    EXPECT_TRUE(slurp(run.dir.file("g")) == randbytes(5000, 3));
+    for (int attempt = 0;; attempt++) {
+        Srv srv = peer("noport,defport");
+        e2e::ScriptRun run;
+        serverfile(srv, "f", randbytes(5000, 3));
+        auto o = session(srv, run, {"ftp get f", "ftp get f g"}, "set ftp passive-mode off\n");
+        if (defportcollision(o, attempt)) continue;
+        allok(o);
+        EXPECT_EQ(o.count("PORT "), 2) << o.output;
+        EXPECT_TRUE(slurp(run.dir.file("f")) == randbytes(5000, 3));
+        EXPECT_TRUE(slurp(run.dir.file("g")) == randbytes(5000, 3));
+        break;
+    }
 }
 
 TEST(FtpTransfer, NoPortCommandsUseTheDefaultDataPort) {
-    Srv srv = peer("defport");
-    e2e::ScriptRun run;
-    serverfile(srv, "f", "default port\n");
-    auto o = session(srv, run, {"ftp get f"},
-                     "set ftp passive-mode off\nset ftp send-port-commands off\n");
-    allok(o);
-    EXPECT_EQ(o.count("PORT ") + o.count("PASV"), 0) << o.output;
-    EXPECT_EQ(slurp(run.dir.file("f")), "default port\n");
+    for (int attempt = 0;; attempt++) {
+        Srv srv = peer("defport");
+        e2e::ScriptRun run;
+        serverfile(srv, "f", "default port\n");
+        auto o = session(srv, run, {"ftp get f"},
+                         "set ftp passive-mode off\nset ftp send-port-commands off\n");
+        if (defportcollision(o, attempt)) continue;
+        allok(o);
+        EXPECT_EQ(o.count("PORT ") + o.count("PASV"), 0) << o.output;
+        EXPECT_EQ(slurp(run.dir.file("f")), "default port\n");
+        break;
+    }
 }
 
 TEST(FtpTransfer, PassiveAddressIsNeverUsedAndBadRepliesFail) {
