@@ -214,12 +214,14 @@ struct quickcmd {
 // The text of a \%c variable when evaluating it can do nothing but give that text: a
 // short number.
 bool plainnumber(unsigned char c) {
+    // Its own characters leave out the backslash, so the text is read once.
     const char *v = c <= 127 ? pctvalue(c) : nullptr;
     if (!v || !*v) return false;
     for (const char *p = v; *p; p++)
-        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
+        if (p - v >= 32 ||
+            (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.'))
             return false;
-    return std::strlen(v) <= 32;
+    return true;
 }
 
 // The expression of ".\%c ::= expression" when the definition field reads it as it
@@ -249,9 +251,10 @@ int plainexpression(const char *s) {
 bool quickamount(const char *field, int len, int &amount) {
     std::string t(field, static_cast<size_t>(len));
     if (len == 3 && t[0] == '\\' && t[1] == '%' && std::isalnum(static_cast<unsigned char>(t[2]))) {
-        const char *v = pctvalue(static_cast<unsigned char>(t[2]));
-        if (!v || !*v) v = "1";   // the field's default
-        if (std::strchr(v, '\\') || !chknum(v)) return false;
+        const char *v = pctplain(static_cast<unsigned char>(t[2]));
+        if (!v) return false;
+        if (!*v) v = "1";   // the field's default
+        if (!chknum(v)) return false;
         amount = vxclampatoi(v);
         return true;
     }

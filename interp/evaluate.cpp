@@ -223,6 +223,13 @@ const char *pctvalue(unsigned char c) {
     return g_var[lower(c)];
 }
 
+const char *pctplain(unsigned char c) {
+    if (c > 127 || c == '*') return nullptr;
+    const char *d = pctvalue(c);
+    if (!d) return "";
+    return std::strchr(d, '\\') ? nullptr : d;
+}
+
 int zzstring(const char *src, char **out, int *room) {
     if (!out || !*out) return -1;
     if (!src) {

@@ -28,6 +28,9 @@ int zzstring(const char *src, char **out, int *room);
 // The text of \%c (c the character after the percent sign, at most 127), before the
 // evaluation its reference gives it; NULL when never set.
 const char *pctvalue(unsigned char c);
+// The text of \%c when evaluating its reference can only give that text back: it holds no
+// backslash ("" when never set); NULL when it holds one or c names no such variable.
+const char *pctplain(unsigned char c);
 
 // Room of `size` bytes for one evaluation's result.  The commands of a loop evaluate on
 // every pass, so the room is kept from one to the next; an evaluation that starts while the

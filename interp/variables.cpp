@@ -336,11 +336,10 @@ int varval(const char *s, int *v) {
     char buf[32];
     const char *text = nullptr;
     const unsigned char c = static_cast<unsigned char>(s[1] == '%' ? s[2] : 0);
-    if (s[0] == '\\' && c && c <= 127 && c != '*' && !s[3]) {
+    if (s[0] == '\\' && c && !s[3]) {
         // \%c holding text without a backslash evaluates to that text: read it in place.
-        const char *d = pctvalue(c);
-        if (!d) d = "";
-        if (std::strlen(d) < sizeof buf - 1 && !std::strchr(d, '\\')) {
+        const char *d = pctplain(c);
+        if (d && std::strlen(d) < sizeof buf - 1) {
             ispattern = 0;
             text = d;
         }
