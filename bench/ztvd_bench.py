@@ -130,50 +130,81 @@ def load(client, port, count, user, password, name, work, xinetd):
     return {"rate": len(times) / wall, "median": med, "p95": p95, "cpu": cpu, "errors": errors}
 
 
-def main(argv):
+def workplace(prefix, tag):
+    """A directory every account can enter, and a user name of this run with its password."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(work, 0o755)
+    user = "%s%d" % (tag, os.getpid() % 100000)
+    return work, user, "Bench-%s-7" % user
+
+
+def prepare(work, user, password):
+    """What both daemons serve, in WORK: the file under an anonymous root and a named user's
+    home, the user, the PAM service (when the system has none of that name) and vsftpd's
+    configuration.  (made_pam, anonymous root, vsftpd.conf), the last None when the system
+    has no ftp account."""
+    anon = os.path.join(work, "anon")
+    home = os.path.join(work, "home")
+    os.mkdir(anon, 0o755)
+    os.mkdir(home, 0o755)
+    data = os.urandom(4096)
+    for d in (anon, home):
+        with open(os.path.join(d, "small.bin"), "wb") as f:
+            f.write(data)
+    sh("useradd -M -d %s -s /bin/sh %s" % (home, user))
+    sh("chown %s %s" % (user, home))
+    sh("chpasswd", "%s:%s\n" % (user, password))
+    made_pam = False
+    if not os.path.exists(PAMFILE):
+        with open(PAMFILE, "w") as f:
+            f.write(MARKER + "\nauth required pam_unix.so nodelay\naccount required pam_unix.so\n"
+                    "session required pam_unix.so\nsession optional pam_lastlog.so\n")
+        made_pam = True
+    if sh("getent passwd ftp").returncode != 0:
+        print("ztvd_bench: no ftp account; skipped")
+        return made_pam, anon, None
+    os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
+    vconf = os.path.join(work, "vsftpd.conf")
+    with open(vconf, "w") as f:
+        f.write("listen=NO\nlisten_ipv6=NO\nanonymous_enable=YES\nanon_root=%s\nno_anon_password=NO\n"
+                "local_enable=YES\nwrite_enable=YES\npam_service_name=tolvex\nseccomp_sandbox=NO\n"
+                "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\n"
+                "userlist_enable=NO\ncheck_shell=YES\nxferlog_enable=NO\n" % anon)
+    return made_pam, anon, vconf
+
+
+def cleanup(work, user, made_pam):
+    sh("userdel -f %s" % user)
+    if made_pam:
+        os.unlink(PAMFILE)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def needs_root(name):
+    """A reason to skip (printed), or None."""
     if os.geteuid() != 0:
-        print("ztvd_bench: needs root (accounts, PAM, inetd); skipped")
-        return 0
+        return "%s: needs root (accounts, PAM, inetd); skipped" % name
     for prog in ("xinetd", "vsftpd", "useradd"):
         if not shutil.which(prog) and not os.path.exists("/usr/sbin/" + prog):
-            print("ztvd_bench: %s is not installed; skipped" % prog)
-            return 0
+            return "%s: %s is not installed; skipped" % (name, prog)
+    return None
+
+
+def main(argv):
+    skip = needs_root("ztvd_bench")
+    if skip:
+        print(skip)
+        return 0
     build = os.path.abspath(argv[1] if len(argv) > 1 else "build")
     count = int(argv[2]) if len(argv) > 2 else 200
     repeat = int(argv[3]) if len(argv) > 3 else 3
-    work = tempfile.mkdtemp(prefix="ztvd-bench-")
-    os.chmod(work, 0o755)
-    user = "tvxb%d" % (os.getpid() % 100000)
-    password = "Bench-%s-7" % user
+    work, user, password = workplace("ztvd-bench-", "tvxb")
     made_pam = False
     xinetd = None
     try:
-        anon = os.path.join(work, "anon")
-        home = os.path.join(work, "home")
-        os.mkdir(anon, 0o755)
-        os.mkdir(home, 0o755)
-        data = os.urandom(4096)
-        for d in (anon, home):
-            with open(os.path.join(d, "small.bin"), "wb") as f:
-                f.write(data)
-        sh("useradd -M -d %s -s /bin/sh %s" % (home, user))
-        sh("chown %s %s" % (user, home))
-        sh("chpasswd", "%s:%s\n" % (user, password))
-        if not os.path.exists(PAMFILE):
-            with open(PAMFILE, "w") as f:
-                f.write(MARKER + "\nauth required pam_unix.so nodelay\naccount required pam_unix.so\n"
-                        "session required pam_unix.so\nsession optional pam_lastlog.so\n")
-            made_pam = True
-        if sh("getent passwd ftp").returncode != 0:
-            print("ztvd_bench: no ftp account; skipped")
+        made_pam, anon, vconf = prepare(work, user, password)
+        if not vconf:
             return 0
-        os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
-        vconf = os.path.join(work, "vsftpd.conf")
-        with open(vconf, "w") as f:
-            f.write("listen=NO\nlisten_ipv6=NO\nanonymous_enable=YES\nanon_root=%s\nno_anon_password=NO\n"
-                    "local_enable=YES\nwrite_enable=YES\npam_service_name=tolvex\nseccomp_sandbox=NO\n"
-                    "secure_chroot_dir=/var/run/vsftpd/empty\nconnect_from_port_20=NO\n"
-                    "userlist_enable=NO\ncheck_shell=YES\nxferlog_enable=NO\n" % anon)
         zport, fport, bport = free_port(), free_port(), free_port()
         base = os.environ.get("BASE")
         db, wtmp = os.path.join(work, "ztvd.db"), os.path.join(work, "wtmp")
@@ -227,10 +258,7 @@ def main(argv):
         if xinetd:
             xinetd.terminate()
             xinetd.wait()
-        sh("userdel -f %s" % user)
-        if made_pam:
-            os.unlink(PAMFILE)
-        shutil.rmtree(work, ignore_errors=True)
+        cleanup(work, user, made_pam)
     return 0
 
 

@@ -22,6 +22,7 @@
 #include "core/interrupts.h"
 #include "commands/placeholders.h"
 #include "core/placeholders.h"
+#include "core/outgather.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/cmdloop.h"
@@ -37,17 +38,6 @@ namespace {
 
 constexpr int MAXWAITDEPTH = 4;
 int wait_depth = 0;
-
-// Requests and answers leave together, in as few segments as the peer's pace
-// allows: written one by one, all but the first would wait for its delayed
-// acknowledgement.  A read that has to wait writes what was gathered.
-struct gather_output {
-    bool was = ttobatching();
-    gather_output() { ttobatch(1); }
-    ~gather_output() { ttobatch(was); }
-    gather_output(const gather_output &) = delete;
-    gather_output &operator=(const gather_output &) = delete;
-};
 
 bool wanted(int mode) { return mode == TN_NG_RQ || mode == TN_NG_MU; }
 
@@ -145,6 +135,9 @@ int tn_ini() {
 int tn_start() {
     if (tn_init && tn_begun) return 0;
     tn_begun = 1;
+    // Requests and answers leave together, in as few segments as the peer's pace
+    // allows: written one by one, all but the first would wait for its delayed
+    // acknowledgement.
     gather_output gather;
     if (tn_duplex) {
         oldplex = duplex;

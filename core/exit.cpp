@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/placeholders.h"
 #include "core/translog.h"
+#include "core/ttio.h"
 #include "core/zfile.h"
 #include "commands/placeholders.h"
 #include "connect/placeholders.h"
@@ -121,6 +122,7 @@ int doclean(int final) {
 
 void doexit(int status, int code) {
     quitting++;
+    ttobatch(0);   // what the client was given goes out before anything ends
     exitstats();
     if (deblog) {
         dodebug(DEB_NUM, "doexit exitstat", nullptr, status);

@@ -17,6 +17,7 @@
 #include "core/ftype.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "core/outgather.h"
 #include "core/placeholders.h"
 #include "core/tables.h"
 #include "core/translog.h"
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -277,14 +279,18 @@ void runcmdline() {
 }
 
 // Shows the first directory-message file that exists.
-void showcdmsg() {
-    for (char *f : cdmsgfile) {
-        if (f && zchki(f) >= 0) {
-            dotype(f, xaskmore, 0, 0, nullptr, 0, nullptr, fcharset, -1, nullptr, 0);
-            return;
-        }
-    }
+// The first directory message file there is, or NULL.
+const char *cdmsgfound() {
+    for (char *f : cdmsgfile)
+        if (f && zchki(f) >= 0) return f;
+    return nullptr;
 }
+
+void typecdmsg(const char *f) {
+    if (f) dotype(f, xaskmore, 0, 0, nullptr, 0, nullptr, fcharset, -1, nullptr, 0);
+}
+
+void showcdmsg() { typecdmsg(cdmsgfound()); }
 
 }  // namespace
 
@@ -497,12 +503,19 @@ void herald() {
         }
     }
     if (noherald || bgset > 0 || (bgset < 0 && backgrd > 0)) return;
-    vxxprintf("%s, for%s\n\r", versio, vxxsys);
-    if (!quiet && !backgrd) {
-        if (srvcdmsg) {
-            vxxprintf("\n");
-            showcdmsg();
-        }
+    const bool help = !quiet && !backgrd;
+    // A message file may be paged and wait for the reader, so it is found first: the
+    // greeting around it leaves in one write only when nothing is typed in between.
+    const char *msg = help && srvcdmsg ? cdmsgfound() : nullptr;
+    {
+        std::optional<gather_output> together;
+        if (inserver) together.emplace();
+        vxxprintf("%s, for%s\n\r", versio, vxxsys);
+        if (help && srvcdmsg) vxxprintf("\n");
+        if (help && !msg) vxxprintf("Type ? or HELP for help.\n");
+    }
+    if (msg) {
+        typecdmsg(msg);
         vxxprintf("Type ? or HELP for help.\n");
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <grp.h>
 #include <security/pam_appl.h>
 #include <shadow.h>
@@ -23,6 +24,7 @@
 #include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/translog.h"
+#include "core/outgather.h"
 #include "core/ttio.h"
 #include "core/vxstring.h"
 #include "core/xopts.h"
@@ -167,6 +169,7 @@ bool loginstarted = false;   // the client started the protocol through the Teln
 // Out of attempts or of time: status 1 after a pause, the client's protocol told.
 [[noreturn]] void loginfailed() {
     if (loginstarted) errpkt("Login Timeout");
+    ttoflush();   // the client is told before the pause, not after it
     msleep(500);
     doexit(1, -1);
 }
@@ -229,6 +232,10 @@ void ztvlogin() {
         }
     }
 
+    // The greeting, each prompt with the echo of the field before it, and what a login
+    // says leave in one write each instead of one per piece: a read writes what was
+    // gathered before it waits, and so does the end of the dialogue or of the program.
+    std::optional<gather_output> together(std::in_place);
     vxxprintf(inserver ? "\r\nInternet Tolvex Service ready at %s%s\r\n" : "\r\nTolvex ready at %s%s\r\n",
               now ? now : "", versio ? versio : "");
     if (myhost[0]) vxxprintf("%s\r\n", myhost);
@@ -273,6 +280,7 @@ void ztvlogin() {
             }
         }
     }
+    together.reset();   // the login macro may start programs that write to the line themselves
     ttsetlimit(0, nullptr);
     timelimit = srvidl = ztv_timo;
     if (!x_logged) {
@@ -393,6 +401,7 @@ char *sgetsave(const char *text) {
     char *p = static_cast<char *>(std::malloc(std::strlen(text ? text : "") + 1));
     if (!p) {
         vxxprintf("?Local resource failure: malloc\n");
+        ttoflush();
         std::exit(1);
     }
     std::strcpy(p, text ? text : "");

@@ -32,6 +32,9 @@ namespace {
 
 // The link of a name hidden by LOCAL, put back with its vector.
 int aa_link[CMDSTKL][ARRAYSLOTS];
+// Levels below this one may hold LOCAL saves; above it every save slot is empty and never
+// written, so clrvars need not touch (and bring in) the pages of the whole table.
+int aa_top = 0;
 
 // A vector that belongs to a macro level or to the top-level arguments.
 bool isargvector(char **v) {
@@ -256,6 +259,7 @@ int pusharray(int a, int) {
     int l = cmdlvl;
     // A second LOCAL of the same array at one level must not lose the first save.
     if (aa_ptr[l][x] || aa_dim[l][x] == AA_UNDECLARED) return 0;
+    if (l >= aa_top) aa_top = l + 1;
     if (a_ptr[x]) {
         aa_ptr[l][x] = a_ptr[x];
         aa_dim[l][x] = a_dim[x];
@@ -388,13 +392,14 @@ void clrvars() {
         a_dim[x] = 0;
         a_link[x] = -1;
     }
-    for (int l = 0; l < CMDSTKL; l++)
+    for (int l = 0; l < aa_top; l++)
         for (int x = 0; x < ARRAYSLOTS; x++) {
             if (aa_ptr[l][x] && aa_link[l][x] < 0) freevector(aa_ptr[l][x], aa_dim[l][x]);
             aa_ptr[l][x] = nullptr;
             aa_dim[l][x] = 0;
             aa_link[l][x] = -1;
         }
+    aa_top = 0;
 }
 
 void setargarray(char **v, int dim) {

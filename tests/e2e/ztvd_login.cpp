@@ -116,6 +116,9 @@ TEST_F(ZtvdLogin, DialoguesEndAsTheyShould) {
             conn.hangup();
         } else {
             EXPECT_TRUE(conn.closed(10000)) << conn.output();
+            // The daemon's last words (its Telnet logout request) are not lost with it.
+            const std::string logout = "\xff\xfd\x12";
+            EXPECT_TRUE(conn.output().ends_with(logout)) << conn.output();
         }
         for (const auto &a : c.absent) EXPECT_EQ(conn.output().find(a), std::string::npos) << a;
         EXPECT_EQ(env->exit_of(pid, 10000), c.status) << ztvd::slurp(env->logfile);

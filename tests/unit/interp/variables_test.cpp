@@ -95,6 +95,27 @@ TEST_F(Variables, LinkedNamesFollowRedeclaration) {
     EXPECT_EQ(a_link[3], -1);
 }
 
+// A reset drops the LOCAL saves of every level, the deepest as well as the first, so that
+// no later pop brings back a vector the reset freed.
+TEST_F(Variables, AResetDropsTheLocalSavesOfEveryLevel) {
+    const int x = arrayatoi('c');
+    const int saved = cmdlvl;
+    for (int l : {1, CMDSTKL - 1}) {
+        ASSERT_GE(dclarray('c', 3), 0);
+        cmdlvl = l;
+        ASSERT_EQ(pusharray('c', 0), 0);
+        cmdlvl = saved;
+        ASSERT_NE(aa_ptr[l][x], nullptr);
+    }
+    initmac();
+    for (int l : {1, CMDSTKL - 1}) {
+        ASSERT_EQ(aa_ptr[l][x], nullptr) << "level " << l;
+        EXPECT_EQ(aa_dim[l][x], 0) << "level " << l;
+        poparrays(l);
+        EXPECT_EQ(a_ptr[x], nullptr) << "level " << l;
+    }
+}
+
 TEST_F(Variables, LettersAndIndices) {
     EXPECT_EQ(arrayatoi('_'), 0);
     EXPECT_EQ(arrayatoi('@'), 1);
