@@ -74,12 +74,13 @@ constexpr int TTY_PIECE = 256;
 // A terminal line's bytes reach the reader in hand-overs of a few KB by a kernel worker.
 // A reader that sleeps each time it has emptied the line is woken late for each one, and
 // the writer behind it with it.  So while the packet reader waits for the rest of a
-// stream, it waits awake for up to SPIN_US first.  A peer that has stopped sending costs
+// packet it has begun, it waits awake for up to SPIN_US first; a wait for the next
+// packet, the peer's turn, sleeps at once.  A peer that has stopped sending costs
 // SPIN_MISSES such waits; then the reader sleeps at once until a wait ends within
 // SPIN_US again.
 constexpr long long SPIN_US = 100;
 constexpr int SPIN_MISSES = 3;
-bool inpacket = false;   // ttinl is reading a packet
+bool inpacket = false;   // ttinl waits for the rest of a packet
 int spin_misses = 0;
 
 // Whether the line's descriptor takes reads that do not wait: unknown until tried,
@@ -544,7 +545,6 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     if (!dest || max < 2) return -1;
     dest[0] = '\0';
     struct PacketRead {
-        PacketRead() { inpacket = true; }
         ~PacketRead() { inpacket = false; }
     } reading;
     long long deadline = timo > 0 ? now_ms() + timo * 1000LL : 0;
@@ -603,6 +603,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             c = csave;
             csave = -1;
         } else {
+            inpacket = stored > 0;
             c = mygetbuf(deadline);
         }
         if (c < 0) {
