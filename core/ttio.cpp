@@ -66,9 +66,22 @@ constexpr size_t OBATCH = 262144;   // batched output is written in pieces of ab
 // the kernel while the sender could be making its next packets, and the line runs dry
 // in between.  There batched output goes out once this much has gathered, in writes
 // of TTY_PIECE: the line gets its first bytes at once and keeps moving while the
-// next packets are made.
-constexpr size_t TTY_OBATCH = 8192;
-constexpr int TTY_PIECE = 1024;
+// next packets are made.  Through a pseudo-terminal pair, 256-byte writes kept it
+// moving best; with 1 KB writes the sender was stopped by a full line more often.
+constexpr size_t TTY_OBATCH = 4096;
+constexpr int TTY_PIECE = 256;
+
+// A terminal line's bytes reach the reader in hand-overs of a few KB by a kernel worker.
+// A reader that sleeps each time it has emptied the line is woken late for each one, and
+// the writer behind it with it.  So while the packet reader waits for the rest of a
+// packet it has begun, it waits awake for up to SPIN_US first; a wait for the next
+// packet, the peer's turn, sleeps at once.  A peer that has stopped sending costs
+// SPIN_MISSES such waits; then the reader sleeps at once until a wait ends within
+// SPIN_US again.
+constexpr long long SPIN_US = 100;
+constexpr int SPIN_MISSES = 3;
+bool inpacket = false;   // ttinl waits for the rest of a packet
+int spin_misses = 0;
 
 // Whether the line's descriptor takes reads that do not wait: unknown until tried,
 // then known for that descriptor (a pseudo-terminal refuses them).
@@ -161,6 +174,23 @@ bool limitpassed() {
     return true;
 }
 
+long long now_us() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+// Whether bytes arrived on the line within SPIN_US, asking the line without waiting.
+bool spinwait() {
+    const long long until = now_us() + SPIN_US;
+    int n = 0;
+    do {
+        if (ioctl(ttyfd, FIONREAD, &n) < 0) return false;
+        if (n > 0) return true;
+    } while (!intr_pending() && now_us() < until);
+    return false;
+}
+
 // Refills mybuf: the count, GB_LOST, or a wait result.
 int myfillbuf(long long deadline) {
     // A peer that keeps bytes coming, fast or one at a time, meets the limit here.
@@ -179,11 +209,25 @@ int myfillbuf(long long deadline) {
                         : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
         if (n > 0) return n;
     }
+    const bool spin = inpacket && (tt_serial() || ttpty) && !active_ssl() && !krbproto();
+    bool ready = false;
+    long long slept = 0;   // when a sleeping wait began, 0 none
+    if (spin && spin_misses < SPIN_MISSES) {
+        ready = spinwait();
+        spin_misses = ready ? 0 : spin_misses + 1;
+    } else if (spin) {
+        slept = now_us();
+    }
     for (;;) {
-        int w = waitline(deadline, empty);
-        empty = false;
-        if (w == GB_TIMEOUT && limitpassed()) return w;
-        if (w < 0) return w;
+        if (!ready) {
+            int w = waitline(deadline, empty);
+            empty = false;
+            if (w == GB_TIMEOUT && limitpassed()) return w;
+            if (w < 0) return w;
+            if (slept && now_us() - slept < SPIN_US) spin_misses = 0;
+            slept = 0;
+        }
+        ready = false;
         if (SSL *s = active_ssl()) {
             int n = SSL_read(s, mybuf, TTBUFSIZ);
             switch (SSL_get_error(s, n)) {
@@ -500,6 +544,9 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     if (ttyfd < 0) return -3;
     if (!dest || max < 2) return -1;
     dest[0] = '\0';
+    struct PacketRead {
+        ~PacketRead() { inpacket = false; }
+    } reading;
     long long deadline = timo > 0 ? now_ms() + timo * 1000LL : 0;
     ttpmsk = ttprty ? 127 : 255;
     int smask = (ttprty || needpchk) ? 127 : 255;
@@ -556,6 +603,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             c = csave;
             csave = -1;
         } else {
+            inpacket = stored > 0;
             c = mygetbuf(deadline);
         }
         if (c < 0) {

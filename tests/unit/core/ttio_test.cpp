@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <csignal>
 #include <termios.h>
 #include <sys/socket.h>
 
@@ -228,6 +229,62 @@ TEST(LineOutTerminal, BatchedOutputArrivesWholeAndInOrder) {
         close(master);
         close(slave);
     }
+}
+
+// The packet reader on a terminal line waits awake for a while before it sleeps: packets
+// that come in pieces with pauses short and long still arrive whole, one that stops
+// half-way still times out at its limit, and a packet after the stall still arrives.
+TEST(PacketReaderTerminal, PausesAndAStallOnAPseudoTerminal) {
+    std::signal(SIGPIPE, SIG_IGN);
+    auto pkt = [](char seq, const std::string &data) {
+        return "\x01" + std::string(1, static_cast<char>(32 + 3 + data.size())) +
+               static_cast<char>(32 + seq) + "D" + data + "K";
+    };
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    int lcl = 1;
+    ASSERT_EQ(ttopen(std::to_string(slave).c_str(), &lcl, 0, 0), 0);
+    const std::string first = pkt(1, std::string(80, 'a'));
+    const std::string second = pkt(2, "bb");
+    const std::string stalled = pkt(3, "ccccc");
+    const std::string after = pkt(4, "d");
+    std::atomic<bool> timed_out{false};
+    std::thread writer([&] {
+        using std::chrono::milliseconds;
+        auto put = [&](const std::string &s) { (void)!write(master, s.data(), s.size()); };
+        put(first.substr(0, 10));
+        std::this_thread::sleep_for(milliseconds(2));
+        put(first.substr(10, 30));
+        std::this_thread::sleep_for(milliseconds(60));
+        put(first.substr(40));
+        for (int i = 0; i < 5; i++) {   // several waits in a row that find nothing
+            std::this_thread::sleep_for(milliseconds(20));
+            put(second.substr(static_cast<size_t>(i), i < 4 ? 1 : std::string::npos));
+        }
+        put(stalled.substr(0, 4));
+        while (!timed_out) std::this_thread::sleep_for(milliseconds(5));
+        put(after);
+    });
+    auto next = [](int timo) {
+        unsigned char buf[200];
+        int n = ttinl(buf, sizeof buf, timo, 13, 1, 0);
+        return n < 0 ? std::to_string(n) : std::string(reinterpret_cast<char *>(buf), static_cast<size_t>(n));
+    };
+    EXPECT_EQ(next(5), first);
+    EXPECT_EQ(next(5), second);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(next(1), "-1") << "half a packet, then nothing";
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    timed_out = true;
+    EXPECT_EQ(next(5), after);
+    writer.join();
+    ttclos(0);
+    close(master);
+    close(slave);
 }
 
 // The pause before closing after the last reply: cut short only where closing loses the
