@@ -10,6 +10,7 @@
 #include <vector>
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 #include "core/debuglog.h"
@@ -244,8 +245,10 @@ __attribute__((target("pclmul,sse2"))) unsigned crcclmul(const unsigned char *p,
     return crcbytewise(crcbytewise(0, last, 16), p, n);
 }
 
+// The C library has asked the processor already; the compiler's own check would ask it
+// again at every start, and each question stops a virtual machine.
 bool haveclmul() {
-    static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    static const bool yes = CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE2);
     return yes;
 }
 #endif
