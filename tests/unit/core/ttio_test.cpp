@@ -173,6 +173,17 @@ TEST_F(LineOut, PartialWritesAreRetriedThenGiveUp) {
     EXPECT_EQ(ttol(huge.data(), static_cast<int>(huge.size())), -1);
 }
 
+// A raw pseudo-terminal pair whose slave side is opened as the line.
+void rawptyline(int *master, int *slave) {
+    ASSERT_EQ(openpty(master, slave, nullptr, nullptr, nullptr), 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(*slave, &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(*slave, TCSANOW, &t), 0);
+    int lcl = 1;
+    ASSERT_EQ(ttopen(std::to_string(*slave).c_str(), &lcl, 0, 0), 0);
+}
+
 // Batched output to a terminal goes out in small writes as it gathers: every byte must
 // arrive once and in order whatever sizes the sender hands over, and a write that the
 // terminal takes whole is no failed try (five pieces in a row must not give up).
@@ -191,13 +202,7 @@ TEST(LineOutTerminal, BatchedOutputArrivesWholeAndInOrder) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         int master = -1, slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        termios t{};
-        ASSERT_EQ(tcgetattr(slave, &t), 0);
-        cfmakeraw(&t);
-        ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-        int lcl = 1;
-        ASSERT_EQ(ttopen(std::to_string(slave).c_str(), &lcl, 0, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(rawptyline(&master, &slave));
         std::string sent;
         for (size_t i = 0; sent.size() < c.total; i++) {
             size_t n = std::min(static_cast<size_t>(c.sizes[i % c.sizes.size()]), c.total - sent.size());
@@ -241,13 +246,7 @@ TEST(PacketReaderTerminal, PausesAndAStallOnAPseudoTerminal) {
                static_cast<char>(32 + seq) + "D" + data + "K";
     };
     int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios t{};
-    ASSERT_EQ(tcgetattr(slave, &t), 0);
-    cfmakeraw(&t);
-    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
-    int lcl = 1;
-    ASSERT_EQ(ttopen(std::to_string(slave).c_str(), &lcl, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(rawptyline(&master, &slave));
     const std::string first = pkt(1, std::string(80, 'a'));
     const std::string second = pkt(2, "bb");
     const std::string stalled = pkt(3, "ccccc");
