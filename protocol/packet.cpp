@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 #endif
 
 #include "core/debuglog.h"
@@ -245,10 +245,13 @@ __attribute__((target("pclmul,sse2"))) unsigned crcclmul(const unsigned char *p,
     return crcbytewise(crcbytewise(0, last, 16), p, n);
 }
 
-// The C library has asked the processor already; the compiler's own check would ask it
-// again at every start, and each question stops a virtual machine.
+// Asked once, when a check is first made: the compiler's own feature test asks the
+// processor about ten questions at every start, and each one stops a virtual machine.
 bool haveclmul() {
-    static const bool yes = CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE2);
+    static const bool yes = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) && (d & bit_SSE2);
+    }();
     return yes;
 }
 #endif
