@@ -278,8 +278,7 @@ void runcmdline() {
     }
 }
 
-// Shows the first directory-message file that exists.
-// The first directory message file there is, or NULL.
+// The first directory-message file that exists, or NULL.
 const char *cdmsgfound() {
     for (char *f : cdmsgfile)
         if (f && zchki(f) >= 0) return f;
@@ -290,6 +289,7 @@ void typecdmsg(const char *f) {
     if (f) dotype(f, xaskmore, 0, 0, nullptr, 0, nullptr, fcharset, -1, nullptr, 0);
 }
 
+// Shows the first directory-message file that exists.
 void showcdmsg() { typecdmsg(cdmsgfound()); }
 
 }  // namespace

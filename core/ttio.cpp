@@ -80,7 +80,6 @@ constexpr int TTY_PIECE = 256;
 // SPIN_US again.
 constexpr long long SPIN_US = 100;
 constexpr int SPIN_MISSES = 3;
-bool inpacket = false;   // ttinl waits for the rest of a packet
 int spin_misses = 0;
 
 // Whether the line's descriptor takes reads that do not wait: unknown until tried,
@@ -117,11 +116,13 @@ bool tn_applies() {
     return sstelnet != 0;
 }
 
-long long now_ms() {
+long long now_us() {
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
+
+long long now_ms() { return now_us() / 1000; }
 
 // Waits until the line can be read: 1, or GB_TIMEOUT, GB_INTR, GB_LOST.
 // deadline 0: no limit.  empty: a read has just found nothing there.
@@ -174,12 +175,6 @@ bool limitpassed() {
     return true;
 }
 
-long long now_us() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
-}
-
 // Whether bytes arrived on the line within SPIN_US, asking the line without waiting.
 bool spinwait() {
     const long long until = now_us() + SPIN_US;
@@ -191,8 +186,9 @@ bool spinwait() {
     return false;
 }
 
-// Refills mybuf: the count, GB_LOST, or a wait result.
-int myfillbuf(long long deadline) {
+// Refills mybuf: the count, GB_LOST, or a wait result.  midpacket: the packet reader waits
+// for the rest of a packet it has begun.
+int myfillbuf(long long deadline, bool midpacket = false) {
     // A peer that keeps bytes coming, fast or one at a time, meets the limit here.
     if (limitpassed()) return GB_TIMEOUT;
     if (limit_ms && (!deadline || deadline > limit_ms)) deadline = limit_ms;
@@ -209,7 +205,7 @@ int myfillbuf(long long deadline) {
                         : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
         if (n > 0) return n;
     }
-    const bool spin = inpacket && (tt_serial() || ttpty) && !active_ssl() && !krbproto();
+    const bool spin = midpacket && (tt_serial() || ttpty) && !active_ssl() && !krbproto();
     bool ready = false;
     long long slept = 0;   // when a sleeping wait began, 0 none
     if (spin && spin_misses < SPIN_MISSES) {
@@ -307,12 +303,12 @@ int takebyte() {
 }
 
 // Takes the next byte of the buffer, refilling it when it is empty.
-int mygetbuf(long long deadline) {
+int mygetbuf(long long deadline, bool midpacket = false) {
     if (ttyfd < 0) return GB_LOST;
     if (ttoobhook) ttoobhook();
     if (my_count > 0) return takebyte();
     my_clear = 0;
-    int n = myfillbuf(deadline);
+    int n = myfillbuf(deadline, midpacket);
     if (n > 0) {
         my_item = -1;
         my_count = n;
@@ -544,9 +540,6 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     if (ttyfd < 0) return -3;
     if (!dest || max < 2) return -1;
     dest[0] = '\0';
-    struct PacketRead {
-        ~PacketRead() { inpacket = false; }
-    } reading;
     long long deadline = timo > 0 ? now_ms() + timo * 1000LL : 0;
     ttpmsk = ttprty ? 127 : 255;
     int smask = (ttprty || needpchk) ? 127 : 255;
@@ -603,8 +596,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
             c = csave;
             csave = -1;
         } else {
-            inpacket = stored > 0;
-            c = mygetbuf(deadline);
+            c = mygetbuf(deadline, stored > 0);
         }
         if (c < 0) {
             if (c == GB_TIMEOUT) {
