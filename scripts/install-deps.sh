@@ -6,7 +6,8 @@ PKGS="g++ cmake ninja-build make libgtest-dev libgmock-dev libssl-dev libkrb5-de
 libncurses-dev pkg-config socat clang libclang-rt-14-dev lrzsz python3 tzdata faketime
 libcrypt-dev xinetd pamtester inetutils-telnet inetutils-telnetd python3-pexpect vsftpd
 python3-pyftpdlib python3-cryptography python3-openssl python3-gssapi tmux iputils-ping man-db expect krb5-kdc krb5-admin-server krb5-user
-update-inetd rsh-redone-server xvfb xauth x11-utils x11-apps curl wget lftp ser2net"
+update-inetd rsh-redone-server xvfb xauth x11-utils x11-apps curl wget lftp ser2net
+nginx libnginx-mod-http-echo tinyproxy"
 
 # telnetd-ssl conflicts with inetutils-telnetd, which the Telnet tests use: it is never
 # installed, only fetched and unpacked into a directory of its own for the TLS tests.
