@@ -616,7 +616,9 @@ int vxmain(int argc, char **argv) {
         doexit(0, xitsta);
     }
 
-    // 25-26. Init file, then the command file.
+    // 25-26. Init file, then the command file; their HELP needs the option help, filled
+    // first (27).
+    iniopthlp();
     setint();
     cc_execute(cmjbuf, dotakeini, failtakeini);
     if (*cmdfil) {
@@ -626,8 +628,7 @@ int vxmain(int argc, char **argv) {
     cmdfil[0] = '\0';
     what = 0;
 
-    // 27-28. Option help, then the command-line action.
-    iniopthlp();
+    // 28. The command-line action.
     if (xargc > 1) runcmdline();
 
     // 29-30. Banner and the interactive loop, restarted after every interrupt.
