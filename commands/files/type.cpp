@@ -319,7 +319,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     }
     if (outcs == FC_UCS2 && width > 0) width *= 2;
     long z = zchki(path);
-    if (z == -2 || z == -3 || isdir(path)) {
+    if (z == -2 || isdir(path)) {
         if (xcmdsrc) return 0;
         vxxprintf("?Not a regular file: \"%s\"\n", path);
         return -9;
