@@ -59,6 +59,7 @@ TEST(CommandResults, ScriptLinesAndWhatTheyPrint) {
     struct Case {
         const char *script;
         std::string want;   // "@N": the error of line N with the command stack after it
+        const char *file = nullptr, *contents = nullptr;   // a file the lines leave
     };
     const Case cases[] = {
         // ECHO says nothing after the error line of a failed function or variable;
@@ -70,7 +71,8 @@ TEST(CommandResults, ScriptLinesAndWhatTheyPrint) {
         {"set function diagnostics off\necho [\\fcharacter(300)]\n", "[]\n"},
         // DIRECTORY: the names braced, even one; /EXCEPT with a braced list.
         {"directory nosuch\n", "@1?No files match - \"{nosuch}\""},
-        {"directory /except:{a.dat,c.sh} *.dat *.sh\n", ""},   // filled in below
+        {"directory /except:{a.dat,c.sh} /brief /output:list.txt *.dat *.sh\n", "", "list.txt",
+         "b.dat\n"},
         {"directory /brief new*\n", " new^Jline.txt\n\n"},
         // TYPE of a directory fails without a word in a command file, and never types the
         // file the directory holds.
@@ -81,7 +83,8 @@ TEST(CommandResults, ScriptLinesAndWhatTheyPrint) {
         {"rename\n", "@1?A file specification is required"},
         {"copy one/inside.txt copied.txt\nif success echo copied\n", "copied\n"},
         // A UTF-8 sequence cut off by an ASCII byte leaves nothing behind.
-        {"translate cut.txt utf8 latin1 cut.l1\nif fail echo failed\n", ""},   // checked below
+        {"translate cut.txt utf8 latin1 cut.l1\nif fail echo failed\n",
+         " cut.txt (utf8) => cut.l1 (latin1-iso)\n", "cut.l1", "A\xE9\n"},
         // An untracked line number is a number.
         {"fopen /write \\%c x.txt\nfwrite /string \\%c abc\necho [\\f_line(\\%c)]\nif success echo ok\n"
          "fwrite /line \\%c -\nfclose \\%c\n",
@@ -97,15 +100,10 @@ TEST(CommandResults, ScriptLinesAndWhatTheyPrint) {
             size_t end = want.find('?');
             want = s.failed(want.substr(end), std::stoi(want.substr(1, end - 1)));
         }
-        if (std::string(c.script).rfind("directory /except", 0) == 0) {
-            EXPECT_NE(r.output.find("  b.dat\n"), std::string::npos) << r.output;
-            EXPECT_EQ(r.output.find("a.dat"), std::string::npos) << r.output;
-            EXPECT_EQ(r.output.find("c.sh"), std::string::npos) << r.output;
-        } else if (std::string(c.script).rfind("translate", 0) == 0) {
-            EXPECT_EQ(s.dir.read("cut.l1"), "A\xE9\n");
-        } else {
-            EXPECT_EQ(r.output, want) << c.script;
+        if (c.file) {
+            EXPECT_EQ(s.dir.read(c.file), c.contents) << c.script;
         }
+        EXPECT_EQ(r.output, want) << c.script;
         EXPECT_EQ(r.status, 0) << c.script;
     }
 }
@@ -127,7 +125,7 @@ TEST(CommandResults, AnUnclosedBlockFailsItsFile) {
     e2e::RunResult r = s.run("take open.tv\nshow status\necho caller goes on\nexit\n");
     EXPECT_EQ(r.output, "before\n?Unclosed \"{\" at line 2 of open.tv\n FAILURE\ncaller goes on\n");
     EXPECT_EQ(r.status, 0);
-    // From the command line the file's failure is its exit status.
+    // The same for the file given on the command line.
     r = s.run("echo x\ndefine m {\necho y\n");
     EXPECT_EQ(r.output, "x\n?Unclosed \"{\" at line 2 of " + s.dir.file("main.tv") + "\n");
 }
