@@ -372,12 +372,7 @@ int doinput(int timeout, char **targets, int *patterns) {
     int burst = 0;
     // The previous byte, for a Telnet CR NUL: it belongs to the connection, so a CR that
     // ended the INPUT before still drops the NUL that opens this one.
-    static int lastbyte = -1, lastfd = -1;
-    if (lastfd != ttyfd) {
-        lastbyte = -1;
-        lastfd = ttyfd;
-    }
-    int &last = lastbyte;
+    int &last = ttinprev;
     int lastsec = 0;            // when the latest burst with a byte ended
     bool gotbyte = false;
     bool ok = false;
