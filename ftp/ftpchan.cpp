@@ -528,6 +528,12 @@ int ftpcmd(const char *name, const char *arg, int lcs, int rcs, int vbm) {
         ftpcode = -1;
         return 0;
     }
+    // While an interrupt unwinds, nothing more goes to the server: its reply could not be
+    // waited for, and the next command would take it for its own.
+    if (intr_pending()) {
+        ftpcode = -1;
+        return 0;
+    }
     sigint_hold hold;
     havesigint = 0;
     if (*arg && lcs >= 0 && rcs >= 0 && lcs != rcs && lcs != FC_UCS2 && rcs != FC_UCS2) {

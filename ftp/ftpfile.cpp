@@ -103,7 +103,7 @@ void showresult(int r, const char *skipname) {
         switch (ftpcode) {
         case -2:
         case -4:
-            sys = std::strerror(errno);
+            sys = std::strerror(ftp_syserr ? ftp_syserr : errno);
             t = sys.c_str();
             break;
         case -3: t = "Failure to make data connection"; break;

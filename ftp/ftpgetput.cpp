@@ -65,6 +65,22 @@ std::string basepart(const std::string &remote) {
     return at == std::string::npos ? remote : remote.substr(at + 1);
 }
 
+// A group in which files failed says how many: its status is a failure.
+void groupfailed(int failed, int of) {
+    if (failed > 0 && of > 1) vxxprintf("?%d of %d files failed\n", failed, of);
+}
+
+// When the current group of files began, for its summary's time and rate.
+unsigned long groupstart = 0;
+
+// The group's summary figures: the bytes of its files over the time since it began.
+void groupstats() {
+    fptsecs = static_cast<double>(gmstimer() - groupstart) / 1000.0;
+    if (fptsecs < 0.005) fptsecs = 0.005;
+    const double r = static_cast<double>(tfc) / fptsecs;
+    tfcps = r > 2147483647.0 ? 2147483647 : static_cast<int>(r);
+}
+
 // The command's own settings, put back however it ends.
 struct cmdstate {
     int savedpy = fdispla;
@@ -77,11 +93,15 @@ struct cmdstate {
         forcetype = 0;
         out2screen = 0;
         cancelfile = cancelgroup = 0;
+        groupstart = gmstimer();
         if (ftp_dis >= 0) fdispla = ftp_dis;
         if (ftp_deb && fdispla) fdispla = XYFD_B;
     }
     ~cmdstate() {
-        if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
+        if (dpyactive) {
+            groupstats();
+            vxscreen(SCR_DONE, 0, 0, "");
+        }
         dpyactive = 0;
         fdispla = savedpy;
         what = savewhat;
@@ -866,7 +886,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
     const bool exact = servertype == 1;
     nameiter it(g);
     it.specs = g.specs;
-    int selected = 0, good = 0, cancelled = 0, status = -1;
+    int selected = 0, good = 0, cancelled = 0, failed = 0, status = -1;
     std::string remote;
     while (status < 0 && !cancelgroup && it.next(remote)) {
         rs_len = 0;
@@ -971,6 +991,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
         if (cancelfile) cancelled = 1;
         if (r < 0 && !cancelfile && !cancelgroup) {
             ftp_fai++;
+            failed++;
             if (geterror) {
                 ftscreen(SCR_ERROR, 0, 0, "Fatal download error");
                 status = 0;
@@ -985,7 +1006,8 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
     else if (walkfailed || it.refusedmethod) success = 0;
     else if (selected == 0) success = 1;
     else if (cancelgroup || (cancelled && good == 0)) success = 0;
-    else success = good > 0 ? 1 : 0;
+    else success = good > 0 && failed == 0 ? 1 : 0;
+    if (status < 0) groupfailed(failed, selected);
     if (!del) {
         lastxfer = 4;
         xferstat = success;
@@ -1444,7 +1466,7 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     putpath.clear();
     cdlevel = cdsimlvl = 0;
     o.recurse = recursive != 0;
-    int status = -1, good = 0, chosen = 0;
+    int status = -1, good = 0, chosen = 0, failed = 0;
     if (!p.command.empty()) {
         // The command's output is the file; it is never resumed, dated or simulated.
         // It is what the user typed, run as typed: no file name goes into it.
@@ -1475,6 +1497,7 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
         if (r >= 0) good++;
         else if (!cancelfile && !cancelgroup) {
             ftp_fai++;
+            failed++;
             if (puterror) {
                 vxxprintf("?Fatal upload error: %s\n", f.c_str());
                 status = 0;
@@ -1498,7 +1521,8 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     }
     if (status >= 0) success = status;
     else if (cancelgroup) success = 0;
-    else success = good > 0 ? 1 : 0;
+    else success = good > 0 && failed == 0 ? 1 : 0;
+    if (status < 0) groupfailed(failed, chosen);
     lastxfer = 2;
     xferstat = success;
     return success;
@@ -1537,7 +1561,10 @@ int cmdlinend(int good, int tried, int stay) {
     // Nothing found is a failure here: the names were all the command line asked for.
     success = !cancelgroup && tried > 0 && good == tried ? 1 : 0;
     xferstat = success;
-    if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
+    if (dpyactive) {
+        groupstats();
+        vxscreen(SCR_DONE, 0, 0, "");
+    }
     dpyactive = 0;
     if (!stay) doexit(success ? 0 : 1, -1);
     return success;
@@ -1551,6 +1578,7 @@ void cmdlinstart(int w) {
     what = w;
     cmd_quoting = 0;
     cancelfile = cancelgroup = 0;
+    groupstart = gmstimer();
 }
 
 }  // namespace

@@ -521,7 +521,7 @@ int ftp_login(const char *host) {
         }
         if (user.empty()) {
             vxxfprintf(stderr, "FTP login failed.\n");
-            if (haveurl) doexit(1, -1);
+            if (haveurl || ftp_cmdlin > 1) doexit(1, -1);
             return 0;
         }
     }
@@ -547,7 +547,8 @@ int ftp_login(const char *host) {
         wipe(pass);
         wipe(acct);
         vxxfprintf(stderr, "FTP login failed.\n");
-        if (haveurl) doexit(1, -1);
+        // The command line's transfers cannot be made: nothing more goes to the server.
+        if (haveurl || ftp_cmdlin > 1) doexit(1, -1);
         return 0;
     }
     if (!acct.empty() && !acctsent) ftpcmd("ACCT", acct.c_str(), -1, -1, ftp_vbm);

@@ -389,6 +389,47 @@ TEST(FtpTransfer, CtrlCAbortsTheDownloadAndTheNextCommandWorks) {
     }
 }
 
+// Ctrl-C in a transfer run from a command file or a macro ends every level: the commands
+// after the transfer never run and the prompt comes back at level 0.
+TEST(FtpTransfer, CtrlCInACommandFileOrMacroUnwindsToThePrompt) {
+    struct Case {
+        const char *what, *run;
+        bool up;
+    } cases[] = {
+        {"GET from a command file", "take inner.tv", false},
+        {"MGET from a macro in a command file", "take outer.tv", false},
+        {"PUT from a macro", "do upm", true},
+        {"MPUT from a command file", "take mput.tv", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A download from a slow server; an upload from a filter that gives part of the file
+        // and then waits.
+        Srv srv = c.up ? peer() : peer("throttle=30000");
+        serverfile(srv, "slow", randbytes(2000000, 14));
+        e2e::TempDir cwd;
+        spit(cwd.file("big"), randbytes(2000000, 17));
+        spit(cwd.file("inner.tv"), "ftp get slow\necho AFTER-XFER\n");
+        spit(cwd.file("outer.tv"), "define getm ftp mget sl*, echo AFTER-XFER\ndo getm\n"
+                                   "echo AFTER-MACRO\n");
+        spit(cwd.file("mput.tv"), "ftp mput bi*\necho AFTER-XFER\n");
+        auto p = interactive(srv, cwd, "define upm ftp put big, echo AFTER-XFER");
+        if (c.up) p->sendline("set send filter {head -c 50000 \\v(filename); exec sleep 60}");
+        const size_t from = p->output().size();
+        p->sendline(c.run);
+        grown(*p, c.up ? srv.home() + "/big" : cwd.file("slow"), c.up ? 40000 : 30000);
+        p->interrupt();
+        ASSERT_TRUE(p->expect("Cancel", 10000)) << p->output();
+        p->sendline("echo level-\\v(cmdlevel)-status-\\v(status)");
+        ASSERT_TRUE(p->expect("level-0-status-1", 10000)) << p->output();
+        p->sendline("ftp pwd");
+        ASSERT_TRUE(p->expect("is the current directory", 10000)) << p->output();
+        p->sendline("exit");
+        EXPECT_EQ(p->wait_exit(10000), 0);
+        EXPECT_EQ(p->output().find("AFTER-", from), std::string::npos) << p->output();
+    }
+}
+
 TEST(FtpTransfer, CtrlCStopsAnUploadAndKeepsItsSource) {
     Srv srv = peer();
     e2e::TempDir cwd;
