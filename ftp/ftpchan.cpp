@@ -174,6 +174,11 @@ std::string ftp_logline(const char *line) {
 
 void ftp_rdreset() { bp = ep = 0; }
 
+ftp_intrhold::ftp_intrhold() : saved(sig_int_pending) { sig_int_pending = 0; }
+ftp_intrhold::~ftp_intrhold() {
+    if (saved) sig_int_pending = 1;
+}
+
 void cmdcancel(int) {
     havesigint = 1;
     sig_int_pending = 1;

@@ -1504,7 +1504,8 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
             }
         }
     }
-    // Back to the directory the upload started in.
+    // Back to the directory the upload started in, also when an interrupt ends it.
+    ftp_intrhold hold;
     while (cdlevel > 0) {
         cdlevel--;
         if (cdsimlvl > 0) {
@@ -1538,6 +1539,12 @@ int getcnv() {
     return servertype == 1 || servertype == 2 ? -1 : 1;
 }
 
+// The server's refusal of a command-line transfer, which the personality shows no reply
+// of its own for: the reason the program ends with a failure.
+void showrefusal() {
+    if (ftp_reply_str[0] == '4' || ftp_reply_str[0] == '5') vxxprintf("%s\n", ftp_reply_str);
+}
+
 // One file of the command line into the current directory under its converted name:
 // getfile's result, GOT_REFUSED, or -9 when an existing file could not be moved aside.
 int cmdlinfile(const std::string &remote, int cnv) {
@@ -1551,7 +1558,9 @@ int cmdlinfile(const std::string &remote, int cnv) {
     vxstrncpy(filnam, remote.c_str(), sizeof filnam);
     int x = plancollision(ftp_fnc, 0, remote, plan);
     if (x != 1) return x;
-    return getfile(remote.c_str(), plan.local.c_str(), 0, plan.append, nullptr, 0, -1, -1);
+    x = getfile(remote.c_str(), plan.local.c_str(), 0, plan.append, nullptr, 0, -1, -1);
+    if (x < 0) showrefusal();
+    return x;
 }
 
 // The command line's outcome: returned with stay, else the program's exit status.
@@ -1572,6 +1581,8 @@ int cmdlinend(int good, int tried, int stay) {
 
 // The command line's names, as the ftp personality starts it.
 void cmdlinstart(int w) {
+    // Each file's brief line and the summary, unless asked to be quiet.
+    displa = 1;
     fdispla = quiet ? 0 : XYFD_B;
     ftp_testing = 0;
     dpyactive = out2screen = 0;
@@ -1611,8 +1622,6 @@ int cmdlinget(int stay) {
         if (ftp_deb) vxxprintf("DOING GET...\n");
         std::string remote = names[0];
         int r = cmdlinfile(remote, cnv);
-        if (r == -1 && !cancelfile && remote.size() > 1 && remote[0] == '/')
-            r = cmdlinfile(remote.substr(1), cnv);
         tried = 1;
         if (r >= 0) good = 1;
         else if (r == -1 && !cancelfile && !cancelgroup) ftp_fai++;
@@ -1620,6 +1629,22 @@ int cmdlinget(int stay) {
     }
     if (ftp_deb) vxxprintf("DOING MGET...\n");
     for (const std::string &spec : names) {
+        if (cancelgroup) break;
+        if (servertype == 1 && !recursive && !wild(spec)) {
+            // A plain name is fetched as it is: one the server has not fails as a GET of
+            // it does, with the server's reply, instead of matching nothing.
+            cancelfile = 0;
+            const int r = cmdlinfile(spec, cnv);
+            if (r == GOT_REFUSED) continue;
+            tried++;
+            if (r >= 0) {
+                good++;
+            } else if (!cancelfile && !cancelgroup) {
+                ftp_fai++;
+                if (geterror || r == -9) return cmdlinend(good, tried + 1, stay);
+            }
+            continue;
+        }
         const std::string sdir = dirpart(spec);
         for (char *n = remote_files(1, spec.c_str(), nullptr); n && !cancelgroup;
              n = remote_files(0, nullptr, nullptr)) {
@@ -1649,11 +1674,18 @@ int cmdlinput(int stay) {
     ftp_putopts o;
     o.cx = FTP_PUT;
     o.cnv = ftp_cnv;
+    // With recursion a directory stands for everything below it, its tree made on the
+    // server as the files go.
+    o.recurse = recursive != 0;
+    putpath.clear();
+    cdlevel = cdsimlvl = 0;
     for (int i = 0; i < nfils && cmlist && !cancelgroup; i++) {
         const char *spec = cmlist[i];
         if (!spec) continue;
         std::vector<std::string> files;
-        if (nzxpand(spec, ZX_FILONLY) > 0) {
+        const bool tree = recursive && isdir(spec) > 0;
+        const std::string pat = tree ? std::string(spec) + "/*" : spec;
+        if (nzxpand(pat.c_str(), ZX_FILONLY | (recursive ? ZX_RECURSE : 0)) > 0) {
             std::string buf(4097, '\0');
             while (znext(buf.data()) > 0) files.emplace_back(buf.c_str());
         }
@@ -1666,8 +1698,19 @@ int cmdlinput(int stay) {
             cancelfile = 0;
             tried++;
             const int r = putfile(f.c_str(), o);
-            if (r >= 0) good++;
-            else if (!cancelfile && !cancelgroup) ftp_fai++;
+            if (r >= 0) {
+                good++;
+            } else if (!cancelfile && !cancelgroup) {
+                ftp_fai++;
+                showrefusal();
+            }
+        }
+    }
+    {
+        ftp_intrhold hold;
+        while (cdlevel > 0) {
+            cdlevel--;
+            if (doftpcdup() <= 0) break;
         }
     }
     if (tried == 0) vxxprintf("?No files selected\n");

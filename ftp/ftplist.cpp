@@ -365,6 +365,8 @@ void mlsreset() {
 }
 
 void mlsunwind() {
+    // The way back is made also when an interrupt ends the walk.
+    ftp_intrhold hold;
     while (owedcdup > 0) {
         owedcdup--;
         if (!connected || doftpcdup() <= 0) {
