@@ -304,8 +304,16 @@ int getfile(const char *remote, const char *local, int recover, int append, cons
         makestr(&rfspec, full.c_str());
     }
     if ((ftp_dates & 1) && !pipename && !out2screen && (r == 0 || r == -1) && connected &&
-        zchki(lname.c_str()) >= 0)
+        zchki(lname.c_str()) >= 0) {
+        // The failure's code and reply stay those of the transfer, not of the MDTM.
+        const int code = ftpcode;
+        const std::string reply = ftp_reply_str;
         chkmodtime(lname.c_str(), remote, 1);
+        if (r < 0) {
+            ftpcode = code;
+            vxstrncpy(ftp_reply_str, reply.c_str(), sizeof ftp_reply_str);
+        }
+    }
     filcnt++;
     if (tralog) {
         if (tlogfmt) {

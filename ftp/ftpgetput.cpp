@@ -1542,6 +1542,12 @@ int getcnv() {
 // The server's refusal of a command-line transfer, which the personality shows no reply
 // of its own for: the reason the program ends with a failure.
 void showrefusal() {
+    if ((ftpcode == -2 || ftpcode == -4) && ftp_syserr) {
+        // A local failure: its reason, unless the display just showed it.
+        if (backgrd || quiet || !fdispla)
+            vxxprintf("?%s: %s\n", filnam, std::strerror(ftp_syserr));
+        return;
+    }
     if (ftp_reply_str[0] == '4' || ftp_reply_str[0] == '5') vxxprintf("%s\n", ftp_reply_str);
 }
 

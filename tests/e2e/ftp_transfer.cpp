@@ -346,11 +346,44 @@ TEST(FtpTransfer, FullDiskFailsDespiteTheServersCompletion) {
     const std::string mnt = run.dir.file("small");
     mkdir(mnt.c_str(), 0755);
     ASSERT_EQ(mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct unmount {
+        std::string m;
+        ~unmount() { umount(m.c_str()); }
+    } um{mnt};
     auto o = session(srv, run, {"ftp get huge small/huge", "ftp pwd"}, "set file incomplete keep\n");
-    umount(mnt.c_str());
     EXPECT_EQ(o.ok[0], 0) << o.output;
     EXPECT_NE(o.said[0].find("short write"), std::string::npos) << o.output;
+    EXPECT_NE(o.said[0].find("No space left on device"), std::string::npos) << o.output;
     EXPECT_EQ(o.ok[1], 1) << o.output;
+    // The brief display at the prompt and the ftp personality show the reason too.
+    unlink((mnt + "/huge").c_str());
+    {
+        e2e::RunOptions opt;
+        opt.cwd = mnt;
+        e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
+        ASSERT_TRUE(p.expect(">"));
+        p.sendline("set ftp autologin off");
+        p.sendline("set transfer display brief");
+        p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
+        p.sendline(srv.login);
+        p.sendline("ftp get huge");
+        EXPECT_TRUE(p.expect(": FAILED: No space left on device\r\n", 20000)) << p.output();
+        EXPECT_TRUE(p.expect(">", 10000)) << p.output();
+        p.sendline("echo status-\\v(status)");
+        EXPECT_TRUE(p.expect("status-1", 10000)) << p.output();
+        p.sendline("exit");
+        p.wait_exit(10000);
+    }
+    unlink((mnt + "/huge").c_str());
+    const std::string link = run.dir.file("ftp");
+    ASSERT_EQ(symlink(e2e::build_path().c_str(), link.c_str()), 0);
+    e2e::RunOptions opt;
+    opt.cwd = mnt;
+    auto r = e2e::run({link, "-Y", "-u", "alice", "-P", "Secret-a1", "127.0.0.1",
+                       std::to_string(srv.s->port), "-g", "huge"},
+                      "", opt);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << r.output;
 }
 
 // ---- Interruptions ------------------------------------------------------------------------
@@ -481,6 +514,49 @@ TEST(FtpTransfer, BriefDisplayShowsEachFilesOutcome) {
     p.wait_exit(10000);
     EXPECT_NE(p.output().find("shown"), std::string::npos) << p.output();
     EXPECT_NE(p.output().find("20000"), std::string::npos) << p.output();
+}
+
+// The brief display's summary counts the files' bytes (never a listing's), a failed file's
+// line ends with its reason, and a group in which a file failed fails and says so.
+TEST(FtpTransfer, BriefSummaryFiguresAndFailedFiles) {
+    Srv srv = peer();
+    serverfile(srv, "a.bin", randbytes(3000, 21));
+    serverfile(srv, "b.bin", "xyz");
+    serverfile(srv, "c.dat", "c");
+    e2e::TempDir cwd;
+    // A directory where c.dat would go: that download fails.
+    ASSERT_EQ(mkdir(cwd.file("c.dat").c_str(), 0755), 0);
+    spit(cwd.file("u1.bin"), randbytes(1000, 22));
+    spit(cwd.file("u2.bin"), randbytes(24, 23));
+    struct Case {
+        std::string cmd;
+        std::vector<std::string> shows;
+        int status;
+    } cases[] = {
+        {"ftp mget a.bin b.bin", {" SUMMARY: 2 files, 3003 bytes, "}, 0},
+        {"ftp mget *.bin", {" SUMMARY: 2 files, 3003 bytes, "}, 0},
+        {"ftp mput u1.bin u2.bin", {" SUMMARY: 2 files, 1024 bytes, "}, 0},
+        {"ftp mget /binary a.bin c.dat",
+         {" GET c.dat (binary) (-1 bytes): FAILED: ",
+          "\r\n?1 of 2 files failed\r\n", " SUMMARY: 2 files, 3000 bytes, "},
+         1},
+        {"ftp mput /as-name:nodir/\\v(filename) u*.bin", {"?2 of 2 files failed"}, 1},
+    };
+    auto p = interactive(srv, cwd, "set transfer display brief");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cmd);
+        const size_t from = p->output().size();
+        p->sendline(c.cmd);
+        ASSERT_TRUE(p->expect(" SUMMARY: ", 10000)) << p->output().substr(from);
+        ASSERT_TRUE(p->expect(">", 10000)) << p->output().substr(from);
+        p->sendline("echo status=\\v(status)=");
+        ASSERT_TRUE(p->expect("status=" + std::to_string(c.status) + "=", 10000))
+            << p->output().substr(from);
+        const std::string out = p->output().substr(from);
+        for (const auto &t : c.shows) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+    }
+    p->sendline("exit");
+    p->wait_exit(10000);
 }
 
 // ---- Types, dates and logs ----------------------------------------------------------------
