@@ -336,8 +336,18 @@ char *remote_files(int newquery, const char *arg, const char *pattern) {
                 if (!descend(dir.c_str())) return abandon();
                 return remote_files(1, nullptr, pat.c_str());
             }
+            // Every unsafe name is reported, also one the pattern would pass over.
+            if (havetype == 1 && !ftp_namesafe(name)) {
+                unsafe(name);
+                continue;
+            }
             if (havetype == 1 && !matches(l.pattern.c_str(), name)) continue;
-        } else if (!*name || !matches(l.pattern.c_str(), name)) {
+        } else if (!*name) {
+            continue;
+        } else if (!ftp_namesafe(name)) {
+            unsafe(name);
+            continue;
+        } else if (!matches(l.pattern.c_str(), name)) {
             continue;
         }
         if (!ftp_namesafe(name)) {
