@@ -384,8 +384,10 @@ int putfile(const char *local, const ftp_putopts &o) {
     } else {
         const char *slash = o.recurse ? std::strrchr(local, '/') : nullptr;
         const char *from = slash ? slash + 1 : local;
+        // Pathnames are off for FTP: the server gets the file's own name, never the local
+        // path (which names a place on this system, not the server's).
         char buf[NAMEMAX + 1] = "";
-        nzltor(from, buf, cnv, cnv < 0 ? 0 : 1, NAMEMAX);
+        nzltor(from, buf, cnv, 0, NAMEMAX);
         rname = buf[0] ? buf : from;
     }
     if (rname.size() > NAMEMAX) rname.resize(NAMEMAX);

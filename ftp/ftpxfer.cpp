@@ -72,7 +72,8 @@ struct ftp_recv_request {
 
 std::vector<char> rcvbuf;
 
-bool istext() { return ftp_typ == 0; }
+// A listing always comes as text (stage one asks for TYPE A), whatever the files' type.
+bool istext() { return ftp_typ == 0 || !ftprecv.is_retr; }
 
 void restoreintr(sig_handler old) { vxsignal(SIGINT, old ? old : SIG_DFL); }
 

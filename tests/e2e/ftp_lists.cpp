@@ -49,6 +49,9 @@ TEST(FtpLists, DirectoryToScreenFileAndCommandOnBothServers) {
         size_t first = l.find("alpha.txt");
         ASSERT_NE(first, std::string::npos) << l;
         EXPECT_NE(l.find("alpha.txt", first + 1), std::string::npos) << "appended: " << l;
+        // The listing's CR LF becomes the local line end, in the binary session too.
+        EXPECT_EQ(l.find('\r'), std::string::npos) << l;
+        EXPECT_EQ(slurp(run.dir.file("piped.txt")).find('\r'), std::string::npos);
         EXPECT_TRUE(o.sentline("LIST beta.bin"));
         EXPECT_GE(o.count("LIST"), 6) << o.output;
     }

@@ -305,6 +305,25 @@ TEST(FtpTransfer, UniqueNamesAppendAndPermissions) {
     EXPECT_TRUE(o.sentline("SITE CHMOD 640 p")) << o.output;
 }
 
+// PUT of a local path stores the file under its own name: the path is this system's.
+TEST(FtpTransfer, PutOfAPathSendsTheFilesOwnName) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    ASSERT_EQ(mkdir(run.dir.file("data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(run.dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((srv.home() + "/data").c_str(), 0755), 0);
+    for (const char *f : {"a.txt", "b.txt", "c.txt"}) spit(run.dir.file(std::string("data/") + f), f);
+    auto o = session(srv, run,
+                     {"ftp put " + run.dir.file("data/a.txt"), "ftp put data/b.txt", "cd sub",
+                      "ftp put ../data/c.txt", "ftp put ../data/c.txt data/as.txt"});
+    allok(o);
+    for (const char *f : {"a.txt", "b.txt", "c.txt"}) {
+        EXPECT_TRUE(o.sentline(std::string("STOR ") + f)) << f << "\n" << o.output;
+        EXPECT_EQ(slurp(srv.home() + "/" + f), f);
+    }
+    EXPECT_TRUE(o.sentline("STOR data/as.txt")) << "an as-name is the user's own";
+}
+
 // ---- Failures -----------------------------------------------------------------------------
 
 TEST(FtpTransfer, FailuresLeaveNoFileOrKeepThePartAsSet) {
@@ -557,6 +576,35 @@ TEST(FtpTransfer, BriefSummaryFiguresAndFailedFiles) {
     }
     p->sendline("exit");
     p->wait_exit(10000);
+}
+
+// After a full-screen transfer the terminal's modes are those from before it: output line
+// ends still get their carriage return (no staircase), typed ones still end the line.
+TEST(FtpTransfer, FullScreenTransferGivesTheTerminalItsModesBack) {
+    Srv srv = peer();
+    serverfile(srv, "f.bin", randbytes(200000, 24));
+    e2e::TempDir cwd;
+    e2e::RunOptions opt;
+    opt.cwd = cwd.path();
+    opt.env = {"TERM=vt100"};
+    e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
+    ASSERT_TRUE(p.expect(">"));
+    p.sendline("set ftp autologin off");
+    p.sendline("set transfer display fullscreen");
+    p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
+    p.sendline(srv.login);
+    ASSERT_TRUE(p.expect("Default transfer mode", 10000)) << p.output();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        p.sendline("ftp get f.bin");
+        ASSERT_TRUE(p.expect("SUCCESS.  Files: 1", 20000)) << p.output();
+        ASSERT_TRUE(p.expect(">", 10000)) << p.output();
+        p.sendline("echo mark-\\v(status)-end");
+        EXPECT_TRUE(p.expect("mark-0-end\r\n", 10000)) << p.output();
+    }
+    EXPECT_TRUE(slurp(cwd.file("f.bin")) == randbytes(200000, 24));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
 }
 
 // ---- Types, dates and logs ----------------------------------------------------------------
