@@ -34,6 +34,7 @@
 int csocket = -1;
 int connected = 0;
 int cpend = 0;
+int ftp_hush = 0;
 int ftpcode = -1;
 char ftp_reply_str[FTP_REPLYLEN] = "";
 char *reply_parse = nullptr;
@@ -375,7 +376,7 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
                 if (gss && pos == 1 && fromconn && vbm)
                     vxxprintf("Unauthenticated reply received from server:\n");
                 if (nrbuf < FTP_REPLYLEN - 1) reply_buf[nrbuf++] = static_cast<char>(c);
-                const bool cls = ftp_deb || ((vbm || (!authreply && firstch == '5')) &&
+                const bool cls = ftp_deb || ((vbm || (!authreply && !ftp_hush && firstch == '5')) &&
                                              (pos > 4 || (!std::isdigit(c) && ftpcode == 0)));
                 if ((!dpyactive || ftp_deb) && ftp_cmdlin < 2 && c != '\r' && !quiet && cls)
                     shown += static_cast<char>(c);
@@ -470,7 +471,8 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
             break;
         }
         if (showtext(shown, xlate, rcs, lcs) < 0) rc = -1;
-        const bool nlcls = ftp_deb || vbm || (!authreply && (firstch == '5' || firstch == '4'));
+        const bool nlcls =
+            ftp_deb || vbm || (!authreply && !ftp_hush && (firstch == '5' || firstch == '4'));
         if ((!dpyactive || ftp_deb) && ftp_cmdlin < 2 && !quiet && nlcls) vxxprintf("\n");
         std::fflush(stdout);
         if (!continuation || ftpcode == originalcode) break;

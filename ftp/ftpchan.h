@@ -22,6 +22,7 @@ constexpr int FTP_CMDLEN = 4096;      // xcmdbuf, rfnbuf, the read buffer
 extern int csocket;            // control socket, -1 none
 extern int connected;          // a control connection is open
 extern int cpend;              // a reply to a sent command is still owed
+extern int ftp_hush;           // 1: a refusal's reply is expected and not shown (a probe)
 extern int ftpcode;            // last reply code, or a negative local result (-1 .. -4)
 extern char ftp_reply_str[FTP_REPLYLEN];   // the last reply line, code included
 
