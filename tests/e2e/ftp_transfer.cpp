@@ -519,6 +519,56 @@ TEST(FtpTransfer, XAndZKeysCancelTheFile) {
     }
 }
 
+// X in an MGET cancels the file at hand with the abort exchange and the group goes on with
+// the server's next name; Z ends the group.  Both servers, slowed down.
+TEST(FtpTransfer, XAndZInAnMgetOnBothServers) {
+    for (bool vs : {false, true}) {
+        for (const char *key : {"x", "z"}) {
+            SCOPED_TRACE(std::string(vs ? "vsftpd " : "pyftpdlib ") + key);
+            ftpsrv::VsftpdOptions vo;
+            vo.max_rate = 100000;
+            Srv srv = vs ? vsftpd(vo) : peer("throttle=100000");
+            for (const char *f : {"s1.bin", "s2.bin", "s3.bin"}) serverfile(srv, f, randbytes(500000, 25));
+            e2e::TempDir cwd;
+            auto p = interactive(srv, cwd);
+            p->sendline("ftp mget s*.bin");
+            grown(*p, cwd.file("s1.bin"), 30000);
+            p->send(key);
+            ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+            if (*key == 'x') {
+                // Once the next file has begun, cancel the rest too.
+                for (int i = 0; i < 200; i++) {
+                    int retr = 0;
+                    for (const auto &c : srv.s->commands()) retr += c.rfind("RETR ", 0) == 0;
+                    if (retr >= 2) break;
+                    p->drain(50);
+                }
+                p->drain(300);
+                p->send("z");
+                ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+            }
+            ASSERT_TRUE(p->expect("Tolvex>", 20000)) << p->output();
+            p->sendline("echo done-\\v(status)");
+            ASSERT_TRUE(p->expect("done-1", 20000)) << p->output();
+            p->sendline("exit");
+            p->wait_exit(10000);
+            std::vector<std::string> order;
+            int aborts = 0;
+            for (const auto &c : srv.s->commands()) {
+                if (c.rfind("RETR ", 0) == 0) order.push_back(c.substr(5));
+                if (c.size() >= 4 && c.substr(c.size() - 4) == "ABOR") aborts++;
+            }
+            // The files come in the server's list order, whatever it is: two different ones.
+            const size_t want = *key == 'x' ? 2 : 1;
+            ASSERT_EQ(order.size(), want) << srv.s->logtext();
+            if (want == 2) {
+                EXPECT_NE(order[0], order[1]);
+            }
+            EXPECT_EQ(aborts, static_cast<int>(want)) << srv.s->logtext();
+        }
+    }
+}
+
 TEST(FtpTransfer, BriefDisplayShowsEachFilesOutcome) {
     Srv srv = peer();
     serverfile(srv, "shown", randbytes(20000, 18));
