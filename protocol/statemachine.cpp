@@ -170,11 +170,16 @@ int qopenout() {
 
 }  // namespace
 
+int qloginfree = 0;
+
 bool qneedlogin() { return x_login && !x_logged; }
 
 const char *qrefused(int perm, const char *msg) {
     if (!server && !inserver) return nullptr;   // a transfer of this side's own user
-    if (qneedlogin()) return "Login required";
+    if (qneedlogin()) {
+        qloginfree = 1;
+        return "Login required";
+    }
     return en_ok(perm) ? nullptr : msg;
 }
 
@@ -839,6 +844,7 @@ constexpr auto qactions = mkactions();
 int rcv_s_pkt() {
     if (state == rgen) urserver = 1;
     if (qneedlogin()) {
+        qloginfree = 1;
         errpkt("Login required");
         return server ? qrestart() : qfinish();
     }

@@ -180,3 +180,32 @@ TEST_F(ZtvdRequests, BeforeALoginNoLetterOfTheMachinesOwnIsServed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed login and many requests refused before the next one do not cost the session
+// its correct login.
+TEST_F(ZtvdRequests, ACorrectLoginAfterRefusedRequests) {
+    const auto &u = env->users["user"];
+    std::ofstream(u.home + "/after.txt") << "served after all\n";
+    e2e::TempDir into;
+    std::string up = into.file("up.txt");
+    std::ofstream(up) << "x\n";
+    // Each kind ends the server's one transaction at the login prompt in its own way:
+    // a text reply, a refusal that finishes, one that restarts.
+    const std::string kinds[] = {"help | text", "get/delete x | error:Login required",
+                                 "get/recursive x | error:Login required", "sinit | error:Login required",
+                                 "send " + up + " x | error:Login required", "get x | error:Login required",
+                                 "dir | error:Login required", "query S HOME | error:Login required"};
+    std::string table = "* | login " + u.name + " wrong-password | error:Access denied.\n";
+    for (size_t i = 0; i < 40; i++) table += "* | " + kinds[i % std::size(kinds)] + "\n";
+    table += "* | login " + u.name + " " + u.password + " | ack~Logged in\n"
+             "* | get after.txt | files:after.txt\n"
+             "* | bye | ack\n";
+    auto r = session("-", table, into.path());
+    EXPECT_EQ(r.rc, 0) << r.report;
+    EXPECT_EQ(into.read("after.txt"), "served after all\n");
+    EXPECT_EQ(r.status, 0) << r.report;
+}
+
+}  // namespace
