@@ -263,7 +263,7 @@ int k5_auth_send(int how, int crypt, int fwd) {
         if (rc) {
             k5set(0, "");
         } else {
-            vxxprintf("telnet: Kerberos V5: %s %s\r\n", k5text(code).c_str(), what);
+            if (!k5_hush) vxxprintf("telnet: Kerberos V5: %s %s\r\n", k5text(code).c_str(), what);
             k5set(code, k5text(code));
         }
         return rc;
