@@ -20,6 +20,8 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/recall.h"
+#include "security/kerberos.h"
+#include "security/tls.h"
 
 #include <cstring>
 #include <iterator>
@@ -65,20 +67,21 @@ const int nena = static_cast<int>(std::size(enatab));
 const keyword_entry kmstab[] = {{"both", 3, 0}, {"local", 1, 0}, {"remote", 2, 0}};
 const int nkms = static_cast<int>(std::size(kmstab));
 
-// Features: 0 available, 1 not.  A row is 0 only when this build has the feature.
+// Features: 0 available, 1 not, 2 asked of the security layer, as IF AVAILABLE asks it
+// (the TLS library can fail to start).  A row is 0 or 2 only when this build has it.
 const keyword_entry ftrtab[] = {
     {"character-sets", 0, 0}, {"cx-log", 0, 0},          {"cyrillic", 0, 0},
     {"debug", 0, 0},          {"dial", 1, 0},            {"dynamic-memory", 0, 0},
     {"file-transfer", 0, 0},  {"forward", 0, 0},         {"ftp", 0, 0},
     {"fullscreen-display", 0, 0}, {"greek", 0, 0},       {"hebrew", 0, 0},
     {"help", 0, 0},           {"if-command", 0, 0},      {"job-control", 0, 0},
-    {"kanji", 0, 0},          {"kerberos", 1, 0},        {"latin1", 0, 0},
+    {"kanji", 0, 0},          {"kerberos", 2, 0},        {"latin1", 0, 0},
     {"latin2", 0, 0},         {"learned-scripts", 0, 0}, {"making-connections", 0, 0},
     {"network", 0, 0},        {"ntlm", 1, 0},            {"pipes", 0, 0},
     {"pty", 0, 0},            {"push", 0, 0},            {"redirect", 0, 0},
     {"rts/cts", 0, 0},        {"script-command", 0, 0},  {"server-mode", 0, 0},
     {"sexpression", 0, 0},    {"show-command", 0, 0},    {"srp", 1, 0},
-    {"ssh", 1, 0},            {"ssl/tls", 1, 0},         {"tolvex", 0, 0},
+    {"ssh", 1, 0},            {"ssl/tls", 2, 0},         {"tolvex", 0, 0},
     {"transmit", 0, 0},       {"unicode", 0, 0},         {"xyzmodem", 0, 0},
     {"ztvd", 0, 0},
 };
@@ -233,7 +236,8 @@ int dochk() {
         int idx = 0;
         lookup(ftrtab, typed.c_str(), nftr, &idx);
         name = ftrtab[idx].word;
-        avail = said = ftrtab[idx].value == 0;
+        const int v = ftrtab[idx].value;
+        avail = said = v == 0 || (v == 2 && (name == "kerberos" ? vx_krb5_is_installed() : vx_ssleay_is_installed()));
     }
     if (msgflg) vxxprintf(" %s%s available\n", name.c_str(), said ? "" : " not");
     else if (!said && !backgrd) vxxprintf(" CHECK: %s not available\n", name.c_str());

@@ -34,6 +34,7 @@
 #include "core/ttio.h"
 #include "core/ttpty.h"
 #include "core/vxstring.h"
+#include "core/xferdisp.h"
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
@@ -464,10 +465,12 @@ int dowhere(int) {
     if (x < 0) return x;
     vxxprintf("\nFile most recently...\n\n");
     auto set = [](const char *p) { return p && *p; };
-    vxxprintf("  Sent:       %s\n", set(sfspec) ? sfspec : "(none)");
-    if (set(sfspec) && set(srfspec)) vxxprintf("  Stored as:  %s\n\n", srfspec);
-    vxxprintf("  Received:   %s\n", set(rrfspec) ? rrfspec : "(none)");
-    if (set(rfspec) && set(rrfspec)) vxxprintf("  Stored as:  %s\n", rfspec);
+    // A name may hold control characters (a peer's, kept literally): shown, never obeyed.
+    char v1[1024], v2[1024];
+    vxxprintf("  Sent:       %s\n", set(sfspec) ? vxvisible(sfspec, v1, sizeof v1) : "(none)");
+    if (set(sfspec) && set(srfspec)) vxxprintf("  Stored as:  %s\n\n", vxvisible(srfspec, v2, sizeof v2));
+    vxxprintf("  Received:   %s\n", set(rrfspec) ? vxvisible(rrfspec, v1, sizeof v1) : "(none)");
+    if (set(rfspec) && set(rrfspec)) vxxprintf("  Stored as:  %s\n", vxvisible(rfspec, v2, sizeof v2));
     vxxprintf("\nIf the full path is not shown, then the file is probably in your current\n");
     vxxprintf("directory or your download directory (if any - SHOW FILE to find out).\n\n");
     return success = 1;

@@ -224,7 +224,7 @@ void nzrtol(const char *name, char *name2, int convert, int pathnames, int size)
         bool upper = false, lower = false;
         for (; i < end && t.size() < 255; i++) {
             char c = s[i];
-            if (convert > 0 && c == ' ') c = '_';
+            if (convert > 0 && (c == ' ' || static_cast<unsigned char>(c) < 32 || c == 127)) c = '_';
             if (std::isupper(static_cast<unsigned char>(c))) upper = true;
             if (std::islower(static_cast<unsigned char>(c))) lower = true;
             t += c;

@@ -38,6 +38,7 @@
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "protocol/proto.h"
+#include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "security/placeholders.h"
 
@@ -253,6 +254,8 @@ void ztvlogin() {
     // timer for every field they read, and the line ends every read by the limit.
     const std::time_t began = std::time(nullptr);
     ttsetlimit(logintimo, loginfailed);
+    // A client may ask for help and be told to log in as often as the time limit lets
+    // it: only a failed login or a packet the service does not know uses up an attempt.
     for (int tries = 0; tries < ztv_retry && !x_logged; tries++) {
         if (logintimo > 0 && std::time(nullptr) - began > logintimo) break;
         // Only a client that agreed to the Tolvex option can still start the protocol
@@ -266,13 +269,17 @@ void ztvlogin() {
             loginstarted = true;
             sstate = 'x';
             arg_x = 1;
+            qloginfree = 0;
             proto();
             sstate = 0;
+            if (qloginfree && !x_logged) tries--;
         } else {
             x_logged = vxxlogin(uidbuf, "", "", 1);
             if (sstate) {
+                qloginfree = 0;
                 proto();
                 sstate = 0;
+                if (qloginfree && !x_logged) tries--;
             }
             if (!x_logged) {
                 vxxprintf("Access denied.\n");

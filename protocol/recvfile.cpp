@@ -23,6 +23,7 @@
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/placeholders.h"
+#include "protocol/proto.h"
 #include "protocol/sendfile.h"
 #include "protocol/xferfile.h"
 
@@ -47,6 +48,14 @@ static int refuse(const char *why) {
     vxstrncpy(rferrbuf, why, sizeof rferrbuf);
     rf_err = rferrbuf;
     return 0;
+}
+
+// A C0 control character or DEL: in a file name it rewrites the terminal of whoever
+// lists the directory.
+static bool hasctl(const char *s) {
+    for (; *s; s++)
+        if (static_cast<unsigned char>(*s) < 32 || *s == 127) return true;
+    return false;
 }
 
 // A "!command" name names a pipe only when every permission for one is present.
@@ -215,6 +224,15 @@ int rcvfil(char *n) {
     // A "!command" the user gave (GET /COMMAND, an as-name) is the user's own request: the
     // permission that guards a peer's names does not apply to it.
     bool userpipe = usergiven && usepipes && !nopush && !(rcvfilter && *rcvfilter);
+    // The service stores no such name for anyone; at the prompt it is kept only when the
+    // user asked for literal names, not when the names went literal because the peer is a
+    // system of our own kind.
+    if (hasctl(name)) {
+        if (inserver) return refuse("Unsafe file name");
+        if (!usergiven && fncnv == 0 && f_save != 0)
+            for (char *p = name; *p; p++)
+                if (static_cast<unsigned char>(*p) < 32 || *p == 127) *p = '_';
+    }
     if (name[0] == '!' && (userpipe || pipeallowed())) {
         pipesend = 1;
         std::memmove(name, name + 1, std::strlen(name));

@@ -52,6 +52,7 @@ void decodesrv() {
 
 // A refusal for a missing login that restarts the server whatever justone says.
 int loginrestart() {
+    qloginfree = 1;
     errpkt("Login required");
     return qrestart();
 }
@@ -64,7 +65,11 @@ void srvtimeout() {
 int get(int action) {
     bool del = action == 19 || action == 21;
     bool rec = action == 20 || action == 21;
-    if (qneedlogin()) return del || rec ? qerror("Login required") : loginrestart();
+    if (qneedlogin() && (del || rec)) {
+        qloginfree = 1;
+        return qerror("Login required");
+    }
+    if (qneedlogin()) return loginrestart();
     if (del && !en_oklogin(en_del)) return qerror("Deleting files is disabled");
     if (rec) {
         recursive = 1;
@@ -226,6 +231,7 @@ int gbye() {
 }
 
 int ghelp() {
+    qloginfree = qneedlogin();
     srvlog("REMOTE HELP", "");
     srvrec("REMOTE HELP");
     return started(sndhlp(), nullptr, "Can't send help");
@@ -367,6 +373,7 @@ void srvlog(const char *name, const char *text) {
 }
 
 int srvaction(int action) {
+    qloginfree = 0;
     switch (action) {
     case 10: {
         // Without DELETE permission the server never overwrites or replaces what is here.

@@ -16,6 +16,7 @@
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
+#include "core/xferdisp.h"
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
@@ -170,11 +171,16 @@ int qopenout() {
 
 }  // namespace
 
+int qloginfree = 0;
+
 bool qneedlogin() { return x_login && !x_logged; }
 
 const char *qrefused(int perm, const char *msg) {
     if (!server && !inserver) return nullptr;   // a transfer of this side's own user
-    if (qneedlogin()) return "Login required";
+    if (qneedlogin()) {
+        qloginfree = 1;
+        return "Login required";
+    }
     return en_ok(perm) ? nullptr : msg;
 }
 
@@ -202,14 +208,15 @@ void wheremsg() {
     }
     const char *from = sent ? sfspec : rrfspec;
     const char *to = sent ? srfspec : rfspec;
+    char v1[1024], v2[1024];   // a peer's name is shown, never obeyed
     if (n == 1) {
         if (!from || !*from) return;
-        vxxprintf(" %s: [%s]", dir, from);
-        if (to && *to) vxxprintf(" To: [%s]", to);
+        vxxprintf(" %s: [%s]", dir, vxvisible(from, v1, sizeof v1));
+        if (to && *to) vxxprintf(" To: [%s]", vxvisible(to, v2, sizeof v2));
     } else {
         const char *last = sent ? sfspec : rfspec;
         if (!last || !*last) return;
-        vxxprintf(" %s: (%d files) Last: [%s]", dir, n, last);
+        vxxprintf(" %s: (%d files) Last: [%s]", dir, n, vxvisible(last, v1, sizeof v1));
     }
     vxxprintf(" (%s)\n", success ? "OK" : "FAILED");
 }
@@ -839,6 +846,7 @@ constexpr auto qactions = mkactions();
 int rcv_s_pkt() {
     if (state == rgen) urserver = 1;
     if (qneedlogin()) {
+        qloginfree = 1;
         errpkt("Login required");
         return server ? qrestart() : qfinish();
     }

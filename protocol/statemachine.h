@@ -101,6 +101,10 @@ int qrestart();              // back to serve for the next command (-9: tinit fa
 int qerror(const char *msg); // Error packet with msg, then qfinish
 // True when a login is required and has not been given (x_login, x_logged).
 bool qneedlogin();
+// The last request was one the service answers before a login (REMOTE HELP, or a refusal
+// for want of one): the run of the machine it ended costs the login loop no attempt.
+// Cleared by every other request.
+extern int qloginfree;
 // Why a file may not be received or sent now, whatever state led here, when this side is
 // a server or the service daemon: the missing login ("Login required"), or msg when the
 // permission perm does not allow it.  nullptr when it may.

@@ -17,6 +17,7 @@
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"
+#include "core/globals.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/keywords.h"
@@ -134,8 +135,10 @@ int encrypt_is(const unsigned char *d, int n) {
 int encrypt_support(const unsigned char *d, int n) {
     remote_supports_decrypt = 0;
     int chosen = 0;
+    unsigned remote_offers = 0;
     for (int i = 0; i < n; i++) {
         int t = d[i];
+        remote_offers |= typemask(t);
         if (t < 1 || t > 11 || !passes(t)) continue;
         if (!(i_support_encrypt & typemask(t)) || (i_wont_support_encrypt & typemask(t))) continue;
         remote_supports_decrypt |= typemask(t);
@@ -143,6 +146,9 @@ int encrypt_support(const unsigned char *d, int n) {
     }
     if (!chosen) {
         dodebug(DEB_LABEL, "encrypt_support failed");
+        // The user named the type: the host's list is why there is no session.
+        if (!sstelnet && EncryptType > 0 && EncryptType < 12 && !(remote_offers & typemask(EncryptType)))
+            vxxprintf("?Encryption type %s not offered by the host\r\n", enc_type_name(EncryptType));
         return -1;
     }
     const encryption_entry *ep = findencryption(chosen);

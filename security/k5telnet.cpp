@@ -210,8 +210,10 @@ void k5_fwd_handover(unsigned uid, unsigned gid) {
         k5_fwd_discard();
         return;
     }
+    // The session's own cache, for the programs it runs and for its Kerberos commands;
+    // it stays recorded here so that the session's end removes it, however it ends.
     setenv("KRB5CCNAME", k5_fwd_cache.c_str(), 1);
-    k5_fwd_cache.clear();   // the user's now: kept after the session
+    makestr(&krb5_d_cc, k5_fwd_cache.c_str());
 }
 
 void k5_fwd_discard() {
@@ -261,7 +263,7 @@ int k5_auth_send(int how, int crypt, int fwd) {
         if (rc) {
             k5set(0, "");
         } else {
-            vxxprintf("telnet: Kerberos V5: %s %s\r\n", k5text(code).c_str(), what);
+            if (!k5_hush) vxxprintf("telnet: Kerberos V5: %s %s\r\n", k5text(code).c_str(), what);
             k5set(code, k5text(code));
         }
         return rc;
@@ -520,6 +522,7 @@ int k5_auth_is(int mode, const unsigned char *d, int n) {
             vxxprintf("Could not read forwarded credentials\r\n");
         } else {
             SendK5AuthSB(K5_FORWARD_ACCEPT, nullptr, 0);
+            forwarded_tickets = 1;
             vxxprintf("Forwarded credentials obtained\r\n");
         }
         return 0;

@@ -16,7 +16,7 @@ extern const char *const k5_subtype_names[8];
 
 extern int mutual_complete;       // 1 once mutual authentication completed
 extern int auth_fwd;              // 0 or 8: the CRED_FWD bit of the agreed modifier
-extern int forwarded_tickets;     // client: 1 after FORWARD_ACCEPT
+extern int forwarded_tickets;     // 1 after FORWARD_ACCEPT (client: received; server: sent)
 extern int encrypt_flag;          // client: hand the key on after mutual authentication (1)
 extern int forwardable_flag;      // forwarded tickets forwardable again (1)
 extern int krb5_tls_verified;     // client: the server's TLS verifier matched this session
@@ -32,8 +32,9 @@ int kerberos5_forward();                                      // client: 0 or 25
 // 1 when the line's TLS session can bind a Kerberos 5 exchange (its finished messages).
 int k5_tls_bindable();
 void k5_state_reset();            // releases the connection's Kerberos state
-// At log-in: forwarded credentials become the account's cache (KRB5CCNAME) when the
-// principal was entitled to it, else they are removed; at exit those not handed over go.
+// At log-in: forwarded credentials become the session's cache (KRB5CCNAME and the default
+// cache setting) when the principal was entitled to the account, else they are removed.
+// Either way they last only as long as the session: the exit removes the cache.
 void k5_fwd_handover(unsigned uid, unsigned gid);
 void k5_fwd_discard();
 

@@ -83,6 +83,9 @@ int vx_krb5_autoget_TGT(const char *realm);          // 1 when a ticket was obta
 // and no valid ticket-granting ticket is there, one asked for.  false (shown, and the
 // Kerberos error set) when the host has no realm.
 bool vx_krb5_connection_realm(const char *host, std::string &realm);
+// Set while Kerberos is tried on a connection for a user who has no ticket and did not ask
+// for it: its failures are recorded in krb5_errno and krb5_errmsg but not shown.
+extern int k5_hush;
 int vx_krb5_initTGT(krb_op_settings *op, krb5_init_settings *init, krb4_init_settings *k4);
 int vx_krb5_destroy(krb_op_settings *op);            // 0, -1
 int vx_krb5_list_creds(krb_op_settings *op, krb5_list_options *lc);   // 0, -1

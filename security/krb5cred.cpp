@@ -304,11 +304,13 @@ const char *vx_krb5_realmofhost(const char *host) {
     return result.c_str();
 }
 
+int k5_hush = 0;
+
 bool vx_krb5_connection_realm(const char *host, std::string &realm) {
     const char *r = vx_krb5_realmofhost(host);
     if (!r) {
         std::string t = std::string("Can't find realm for host \"") + (host ? host : "") + "\"";
-        vxxprintf("?Kerberos 5 error: %s\r\n", t.c_str());
+        if (!k5_hush) vxxprintf("?Kerberos 5 error: %s\r\n", t.c_str());
         krb5_errno = KRB5_ERR_HOST_REALM_UNKNOWN;
         makestr(&krb5_errmsg, t.c_str());
         return false;

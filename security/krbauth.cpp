@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/vxstring.h"
+#include "interp/cmdloop.h"
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
@@ -17,6 +18,7 @@
 #include "interp/lexer.h"
 
 #include <arpa/inet.h>
+#include <krb5/krb5.h>
 
 #include <cctype>
 #include <cstring>
@@ -208,11 +210,22 @@ int parse_k5_init_switch(authwork &w, int code, int version) {
         sl.set = true;
         return 0;
     }
-    case KS_POSTDATE:
-        if ((x = cmdate("Date and time to start the ticket", "", &s, 0, xxstring)) < 0) return x;
-        sl.s = s ? s : "";
+    case KS_POSTDATE: {
+        // A date and time, or an interval from now ("2h", "1d3h", "90m").
+        if ((x = cmfld("Date and time, or interval, to start the ticket", "", &s, xxstring)) < 0) return x;
+        std::string text = s ? s : "";
+        krb5_deltat d = 0;
+        if (const char *when = cmcvtdate(text.c_str(), 1)) {
+            sl.s = when;
+        } else if (!text.empty() && krb5_string_to_deltat(text.data(), &d) == 0 && d > 0) {
+            sl.s = text;
+        } else {
+            vxxprintf("?Bad postdate start time value %s\n", text.c_str());
+            return -9;
+        }
         sl.set = true;
         return 0;
+    }
     case KS_SERVICE:
     case KS_REALM:
     case KS_INSTANCE:
@@ -280,6 +293,14 @@ bool takes_value(int code) {
 }
 
 const char *nz(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
+
+// The rest of the line already typed at the prompt, read and thrown away.
+void droptypeahead() {
+    while (conchk() > 0) {
+        int c = coninc(0);
+        if (c < 0 || c == '\r' || c == '\n') break;
+    }
+}
 
 }  // namespace
 
@@ -386,7 +407,12 @@ int cp_auth() {
             bool given = c == ':' || c == '=';
             if ((x = switch_arg_check(takes_value(code), given, "?This switch does not take a value\n")) < 0)
                 return x;
-            if ((x = parse_k5_init_switch(w, code, version)) < 0) return x;
+            if ((x = parse_k5_init_switch(w, code, version)) < 0) {
+                // A refused value fails the whole command: what was typed after it on the
+                // line is not run as the command retried without it.
+                if (x != -1 && cmdsrc() == 0) droptypeahead();
+                return x;
+            }
         }
         size_t at = w.principal.find('@');
         if (at != std::string::npos) {

@@ -119,8 +119,9 @@ void trace_send(const std::string &words) {
     tn_debug(t.c_str());
 }
 
-// Sends IAC SB AUTHENTICATION IS|REPLY NULL NULL IAC SE and tells the user why.
-void auth_abort(const std::string &why, int code) {
+// Sends IAC SB AUTHENTICATION IS|REPLY NULL NULL IAC SE and tells the user why (unless
+// quiet: nobody asked for what failed).
+void auth_abort(const std::string &why, int code, bool quiet = false) {
     if (!tls_follows()) {
         static const unsigned char nulls[2] = {0, 0};
         tn_ssbopt(TELOPT_AUTHENTICATION, sstelnet ? AUTH_REPLY : AUTH_IS, nulls, 2);
@@ -137,7 +138,7 @@ void auth_abort(const std::string &why, int code) {
             }
         }
         if (t.size() > 2047) t.resize(2047);
-        vxxprintf("%s\r\n", t.c_str());
+        if (!quiet) vxxprintf("%s\r\n", t.c_str());
         if (syslogging()) vxsyslog(3, 0, "Telnet authentication failure", szUserNameRequested, why.c_str());
     }
     authentication_version = AUTHTYPE_NULL;
@@ -156,6 +157,11 @@ int auth_send(const unsigned char *d, int n) {
         return false;
     };
     bool k5_failed = false;
+    // A user with no ticket who left the choice to us, does not require authentication
+    // and is not debugging is not told why Kerberos could not be used.
+    const telopt_state &au = telopt_states[TELOPT_AUTHENTICATION];
+    const bool quiet = automatic && au.me_mode != TN_NG_MU && !tn_deb && !deblog;
+    bool hushed = false;
     int type = -1, mode = 0;
     for (int i = 2; i + 1 < n; i += 2) {
         int t = d[i], m = d[i + 1];
@@ -172,8 +178,14 @@ int auth_send(const unsigned char *d, int n) {
             if ((m & 1) || !how_ok(m) || !enc_ok(m)) continue;
             if ((m & ENC_MASK) == ENC_TELOPT && enc_refused()) continue;
             if ((m & ENC_MASK) == ENC_START_TLS && !tls_on()) continue;
-            if (!k5_auth_send(m & MODE_MUTUAL, m & ENC_MASK, m & MODE_FWD)) {
-                if (!vx_krb5_is_tgt_valid()) vxxprintf("Kerberos 5: Ticket Getting Ticket not valid.\r\n");
+            const bool noticket = !vx_krb5_is_tgt_valid();
+            const bool k5_hush_was = quiet && noticket;
+            k5_hush = k5_hush_was;
+            const int sent = k5_auth_send(m & MODE_MUTUAL, m & ENC_MASK, m & MODE_FWD);
+            k5_hush = 0;
+            if (!sent) {
+                if (noticket && !quiet) vxxprintf("Kerberos 5: Ticket Getting Ticket not valid.\r\n");
+                hushed = hushed || k5_hush_was;
                 k5_failed = true;
                 continue;
             }
@@ -195,7 +207,7 @@ int auth_send(const unsigned char *d, int n) {
         std::string why = auth_type_user[0] == 0 ? "User refused to accept any authentication method"
                           : automatic           ? "No authentication method available"
                                                 : std::string(tname(auth_type_user[0])) + " could not be negotiated";
-        auth_abort(why, 0);
+        auth_abort(why, 0, hushed);
         auth_finished(AUTH_REJECT);
         return 255;
     }

@@ -163,3 +163,39 @@ TEST(TelnetConnect, TheHostStartingItsServerEndsTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that offers Kerberos to a user who has no ticket: nothing about Kerberos is
+// shown unless the user asked for it, required authentication or debugs.
+TEST(TelnetKerberosNoise, ShownOnlyToWhoAskedForIt) {
+    if (access("/usr/sbin/telnetd", X_OK) != 0) E2E_MISSING_PEER("no telnetd");
+    struct Case {
+        const char *before;   // commands before the connection
+        bool shown;
+    } const cases[] = {
+        {"", false},
+        {"set telnet authentication type kerberos5", true},
+        {"set telnet debug on", true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(*k.before ? k.before : "the defaults");
+        Term t;
+        ASSERT_TRUE(t.p->expect("Tolvex>", 10000));
+        std::string prog = t.side.path("session.sh");
+        spit(prog, session_sh);
+        chmod(prog.c_str(), 0755);
+        Server srv;
+        ASSERT_TRUE(srv.start(t.side, false, "/usr/sbin/telnetd -h -E " + prog));
+        if (*k.before) t.p->sendline(k.before);
+        ASSERT_TRUE(t.open(srv.port)) << t.p->output();
+        ASSERT_TRUE(t.p->expect("hello-42", 10000)) << t.p->output();
+        const std::string o = t.p->output();
+        const bool said = o.find("Kerberos") != std::string::npos || o.find("Authentication failed") != std::string::npos;
+        EXPECT_EQ(said, k.shown) << o;
+        t.p->send("\x1c" "c");
+        ASSERT_TRUE(t.p->expect("Tolvex>")) << t.p->output();
+    }
+}
+
+}  // namespace

@@ -153,3 +153,44 @@ TEST(Krb5Credentials, AutogetAsksWithoutEcho) {
 }
 
 }  // namespace
+
+namespace {
+
+// /POSTDATE takes an interval as well as a date: the ticket starts two hours from now
+// (postdated, not valid yet).  A value it refuses fails the whole command at the prompt:
+// the rest of the typed line is not run without it.
+TEST(Krb5Credentials, PostdateIntervalAndRefusedValue) {
+    auto *r = realm();
+    ASSERT_TRUE(r);
+    e2e::TempDir d;
+    auto res = script(*r, d,
+                      "authenticate kerberos5 initialize /postdate:2h /password:alice_pw alice\n"
+                      "if fail exit 3\n"
+                      "echo FLAGS=\\fkrbflags(5,krbtgt/TEST.LOCAL@TEST.LOCAL)\n"
+                      "echo VALID=\\fkrbisvalid(5,krbtgt/TEST.LOCAL@TEST.LOCAL)\n"
+                      "set take error off\n"
+                      "authenticate kerberos5 initialize /postdate:zzz /password:alice_pw alice\n"
+                      "if success exit 4\n");
+    EXPECT_EQ(res.status, 0) << res.output;
+    EXPECT_NE(res.output.find("Result from realm TEST.LOCAL: OK"), std::string::npos) << res.output;
+    EXPECT_EQ(res.output.find("Bad postdate start time value 2h"), std::string::npos) << res.output;
+    EXPECT_NE(res.output.find("?Bad postdate start time value zzz"), std::string::npos) << res.output;
+    size_t f = res.output.find("FLAGS=");
+    ASSERT_NE(f, std::string::npos) << res.output;
+    const std::string flags = res.output.substr(f + 6, res.output.find('\n', f) - f - 6);
+    EXPECT_NE(flags.find('d'), std::string::npos) << "postdated: " << flags;
+    EXPECT_NE(res.output.find("VALID=0"), std::string::npos) << res.output;
+
+    e2e::TempDir d2;
+    e2e::PtyProcess p({e2e::build_path(), "-Y"}, opts(*r, d2));
+    ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+    p.send("authenticate kerberos5 initialize /postdate:zzz /password:alice_pw alice\r");
+    ASSERT_TRUE(p.expect("?Bad postdate start time value zzz")) << p.output();
+    p.send("\x15" "echo STATUS=\\v(status)\r");   // the command offered again is cleared
+    EXPECT_TRUE(p.expect("STATUS=1")) << p.output();
+    EXPECT_EQ(p.output().find("Result from realm"), std::string::npos) << "ran without the switch:\n" << p.output();
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(), 0);
+}
+
+}  // namespace

@@ -172,10 +172,10 @@ TEST_F(TelnetAuthK5, TelnetPersonalityOptions) {
 
 namespace {
 
-// The value of an environment variable in the session at the ZTVD> prompt.
-std::string session_env(e2e::PtyProcess &p, const std::string &name) {
+// The value of what the session's ECHO evaluates (a variable's reference) at the ZTVD> prompt.
+std::string session_value(e2e::PtyProcess &p, const std::string &ref) {
     const size_t from = p.output().size();
-    const std::string cmd = "echo <\\$(" + name + ")>";
+    const std::string cmd = "echo <" + ref + ">";
     p.send(cmd + "\r");
     if (!p.expect(cmd, 10000) || !p.expect("ZTVD>", 10000)) return "?";
     std::string o = p.output().substr(from);
@@ -183,6 +183,10 @@ std::string session_env(e2e::PtyProcess &p, const std::string &name) {
     if (v == std::string::npos) return "?";
     o = o.substr(v + 2);
     return o.substr(0, o.find('>'));
+}
+// The value of an environment variable in the session.
+std::string session_env(e2e::PtyProcess &p, const std::string &name) {
+    return session_value(p, "\\$(" + name + ")");
 }
 
 // The forwarded caches the daemon made (its names), with the principal each holds.
@@ -226,6 +230,62 @@ TEST_F(TelnetAuthK5, ForwardedCredentialsBecomeTheEntitledAccountsCache) {
     EXPECT_NE(k.output.find("krbtgt/TEST.LOCAL@TEST.LOCAL"), std::string::npos) << k.output;
     leave(p, true);
     unlink(cc.c_str() + 5);
+}
+
+// The forwarded cache is the session's: \v(krb5cc) names it there, SHOW TELNET says the
+// forwarding completed, and it is gone once the daemon has ended, however the session ends.
+TEST_F(TelnetAuthK5, ForwardedCredentialsLiveAsLongAsTheSession) {
+    K5Daemon &s = *k5;
+    struct Way {
+        const char *name;
+        void (*out)(e2e::PtyProcess &p);
+    } const ways[] = {
+        {"exit", [](e2e::PtyProcess &p) { p.send("exit\r"); }},
+        // The daemon serves; the client, back at its prompt, ends the session by packet.
+        {"bye",
+         [](e2e::PtyProcess &p) {
+             p.send("server\r");
+             ASSERT_TRUE(p.expect("READY TO SERVE", 10000)) << p.output();
+             p.send("\x1c" "c");
+             ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+             p.sendline("bye");
+         }},
+        {"idle timeout",
+         [](e2e::PtyProcess &p) {
+             p.send("set server idle-timeout 2\r");
+             ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+             p.send("server\r");
+             EXPECT_TRUE(p.expect("Remote Logout", 15000)) << p.output();
+         }},
+        {"dropped connection",
+         [](e2e::PtyProcess &p) {
+             p.send("\x1c" "c");
+             ASSERT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
+             p.sendline("set exit warning off");
+             p.sendline("exit");   // the client goes, and its connection with it
+         }},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.name);
+        Client c(s);
+        const size_t before = s.env->starts().size();
+        connect_k5(c, s, "set telnet authentication forwarding on", true, fwdport(s));
+        auto &p = *c.p;
+        const int pid = s.env->newpid(before);
+        ASSERT_TRUE(p.expect("Remote machine has accepted forwarded credentials", 15000)) << p.output();
+        ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+        const std::string cc = session_env(p, "KRB5CCNAME");
+        ASSERT_EQ(cc.rfind("FILE:/tmp/krb5cc_tvd_", 0), 0u) << cc << "\n" << p.output();
+        EXPECT_EQ(session_value(p, "\\v(krb5cc)"), cc) << "the session's Kerberos commands use it too";
+        p.send("show telnet\r");
+        EXPECT_TRUE(p.expect("credentials forwarding requested and completed", 10000)) << p.output();
+        ASSERT_TRUE(p.expect("ZTVD>", 10000)) << p.output();
+        ASSERT_EQ(access(cc.c_str() + 5, F_OK), 0) << cc;
+        w.out(p);
+        EXPECT_NE(s.env->exit_of(pid, 15000), -1) << "the daemon ended\n" << p.output();
+        EXPECT_NE(access(cc.c_str() + 5, F_OK), 0) << cc << " outlived its session";
+        unlink(cc.c_str() + 5);
+    }
 }
 
 // A principal that is not entitled to the account it asks for logs in by password: the

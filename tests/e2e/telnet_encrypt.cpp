@@ -223,6 +223,8 @@ TEST(TelnetEncrypt, RequiredAgainstRefused) {
         {"", "tvxencref", true, "plain text in both directions"},
         {"/encrypt:des_cfb64", "tvxencref", false, "KERBEROS_V5 could not be negotiated"},
         {"/encrypt:none", "tvxencreq", false, "KERBEROS_V5 could not be negotiated"},
+        // The daemon's default never offers the 40-bit types.
+        {"/encrypt:cast5_40_cfb64", "", false, "?Encryption type CAST5_40_CFB64 not offered by the host"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.words) + " to " + (*k.service ? k.service : "the defaults"));

@@ -122,6 +122,7 @@ TEST(TransferDisplay, ErrorsInEveryStyleAndTheBriefSummary) {
     EXPECT_TRUE(has(out, " RECV g1.txt (")) << out;
     EXPECT_TRUE(has(out, " RECV g2.txt (")) << out;
     EXPECT_TRUE(has(out, " SUMMARY: 2 files, ")) << out;
+    x.cmd("set file names literal");   // converted, the name would lose its Esc
     out = x.cmd("get odd*");
     EXPECT_TRUE(has(out, "odd^[[2Jname.txt")) << out;
     EXPECT_FALSE(has(out, "\x1b[2J")) << out;

@@ -160,6 +160,34 @@ TEST(TransferNames, LiteralButNeverOutsideTheDirectory) {
     EXPECT_FALSE(exists(b.dir.path() + "/../parent.txt"));
 }
 
+// A name with control characters from the peer: converted (the default, even though the
+// peer's kind would make names literal) they become "_"; kept with -P, and then shown
+// made visible wherever the receiver reports it.
+TEST(TransferNames, ControlCharactersConvertedOrShownVisibly) {
+    const std::string sent = "x\x1b]0;TITLE\x07y";
+    struct Case {
+        std::vector<std::string> recv;
+        const char *stored;
+    } const cases[] = {
+        {{"-r"}, "x_]0;TITLE_y"},
+        {{"-P", "-C", "set file display brief, receive, where, exit"}, "x\x1b]0;TITLE\x07y"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.stored);
+        Side a, b;
+        spit(a.path("src.txt"), "one\n");
+        Transfer t = transfer(Link::Socket, a, {"-s", "src.txt", "-a", sent}, b, k.recv);
+        EXPECT_EQ(t.sender_status, 0) << t.sender_log;
+        EXPECT_EQ(t.receiver_status, 0) << t.receiver_log;
+        EXPECT_EQ(slurp(b.path(k.stored)), "one\n");
+        EXPECT_EQ(t.receiver_log.find_first_of("\x1b\x07"), std::string::npos) << t.receiver_log;
+        if (k.recv.size() > 1) {
+            EXPECT_NE(t.receiver_log.find("Stored as:  " + b.path("x^[]0;TITLE^Gy")), std::string::npos)
+                << t.receiver_log;
+        }
+    }
+}
+
 // An existing file is backed up by default and overwritten with -w.
 TEST(TransferCollisions, BackupByDefaultOverwriteWithW) {
     Side a, b;

@@ -3,6 +3,7 @@
 #include "ztvd_env.h"
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -177,6 +178,74 @@ TEST_F(ZtvdRequests, BeforeALoginNoLetterOfTheMachinesOwnIsServed) {
     }
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(access("/ztvd-evil.txt", F_OK), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A failed login and many requests refused before the next one do not cost the session
+// its correct login.
+TEST_F(ZtvdRequests, ACorrectLoginAfterRefusedRequests) {
+    const auto &u = env->users["user"];
+    std::ofstream(u.home + "/after.txt") << "served after all\n";
+    e2e::TempDir into;
+    std::string up = into.file("up.txt");
+    std::ofstream(up) << "x\n";
+    // Each kind ends the server's one transaction at the login prompt in its own way:
+    // a text reply, a refusal that finishes, one that restarts.
+    const std::string kinds[] = {"help | text", "get/delete x | error:Login required",
+                                 "get/recursive x | error:Login required", "sinit | error:Login required",
+                                 "send " + up + " x | error:Login required", "get x | error:Login required",
+                                 "dir | error:Login required", "query S HOME | error:Login required"};
+    std::string table = "* | login " + u.name + " wrong-password | error:Access denied.\n";
+    for (size_t i = 0; i < 40; i++) table += "* | " + kinds[i % std::size(kinds)] + "\n";
+    table += "* | login " + u.name + " " + u.password + " | ack~Logged in\n"
+             "* | get after.txt | files:after.txt\n"
+             "* | bye | ack\n";
+    auto r = session("-", table, into.path());
+    EXPECT_EQ(r.rc, 0) << r.report;
+    EXPECT_EQ(into.read("after.txt"), "served after all\n");
+    EXPECT_EQ(r.status, 0) << r.report;
+}
+
+}  // namespace
+
+namespace {
+
+// A name with a control character is stored for no one in the service: not for a guest in
+// the jail, not for a named user at home.
+TEST_F(ZtvdRequests, NamesWithControlCharactersAreRefused) {
+    std::ofstream(env->anon + "/pub/keep.txt") << "k\n";
+    chmod((env->anon + "/pub").c_str(), 0777);
+    const auto &u = env->users["user"];
+    e2e::TempDir into;
+    std::string up = into.file("up.txt");
+    std::ofstream(up) << "uploaded\n";
+    const std::string names[] = {"nl\\nname", "t\\x1b]0;TITLE\\x07x", "del\\x7f", "\\x01lead"};
+    auto listing = [](const std::string &dir) {
+        std::set<std::string> all;
+        for (const auto &e : std::filesystem::directory_iterator(dir)) all.insert(e.path().filename().string());
+        return all;
+    };
+    struct Who {
+        std::string login, dir, table;
+    } const whos[] = {
+        {"-", env->anon + "/pub", "* | login anonymous guest@example.org | ack~guest\n* | cd pub | ack\n"},
+        {"-", u.home, "* | login " + u.name + " " + u.password + " | ack~Logged in\n"},
+    };
+    for (const Who &w : whos) {
+        SCOPED_TRACE(w.dir);
+        std::set<std::string> want = listing(w.dir);
+        want.insert("plain.txt");
+        std::string table = w.table;
+        for (const auto &n : names) table += "* | send " + up + " '" + n + "' | error:Unsafe file name\n";
+        table += "* | send " + up + " plain.txt | sent\n* | bye | ack\n";
+        auto r = session(w.login, table, into.path());
+        EXPECT_EQ(r.rc, 0) << r.report;
+        EXPECT_EQ(r.status, 0) << r.report;
+        EXPECT_EQ(listing(w.dir), want) << "only the plain name was stored";
+    }
 }
 
 }  // namespace

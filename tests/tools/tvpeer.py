@@ -551,7 +551,7 @@ def perform(peer, words, into):
     if cmd == "keys":     # text typed on the line, Python escapes allowed
         os.write(peer.link.fd, args[0].encode("latin-1").decode("unicode_escape").encode("latin-1"))
         return {"kind": "keys", "text": ""}
-    if cmd == "send":     # send LOCAL NAME [text|binary] [TAG=VALUE...]
+    if cmd == "send":     # send LOCAL NAME [text|binary] [TAG=VALUE...]; NAME: Python escapes
         with open(args[0], "rb") as f:
             data = f.read()
         binary = not (len(args) > 2 and args[2] == "text")
@@ -560,7 +560,8 @@ def perform(peer, words, into):
         for a in args[3:]:
             tag, value = a.split("=", 1)
             attrs.append((tag, value))
-        return peer.send_file(args[1], data, binary, attrs)
+        name = args[1].encode("latin-1").decode("unicode_escape")
+        return peer.send_file(name, data, binary, attrs)
     raise ProtocolError("unknown request " + cmd)
 
 

@@ -134,7 +134,8 @@ TEST_F(Permits, CheckFeatures) {
     struct { const char *cmd; const char *said; int ok; } cases[] = {
         {"check ssh", " ssh not available\n", 0},   {"check pu", " push available\n", 1},
         {"check ftp", " ftp available\n", 1},       {"check ntlm", " ntlm not available\n", 0},
-        {"check pipes", " pipes available\n", 1},
+        {"check pipes", " pipes available\n", 1}, {"check kerberos", " kerberos available\n", 1},
+        {"check ssl/tls", " ssl/tls available\n", 1}, {"check ssl", " ssl/tls available\n", 1},
     };
     for (auto &c : cases) {
         auto o = dispatch(c.cmd);

@@ -236,6 +236,10 @@ TEST_F(ZName, TransferToLocalFormConfinesPeerNames) {
         {"../up", 0, 4, "up"},
         {"/dev/null", 1, 1, "/dev/null"},
         {"/tmp/abs", 0, 2, "/tmp/abs"},
+        // Control characters inside a converted name become "_"; literal keeps them.
+        {"x\x1b]0;T\x07y", 1, 0, "x_]0;T_y"},
+        {"nl\nname\x7f.txt", 1, 0, "nl_name_.txt"},
+        {"x\x1b]0;T\x07y", 0, 0, "x\x1b]0;T\x07y"},
     };
     char out[ZMAXPATH + 1];
     for (const auto &k : cases) {
