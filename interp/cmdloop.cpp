@@ -119,6 +119,17 @@ std::string withoutlastword(const char *s) {
 // without the parser ran since.  Module-wide: a nested loop's parsed command clears it too.
 bool resetdone = false;
 
+// The rest of the failed line that was typed ahead at the prompt, read and thrown away;
+// a field that ended the line leaves the next line alone.
+void droptypeahead() {
+    char b = cmgbrk();
+    if (b == '\r' || b == '\n') return;
+    while (conchk() > 0) {
+        int c = coninc(0);
+        if (c < 0 || c == '\r' || c == '\n') break;
+    }
+}
+
 // A command failed with its message printed.
 void failedcommand() {
     success = 0;
@@ -413,8 +424,12 @@ int runcommand(int mode) {
         }
         if (x == -9) {
             failedcommand();
-            // A REDO that found nothing has no command of its own to offer again.
-            if (cmdsrc() == 0 && cm_retry && pflag && topcmd != XXREDO) {
+            // What was typed after the failing field is not run: neither as the retried
+            // command's continuation nor as a command of its own.
+            if (cmdsrc() == 0) droptypeahead();
+            // A REDO that found nothing has no command of its own to offer again, and lines
+            // already typed ahead (a paste) are commands of their own, not the correction.
+            if (cmdsrc() == 0 && cm_retry && pflag && topcmd != XXREDO && conchk() <= 0) {
                 std::string rest = withoutlastword(cmdbuf);
                 if (!rest.empty()) {
                     cmini(vxxech);

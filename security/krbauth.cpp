@@ -10,7 +10,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/vxstring.h"
-#include "interp/cmdloop.h"
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
@@ -294,14 +293,6 @@ bool takes_value(int code) {
 
 const char *nz(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
 
-// The rest of the line already typed at the prompt, read and thrown away.
-void droptypeahead() {
-    while (conchk() > 0) {
-        int c = coninc(0);
-        if (c < 0 || c == '\r' || c == '\n') break;
-    }
-}
-
 }  // namespace
 
 int cp_auth() {
@@ -407,12 +398,7 @@ int cp_auth() {
             bool given = c == ':' || c == '=';
             if ((x = switch_arg_check(takes_value(code), given, "?This switch does not take a value\n")) < 0)
                 return x;
-            if ((x = parse_k5_init_switch(w, code, version)) < 0) {
-                // A refused value fails the whole command: what was typed after it on the
-                // line is not run as the command retried without it.
-                if (x != -1 && cmdsrc() == 0) droptypeahead();
-                return x;
-            }
+            if ((x = parse_k5_init_switch(w, code, version)) < 0) return x;
         }
         size_t at = w.principal.find('@');
         if (at != std::string::npos) {

@@ -1,5 +1,6 @@
 // The command loop at a terminal: the prompt, an interrupted command file with its
-// "on_ctrlc" hook, and a failed command offered again for editing.
+// "on_ctrlc" hook, and a failed command offered again for editing without what was typed
+// after the field that failed.
 #include "ptydriver.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,28 @@ TEST(InterpTerminal, AFailedCommandIsOfferedAgainWithoutItsLastWord) {
     ASSERT_TRUE(p.expect("Tolvex>take ")) << p.output();
     p.sendline("ok.tv");
     EXPECT_TRUE(p.expect("took it"));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
+}
+
+// A whole line arrives at once (pasted): the word after the refused one must not become
+// the retried command's next word, and a line typed ahead after a failed line runs as typed.
+TEST(InterpTerminal, WhatWasTypedAfterTheFailingFieldIsNotRun) {
+    TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    PtyProcess p({build_path(), "-Y"}, o);
+    ASSERT_TRUE(p.expect("Tolvex>", 10000));
+    p.sendline("set file type binary");
+    ASSERT_TRUE(p.expect("Tolvex>"));
+    p.send("set file type zzz text\r");
+    ASSERT_TRUE(p.expect("No keywords match - zzz"));
+    ASSERT_TRUE(p.expect("Tolvex>set file type ")) << p.output();
+    p.send("\x15");    // erase the offered text
+    p.sendline("echo <\\v(ftype)>");
+    EXPECT_TRUE(p.expect("<binary>")) << p.output();
+    p.send("set file type zzz\recho <next line ran>\r");
+    EXPECT_TRUE(p.expect("<next line ran>")) << p.output();
     p.sendline("exit");
     EXPECT_EQ(p.wait_exit(10000), 0);
 }
