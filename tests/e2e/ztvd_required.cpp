@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/un.h>
+
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -134,16 +136,18 @@ TEST(ZtvdRequired, RefusedFailedOrSilentClientsNeverReachTheLogin) {
         const char *service;
         Client how;
         const char *said;   // "" nothing in particular
+        int asked;          // the option the daemon asks for at once
     } cases[] = {
-        {"tvxrqtls", REFUSES, "Telnet Start-TLS refused."},
-        {"tvxrqtls", FAILS, ""},
-        {"tvxrqtls", SILENT, ""},
-        {"tvxrqauth", REFUSES, "Telnet authentication refused."},
-        {"tvxrqauth", FAILS, ""},
-        {"tvxrqauth", SILENT, ""},
-        {"tvxrqenc", REFUSES, "?Encryption required but not negotiated"},
-        {"tvxrqenc", FAILS, "?Encryption required but not negotiated"},
-        {"tvxrqenc", SILENT, ""},
+        {"tvxrqtls", REFUSES, "Telnet Start-TLS refused.", TELOPT_START_TLS},
+        {"tvxrqtls", FAILS, "", TELOPT_START_TLS},
+        {"tvxrqtls", SILENT, "", TELOPT_START_TLS},
+        {"tvxrqauth", REFUSES, "Telnet authentication refused.", TELOPT_AUTHENTICATION},
+        {"tvxrqauth", FAILS, "", TELOPT_AUTHENTICATION},
+        {"tvxrqauth", SILENT, "", TELOPT_AUTHENTICATION},
+        // Encryption needs the key of an authentication, which is asked for first.
+        {"tvxrqenc", REFUSES, "?Encryption required but not negotiated", TELOPT_AUTHENTICATION},
+        {"tvxrqenc", FAILS, "?Encryption required but not negotiated", TELOPT_AUTHENTICATION},
+        {"tvxrqenc", SILENT, "", TELOPT_AUTHENTICATION},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.service) + " " + std::to_string(c.how));
@@ -153,6 +157,7 @@ TEST(ZtvdRequired, RefusedFailedOrSilentClientsNeverReachTheLogin) {
         EXPECT_EQ(o.got.find("Username:"), std::string::npos) << o.got;
         EXPECT_EQ(o.got.find("Password:"), std::string::npos) << o.got;
         EXPECT_NE(o.got.find(c.said), std::string::npos) << o.got;
+        EXPECT_NE(o.got.find(cmd(253, c.asked)), std::string::npos) << o.got;
         if (c.how == SILENT) {
             EXPECT_LT(o.secs, 12) << "cut by the login limit";
         }
@@ -179,6 +184,71 @@ TEST(ZtvdRequired, WhatCannotBeOfferedIsRefusedToEveryone) {
         EXPECT_EQ(o.got.substr(0, std::strlen(c.said)), c.said) << o.got;
         EXPECT_EQ(o.got.find("\xff\xfd\x2e"), std::string::npos) << "START-TLS was never asked";
     }
+}
+
+// The refusal's system-log line, whatever the daemon's logging level: the daemon runs in a
+// mount namespace of its own whose /dev/log is a socket of the test's.
+TEST(ZtvdRequired, TheRefusalIsInTheSystemLog) {
+    Required &r = daemon();
+    NEED_DAEMON(r);
+    if (!ztvd::have("unshare")) E2E_MISSING_PEER("unshare is not installed");
+    e2e::TempDir d;
+    mkdir(d.file("dev").c_str(), 0700);
+    int log = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un a {};
+    a.sun_family = AF_UNIX;
+    const std::string at = d.file("log");
+    ASSERT_LT(at.size(), sizeof a.sun_path);
+    std::strcpy(a.sun_path, at.c_str());
+    ASSERT_EQ(bind(log, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const std::string devs = d.file("dev");
+    const std::string script = "mount --make-rprivate / && mount --bind /dev " + devs +
+                               " && mount -t tmpfs none /dev && for f in null zero urandom random tty; do "
+                               "touch /dev/$f && mount --bind " + devs + "/$f /dev/$f; done && touch /dev/log && "
+                               "mount --bind " + at + " /dev/log && exec " TOLVEX_BUILD_DIR "/ztvd --timeout:6";
+    const std::string conf = "TOLVEX_TEST_ZTVD_CONF=" + r.env->dir.file("tls.conf");
+    const std::string certs = "SSL_CERT_DIR=" + r.certs->file("none");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(sv[1], 0);
+        dup2(sv[1], 1);
+        close(sv[0]);
+        close(sv[1]);
+        char *const argv[] = {const_cast<char *>("unshare"), const_cast<char *>("-m"), const_cast<char *>("sh"),
+                              const_cast<char *>("-c"), const_cast<char *>(script.c_str()), nullptr};
+        char *const envp[] = {const_cast<char *>(conf.c_str()), const_cast<char *>(certs.c_str()),
+                              const_cast<char *>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+        execve("/usr/bin/unshare", argv, envp);
+        _exit(127);
+    }
+    close(sv[1]);
+    std::string got;
+    for (;;) {
+        pollfd p{sv[0], POLLIN, 0};
+        if (poll(&p, 1, 15000) <= 0) break;
+        char buf[512];
+        ssize_t n = read(sv[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(sv[0]);
+    int st = -1;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st << " " << got;
+    EXPECT_EQ(got.rfind("Sorry, this service requires Telnet START-TLS and cannot offer it.\r\n", 0), 0u) << got;
+    pollfd p{log, POLLIN, 0};
+    std::string line;
+    if (poll(&p, 1, 5000) > 0) {
+        char buf[1024];
+        ssize_t n = recv(log, buf, sizeof buf, 0);
+        if (n > 0) line.assign(buf, static_cast<size_t>(n));
+    }
+    close(log);
+    EXPECT_NE(line.find("ztvd["), std::string::npos) << line;
+    EXPECT_NE(line.find("required Telnet START-TLS cannot be offered (no usable certificate): connection from"),
+              std::string::npos) << line;
 }
 
 // Our client with a ticket meets each requirement: the session starts, and over an
