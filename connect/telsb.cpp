@@ -5,7 +5,8 @@
 // Invariants:
 // - `sb` holds at most TN_SBSIZ bytes with its closing IAC SE; a longer
 //   subnegotiation is read to its end and ignored whole, so none of it becomes
-//   data (FORWARD-X DATA goes on in pieces).  A handler that needs the data past the next read copies it.
+//   data (FORWARD-X DATA goes on in pieces).  A handler that needs the data
+//   past the next read copies it.
 // - Every sender doubles a data byte 255, and nothing framed is longer than
 //   TN_SBSIZ: what does not fit is left out or refused, never cut mid-byte.
 #include "connect/telnet.h"
