@@ -155,7 +155,12 @@ int tn_req(int opt, int peer, int on);
 // subnegotiation, 6 DO LOGOUT closed the connection, -1 error, -3 closed for
 // a refused REQUIRED option or a security failure, other negatives from readfn.
 int tn_doop(int c, int echo, int (*readfn)(int));
-int tn_no_encrypt();         // refuses encryption both ways; 0, -1
+// Refuses encryption both ways: 0, -1 a send failed, -3 the connection was ended
+// because a side of it is REQUIRED.
+int tn_no_encrypt();
+// The first of START-TLS, AUTHENTICATION (as server) and ENCRYPTION whose REQUIRED
+// mode the connection does not meet now, -1 none.
+int tn_required_unmet();
 void tn_debug(const char *text);   // a trace line on the screen, when shown at all
 // Appends a dump of n bytes to the line (capacity cap); the new length, 0 for nothing.
 int tn_hex(char *line, int cap, const unsigned char *data, int n);
@@ -211,6 +216,9 @@ bool tn_isline();            // the line is TCP/IP speaking Telnet
 int tn_nextbyte(int (*readfn)(int));   // one byte of a command, asking a few times
 void tn_trace(const char *line, long n);   // to the debug log, and the screen if asked
 int tn_close();              // closes the connection for a negotiation failure: -3
+// Run by tn_close once the connection is closed: the service daemon ends the session
+// there (a line it was started on stays open when closed).  NULL: nothing.
+extern void (*tn_endhook)();
 bool tn_defer_sb();          // DELAY-SB holds answers back now
 void tn_setwinsize(int cols, int rows);   // a server's idea of the client's window
 int tn_ttype_ask();          // a server asks for the (next) terminal type: 0, -1

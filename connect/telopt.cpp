@@ -343,8 +343,7 @@ int off_peer(int opt, int echo) {
         }
         if (t.u_mode == TN_NG_RQ) t.u_mode = TN_NG_AC;
         if (vx_tn_auth_in_progress()) vxxprintf("Telnet authentication refused.\n");
-        if (sstelnet && tn_no_encrypt() < 0) return -1;
-        return 0;
+        return sstelnet ? tn_no_encrypt() : 0;
     case TELOPT_ENCRYPTION:
         vx_tn_enc_stop();
         return 0;
@@ -381,8 +380,7 @@ int off_me(int opt) {
         }
         if (t.me_mode == TN_NG_RQ) t.me_mode = TN_NG_AC;
         if (vx_tn_auth_in_progress()) vxxprintf("Telnet authentication refused.\n");
-        if (!sstelnet && tn_no_encrypt() < 0) return -1;
-        return 0;
+        return sstelnet ? 0 : tn_no_encrypt();
     case TELOPT_START_TLS:
         if (!sstelnet && t.me_mode == TN_NG_MU) {
             vxxprintf("Telnet Start-TLS refused.\n");
@@ -488,10 +486,45 @@ void tn_trace(const char *line, long n) {
     if (tn_deb || debses) tn_debug(line);
 }
 
+void (*tn_endhook)() = nullptr;
+
 int tn_close() {
     ttclos(0);
     whyclosed = 2;
+    if (tn_endhook) tn_endhook();
     return -3;
+}
+
+namespace {
+// Whether our side (peer 0) or the peer's must perform the option: the connection's
+// mode, or the role's default where a missing engine lowered it for the connection.
+bool must(const telopt_state &t, int peer) {
+    int now = peer ? t.u_mode : t.me_mode;
+    int def = sstelnet ? (peer ? t.def_server_u_mode : t.def_server_me_mode)
+                       : (peer ? t.def_u_mode : t.def_me_mode);
+    return now == TN_NG_MU || def == TN_NG_MU;
+}
+}  // namespace
+
+// START-TLS, AUTHENTICATION and ENCRYPTION are the options whose REQUIRED mode is a
+// promise about the connection itself, so their outcome is checked, not only their
+// answers: a peer that never answers, or answers with nothing usable, must not leave
+// the connection in clear text.  TLS encrypts the connection, so it meets a required
+// ENCRYPTION, which never runs inside it.
+int tn_required_unmet() {
+    const bool tls = ssl_active_flag || tls_active_flag;
+    const telopt_state &st = telopt_states[TELOPT_START_TLS];
+    if ((must(st, 0) || must(st, 1)) && !tls) return TELOPT_START_TLS;
+    const telopt_state &a = telopt_states[TELOPT_AUTHENTICATION];
+    if (sstelnet && must(a, 1)) {
+        // Valid for the account asked for; a guest's authenticated address will do.
+        int level = vx_tn_auth_valid();
+        if (!(level == 4 || (level == 3 && !std::strcmp(uidbuf, "anonymous")))) return TELOPT_AUTHENTICATION;
+    }
+    const telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
+    if (!tls && ((must(e, 0) && !vx_tn_encrypting()) || (must(e, 1) && !vx_tn_decrypting())))
+        return TELOPT_ENCRYPTION;
+    return -1;
 }
 
 bool tn_defer_sb() { return tn_delay_sb && tn_outst(0) && !tn_init; }
@@ -668,6 +701,12 @@ int tn_req(int opt, int peer, int on) {
 
 int tn_no_encrypt() {
     telopt_state &t = telopt_states[TELOPT_ENCRYPTION];
+    // A REQUIRED mode is the operator's or the user's word: the connection ends
+    // rather than going on in clear text.
+    if (t.me_mode == TN_NG_MU || t.u_mode == TN_NG_MU) {
+        vxxprintf("?Encryption required but not negotiated\n");
+        return tn_close();
+    }
     t.me_mode = t.u_mode = TN_NG_RF;
     vx_tn_enc_stop();
     if (t.me || t.unanswered_will) {

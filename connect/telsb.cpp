@@ -3,9 +3,10 @@
 // NEW-ENVIRONMENT, the answers DELAY-SB holds back, and START-TLS FOLLOWS.
 //
 // Invariants:
-// - `sb` holds at most TN_SBSIZ bytes with its closing IAC SE; what a peer
-//   sends beyond that breaks the subnegotiation (FORWARD-X DATA goes on in
-//   pieces).  A handler that needs the data past the next read copies it.
+// - `sb` holds at most TN_SBSIZ bytes with its closing IAC SE; a longer
+//   subnegotiation is read to its end and ignored whole, so none of it becomes
+//   data (FORWARD-X DATA goes on in pieces).  A handler that needs the data
+//   past the next read copies it.
 // - Every sender doubles a data byte 255, and nothing framed is longer than
 //   TN_SBSIZ: what does not fit is left out or refused, never cut mid-byte.
 #include "connect/telnet.h"
@@ -339,6 +340,7 @@ int starttls_follows() {
         ttclos(0);
         whyclosed = 2;
         ttnproto = NP_TELNET;
+        if (tn_endhook) tn_endhook();
         return -3;
     };
     ttnproto = NP_TLS;
@@ -363,30 +365,29 @@ int starttls_follows() {
         return close();
     }
     vxxprintf("TLS failed:  Disconnecting...\n");
-    restore(2, 4);
-    // Only a handshake the two sides could not make is tried again without TLS: a
-    // certificate or host name that failed its check never is.
-    if (saved[0] == TN_NG_MU || x != -1 ||
-        (pwflg && pwbuf[0] && uq_ok(nullptr, "Connect again without TLS? ", 3) != 1)) {
-        restore(0, 2);
-        return close();
-    }
-    tls_norestore = 1;
-    ttclos(0);
-    tls_norestore = 0;
-    whyclosed = 2;
-    ttnproto = NP_TELNET;
-    vxxprintf("Warning: reconnecting without TLS.\n");
-    msleep(2000);
-    int lcl = local;
-    int r = ttopen(line, &lcl, mdmtyp, 0);
-    restore(0, 2);   // only now: the new connection must not offer START-TLS
-    return r < 0 ? -3 : 0;
+    // Never again in clear on its own: what was to be protected would cross unprotected
+    // without the user having said so.
+    vxxprintf("?TLS negotiation failed; not reconnecting without TLS (SET TELOPT START-TLS REFUSED to connect in clear)\n");
+    restore(0, 4);
+    return close();
 }
 
 }  // namespace
 
 // ---- Reading --------------------------------------------------------------------------------
+
+namespace {
+// Reads to the IAC SE (or IAC DONT) that ends a subnegotiation: 0, or negative from readfn.
+int sbskip(int (*readfn)(int), bool logdeb) {
+    for (bool iac = false;;) {
+        int c = tn_nextbyte(readfn);
+        if (c < 0) return c;
+        if (logdeb) logchar(static_cast<char>(c));
+        if (iac && (c == TN_SE || c == TN_DONT)) return 0;
+        iac = !iac && c == TN_IAC;
+    }
+}
+}  // namespace
 
 int tn_sb(int opt, int *len, int (*readfn)(int)) {
     const bool logdeb = seslog && sessft == 99;
@@ -415,13 +416,15 @@ int tn_sb(int opt, int *len, int (*readfn)(int)) {
             }
         }
         if (n >= TN_SBSIZ - 2) {
-            dodebug(DEB_NUM, "TELNET Subnegotiation prematurely broken", nullptr, opt);
+            // What does not fit is still the subnegotiation's, never typed input: all
+            // of it is passed over up to its end and the whole of it is ignored.
+            dodebug(DEB_NUM, "TELNET Subnegotiation too long, discarded", nullptr, opt);
             if (tn_deb || debses) {
                 char m[96];
-                std::snprintf(m, sizeof m, "TELNET %s Subnegotiation prematurely broken", telopt_name(opt));
+                std::snprintf(m, sizeof m, "TELNET %s Subnegotiation too long, discarded", telopt_name(opt));
                 tn_debug(m);
             }
-            return 0;
+            return sbskip(readfn, logdeb);
         }
         sb[n++] = static_cast<unsigned char>(c);
         // Long FORWARD-X DATA goes on in pieces that keep DATA and the channel.
@@ -540,7 +543,7 @@ int tn_sbhandle(int opt, int len) {
         // leaves some servers waiting for good.
         if (a.me && !(auth_null_sent && !sstelnet) && tn_req(opt, 0, 0) < 0) return -1;
         if (telopt_rec(opt).u && tn_req(opt, 1, 0) < 0) return -1;
-        return tn_no_encrypt() < 0 ? -1 : 0;
+        return tn_no_encrypt();
     }
     case TELOPT_ENCRYPTION: {
         if (vx_tn_sb_encrypt(sb, len) >= 0) return 0;

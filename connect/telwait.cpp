@@ -129,6 +129,17 @@ int tn_ini() {
     }
     int x = tn_start();
     tn_init = 1;
+    // With the answers in (a server always waits for them), what REQUIRED asked for must
+    // be running; a connection without it ends here, before anyone logs in over it.
+    if (x >= 0 && ttyfd >= 0 && (tn_wait_flg || sstelnet)) {
+        int opt = tn_required_unmet();
+        if (opt >= 0) {
+            vxxprintf("?%s required but not negotiated\n", opt == TELOPT_ENCRYPTION ? "Encryption"
+                                                          : opt == TELOPT_START_TLS ? "Start-TLS"
+                                                                                    : "Authentication");
+            return tn_close();
+        }
+    }
     return x;
 }
 
@@ -150,8 +161,10 @@ int tn_start() {
     if (both(TELOPT_AUTHENTICATION) < 0) return -1;
     const telopt_state &a = telopt_states[TELOPT_AUTHENTICATION];
     if (a.me_mode == TN_NG_RF && a.u_mode == TN_NG_RF) {
+        // A REQUIRED side stays so: encryption then cannot start, and the connection ends.
         telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
-        e.me_mode = e.u_mode = TN_NG_RF;
+        if (e.me_mode != TN_NG_MU) e.me_mode = TN_NG_RF;
+        if (e.u_mode != TN_NG_MU) e.u_mode = TN_NG_RF;
     }
     if (!sstelnet) {
         if (tt_rows < 0 || tt_cols < 0) ttgwsiz();

@@ -21,6 +21,9 @@
 #include "core/placeholders.h"
 #include "core/tables.h"
 #include "core/translog.h"
+#include "core/ztvlogin.h"
+#include "connect/telnet.h"
+#include "security/telauth.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
@@ -38,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
@@ -171,6 +175,37 @@ void failicp(void *) {
 
 // ---- Service and Telnet-server set-up ----
 
+// A service whose configuration REQUIRES what it has no means to offer refuses every
+// connection, saying why in the system log whatever its logging level: serving in clear
+// text instead would give away what the operator asked for.
+void ztvcanoffer(bool tlsready) {
+    tn_reset();   // the server's modes, and what the engines present can do
+    auto must = [](int opt) {
+        const telopt_state &t = telopt_rec(opt);
+        return t.def_server_me_mode == TN_NG_MU || t.def_server_u_mode == TN_NG_MU;
+    };
+    const bool tlsfirst = ssl_only_flag || tls_only_flag;
+    const telopt_state &st = telopt_rec(TELOPT_START_TLS);
+    const bool tls = tlsready && (tlsfirst || st.def_server_u_mode != TN_NG_RF || st.def_server_me_mode != TN_NG_RF);
+    const telopt_state &au = telopt_rec(TELOPT_AUTHENTICATION);
+    const bool authok = vx_tn_auth_available() && (au.def_server_u_mode != TN_NG_RF || au.def_server_me_mode != TN_NG_RF);
+    const char *what = nullptr, *why = nullptr;
+    if (must(TELOPT_START_TLS) && !tlsready && !tlsfirst) {
+        what = "START-TLS", why = "no usable certificate";
+    } else if (must(TELOPT_AUTHENTICATION) && !authok) {
+        what = "AUTHENTICATION", why = "no authentication method (keytab or certificate)";
+    } else if (must(TELOPT_ENCRYPTION) && !tls && !(authok && vx_krb5_is_installed_as_server())) {
+        what = "ENCRYPTION", why = "no keytab";
+    }
+    if (!what) return;
+    openlog("ztvd", LOG_PID | LOG_NDELAY, LOG_DAEMON);
+    const char *peer = vxgetpeer();
+    syslog(LOG_ERR, "required Telnet %s cannot be offered (%s): connection from %s refused", what, why,
+           logclean(peer && *peer ? peer : "(unknown host)").c_str());
+    vxxprintf("Sorry, this service requires Telnet %s and cannot offer it.\r\n", what);
+    ztvended();
+}
+
 void ztvdsetup() {
     if (isatty(0)) {
         // Not a service after all: the terminal is no connection, so say it there.
@@ -212,6 +247,7 @@ void ztvdsetup() {
     sendbuf(0, tcp_sendbuf);
     recvbuf(0, tcp_recvbuf);
 
+    bool tlsready = false;
     if (vx_ssleay_is_installed()) {
         // A connection inside TLS from its first byte needs the contexts now; otherwise
         // they cost more than a plain session and wait for a client that asks for TLS.
@@ -231,9 +267,19 @@ void ztvdsetup() {
                 if (*m != TN_NG_MU) *m = TN_NG_RF;
         } else if (vx_ssl_incoming(0) < 0) {
             doexit(1, -1);
+        } else {
+            tlsready = true;
         }
     }
+    if (inserver) {
+        ztvcanoffer(tlsready);
+        // A client holding the negotiation open is inside the login as much as one at the
+        // prompt: the one limit covers both.
+        ztvlimit();
+        tn_endhook = ztvended;
+    }
     tn_ini();
+    if (inserver && tn_required_unmet() >= 0) ztvended();
 }
 
 // The line at start: the default device unless in service mode.

@@ -474,6 +474,13 @@ void ttsetlimit(int secs, void (*fn)()) {
     limit_fn = secs > 0 ? fn : nullptr;
 }
 
+int ttlimited(int ms) {
+    if (limitpassed()) return 0;
+    if (!limit_ms) return ms;
+    long long left = limit_ms - now_ms();
+    return left < ms ? static_cast<int>(left < 0 ? 0 : left) : ms;
+}
+
 int ttinc(int timo) {
     ttinctimo = 0;
     if (ttyfd < 0) return -2;

@@ -43,6 +43,10 @@ int ttinc(int timo);             // one byte (0-255); timo seconds, 0 no limit
 // input trickles in: no read of the line waits past it, and once it has passed the next
 // read runs fn, which ends the program.  0 seconds clears it.
 void ttsetlimit(int secs, void (*fn)());
+// For a wait that does not read through the line (a TLS handshake): ms, or the
+// milliseconds left before the limit of ttsetlimit when that comes sooner; once it has
+// passed its function runs, and 0 when that returns.
+int ttlimited(int ms);
 int ttxin(int n, char *buf);     // up to n bytes, NUL after them (buf holds n + 1)
 // One packet of the file-transfer protocol into dest (room for max bytes):
 // skips to the start character, takes the length from the header (extended

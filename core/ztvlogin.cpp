@@ -174,7 +174,20 @@ bool loginstarted = false;   // the client started the protocol through the Teln
     msleep(500);
     doexit(1, -1);
 }
+
+std::time_t loginbegan = 0;   // when the whole-login limit started, 0 not yet
 }  // namespace
+
+void ztvlimit() {
+    if (loginbegan) return;
+    loginbegan = std::time(nullptr);
+    ttsetlimit(logintimo, loginfailed);
+}
+
+void ztvended() {
+    ttoflush();
+    doexit(1, -1);
+}
 
 // ---- The front end -----------------------------------------------------------------
 
@@ -252,8 +265,8 @@ void ztvlogin() {
     timelimit = srvidl = logintimo;
     // The whole login is timed on a clock of its own: the field parsers restart the shared
     // timer for every field they read, and the line ends every read by the limit.
-    const std::time_t began = std::time(nullptr);
-    ttsetlimit(logintimo, loginfailed);
+    ztvlimit();
+    const std::time_t began = loginbegan;
     // A client may ask for help and be told to log in as often as the time limit lets
     // it: only a failed login or a packet the service does not know uses up an attempt.
     for (int tries = 0; tries < ztv_retry && !x_logged; tries++) {

@@ -25,6 +25,10 @@ extern int ztv_timo;         // server idle limit after login, seconds (300)
 extern char *ztvprompt;      // the service command prompt
 
 void ztvlogin();             // returns logged in, when no login is needed, or ends the program
+// Starts the whole-login time limit (logintimo) once, from the connection's first
+// negotiation on: past it the program ends with status 1 wherever it is reading.
+void ztvlimit();
+[[noreturn]] void ztvended();   // the session ends with status 1 (a REQUIRED option failed)
 int vxxlogin(const char *user, const char *pass, const char *acct, int interactive);
 [[noreturn]] void vxxlogout();   // ends the program with status 0
 int zvuser(const char *name);      // 1 the name may log in (a password is expected)

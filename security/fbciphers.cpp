@@ -31,10 +31,13 @@ constexpr int FB64_IV = 1, FB64_IV_OK = 2, FB64_IV_BAD = 3;
 struct des_lib {
     OSSL_LIB_CTX *ctx = nullptr;
     EVP_CIPHER *des = nullptr, *des3 = nullptr;
+    OSSL_PROVIDER *dflt = nullptr, *legacy = nullptr;   // held until the context goes
     bool tried = false;
     ~des_lib() {
         EVP_CIPHER_free(des);
         EVP_CIPHER_free(des3);
+        if (legacy) OSSL_PROVIDER_unload(legacy);
+        if (dflt) OSSL_PROVIDER_unload(dflt);
         OSSL_LIB_CTX_free(ctx);
     }
 };
@@ -45,8 +48,8 @@ void des_load() {
     deslib.tried = true;
     deslib.ctx = OSSL_LIB_CTX_new();
     if (!deslib.ctx) return;
-    OSSL_PROVIDER *dflt = OSSL_PROVIDER_load(deslib.ctx, "default");
-    OSSL_PROVIDER *legacy = OSSL_PROVIDER_load(deslib.ctx, "legacy");
+    OSSL_PROVIDER *dflt = deslib.dflt = OSSL_PROVIDER_load(deslib.ctx, "default");
+    OSSL_PROVIDER *legacy = deslib.legacy = OSSL_PROVIDER_load(deslib.ctx, "legacy");
     if (dflt) deslib.des3 = EVP_CIPHER_fetch(deslib.ctx, "DES-EDE3-ECB", nullptr);
     if (legacy) deslib.des = EVP_CIPHER_fetch(deslib.ctx, "DES-ECB", nullptr);
     if (!deslib.des) dodebug(DEB_LABEL, "fb64 DES withdrawn: the legacy provider did not load");

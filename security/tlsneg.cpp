@@ -159,7 +159,8 @@ int tls_handshake(SSL *con, bool accept) {
         int e = SSL_get_error(con, r);
         int ev = e == SSL_ERROR_WANT_READ ? POLLIN : e == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
         if (!ev) break;
-        int w = intr_wait(fd, ev, TLS_SILENCE_SECS * 1000);
+        // A handshake is no way around the line's limit (the service login's).
+        int w = intr_wait(fd, ev, ttlimited(TLS_SILENCE_SECS * 1000));
         if (w > 0) continue;
         if (w == 0) {
             dodebug(DEB_LABEL, "tls_handshake the peer said nothing in time");

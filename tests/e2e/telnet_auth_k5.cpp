@@ -513,7 +513,9 @@ TEST(TelnetAuthK5Peers, ClientRefusesRepliesOutsideTheAgreedPair) {
         p.send("went-on\r");
         auto r = peer.get();
         EXPECT_EQ(r.status, 0) << r.output;
-        leave(p, true, "rejected");
+        // The peer has hung up: the session ends by itself, with no escape to type.
+        EXPECT_TRUE(p.expect("Communications disconnect", 15000)) << p.output();
+        leave(p, false, "rejected");
     }
 }
 

@@ -348,7 +348,7 @@ TEST_F(Tls, StartTlsWithAWrongNameIsNeverRetriedInClear) {
     ASSERT_TRUE(g.p->expect("[TLS - FAILED]")) << g.p->output();
     ASSERT_TRUE(g.p->expect("TLS failed:  Disconnecting")) << g.p->output();
     ASSERT_TRUE(g.p->expect("Tolvex>", 10000));
-    EXPECT_EQ(g.p->output().find("reconnecting without TLS"), std::string::npos);
+    EXPECT_EQ(g.p->output().find("Warning: reconnecting without TLS"), std::string::npos);
     EXPECT_EQ(g.value("\\v(secure)"), "0");
 }
 
@@ -370,16 +370,19 @@ TEST_F(Tls, StartTlsToAnAnonymousServerAsksAboutTheMissingCertificate) {
     }
 }
 
-// No cipher in common is no refusal of the server: the client may go on without TLS.
-TEST_F(Tls, StartTlsWithoutACommonCipherReconnectsInClear) {
+// No cipher in common is no reason to go on in clear either: the client says how to.
+TEST_F(Tls, StartTlsWithoutACommonCipherIsNeverRetriedInClear) {
     StartTls s(certs, "anon");
     ASSERT_TRUE(s.ready()) << s.peer->log();
     Prog g(certs);
     g.open(s.port, "localhost", "/telnet");
     ASSERT_TRUE(g.p->expect("[TLS - FAILED]")) << g.p->output();
-    ASSERT_TRUE(g.p->expect("Warning: reconnecting without TLS.")) << g.p->output();
+    ASSERT_TRUE(g.p->expect("?TLS negotiation failed; not reconnecting without TLS (SET TELOPT START-TLS "
+                            "REFUSED to connect in clear)")) << g.p->output();
     ASSERT_TRUE(g.p->expect("Tolvex>", 15000)) << g.p->output();
+    EXPECT_EQ(g.p->output().find("Warning: reconnecting without TLS"), std::string::npos);
     EXPECT_EQ(g.p->output().find("(Y/N)"), std::string::npos);
+    EXPECT_EQ(g.value("\\v(secure)"), "0");
 }
 
 // TLS that cannot be set up: a /TLS connection fails, a Telnet one refuses START-TLS and

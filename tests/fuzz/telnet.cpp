@@ -1,7 +1,9 @@
 // Feeds a byte stream to the Telnet engine the way the line layer does: the
 // stream arrives on one end of a socket pair that is the line, every IAC goes
 // to tn_doop, and whatever the engine writes is counted at the other end.
-// The first byte picks the role: client, server, or service daemon.  The
+// The first byte picks the role (client, server, or service daemon) and the
+// policy: the role's defaults, or every option REQUIRED both ways, so that the
+// paths that end the connection for a refusal or a failure are walked too.  The
 // engine must stay inside its buffers, write no more than a fixed multiple of
 // what it read, and come back (bounded recursion, no endless wait).  Each
 // input ends with SHOW TELNET, TELOPT and NETWORK, so that every state a peer
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) < 0) return 0;
     const int role = in[0] % 3;
+    const bool required = in[0] / 3 % 2;
     size_t written = 0;
     long out = 0;
     // The peer's end: it reads everything the engine writes until the line goes.
@@ -58,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) 
     int lcl = 0;
     if (ttopen(std::to_string(sv[0]).c_str(), &lcl, -1, 0) >= 0) {
         tn_set_modes();
+        if (required)
+            for (auto &t : telopt_states)
+                t.def_server_me_mode = t.def_server_u_mode = t.def_me_mode = t.def_u_mode = TN_NG_MU;
         tn_reset();
         tn_init = tn_begun = 0;
         int echo = 1;

@@ -62,6 +62,8 @@ class ScriptedPeer {
         return received().find(s) != std::string::npos;
     }
     void say(const std::string &s) { put(s); }
+    // The far end closed the connection.
+    bool ended() const { return eof_; }
     // The negotiation commands received, as "WILL 31" and so on, in order.
     std::vector<std::string> commands() {
         std::lock_guard<std::mutex> l(m_);
@@ -83,7 +85,10 @@ class ScriptedPeer {
             }
             char buf[4096];
             ssize_t n = read(fd_, buf, sizeof buf);
-            if (n <= 0) break;
+            if (n <= 0) {
+                eof_ = true;
+                break;
+            }
             std::string out;
             {
                 std::lock_guard<std::mutex> l(m_);
@@ -132,7 +137,7 @@ class ScriptedPeer {
     }
     int fd_;
     std::thread th_;
-    std::atomic<bool> done_{false};
+    std::atomic<bool> done_{false}, eof_{false};
     std::mutex m_;
     std::string raw_;
     std::vector<std::string> cmds_;

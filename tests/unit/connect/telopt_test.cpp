@@ -2,6 +2,8 @@
 // commands the engine answers, against the far end of a socket pair.
 #include "tnpeer.h"
 
+#include "security/tls.h"
+
 using namespace tntest;
 
 namespace {
@@ -202,6 +204,82 @@ TEST_F(TnCommands, ARefusedRequiredOptionEndsTheConnection) {
     EXPECT_EQ(said, "Peer refuses TELNET DO SUPPRESS-GO-AHEAD negotiations - terminating connection\n");
     EXPECT_LT(ttyfd, 0);
     EXPECT_EQ(whyclosed, 2);
+}
+
+int ended = 0;   // calls of the end hook
+
+// A refused authentication refuses encryption as well, unless encryption is REQUIRED:
+// then the connection ends, and the end hook runs once it is closed.
+TEST_F(TnCommands, ARefusedAuthenticationEndsAConnectionThatRequiresEncryption) {
+    struct Case {
+        bool server;
+        int mode;      // both sides of ENCRYPTION
+        int result;
+    } cases[] = {{false, TN_NG_MU, -3}, {true, TN_NG_MU, -3}, {false, TN_NG_RQ, 0}, {true, TN_NG_AC, 0}};
+    tn_endhook = [] { ended++; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.server) + " " + std::to_string(c.mode));
+        if (ttyfd < 0) open_line();
+        role(c.server);
+        ended = 0;
+        telopt_state &e = telopt_rec(TELOPT_ENCRYPTION);
+        e.me_mode = e.u_mode = c.mode;
+        telopt_state &a = telopt_rec(TELOPT_AUTHENTICATION);
+        (c.server ? a.u : a.me) = 1;
+        testing::internal::CaptureStdout();
+        int x = doop(cmd(c.server ? TN_WONT : TN_DONT, TELOPT_AUTHENTICATION));
+        std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(x, c.result);
+        if (c.result == -3) {
+            EXPECT_NE(said.find("?Encryption required but not negotiated\n"), std::string::npos) << said;
+            EXPECT_LT(ttyfd, 0);
+            EXPECT_EQ(ended, 1);
+            EXPECT_EQ(e.me_mode, TN_NG_MU) << "the mode holds";
+        } else {
+            EXPECT_GE(ttyfd, 0);
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(e.me_mode, TN_NG_RF);
+            EXPECT_EQ(e.u_mode, TN_NG_RF);
+        }
+        out();
+    }
+    tn_endhook = nullptr;
+}
+
+// The outcome of a REQUIRED START-TLS, AUTHENTICATION (a server's) or ENCRYPTION is
+// checked, not only the answers to it; TLS meets a required ENCRYPTION.
+TEST_F(TnCommands, WhatIsRequiredMustBeRunning) {
+    struct Case {
+        const char *name;
+        bool server;
+        int opt;
+        bool tls;
+        int unmet;
+    } cases[] = {
+        {"defaults", false, -1, false, -1},
+        {"server defaults", true, -1, false, -1},
+        {"client encryption", false, TELOPT_ENCRYPTION, false, TELOPT_ENCRYPTION},
+        {"server encryption", true, TELOPT_ENCRYPTION, false, TELOPT_ENCRYPTION},
+        {"encryption inside TLS", true, TELOPT_ENCRYPTION, true, -1},
+        {"client START-TLS", false, TELOPT_START_TLS, false, TELOPT_START_TLS},
+        {"server START-TLS", true, TELOPT_START_TLS, false, TELOPT_START_TLS},
+        {"START-TLS running", true, TELOPT_START_TLS, true, -1},
+        {"server authentication", true, TELOPT_AUTHENTICATION, true, TELOPT_AUTHENTICATION},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sstelnet = c.server;
+        tn_set_modes();
+        if (c.opt >= 0) {
+            telopt_state &t = telopt_rec(c.opt);
+            t.def_server_me_mode = t.def_server_u_mode = t.def_me_mode = t.def_u_mode = TN_NG_MU;
+        }
+        tn_reset();   // a missing engine lowers the connection's mode, never the requirement
+        tls_active_flag = c.tls;
+        EXPECT_EQ(tn_required_unmet(), c.unmet);
+        tls_active_flag = 0;
+    }
+    role(false);
 }
 
 TEST_F(TnCommands, TheLoopGuardHoldsBackTheSixthInARow) {

@@ -186,9 +186,13 @@ TEST_F(TnSb, EndingsAndBrokenSubnegotiations) {
     EXPECT_EQ(doop(bytes({255, 250, 24, 1, 255, 1}) + "Q"), 0) << "broken by IAC and another byte";
     EXPECT_EQ(out(), "");
     EXPECT_EQ(ttinc(1), 'Q') << "what follows is data again";
-    std::string huge = bytes({255, 250, 24, 1}) + std::string(3000, 'a') + bytes({255, 240});
+    // Too long for the buffer: read to its end and ignored, a doubled 255 and a lone SE
+    // inside it included; none of it is data.
+    std::string huge = bytes({255, 250, 24, 1}) + std::string(3000, 'a') + bytes({255, 255, 240}) +
+                       std::string(3000, 'b') + bytes({255, 240}) + "Q";
     EXPECT_EQ(doop(huge), 0);
-    EXPECT_EQ(out(), "") << "too long for the buffer: broken";
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(ttinc(1), 'Q') << "what follows the subnegotiation is data";
     makestr(&tn_term, nullptr);
 }
 
@@ -325,36 +329,21 @@ TEST_F(TnStartTls, AServerDisconnects) {
     EXPECT_EQ(telopt_states[TELOPT_ENCRYPTION].def_server_u_mode, TN_NG_RQ);
 }
 
-TEST_F(TnStartTls, AClientThatRequiresTlsDisconnects) {
-    EXPECT_EQ(follows(false, TN_NG_MU), -3);
-    EXPECT_EQ(said, "TLS failed:  Disconnecting...\n");
-    EXPECT_LT(ttyfd, 0);
-    EXPECT_EQ(telopt_states[TELOPT_START_TLS].def_me_mode, TN_NG_MU);
-}
-
-TEST_F(TnStartTls, AnyOtherClientConnectsAgainWithoutTls) {
+// Whatever its mode, a client whose handshake failed never goes on in clear by itself.
+TEST_F(TnStartTls, AClientDisconnectsAndNeverCallsAgainInClear) {
     nettest::Listener l;
     ASSERT_TRUE(l.ok());
     vxstrncpy(line, ("127.0.0.1:" + l.portstr()).c_str(), 100);
-    quiet = 1;
-    // The host again: a Telnet peer that refuses every option.
-    int again = -1;
-    std::unique_ptr<ScriptedPeer> peer2;
-    std::thread host([&] {
-        again = l.accept_one(10000);
-        if (again < 0) return;
-        peer2 = std::make_unique<ScriptedPeer>(again);
-        peer2->start();
-    });
-    EXPECT_EQ(follows(false, TN_NG_AC), 0);
-    host.join();
-    EXPECT_NE(said.find("TLS failed:  Disconnecting...\n"), std::string::npos) << said;
-    EXPECT_NE(said.find("Warning: reconnecting without TLS.\n"), std::string::npos) << said;
-    EXPECT_GE(again, 0) << "the same host again";
-    EXPECT_GE(ttyfd, 0);
-    EXPECT_EQ(telopt_states[TELOPT_START_TLS].def_me_mode, TN_NG_AC) << "put back once connected";
-    ttclos(0);
-    if (peer2) peer2->stop();
+    for (int mode : {TN_NG_MU, TN_NG_AC}) {
+        SCOPED_TRACE(mode);
+        if (ttyfd < 0) open_line();
+        EXPECT_EQ(follows(false, mode), -3);
+        EXPECT_EQ(said, "TLS failed:  Disconnecting...\n?TLS negotiation failed; not reconnecting without TLS "
+                        "(SET TELOPT START-TLS REFUSED to connect in clear)\n");
+        EXPECT_LT(ttyfd, 0);
+        EXPECT_EQ(telopt_states[TELOPT_START_TLS].def_me_mode, mode) << "the defaults are put back";
+    }
+    EXPECT_LT(l.accept_one(300), 0) << "the host is not called again";
 }
 
 }  // namespace
