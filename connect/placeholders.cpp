@@ -41,18 +41,6 @@ int http_put(const char *, char **, const char *, const char *, const char *, ch
 int http_close() { return 0; }
 
 
-// Least behaviour until TLS is offered on the listener: never, so START_TLS is refused
-// on accepted connections unless it is required, and SSL-only or TLS-only cannot listen.
-int tcpsrv_tls_init() {
-    if (ssl_only_flag || tls_only_flag) {
-        vxxprintf("?SSL/TLS is not available on incoming connections\n");
-        return 0;
-    }
-    telopt_state &t = telopt_states[TELOPT_START_TLS];
-    for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode, &t.def_u_mode})
-        if (*m != TN_NG_MU) *m = TN_NG_RF;
-    return 0;
-}
 // Least behaviour until the HTTP client is built: no tunnel can be made.
 int http_connect(int, const char *, char **, const char *, const char *, char, const char *) {
     vxxprintf("?Sorry, connections through an HTTP proxy are not available yet\n");

@@ -45,7 +45,6 @@ int http_close();                   // 0 on success
 // forwarding, each until its module is built.
 struct sockaddr_storage;
 #include "connect/tcpsrv.h"   // the listener: built
-int tcpsrv_tls_init();       // 1 TLS is ready on the listener, 0 not
 // Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
 int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
                  char array, const char *target);

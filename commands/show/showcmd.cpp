@@ -1,8 +1,6 @@
 // The SHOW dispatcher, its keyword and report tables, and the display helpers.
 //
 // Every shotab value has one row in `shoacts`: the report and the rules it follows.
-// Reports whose family is not built yet are `shonotyet` rows; a family plugs in by
-// replacing that function.
 #include "commands/show/showcmd.h"
 #include "core/xferdisp.h"   // hpos
 
@@ -114,8 +112,6 @@ const keyword_entry shotab[] = {
 };
 const int nsho = static_cast<int>(std::size(shotab)) - 1;
 
-int shonotyet() { return notyetmsg(); }
-
 namespace {
 
 enum : int {
@@ -220,7 +216,7 @@ const shoact shoacts[] = {
     {SHXFER, ran<shoxfer>, 0},
     {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},
-    {SHSEXP, shonotyet, 0},
+    {SHSEXP, ran<shosexp>, 0},
     {SHSSH, ran<shossh>, 0},
     {SHZTVD, sho_ztv, SH_OWN},
     {SHENCRYPT, shoencrow, 0},
@@ -254,7 +250,6 @@ int doshow(int code) {
             success = 0;
             return 0;
         }
-        if (a->report == shonotyet) return notyet(XXSHOW);
     } else {
         int x = cmcfm();
         if (x < 0) return x;
@@ -265,7 +260,7 @@ int doshow(int code) {
         }
     }
     int r = a->report();
-    if (a->report == shonotyet || (a->flags & SH_OWN)) return r;
+    if (a->flags & SH_OWN) return r;
     success = 1;
     return 1;
 }

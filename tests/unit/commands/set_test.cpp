@@ -256,9 +256,10 @@ TEST_F(SetCmd, EveryParameterWordReachesItsHandler) {
         EXPECT_EQ(o.said.find("?Invalid"), std::string::npos) << line;
         sstate = 0;
     }
-    Outcome o = dispatch("set root x");
+    // SET ROOT is CHROOT's own field and refusal.
+    Outcome o = dispatch("set root");
     EXPECT_EQ(o.rc, -9);
-    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set root x\"\n");
+    EXPECT_EQ(o.said, "?Directory name required\n");
 }
 
 TEST_F(SetCmd, KeepsSuccessOrSetsIt) {
