@@ -12,7 +12,6 @@
 #include "core/debuglog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
-#include "security/tls.h"
 #include <unistd.h>
 
 
@@ -52,6 +51,3 @@ const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
 int http_code = 0;
 char http_reply_str[1024] = "";
-
-// Least behaviour until the dialer is built: its version text.
-const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";

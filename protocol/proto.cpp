@@ -13,7 +13,8 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/startup.h"
@@ -34,7 +35,7 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
 
 int myjob = 0;
 int is_tn = 0;

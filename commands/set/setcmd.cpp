@@ -14,7 +14,7 @@
 #include "commands/files/files.h"
 #include "commands/setconn.h"
 #include "commands/syscmds.h"
-#include "connect/placeholders.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

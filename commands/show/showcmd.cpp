@@ -15,7 +15,8 @@
 #include "commands/show/showline.h"
 #include "commands/show/showver.h"
 #include "commands/show/showxfer.h"
-#include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -26,6 +27,7 @@
 #include "interp/fields.h"
 #include "interp/placeholders.h"
 #include "interp/recall.h"
+#include "connect/modem.h"
 
 #include <cstring>
 #include <iterator>

@@ -5,7 +5,7 @@
 #include "charsets/csets.h"
 #include "commands/locus.h"
 #include "commands/show/showcmd.h"
-#include "connect/placeholders.h"
+#include "connect/cxopen.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"
