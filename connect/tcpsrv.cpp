@@ -5,7 +5,8 @@
 //
 // Invariants: tcpsrfd and tcpsrv_port change together; every failure from the
 // bind on closes the listener, except an interrupted wait, which keeps it for
-// the next attempt.
+// the next attempt.  A connection that must be SSL or TLS (SET HOST * /TLS,
+// /SSL) is never served in clear: without TLS ready nothing waits for it.
 #include "connect/tcpsrv.h"
 
 #include <arpa/inet.h>
