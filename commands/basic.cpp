@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "interp/builtins.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
@@ -66,7 +67,9 @@ int doechocmd(int cx) {
     int x = textfield(help, xxstring, text);
     if (x < 0) return x;
     if (cx == XXECHO) {
-        vxxprintf("%s\n", text.c_str());
+        // The failing function has shown its error text already; the line around it
+        // would only repeat it.
+        if (!(fndiags && !fnsuccess)) vxxprintf("%s\n", text.c_str());
     } else if (cx == XXXECHO) {
         vxxprintf("%s", text.c_str());
         std::fflush(stdout);

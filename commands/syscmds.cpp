@@ -320,10 +320,17 @@ int doedit(int) {
     int several = 0;
     int x = cmiofi("File to edit", editfile, &s, &several, xxstring);
     std::string name = (x >= 0 && s) ? s : "";
-    if (x < 0 && x != -3) {
-        if (x == -9 && s && *s && zchko(s) < 0) vxxprintf("Can't create \"%s\"\n", s);
-        return x;
+    // The field turns down a name that does not exist yet, but leaves it visible: a name
+    // that can be created is a new file to edit.
+    if (x == -9 && s && *s && !iswild(s)) {
+        if (zchko(s) < 0) {
+            vxxprintf("Can't create \"%s\"\n", s);
+            return x;
+        }
+        name = s;
+        x = 0;
     }
+    if (x < 0 && x != -3) return x;
     if (several || iswild(name.c_str())) {
         vxxprintf("?A single file please\n");
         return -9;

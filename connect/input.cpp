@@ -369,7 +369,9 @@ int doinput(int timeout, char **targets, int *patterns) {
     m_found = 0;
     incount = 0;
     int burst = 0;
-    int last = -1;              // the previous byte, for a Telnet CR NUL
+    // The previous byte, for a Telnet CR NUL: it belongs to the connection, so a CR that
+    // ended the INPUT before still drops the NUL that opens this one.
+    int &last = ttinprev;
     int lastsec = 0;            // when the latest burst with a byte ended
     bool gotbyte = false;
     bool ok = false;

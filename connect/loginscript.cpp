@@ -349,8 +349,9 @@ int dologin(const char *text) {
         return 0;
     }
     scr_echo = !quiet && !backgrd && secho;
-    if (cmdlvl > 0 && xcmdsrc == 1) scr_echo = techo != 0;
-    else if (cmdlvl > 0 && xcmdsrc == 2) scr_echo = mecho != 0;
+    // Only a command file or macro run from another one answers to its own echo setting.
+    if (cmdlvl > 1 && xcmdsrc == 1) scr_echo = techo != 0;
+    else if (cmdlvl > 1 && xcmdsrc == 2) scr_echo = mecho != 0;
     if (scr_echo) {
         if (network) vxxprintf("Executing SCRIPT to host %s.\n", ttname);
         else vxxprintf("Executing SCRIPT through %s, speed %ld.\n", ttname, speed);

@@ -66,6 +66,11 @@ char cur_cls[32], cur_cleol[32], cur_cm[64];
 SCREEN *scr = nullptr;
 int cinit = 0;         // initialisations of the curses screen
 int cendw = 0;         // the form must be drawn again
+// The console's modes from before the form was drawn, put back when it ends: curses may
+// change them already as it opens (line ends among them), so what it would return to
+// cannot be trusted.
+termios before{};
+bool havebefore = false;
 
 // Field memories.
 long pct = 0, oldpct = 0;
@@ -436,6 +441,9 @@ void status(int st, long n, const char *s) {
     }
 }
 
+// The console's descriptor as curses uses it: its output, else its input.
+int contty() { return isatty(1) ? 1 : 0; }
+
 // Ends curses; the next event draws the form again.
 void closeform() {
     clearrow(22, 0);
@@ -444,6 +452,7 @@ void closeform() {
     resetmemories();
     endwin();
     std::fflush(stdout);
+    if (havebefore) tcsetattr(contty(), TCSADRAIN, &before);
     ft_win = 0;
     cendw = 1;
 }
@@ -625,6 +634,7 @@ void screenc(int f, char c, long n, const char *s) {
             return;
         }
     }
+    if (!cinit || cendw > 0) havebefore = isatty(contty()) && tcgetattr(contty(), &before) == 0;
     if (!cinit && !opencurses()) return;
     ft_win = 1;
     if (repaint) {

@@ -84,9 +84,11 @@ void prescan_debug(int &dcount) {
     if (!deblog) debopn("debug.log", 0);
 }
 
-// With a URL or in the FTP personality only the letters d, Y and h are looked at.
+// With a URL or in the FTP personality only the letters d, Y and h are looked at.  In the
+// FTP personality every word after -g, -p or -s is a file name, whatever it begins with.
 void prescan_dyh(int argc, char **argv) {
     int dcount = 0;
+    const bool ftp = howcalled == I_AM_FTP;
     for (int i = 0; i < argc; i++) {
         const char *a = argv[i];
         if (a[0] != '-' || a[1] == '-' || a[1] == '+') continue;   // extended options are names
@@ -94,6 +96,8 @@ void prescan_dyh(int argc, char **argv) {
             if (*p == 'd') prescan_debug(dcount);
             else if (*p == 'Y' || *p == 'h') noinit = 1;
         }
+        const char last = a[std::strlen(a) - 1];
+        if (ftp && a[1] && (last == 'g' || last == 'p' || last == 's')) return;
     }
 }
 
@@ -623,7 +627,9 @@ int vxmain(int argc, char **argv) {
         doexit(0, xitsta);
     }
 
-    // 25-26. Init file, then the command file.
+    // 25-26. Init file, then the command file; their HELP needs the option help, filled
+    // first (27).
+    iniopthlp();
     setint();
     cc_execute(cmjbuf, dotakeini, failtakeini);
     if (*cmdfil) {
@@ -633,8 +639,7 @@ int vxmain(int argc, char **argv) {
     cmdfil[0] = '\0';
     what = 0;
 
-    // 27-28. Option help, then the command-line action.
-    iniopthlp();
+    // 28. The command-line action.
     if (xargc > 1) runcmdline();
 
     // 29-30. Banner and the interactive loop, restarted after every interrupt.

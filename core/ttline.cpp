@@ -61,6 +61,7 @@ long ttspeed = -1;
 int ttpmsk = 255;
 int telnetfd = 0, x25fd = 0;
 int wasclosed = 0;
+int ttinprev = -1;
 int haslock = 0;
 char flfnam[129] = "";
 char lock2[128] = "";
@@ -451,6 +452,7 @@ void forget_line() {
     ttyfd = -1;
     netconn = 0;
     wasclosed = 1;
+    ttinprev = -1;
     my_count = 0;
     my_item = -1;
     if (ttclos_wipe) ttclos_wipe();

@@ -204,8 +204,10 @@ void brief(int f, int c, long n, const char *s) {
         case SCRST_REFUSED: out(": REFUSED"); break;
         case SCRST_INCOMPLETE: out(": INCOMPLETE"); break;
         case SCRST_MESSAGE:
-            if (isftp() && ftp_deb) vxxprintf(": MESSAGE: %s", s);
-            else return;
+            // An FTP file's line is never left open: a failed file's line says why.
+            if (!isftp()) return;
+            if (ftp_deb) vxxprintf(": MESSAGE: %s", s);
+            else vxxprintf(": FAILED: %s", s);
             break;
         default: out("*** screen() called with bad status ***");
         }

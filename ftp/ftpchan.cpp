@@ -34,6 +34,7 @@
 int csocket = -1;
 int connected = 0;
 int cpend = 0;
+int ftp_hush = 0;
 int ftpcode = -1;
 char ftp_reply_str[FTP_REPLYLEN] = "";
 char *reply_parse = nullptr;
@@ -173,6 +174,11 @@ std::string ftp_logline(const char *line) {
 }
 
 void ftp_rdreset() { bp = ep = 0; }
+
+ftp_intrhold::ftp_intrhold() : saved(sig_int_pending) { sig_int_pending = 0; }
+ftp_intrhold::~ftp_intrhold() {
+    if (saved) sig_int_pending = 1;
+}
 
 void cmdcancel(int) {
     havesigint = 1;
@@ -370,7 +376,7 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
                 if (gss && pos == 1 && fromconn && vbm)
                     vxxprintf("Unauthenticated reply received from server:\n");
                 if (nrbuf < FTP_REPLYLEN - 1) reply_buf[nrbuf++] = static_cast<char>(c);
-                const bool cls = ftp_deb || ((vbm || (!authreply && firstch == '5')) &&
+                const bool cls = ftp_deb || ((vbm || (!authreply && !ftp_hush && firstch == '5')) &&
                                              (pos > 4 || (!std::isdigit(c) && ftpcode == 0)));
                 if ((!dpyactive || ftp_deb) && ftp_cmdlin < 2 && c != '\r' && !quiet && cls)
                     shown += static_cast<char>(c);
@@ -465,7 +471,8 @@ int getreply(int expecteof, int lcs, int rcs, int vbm, int fc) {
             break;
         }
         if (showtext(shown, xlate, rcs, lcs) < 0) rc = -1;
-        const bool nlcls = ftp_deb || vbm || (!authreply && (firstch == '5' || firstch == '4'));
+        const bool nlcls =
+            ftp_deb || vbm || (!authreply && !ftp_hush && (firstch == '5' || firstch == '4'));
         if ((!dpyactive || ftp_deb) && ftp_cmdlin < 2 && !quiet && nlcls) vxxprintf("\n");
         std::fflush(stdout);
         if (!continuation || ftpcode == originalcode) break;
@@ -525,6 +532,12 @@ int ftpcmd(const char *name, const char *arg, int lcs, int rcs, int vbm) {
     if (ftp_deb) vxxprintf("---> %s\n", ftp_logline(line.c_str()).c_str());
     if (csocket < 0) {
         vxxperror("No control connection for command");
+        ftpcode = -1;
+        return 0;
+    }
+    // While an interrupt unwinds, nothing more goes to the server: its reply could not be
+    // waited for, and the next command would take it for its own.
+    if (intr_pending()) {
         ftpcode = -1;
         return 0;
     }

@@ -22,8 +22,19 @@ constexpr int FTP_CMDLEN = 4096;      // xcmdbuf, rfnbuf, the read buffer
 extern int csocket;            // control socket, -1 none
 extern int connected;          // a control connection is open
 extern int cpend;              // a reply to a sent command is still owed
+extern int ftp_hush;           // 1: a refusal's reply is expected and not shown (a probe)
 extern int ftpcode;            // last reply code, or a negative local result (-1 .. -4)
 extern char ftp_reply_str[FTP_REPLYLEN];   // the last reply line, code included
+
+// Commands are sent and their replies read while it lives even when an interrupt is
+// unwinding (the way back up a walk): the interrupt is set aside and put back after.
+struct ftp_intrhold {
+    int saved;
+    ftp_intrhold();
+    ~ftp_intrhold();
+    ftp_intrhold(const ftp_intrhold &) = delete;
+    ftp_intrhold &operator=(const ftp_intrhold &) = delete;
+};
 extern char *reply_parse;      // text to find in the next reply; then its value or NULL
 extern char reply_buf[FTP_REPLYLEN];       // the whole text of the last reply
 extern char pasv[64];          // the digits and commas of the last 227 reply

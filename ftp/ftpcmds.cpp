@@ -564,6 +564,9 @@ int doftpren() {
     if (x < 0) return x;
     if ((x = wordfield("New name for remote file", "", to)) < 0) return x;
     if ((x = cmcfm()) < 0) return x;
+    // A name with blanks comes grouped in braces or quotes, as for GET and DELETE.
+    from = std::string(brstripped(from));
+    to = std::string(brstripped(to));
     if ((x = needcx()) < 0) return x;
     if (ftp_testing) vxxprintf(" ftp rename \"%s\" (to) \"%s\"...\n", from.c_str(), to.c_str());
     return setsucc(ftp_rename(from.c_str(), to.c_str()));

@@ -103,7 +103,7 @@ void showresult(int r, const char *skipname) {
         switch (ftpcode) {
         case -2:
         case -4:
-            sys = std::strerror(errno);
+            sys = std::strerror(ftp_syserr ? ftp_syserr : errno);
             t = sys.c_str();
             break;
         case -3: t = "Failure to make data connection"; break;
@@ -304,8 +304,16 @@ int getfile(const char *remote, const char *local, int recover, int append, cons
         makestr(&rfspec, full.c_str());
     }
     if ((ftp_dates & 1) && !pipename && !out2screen && (r == 0 || r == -1) && connected &&
-        zchki(lname.c_str()) >= 0)
+        zchki(lname.c_str()) >= 0) {
+        // The failure's code and reply stay those of the transfer, not of the MDTM.
+        const int code = ftpcode;
+        const std::string reply = ftp_reply_str;
         chkmodtime(lname.c_str(), remote, 1);
+        if (r < 0) {
+            ftpcode = code;
+            vxstrncpy(ftp_reply_str, reply.c_str(), sizeof ftp_reply_str);
+        }
+    }
     filcnt++;
     if (tralog) {
         if (tlogfmt) {
@@ -376,8 +384,10 @@ int putfile(const char *local, const ftp_putopts &o) {
     } else {
         const char *slash = o.recurse ? std::strrchr(local, '/') : nullptr;
         const char *from = slash ? slash + 1 : local;
+        // Pathnames are off for FTP: the server gets the file's own name, never the local
+        // path (which names a place on this system, not the server's).
         char buf[NAMEMAX + 1] = "";
-        nzltor(from, buf, cnv, cnv < 0 ? 0 : 1, NAMEMAX);
+        nzltor(from, buf, cnv, 0, NAMEMAX);
         rname = buf[0] ? buf : from;
     }
     if (rname.size() > NAMEMAX) rname.resize(NAMEMAX);

@@ -65,6 +65,22 @@ std::string basepart(const std::string &remote) {
     return at == std::string::npos ? remote : remote.substr(at + 1);
 }
 
+// A group in which files failed says how many: its status is a failure.
+void groupfailed(int failed, int of) {
+    if (failed > 0 && of > 1) vxxprintf("?%d of %d files failed\n", failed, of);
+}
+
+// When the current group of files began, for its summary's time and rate.
+unsigned long groupstart = 0;
+
+// The group's summary figures: the bytes of its files over the time since it began.
+void groupstats() {
+    fptsecs = static_cast<double>(gmstimer() - groupstart) / 1000.0;
+    if (fptsecs < 0.005) fptsecs = 0.005;
+    const double r = static_cast<double>(tfc) / fptsecs;
+    tfcps = r > 2147483647.0 ? 2147483647 : static_cast<int>(r);
+}
+
 // The command's own settings, put back however it ends.
 struct cmdstate {
     int savedpy = fdispla;
@@ -77,11 +93,15 @@ struct cmdstate {
         forcetype = 0;
         out2screen = 0;
         cancelfile = cancelgroup = 0;
+        groupstart = gmstimer();
         if (ftp_dis >= 0) fdispla = ftp_dis;
         if (ftp_deb && fdispla) fdispla = XYFD_B;
     }
     ~cmdstate() {
-        if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
+        if (dpyactive) {
+            groupstats();
+            vxscreen(SCR_DONE, 0, 0, "");
+        }
         dpyactive = 0;
         fdispla = savedpy;
         what = savewhat;
@@ -866,7 +886,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
     const bool exact = servertype == 1;
     nameiter it(g);
     it.specs = g.specs;
-    int selected = 0, good = 0, cancelled = 0, status = -1;
+    int selected = 0, good = 0, cancelled = 0, failed = 0, status = -1;
     std::string remote;
     while (status < 0 && !cancelgroup && it.next(remote)) {
         rs_len = 0;
@@ -971,6 +991,7 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
         if (cancelfile) cancelled = 1;
         if (r < 0 && !cancelfile && !cancelgroup) {
             ftp_fai++;
+            failed++;
             if (geterror) {
                 ftscreen(SCR_ERROR, 0, 0, "Fatal download error");
                 status = 0;
@@ -985,7 +1006,8 @@ int dogetcmd(int variant, int presetdel, int presetrec) {
     else if (walkfailed || it.refusedmethod) success = 0;
     else if (selected == 0) success = 1;
     else if (cancelgroup || (cancelled && good == 0)) success = 0;
-    else success = good > 0 ? 1 : 0;
+    else success = good > 0 && failed == 0 ? 1 : 0;
+    if (status < 0) groupfailed(failed, selected);
     if (!del) {
         lastxfer = 4;
         xferstat = success;
@@ -1444,7 +1466,7 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     putpath.clear();
     cdlevel = cdsimlvl = 0;
     o.recurse = recursive != 0;
-    int status = -1, good = 0, chosen = 0;
+    int status = -1, good = 0, chosen = 0, failed = 0;
     if (!p.command.empty()) {
         // The command's output is the file; it is never resumed, dated or simulated.
         // It is what the user typed, run as typed: no file name goes into it.
@@ -1475,13 +1497,15 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
         if (r >= 0) good++;
         else if (!cancelfile && !cancelgroup) {
             ftp_fai++;
+            failed++;
             if (puterror) {
                 vxxprintf("?Fatal upload error: %s\n", f.c_str());
                 status = 0;
             }
         }
     }
-    // Back to the directory the upload started in.
+    // Back to the directory the upload started in, also when an interrupt ends it.
+    ftp_intrhold hold;
     while (cdlevel > 0) {
         cdlevel--;
         if (cdsimlvl > 0) {
@@ -1498,7 +1522,8 @@ int doputcmd(int cx, int presetdel, int presetrec, int presetcmd) {
     }
     if (status >= 0) success = status;
     else if (cancelgroup) success = 0;
-    else success = good > 0 ? 1 : 0;
+    else success = good > 0 && failed == 0 ? 1 : 0;
+    if (status < 0) groupfailed(failed, chosen);
     lastxfer = 2;
     xferstat = success;
     return success;
@@ -1514,6 +1539,18 @@ int getcnv() {
     return servertype == 1 || servertype == 2 ? -1 : 1;
 }
 
+// The server's refusal of a command-line transfer, which the personality shows no reply
+// of its own for: the reason the program ends with a failure.
+void showrefusal() {
+    if ((ftpcode == -2 || ftpcode == -4) && ftp_syserr) {
+        // A local failure: its reason, unless the display just showed it.
+        if (backgrd || quiet || !fdispla)
+            vxxprintf("?%s: %s\n", filnam, std::strerror(ftp_syserr));
+        return;
+    }
+    if (ftp_reply_str[0] == '4' || ftp_reply_str[0] == '5') vxxprintf("%s\n", ftp_reply_str);
+}
+
 // One file of the command line into the current directory under its converted name:
 // getfile's result, GOT_REFUSED, or -9 when an existing file could not be moved aside.
 int cmdlinfile(const std::string &remote, int cnv) {
@@ -1527,7 +1564,9 @@ int cmdlinfile(const std::string &remote, int cnv) {
     vxstrncpy(filnam, remote.c_str(), sizeof filnam);
     int x = plancollision(ftp_fnc, 0, remote, plan);
     if (x != 1) return x;
-    return getfile(remote.c_str(), plan.local.c_str(), 0, plan.append, nullptr, 0, -1, -1);
+    x = getfile(remote.c_str(), plan.local.c_str(), 0, plan.append, nullptr, 0, -1, -1);
+    if (x < 0) showrefusal();
+    return x;
 }
 
 // The command line's outcome: returned with stay, else the program's exit status.
@@ -1537,7 +1576,10 @@ int cmdlinend(int good, int tried, int stay) {
     // Nothing found is a failure here: the names were all the command line asked for.
     success = !cancelgroup && tried > 0 && good == tried ? 1 : 0;
     xferstat = success;
-    if (dpyactive) vxscreen(SCR_DONE, 0, 0, "");
+    if (dpyactive) {
+        groupstats();
+        vxscreen(SCR_DONE, 0, 0, "");
+    }
     dpyactive = 0;
     if (!stay) doexit(success ? 0 : 1, -1);
     return success;
@@ -1545,12 +1587,15 @@ int cmdlinend(int good, int tried, int stay) {
 
 // The command line's names, as the ftp personality starts it.
 void cmdlinstart(int w) {
+    // Each file's brief line and the summary, unless asked to be quiet.
+    displa = 1;
     fdispla = quiet ? 0 : XYFD_B;
     ftp_testing = 0;
     dpyactive = out2screen = 0;
     what = w;
     cmd_quoting = 0;
     cancelfile = cancelgroup = 0;
+    groupstart = gmstimer();
 }
 
 }  // namespace
@@ -1583,8 +1628,6 @@ int cmdlinget(int stay) {
         if (ftp_deb) vxxprintf("DOING GET...\n");
         std::string remote = names[0];
         int r = cmdlinfile(remote, cnv);
-        if (r == -1 && !cancelfile && remote.size() > 1 && remote[0] == '/')
-            r = cmdlinfile(remote.substr(1), cnv);
         tried = 1;
         if (r >= 0) good = 1;
         else if (r == -1 && !cancelfile && !cancelgroup) ftp_fai++;
@@ -1592,6 +1635,22 @@ int cmdlinget(int stay) {
     }
     if (ftp_deb) vxxprintf("DOING MGET...\n");
     for (const std::string &spec : names) {
+        if (cancelgroup) break;
+        if (servertype == 1 && !recursive && !wild(spec)) {
+            // A plain name is fetched as it is: one the server has not fails as a GET of
+            // it does, with the server's reply, instead of matching nothing.
+            cancelfile = 0;
+            const int r = cmdlinfile(spec, cnv);
+            if (r == GOT_REFUSED) continue;
+            tried++;
+            if (r >= 0) {
+                good++;
+            } else if (!cancelfile && !cancelgroup) {
+                ftp_fai++;
+                if (geterror || r == -9) return cmdlinend(good, tried + 1, stay);
+            }
+            continue;
+        }
         const std::string sdir = dirpart(spec);
         for (char *n = remote_files(1, spec.c_str(), nullptr); n && !cancelgroup;
              n = remote_files(0, nullptr, nullptr)) {
@@ -1621,11 +1680,18 @@ int cmdlinput(int stay) {
     ftp_putopts o;
     o.cx = FTP_PUT;
     o.cnv = ftp_cnv;
+    // With recursion a directory stands for everything below it, its tree made on the
+    // server as the files go.
+    o.recurse = recursive != 0;
+    putpath.clear();
+    cdlevel = cdsimlvl = 0;
     for (int i = 0; i < nfils && cmlist && !cancelgroup; i++) {
         const char *spec = cmlist[i];
         if (!spec) continue;
         std::vector<std::string> files;
-        if (nzxpand(spec, ZX_FILONLY) > 0) {
+        const bool tree = recursive && isdir(spec) > 0;
+        const std::string pat = tree ? std::string(spec) + "/*" : spec;
+        if (nzxpand(pat.c_str(), ZX_FILONLY | (recursive ? ZX_RECURSE : 0)) > 0) {
             std::string buf(4097, '\0');
             while (znext(buf.data()) > 0) files.emplace_back(buf.c_str());
         }
@@ -1638,8 +1704,19 @@ int cmdlinput(int stay) {
             cancelfile = 0;
             tried++;
             const int r = putfile(f.c_str(), o);
-            if (r >= 0) good++;
-            else if (!cancelfile && !cancelgroup) ftp_fai++;
+            if (r >= 0) {
+                good++;
+            } else if (!cancelfile && !cancelgroup) {
+                ftp_fai++;
+                showrefusal();
+            }
+        }
+    }
+    {
+        ftp_intrhold hold;
+        while (cdlevel > 0) {
+            cdlevel--;
+            if (doftpcdup() <= 0) break;
         }
     }
     if (tried == 0) vxxprintf("?No files selected\n");

@@ -247,6 +247,12 @@ char *abandon() {
 
 int owedcdup = 0;   // server levels an abandoned walk still has to climb
 
+char *nomlsd() {
+    vxxprintf("?Recursive GET needs MLSD on this server\n");
+    rfrc = -9;
+    return nullptr;
+}
+
 // Enters a listed directory on both sides; false after the walk was given up.
 bool descend(const char *dir) {
     if (mlsdepth >= MAXDEPTH) {
@@ -280,7 +286,16 @@ char *remote_files(int newquery, const char *arg, const char *pattern) {
     }
     if (!lists[mlsdepth].fp) {
         std::string pat = pattern ? pattern : "";
-        if (int r = fetchlist(arg, pattern); r < 0) {
+        // Only MLSD tells directories from files: from a name list the directories would be
+        // fetched as files.
+        const bool mlsd = mgetforced ? mgetmethod == '0' : sfttab[0] > 0 && sfttab[FEAT_MLST];
+        if (recursive && mlsdepth == 0 && !mlsd) return nomlsd();
+        const int r = fetchlist(arg, pattern);
+        if (recursive && mlsdepth == 0 && mgetmethod != '0') {   // MLSD refused after all
+            if (r >= 0) closelist();
+            return nomlsd();
+        }
+        if (r < 0) {
             if (mlsdepth > 0) return abandon();
             rfrc = r;
             return nullptr;
@@ -336,8 +351,18 @@ char *remote_files(int newquery, const char *arg, const char *pattern) {
                 if (!descend(dir.c_str())) return abandon();
                 return remote_files(1, nullptr, pat.c_str());
             }
+            // Every unsafe name is reported, also one the pattern would pass over.
+            if (havetype == 1 && !ftp_namesafe(name)) {
+                unsafe(name);
+                continue;
+            }
             if (havetype == 1 && !matches(l.pattern.c_str(), name)) continue;
-        } else if (!*name || !matches(l.pattern.c_str(), name)) {
+        } else if (!*name) {
+            continue;
+        } else if (!ftp_namesafe(name)) {
+            unsafe(name);
+            continue;
+        } else if (!matches(l.pattern.c_str(), name)) {
             continue;
         }
         if (!ftp_namesafe(name)) {
@@ -365,6 +390,8 @@ void mlsreset() {
 }
 
 void mlsunwind() {
+    // The way back is made also when an interrupt ends the walk.
+    ftp_intrhold hold;
     while (owedcdup > 0) {
         owedcdup--;
         if (!connected || doftpcdup() <= 0) {
@@ -398,6 +425,19 @@ std::vector<std::string> segments(const std::string &path) {
 
 }  // namespace
 
+namespace {
+
+// Whether the server's directory exists, found by entering it: a refusal is no error here
+// (the directory is made next), so its reply is not shown.
+bool probecwd(const char *dir) {
+    ftp_hush = 1;
+    const int r = doftpcwd(dir, 0);
+    ftp_hush = 0;
+    return r > 0;
+}
+
+}  // namespace
+
 int syncdir(const char *local, int sim) {
     if (!local) return 0;
     const std::string name = local;
@@ -410,7 +450,7 @@ int syncdir(const char *local, int sim) {
     }
     if (newdir == putpath) {
         if (!isd) return 1;
-        if (doftpcwd(local, 0) > 0) {
+        if (probecwd(local)) {
             doftpcdup();
             return 1;
         }
@@ -435,7 +475,7 @@ int syncdir(const char *local, int sim) {
     }
     for (size_t i = common; i < to.size(); i++) {
         const std::string &seg = to[i];
-        if (doftpcwd(seg.c_str(), 0) <= 0) {
+        if (!probecwd(seg.c_str())) {
             if (sim) {
                 announce("WOULD CREATE DIRECTORY", name);
                 cdsimlvl++;

@@ -345,6 +345,29 @@ void wipeurlword(const char *psw) {
     }
 }
 
+// The URL's file, decoded; the file list points into it.
+std::string urlfile;
+
+// "%XX" decoded; false for a bad sequence or a NUL.
+bool urldecode(const char *in, std::string &out) {
+    out.clear();
+    for (const char *p = in; *p; p++) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(p[1])) ||
+            !std::isxdigit(static_cast<unsigned char>(p[2])))
+            return false;
+        const char hex[3] = {p[1], p[2], 0};
+        const long v = std::strtol(hex, nullptr, 16);
+        if (v == 0) return false;
+        out += static_cast<char>(v);
+        p += 2;
+    }
+    return true;
+}
+
 int urlarg() {
     const char *svc = g_url.service ? g_url.service : "";
     if (strcasecmp(svc, "ftp") && strcasecmp(svc, "ftps")) {
@@ -384,13 +407,31 @@ int urlarg() {
     // A path of nothing but "/" names no file: the session just opens.
     const char *path = g_url.path;
     if (path && path[std::strspn(path, "/")]) {
-        // The name goes to the server as one argument; the local copy takes its last part.
-        if (!ftp_namesafe(path + 1)) {
+        // The "/" after the host only separates: the path is the login directory's, its
+        // directories are entered and the last part fetched ("%2F" at its start makes it
+        // absolute).  The local copy takes the last part.
+        std::string rel;
+        if (!urldecode(path[0] == '/' ? path + 1 : path, rel)) {
+            vxxprintf("?Invalid %%XX in URL path: \"%s\"\n", path);
+            return clerr("No files to get");
+        }
+        const size_t from = rel.find_first_not_of('/');
+        if (from == std::string::npos || !ftp_namesafe(rel.c_str() + from)) {
             std::string shown = path;
             for (char &ch : shown)
                 if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '_';
             vxxprintf("?Unsafe name from server skipped: \"%s\"\n", shown.c_str());
             return clerr("No files to get");
+        }
+        const size_t slash = rel.find_last_of('/');
+        if (slash != std::string::npos && slash + 1 < rel.size()) {
+            urlfile = rel.substr(slash + 1);
+            if (!ftp_rdir) makestr(&ftp_rdir, rel.substr(0, slash ? slash : 1).c_str());
+            else urlfile = rel;
+        } else {
+            // A name alone, or a directory (its trailing "/" dropped) to be listed.
+            while (rel.size() > 1 && rel.back() == '/') rel.pop_back();
+            urlfile = rel;
         }
         if (!g_url.usr) {
             vxstrncpy(uidbuf, "anonymous", sizeof uidbuf);
@@ -398,7 +439,7 @@ int urlarg() {
         }
         if (ftp_action) return clerr("Only one FTP action at a time please");
         if (!stayflg) quiet = 1;
-        setfiles({g_url.path});
+        setfiles({urlfile.data()});
         ftp_action = 'g';
     }
     haveurl = 1;

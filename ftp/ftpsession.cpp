@@ -522,7 +522,7 @@ int ftp_login(const char *host) {
         }
         if (user.empty()) {
             vxxfprintf(stderr, "FTP login failed.\n");
-            if (haveurl) doexit(1, -1);
+            if (haveurl || ftp_cmdlin > 1) doexit(1, -1);
             return 0;
         }
     }
@@ -547,8 +547,12 @@ int ftp_login(const char *host) {
     if (n != 2) {
         wipe(pass);
         wipe(acct);
+        // The personality shows no replies while it has files to move: this one says why.
+        if (ftp_cmdlin > 1 && (ftp_reply_str[0] == '4' || ftp_reply_str[0] == '5'))
+            vxxfprintf(stderr, "%s\n", ftp_reply_str);
         vxxfprintf(stderr, "FTP login failed.\n");
-        if (haveurl) doexit(1, -1);
+        // The command line's transfers cannot be made: nothing more goes to the server.
+        if (haveurl || ftp_cmdlin > 1) doexit(1, -1);
         return 0;
     }
     if (!acct.empty() && !acctsent) ftpcmd("ACCT", acct.c_str(), -1, -1, ftp_vbm);
@@ -564,7 +568,11 @@ int ftp_login(const char *host) {
         if (ftp_tmp && *ftp_tmp) droptmp();
         else if (ftp_apw && *ftp_apw) wipe(ftp_apw);
     }
-    if (ftp_rdir && *ftp_rdir && doftpcwd(ftp_rdir, -1) < 1) doexit(1, -1);
+    if (ftp_rdir && *ftp_rdir && doftpcwd(ftp_rdir, -1) < 1) {
+        if (ftp_cmdlin > 1 && (ftp_reply_str[0] == '4' || ftp_reply_str[0] == '5'))
+            vxxfprintf(stderr, "%s\n", ftp_reply_str);
+        doexit(1, -1);
+    }
     return 1;
 }
 

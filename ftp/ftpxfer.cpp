@@ -42,6 +42,7 @@
 int out2screen = 0;
 int ftprecvret = 0;
 int ftpsndret = 0;
+int ftp_syserr = 0;
 
 namespace {
 
@@ -71,13 +72,16 @@ struct ftp_recv_request {
 
 std::vector<char> rcvbuf;
 
-bool istext() { return ftp_typ == 0; }
+// A listing always comes as text (stage one asks for TYPE A), whatever the files' type.
+bool istext() { return ftp_typ == 0 || !ftprecv.is_retr; }
 
 void restoreintr(sig_handler old) { vxsignal(SIGINT, old ? old : SIG_DFL); }
 
-// The interrupt handed on to the handler that was in place before the request.
-void chainintr(sig_handler old) {
-    if (!havesigint) return;
+// The interrupt handed on to the handler that was in place before the request.  `had` is
+// whether the clean-up began with an interrupt: the replies it reads on the way clear
+// havesigint, and the interrupt must still unwind every command file and macro.
+void chainintr(sig_handler old, bool had) {
+    if (!had && !havesigint) return;
     havesigint = 0;
     if (old && old != SIG_IGN && old != SIG_DFL && old != cancelrecv && old != cancelsend)
         old(SIGINT);
@@ -87,19 +91,26 @@ void chainintr(sig_handler old) {
 // for text.
 bool dropincomplete() { return keep == 0 || (keep == 2 && istext()); }
 
-void closeoutput(bool failed) {
-    if (!ftprecv.outopen) return;
+// False when what was held could not be written or the file could not be closed.
+bool closeoutput(bool failed) {
+    if (!ftprecv.outopen) return true;
     ftprecv.outopen = false;
-    if (out2screen) return;
-    zoutdump();
+    if (out2screen) return true;
+    bool ok = zoutdump() >= 0;
+    if (!ok) ftp_syserr = errno;
     if (!ftprecv.pipename.empty()) zclosf(ZOFILE);
-    else zclose(ZOFILE);
+    else if (zclose(ZOFILE) < 0 && ok) {
+        ok = false;
+        ftp_syserr = errno;
+    }
     if (failed && ftprecv.tofile && dropincomplete()) zdelet(ftprecv.local.c_str());
+    return ok;
 }
 
 bool chatty() { return !displa || !fdispla || deblog; }
 
 void failftprecv(void *) {
+    const bool had = havesigint != 0;
     while (cpend && csocket >= 0) {
         if (getreply(0, -1, -1, ftp_vbm, 0) < 0) break;
     }
@@ -107,10 +118,11 @@ void failftprecv(void *) {
     restoreintr(ftprecv.oldintr);
     ftprecvret = -1;
     ftpcode = -1;
-    chainintr(ftprecv.oldintr);
+    chainintr(ftprecv.oldintr, had);
 }
 
 void failftprecv2(void *) {
+    const bool had = havesigint != 0;
     fpfsecs = gftimer();
     vxsignal(SIGINT, SIG_IGN);
     if (havesigint || cancelfile) {
@@ -128,6 +140,7 @@ void failftprecv2(void *) {
         ftprecvret = -1;
         closeoutput(true);
         ftp_dataclose();
+        chainintr(ftprecv.oldintr, had);
         return;
     }
     cancel_remote(ftprecv.dsock >= 0 ? ftprecv.dsock : 0);
@@ -136,15 +149,16 @@ void failftprecv2(void *) {
     closeoutput(true);
     restoreintr(ftprecv.oldintr);
     ftprecvret = -1;
-    chainintr(ftprecv.oldintr);
+    chainintr(ftprecv.oldintr, had);
 }
 
 void doftprecv(void *) {
     ftprecvret = -1;
     if (!out2screen && ftprecv.pipename.empty() && zchko(ftprecv.local.c_str()) < 0) {
+        ftp_syserr = errno ? errno : EACCES;
         if (chatty())
             vxxfprintf(stderr, "Temporary file %s: %s\n", ftprecv.local.c_str(),
-                       std::strerror(errno ? errno : EACCES));
+                       std::strerror(ftp_syserr));
         restoreintr(ftprecv.oldintr);
         ftpcode = -2;
         return;
@@ -238,6 +252,7 @@ void doftprecv2(void *) {
     }
     ftprecv.dsock = globaldin;
     if (openoutput() < 0) {
+        ftp_syserr = errno;
         if (chatty())
             vxxfprintf(stderr, "local(2): %s: %s\n", ftprecv.local.c_str(), std::strerror(errno));
         const int e = ftpcode;
@@ -269,6 +284,7 @@ void doftprecv2(void *) {
             if (n == 0 && intr_pending()) return;
             if (n < 0) {
                 localerr = -4;
+                ftp_syserr = errno;
                 if (chatty() && errno != EPIPE) vxxperror("netin");
                 break;
             }
@@ -288,6 +304,7 @@ void doftprecv2(void *) {
                 len = static_cast<int>(t->size());
             }
             if (!output(w, len)) {
+                ftp_syserr = errno;
                 writefail = true;
                 break;
             }
@@ -298,21 +315,31 @@ void doftprecv2(void *) {
             vxxprintf("File might not have transferred correctly.\n");
         }
     }
-    if (writefail) {
-        localerr = -2;
-        if (chatty()) vxxfprintf(stderr, "%s: short write\n", ftprecv.local.c_str());
+    if (!writefail && !out2screen && ftprecv.outopen && ftprecv.pipename.empty() &&
+        zoutdump() < 0) {
+        ftp_syserr = errno;
+        writefail = true;
     }
     if (!out2screen) {
-        if (ftprecv.outopen && ftprecv.pipename.empty() && zoutdump() < 0 && !localerr) {
-            localerr = -2;
-            if (chatty()) vxxfprintf(stderr, "%s: short write\n", ftprecv.local.c_str());
-        }
-        closeoutput(localerr < 0);
+        // What the file system refuses only at the close (a full disk, a quota) fails the
+        // download as a write does.
+        const int e = ftp_syserr;
+        const bool closed = closeoutput(writefail || localerr < 0);
+        if (writefail) ftp_syserr = e;   // the first error is the reason
+        else if (!closed && !localerr) writefail = true;
+    }
+    if (writefail) {
+        localerr = -2;
+        // The system's reason goes with it: "short write" alone hides a full disk.
+        if (chatty())
+            vxxfprintf(stderr, "%s: short write\n%s: %s\n", ftprecv.local.c_str(),
+                       ftprecv.local.c_str(), std::strerror(ftp_syserr ? ftp_syserr : EIO));
     }
     ftprecv.outopen = false;
     restoreintr(ftprecv.oldintr);
     fpfsecs = gftimer();
-    tfc += ffc;
+    // A listing's bytes are no file's: only downloaded files count in the group's total.
+    if (ftprecv.is_retr) tfc += ffc;
     ftp_dataclose();
     ftprecv.reply = getreply(0, ftprecv.lcs, ftprecv.rcs, ftp_vbm, 0);
     if (localerr < 0) ftpcode = localerr;
@@ -353,6 +380,7 @@ void restoresend() {
 }
 
 void failftpsend(void *) {
+    const bool had = havesigint != 0;
     while (cpend && csocket >= 0) {
         if (getreply(0, -1, -1, ftp_vbm, 0) < 0) break;
     }
@@ -361,10 +389,11 @@ void failftpsend(void *) {
     closesource();
     ftpcode = -1;
     ftpsndret = -1;
-    chainintr(ftpsnd.oldintr);
+    chainintr(ftpsnd.oldintr, had);
 }
 
 void failftpsend2(void *) {
+    const bool had = havesigint != 0;
     if (havesigint || cancelfile) {
         vxxprintf(" Canceled...\n");
         std::fflush(stdout);
@@ -383,13 +412,14 @@ void failftpsend2(void *) {
         ftp_dataclose();
         ftpcode = -1;
         ftpsndret = -1;
+        chainintr(ftpsnd.oldintr, had);
         return;
     }
     ftp_dataclose();
     ftpsnd.reply = getreply(0, ftpsnd.lcs, ftpsnd.rcs, ftp_vbm, 0);
     ftpcode = -1;
     ftpsndret = -1;
-    chainintr(ftpsnd.oldintr);
+    chainintr(ftpsnd.oldintr, had);
 }
 
 void doftpsend(void *) {
@@ -722,6 +752,7 @@ int recvrequest(const char *cmd, const char *local, const char *remote, const ch
     ftprecv.rcs = rcs;
     ftprecv.tofile = pipecmd.empty() && !out2screen;
     ftpcode = 0;
+    ftp_syserr = 0;
     ftprecv.oldintr = vxsignal(SIGINT, cancelrecv);
     havesigint = 0;
     ftprecvret = 0;
@@ -741,6 +772,7 @@ int sendrequest(const char *cmd, const char *local, const char *remote, int xlat
         return -1;
     }
     nout = 0;
+    ftp_syserr = 0;
     ftpsnd = ftp_send_request{};
     changetype(ftp_typ, 0);
     ftpsnd.restart = restart;

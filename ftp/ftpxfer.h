@@ -13,6 +13,7 @@
 
 extern int out2screen;       // the file being downloaded goes to the screen
 extern int ftprecvret, ftpsndret;
+extern int ftp_syserr;       // the system error of the last transfer's local failure (0 none)
 
 int recvrequest(const char *cmd, const char *local, const char *remote, const char *mode,
                 int ignored, int restart, const char *pipename, int xlate, int lcs, int rcs);

@@ -182,7 +182,7 @@ int getnct(char *s, int n, FILE *f, int flag) {
         char *p;
         ~Free() { std::free(p); }
     } guard{lbuf};
-    int len = 0, depth = 0, lastsep = -1;
+    int len = 0, depth = 0, lastsep = -1, openline = 0;
     char term = '\n';
     s[0] = 0;
     for (;;) {
@@ -193,6 +193,12 @@ int getnct(char *s, int n, FILE *f, int flag) {
                 return -4;
             }
             s[len] = 0;
+            // Dropping the block would run the file on as if it had never been there.
+            if (depth > 0 && !flag) {
+                vxxprintf("?Unclosed \"{\" at line %d of %s\n", openline,
+                          tlevel >= 0 && tfnam[tlevel] ? tfnam[tlevel] : "command file");
+                return -5;
+            }
             return -1;
         }
         if (flag) dirline++;
@@ -254,7 +260,7 @@ int getnct(char *s, int n, FILE *f, int flag) {
         } else if ((last == '-' || last == '{') && before == '\\') {
             complete = true;
         } else if (last == '{') {
-            depth++;
+            if (depth++ == 0) openline = lineno;
         } else if (last == '-') {
             s[--len] = 0;
             // "{ , -": what follows the brace is dropped and a block opens.
@@ -266,7 +272,7 @@ int getnct(char *s, int n, FILE *f, int flag) {
                 if (j >= 0 && s[j] == '{') {
                     len = j + 1;
                     s[len] = 0;
-                    depth++;
+                    if (depth++ == 0) openline = lineno;
                 }
             }
         } else {

@@ -31,7 +31,8 @@ extern char *prevdir;             // the directory before the last change, NULL 
 enum : int { XXCWD = 5, XXBACK = 147, XXCDUP = 240, XXLCWD = 244, XXLCDU = 245, XXTCD = 257 };
 
 // Next command (or, dirmode 1, directory line) from fp into buf of max bytes: 0; -1 end
-// of file; -2 no work buffer; -3 a line too long or holding NUL; -4 the command too long.
+// of file; -2 no work buffer; -3 a line too long or holding NUL; -4 the command too long;
+// -5 the file ended inside a "{" block (after a message naming the line it opened on).
 int getnct(char *buf, int max, FILE *fp, int dirmode);
 int dotake(const char *name);     // 1 pushed; 0 with success 0
 int doinit();                     // pushes the init file as level 1 when it opens

@@ -414,7 +414,8 @@ int runcommand(int mode) {
         }
         if (x == -9) {
             failedcommand();
-            if (cmdsrc() == 0 && cm_retry && pflag) {
+            // A REDO that found nothing has no command of its own to offer again.
+            if (cmdsrc() == 0 && cm_retry && pflag && topcmd != XXREDO) {
                 std::string rest = withoutlastword(cmdbuf);
                 if (!rest.empty()) {
                     cmini(vxxech);
@@ -886,6 +887,10 @@ int parser(int mode) {
             cmini(0);
             int x = getnct(cmdbuf, CMDBL, tfile[tlevel], 0);
             if (x == -1) continue;
+            if (x == -5) {   // its message is out; the file ends here, failed
+                success = 0;
+                continue;
+            }
             if (x < -1) {
                 vxxprintf("?Error in TAKE command file: %s\n",
                           x == -2 ? "Memory allocation failure"

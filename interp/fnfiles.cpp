@@ -198,6 +198,8 @@ const char *fn_channel(fncall &f) {
         f.failed = true;
         return "";
     }
+    // An untracked line number is an answer, not a failure: scripts test it for -13.
+    if (x == -13 && f.code == FN_CH_LINE) return vxltoa(x);
     if (x < 0) {
         std::snprintf(fnval, sizeof fnval, "<ERROR:FILE_ERROR_%ld:\\f%s()>", x, f.name);
         f.failed = true;

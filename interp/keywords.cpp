@@ -225,7 +225,21 @@ int filhelp(int n, const char *before, const char *after, int lines) {
     std::vector<char *> ptrs;
     for (auto &s : names) ptrs.push_back(s.data());
     sh_sort(ptrs.data(), nullptr, static_cast<int>(ptrs.size()), 0, 0, filecase);
-    std::vector<std::string> sorted(ptrs.begin(), ptrs.end());
+    // A control character in a name would act on the screen; it is shown as "^J".
+    std::vector<std::string> sorted;
+    for (const char *p : ptrs) {
+        std::string v;
+        for (const char *q = p; *q; q++) {
+            unsigned char c = static_cast<unsigned char>(*q);
+            if (c < 32 || c == 127) {
+                v += '^';
+                v += static_cast<char>(c == 127 ? '?' : c + 64);
+            } else {
+                v += *q;
+            }
+        }
+        sorted.push_back(std::move(v));
+    }
     int r = columns(sorted, before, after, lines);
     if (r) vxxprintf("\n");
     return r;

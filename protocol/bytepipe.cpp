@@ -415,12 +415,6 @@ int readucs(int source, unsigned *u, bool *bad) {
                 }
                 return c;
             }
-            if (c < 0x80 && st.utfcount > 0) {      // cut short by an ASCII byte
-                utf8_reset(st);
-                rd_pend = c;
-                *bad = true;
-                return 0;
-            }
             unsigned short *p;
             int r = utf8_to_ucs2(st, c, &p);
             if (r > 0) continue;
@@ -767,8 +761,7 @@ int xpnbyte(int c, int tcs, int fcs, int (*fn)(char)) {
         }
         utf8_state &st = ustate();
         if (c < 0x80) {
-            if (st.utfcount > 0) putcode(w, REPL, true, fcs, true);   // a sequence cut short
-            st.utfcount = 0;
+            st.utfcount = 0;   // a sequence cut short by ASCII leaves nothing behind
             if (xuf && !(c == 13 || c == 10)) {   // plain ASCII into a byte set
                 w.put(xufbyte(static_cast<unsigned>(c)));
                 return w.result();

@@ -262,14 +262,29 @@ void b64decoder::finish(std::string &out) {
 
 int docopy(int) {
     copyjob j;
-    fdb sw, fi;
+    // A name the file field turns down comes back as text, so that COPY can say why.
+    fdb sw, fi, fl;
     cmfdbi(&sw, FDB_KEYWORD, "Filename or switch", "", "", ncopytab, 4, xxstring, copytab, &fi);
-    cmfdbi(&fi, FDB_INFILE, "File to copy", "", "", 0, 0, xxstring, nullptr, nullptr);
+    cmfdbi(&fi, FDB_INFILE, "File to copy", "", "", 0, 0, xxstring, nullptr, &fl);
+    cmfdbi(&fl, FDB_FIELD, "File to copy", "", "", 0, 0, xxstring, nullptr, nullptr);
     std::string src;
     bool wild = false;
     for (;;) {
         int x = cmfdb(&sw);
+        if (x == -3) {
+            vxxprintf("?A file specification is required\n");
+            return -9;
+        }
         if (x < 0) return x;
+        if (cmresult.fcode == FDB_FIELD) {
+            std::string name = cmresult.text ? cmresult.text : "";
+            if (!name.empty() && zchki(name.c_str()) == -3) {
+                vxxprintf("?Read permission denied - %s\n", name.c_str());
+                return -9;
+            }
+            vxxprintf("?Does not match filename or switch: \"%s\"\n", name.c_str());
+            return -9;
+        }
         if (cmresult.fcode == FDB_INFILE) {
             src = cmresult.text ? cmresult.text : "";
             wild = cmresult.nresult != 0;
@@ -351,6 +366,10 @@ int dorenam(int) {
     bool wild = false;
     for (;;) {
         int x = cmfdb(&sw);
+        if (x == -3) {
+            vxxprintf("?A file specification is required\n");
+            return -9;
+        }
         if (x < 0) return x;
         if (cmresult.fcode == FDB_INFILE) {
             src = cmresult.text ? cmresult.text : "";

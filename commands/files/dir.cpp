@@ -260,7 +260,9 @@ int dirvalue(int v, diropts &o, fselect &sel) {
 }
 
 // The directory listing proper, once the command is parsed.
-int listdir(diropts &o, fselect &sel, const std::string &spec, fout &out) {
+// `braced`: the names as the command was given them, the whole list in braces.
+int listdir(diropts &o, fselect &sel, const std::string &spec, const std::string &braced,
+            fout &out) {
     const bool toscreen = out.fp == nullptr;
     const int show = o.show;
     int opts = show == 2 ? ZX_DIRONLY : show == 1 ? ZX_FILONLY : 0;
@@ -296,7 +298,7 @@ int listdir(diropts &o, fselect &sel, const std::string &spec, fout &out) {
     if (n <= 0) {
         if (vxrooterr) vxxprintf("?Off limits: %s\n", spec.c_str());
         else vxxprintf("?%s %s match - \"%s\"\n", n < 0 ? "Too many" : "No",
-                       show == 2 ? "directories" : "files", spec.c_str());
+                       show == 2 ? "directories" : "files", braced.c_str());
         return -9;
     }
     if (o.msggiven && o.msg) {
@@ -475,21 +477,17 @@ int domydir(int cx) {
     }
     if (!o.backup) sel.nobackup = true;
     sel.split(16);
-    std::string spec;
-    if (specs.size() == 1) {
-        spec = specs[0];
-    } else {
-        spec = "{";
-        for (size_t i = 0; i < specs.size(); i++) spec += (i ? "," : "") + specs[i];
-        spec += "}";
-    }
+    std::string braced = "{";
+    for (size_t i = 0; i < specs.size(); i++) braced += (i ? "," : "") + specs[i];
+    braced += "}";
+    const std::string spec = specs.size() == 1 ? specs[0] : braced;
     fout out;
     if (!o.output.empty() && !out.open(o.output)) {
         vxxprintf("?Can't open output file %s: %s\n", o.output.c_str(), vx_errstr());
         return -9;
     }
     if (!o.array.empty()) o.heading = 0;
-    x = listdir(o, sel, spec, out);
+    x = listdir(o, sel, spec, braced, out);
     if (x > 0) success = 1;
     return x;
 }

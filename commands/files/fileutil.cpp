@@ -127,6 +127,32 @@ int fselect::read(int which) {
 void fselect::split(int max) {
     pats.clear();
     if (except.empty()) return;
+    // "{a.dat,c.sh}": one braced list with commas between the patterns.  Brace groups
+    // ("{{a}{b}}") and a lone pattern go to makelist as before.
+    std::string inner = std::string(brstripped(except));
+    if (inner.size() + 2 == except.size() && except.front() == '{' && !inner.empty() &&
+        inner.front() != '{') {
+        std::string cur;
+        int depth = 0;
+        for (size_t i = 0; i < inner.size(); i++) {
+            char c = inner[i];
+            if (c == '\\' && i + 1 < inner.size()) {
+                cur += c;
+                cur += inner[++i];
+                continue;
+            }
+            if (c == '{') depth++;
+            else if (c == '}' && depth > 0) depth--;
+            if (c == ',' && depth == 0) {
+                if (!cur.empty() && static_cast<int>(pats.size()) < max) pats.push_back(cur);
+                cur.clear();
+                continue;
+            }
+            cur += c;
+        }
+        if (!cur.empty() && static_cast<int>(pats.size()) < max) pats.push_back(cur);
+        return;
+    }
     std::vector<char *> list(max + 1, nullptr);
     int n = makelist(except.c_str(), list.data(), max);
     for (int i = 0; i < n && i < max; i++)

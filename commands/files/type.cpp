@@ -319,7 +319,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     }
     if (outcs == FC_UCS2 && width > 0) width *= 2;
     long z = zchki(path);
-    if (z == -2 || z == -3 || isdir(path)) {
+    if (z == -2 || isdir(path)) {
         if (xcmdsrc) return 0;
         vxxprintf("?Not a regular file: \"%s\"\n", path);
         return -9;
@@ -532,9 +532,12 @@ int dotypecmd(int cx) {
     int width = 0, number = 0, incs = 0, outcs = -1;
     bool recognise = true, countonly = false;
     std::string pattern, prefix, outfile;
-    fdb sw, fi;
+    // Directories are taken as they are named (never as the one file one holds), and a
+    // name the file field turns down comes back as text, so that the display says why.
+    fdb sw, fi, fl;
     cmfdbi(&sw, FDB_KEYWORD, "Filename or switch", "", "", ntypetab, 4, xxstring, typetab, &fi);
-    cmfdbi(&fi, FDB_INFILE, "File specification", "", "", 0, 0, xxstring, nullptr, nullptr);
+    cmfdbi(&fi, FDB_INFILE, "File specification", "", "", 1, 0, xxstring, nullptr, &fl);
+    cmfdbi(&fl, FDB_FIELD, "File specification", "", "", 0, 0, xxstring, nullptr, nullptr);
     std::string name;
     for (;;) {
         int x = cmfdb(&sw);
@@ -543,6 +546,15 @@ int dotypecmd(int cx) {
             return -9;
         }
         if (x < 0) return x;
+        if (cmresult.fcode == FDB_FIELD) {
+            name = cmresult.text ? cmresult.text : "";
+            struct stat st {};
+            if (name.empty() || lstat(name.c_str(), &st) != 0) {
+                vxxprintf("?Does not match filename or switch: \"%s\"\n", name.c_str());
+                return -9;
+            }
+            break;
+        }
         if (cmresult.fcode == FDB_INFILE) {
             if (cmresult.nresult) {
                 vxxprintf("?A single file please\n");

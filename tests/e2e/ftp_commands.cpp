@@ -85,6 +85,7 @@ TEST_F(FtpCommands, AgainstTheScriptedServer) {
     ASSERT_TRUE(srv.start("", why)) << why;
     touch(srv.user.home + "/f1");
     touch(srv.user.home + "/f3");
+    touch(srv.user.home + "/a file.txt");
     const std::vector<Step> steps = {
         {"ftp pwd", {"PWD"}, "\"/\" is the current directory.", true},
         {"ftp mkdir sub1", {"MKD sub1"}, "", true},
@@ -94,6 +95,9 @@ TEST_F(FtpCommands, AgainstTheScriptedServer) {
         {"ftp rmdir sub1", {"RMD sub1"}, "No such file or directory.", false},
         {"ftp rename f1 f2", {"RNFR f1", "RNTO f2"}, "", true},
         {"ftp delete f2", {"DELE f2"}, "", true},
+        {"ftp rename {a file.txt} {b e.txt}", {"RNFR a file.txt", "RNTO b e.txt"}, "", true},
+        {"ftp rename \"b e.txt\" \"c d.txt\"", {"RNFR b e.txt", "RNTO c d.txt"}, "", true},
+        {"ftp delete {c d.txt}", {"DELE c d.txt"}, "", true},
         {"ftp chmod 600 f3", {"SITE CHMOD 600 f3"}, "", true},
         {"ftp site multi", {"SITE multi"}, "", true},
         {"ftp site slow", {"SITE slow"}, "", true},

@@ -49,6 +49,9 @@ TEST(FtpLists, DirectoryToScreenFileAndCommandOnBothServers) {
         size_t first = l.find("alpha.txt");
         ASSERT_NE(first, std::string::npos) << l;
         EXPECT_NE(l.find("alpha.txt", first + 1), std::string::npos) << "appended: " << l;
+        // The listing's CR LF becomes the local line end, in the binary session too.
+        EXPECT_EQ(l.find('\r'), std::string::npos) << l;
+        EXPECT_EQ(slurp(run.dir.file("piped.txt")).find('\r'), std::string::npos);
         EXPECT_TRUE(o.sentline("LIST beta.bin"));
         EXPECT_GE(o.count("LIST"), 6) << o.output;
     }
@@ -112,13 +115,11 @@ TEST(FtpLists, VdirectorySendsStatForEachNameAndSkipsUnsafeNames) {
         EXPECT_TRUE(o.sentline("STAT alpha.txt")) << o.output;
         EXPECT_TRUE(o.sentline("STAT beta.bin")) << o.output;
         EXPECT_EQ(o.count("STAT"), 2) << o.output;
-        // Under "*" the names that begin with "." do not match, so are never candidates.
+        // Every one is reported, also those beginning with "." that "*" would not match.
         for (const char *bad : {"..", "../evil", "/tmp/evil", "sub/../../evil", "ctl_name", "."})
-            if (nlst || *bad != '.') {
-                EXPECT_NE(o.output.find(std::string("?Unsafe name from server skipped: \"") + bad + "\""),
+            EXPECT_NE(o.output.find(std::string("?Unsafe name from server skipped: \"") + bad + "\""),
                       std::string::npos)
-                    << bad << "\n" << o.output;
-            }
+                << bad << "\n" << o.output;
     }
 }
 
@@ -236,6 +237,28 @@ TEST(FtpLists, MputOfMoreThan1024FilesSendsNothing) {
     EXPECT_EQ(o.ok[0], 0) << o.output;
     EXPECT_NE(o.said[0].find("?MPUT list too long"), std::string::npos) << o.said[0];
     EXPECT_EQ(o.count("STOR"), 0) << o.output;
+}
+
+// An unsafe name first in the list is reported like the others, and nothing is written.
+TEST(FtpLists, UnsafeFirstNameIsReportedAndNotFetched) {
+    for (const char *mode : {"badfirst", "badfirst,nomlsd"}) {
+        SCOPED_TRACE(mode);
+        Srv srv = peer(mode);
+        serverfile(srv, "good.txt", "g");
+        e2e::TempDir outer;
+        std::string inner = outer.file("in");
+        ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+        e2e::ScriptRun run;
+        // pyftpdlib's NLST does not expand wildcards: it is given the directory.
+        const bool nlst = std::string(mode).find("nomlsd") != std::string::npos;
+        auto o = session(srv, run, {"cd " + inner, nlst ? "ftp mget ." : "ftp mget *"});
+        allok(o);
+        EXPECT_NE(o.said[1].find("?Unsafe name from server skipped: \"../evil1.txt\""),
+                  std::string::npos) << o.output;
+        EXPECT_EQ(slurp(inner + "/good.txt"), "g");
+        EXPECT_FALSE(exists(outer.file("evil1.txt")));
+        EXPECT_EQ(o.count("RETR"), 1) << o.output;
+    }
 }
 
 TEST(FtpLists, MgetNeverWritesOutsideItsDirectory) {

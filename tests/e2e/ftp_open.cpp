@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -440,6 +442,126 @@ TEST(FtpPersonality, AgainstVsftpd) {
     auto v = sessions(srv);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[1][0], "USER " + srv.user.name);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether two trees hold the same names and bytes.
+bool sametree(const std::string &a, const std::string &b) {
+    return std::system(("diff -r '" + a + "' '" + b + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// -p . puts the whole current directory, with or without -R; the brief display shows each
+// file and the summary.
+TEST(FtpPersonality, PutOfTheCurrentDirectoryCopiesTheTree) {
+    for (const strings &how : {strings{"-p", "."}, strings{"-R", "-p", "."}}) {
+        SCOPED_TRACE(how[0]);
+        auto srv = ftpe2e::peer();
+        TempDir tree;
+        ASSERT_EQ(mkdir(tree.file("a").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(tree.file("a/b").c_str(), 0755), 0);
+        tree.write("top.txt", "top\n");
+        tree.write("a/mid.bin", ftpe2e::randbytes(5000, 3));
+        tree.write("a/b/deep.txt", "deep\n");
+        Ftp ftp;
+        strings args = {"-u", "alice", "-P", "Secret-a1", "127.0.0.1", std::to_string(srv.s->port)};
+        args.insert(args.end(), how.begin(), how.end());
+        RunOptions o;
+        o.cwd = tree.path();
+        PtyProcess p(ftp.args(args), o);
+        EXPECT_EQ(p.wait_exit(20000), 0) << p.output();
+        EXPECT_TRUE(sametree(tree.path(), srv.home())) << p.output();
+        EXPECT_TRUE(has(p.output(), " PUT a/b/deep.txt (text) (5 bytes): OK")) << p.output();
+        EXPECT_TRUE(has(p.output(), " SUMMARY: 3 files, 5009 bytes, ")) << p.output();
+    }
+}
+
+// Every word after -g is a file, one beginning with "-" too (never the debug log's -d).
+TEST(FtpPersonality, NamesAfterGetAreFilesAndEachIsShown) {
+    auto srv = ftpe2e::peer();
+    ftpe2e::serverfile(srv, "-lead.bin", ftpe2e::randbytes(3000, 4));
+    ftpe2e::serverfile(srv, "b.bin", "abc");
+    Ftp ftp;
+    PtyProcess p(ftp.args({"-u", "alice", "-P", "Secret-a1", "127.0.0.1", std::to_string(srv.s->port),
+                           "-g", "-lead.bin", "b.bin"}),
+                 ftp.here());
+    EXPECT_EQ(p.wait_exit(20000), 0) << p.output();
+    EXPECT_TRUE(slurp(ftp.dir.file("-lead.bin")) == ftpe2e::randbytes(3000, 4));
+    EXPECT_EQ(slurp(ftp.dir.file("b.bin")), "abc");
+    EXPECT_FALSE(ftpe2e::exists(ftp.dir.file("debug.log")));
+    EXPECT_TRUE(has(p.output(), " GET -lead.bin (")) << p.output();
+    EXPECT_TRUE(has(p.output(), " SUMMARY: 2 files, 3003 bytes, ")) << p.output();
+}
+
+// A transfer that fails, a refused -D and a refused log-in end the program with a failure
+// and the server's reply; after the refused log-in nothing more is sent.
+TEST(FtpPersonality, FailuresExitNonZeroWithTheServersReply) {
+    auto srv = ftpe2e::peer();
+    ftpe2e::serverfile(srv, "a.bin", "here\n");
+    const std::string port = std::to_string(srv.s->port);
+    struct Case {
+        strings args;
+        std::string says;
+    } cases[] = {
+        {{"-u", "alice", "-P", "Secret-a1", "127.0.0.1", port, "-g", "nosuch.txt"}, "550 "},
+        {{"-u", "alice", "-P", "Secret-a1", "127.0.0.1", port, "-g", "a.bin", "nosuch.txt"}, "550 "},
+        {{"-u", "alice", "-P", "Secret-a1", "-D", "nodir", "127.0.0.1", port, "-g", "a.bin"}, "550 "},
+        {{"-u", "alice", "-P", "wrong", "127.0.0.1", port, "-g", "a.bin"}, "530 "},
+        {{"-A", "127.0.0.1", port, "-p", "up.txt"}, "550 "},   // anonymous may not store
+    };
+    Ftp ftp;
+    ftp.dir.write("up.txt", "up\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[3] + " " + c.args.back());
+        auto r = e2e::run(ftp.args(c.args), "", ftp.here());
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_TRUE(has(r.output, c.says)) << r.output;
+    }
+    const auto cmds = srv.s->commands();
+    auto at = std::find(cmds.begin(), cmds.end(), "PASS wrong");
+    ASSERT_NE(at, cmds.end());
+    // Only the goodbye, then the next connection's security negotiation.
+    if (++at != cmds.end() && *at == "QUIT") ++at;
+    if (at != cmds.end()) {
+        EXPECT_EQ(at->rfind("AUTH ", 0), 0u) << *at;
+    }
+}
+
+// ftp:// URL paths are the login directory's, "%XX" decoded, "%2F" at the start absolute:
+// a user without a chroot never gets a file from the file system's root by mistake.
+TEST(FtpPersonality, UrlPathsAreRelativeAndDecoded) {
+    std::string why = ftpsrv::Vsftpd::skip_reason();
+    if (!why.empty()) E2E_MISSING_PEER(why);
+    auto srv = ftpe2e::vsftpd();
+    ASSERT_EQ(mkdir((srv.home() + "/pub").c_str(), 0755), 0);
+    ftpe2e::serverfile(srv, "a file.txt", "blank\n");
+    ftpe2e::serverfile(srv, "pub/f", "in pub\n");
+    ftpe2e::serverfile(srv, "abs.txt", "absolute\n");
+    const std::string base = "ftp://" + srv.s->user.name + ":" + srv.s->user.password +
+                             "@127.0.0.1:" + std::to_string(srv.s->port) + "/";
+    struct Case {
+        std::string path, local, data, sent;
+    } cases[] = {
+        {"a%20file.txt", "a file.txt", "blank\n", "RETR a file.txt"},
+        {"pub/f", "f", "in pub\n", "CWD pub"},
+        {"%2F" + srv.home().substr(1) + "/abs.txt", "abs.txt", "absolute\n", "CWD " + srv.home()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        Ftp ftp;
+        auto r = e2e::run(ftp.url(base + c.path), "", ftp.here());
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(slurp(ftp.dir.file(c.local)), c.data) << r.output;
+        const auto cmds = srv.s->commands();
+        EXPECT_NE(std::find(cmds.begin(), cmds.end(), c.sent), cmds.end()) << r.output;
+    }
+    for (const auto &c : srv.s->commands()) EXPECT_NE(c.rfind("RETR /", 0), 0u) << c;
+    Ftp ftp;
+    auto r = e2e::run(ftp.url(base + "bad%zz"), "", ftp.here());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(has(r.output, "?Invalid %XX in URL path")) << r.output;
 }
 
 }  // namespace

@@ -310,8 +310,10 @@ TEST(FtpSwitches, ErrorActionQuitStopsTheGroup) {
     EXPECT_EQ(o.ok[0], 0) << o.output;
     EXPECT_EQ(o.ok[1], 0) << o.output;
     EXPECT_EQ(o.ok[2], 0) << o.output;
-    EXPECT_EQ(o.ok[3], 1) << o.output;
+    EXPECT_EQ(o.ok[3], 0) << o.output;   // went on, and still failed: a.dat did
     EXPECT_NE(o.said[1].find("?Fatal upload error: u1.dat"), std::string::npos) << o.said[1];
+    EXPECT_NE(o.said[2].find("?2 of 2 files failed"), std::string::npos) << o.said[2];
+    EXPECT_NE(o.said[3].find("?1 of 2 files failed"), std::string::npos) << o.said[3];
     // Quit stopped each group at its first failure; proceed went on.
     EXPECT_EQ(o.count("STOR nodir/u1.dat"), 2) << o.output;
     EXPECT_EQ(o.count("STOR nodir/u2.dat"), 1) << o.output;

@@ -305,6 +305,25 @@ TEST(FtpTransfer, UniqueNamesAppendAndPermissions) {
     EXPECT_TRUE(o.sentline("SITE CHMOD 640 p")) << o.output;
 }
 
+// PUT of a local path stores the file under its own name: the path is this system's.
+TEST(FtpTransfer, PutOfAPathSendsTheFilesOwnName) {
+    Srv srv = peer();
+    e2e::ScriptRun run;
+    ASSERT_EQ(mkdir(run.dir.file("data").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(run.dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((srv.home() + "/data").c_str(), 0755), 0);
+    for (const char *f : {"a.txt", "b.txt", "c.txt"}) spit(run.dir.file(std::string("data/") + f), f);
+    auto o = session(srv, run,
+                     {"ftp put " + run.dir.file("data/a.txt"), "ftp put data/b.txt", "cd sub",
+                      "ftp put ../data/c.txt", "ftp put ../data/c.txt data/as.txt"});
+    allok(o);
+    for (const char *f : {"a.txt", "b.txt", "c.txt"}) {
+        EXPECT_TRUE(o.sentline(std::string("STOR ") + f)) << f << "\n" << o.output;
+        EXPECT_EQ(slurp(srv.home() + "/" + f), f);
+    }
+    EXPECT_TRUE(o.sentline("STOR data/as.txt")) << "an as-name is the user's own";
+}
+
 // ---- Failures -----------------------------------------------------------------------------
 
 TEST(FtpTransfer, FailuresLeaveNoFileOrKeepThePartAsSet) {
@@ -346,11 +365,44 @@ TEST(FtpTransfer, FullDiskFailsDespiteTheServersCompletion) {
     const std::string mnt = run.dir.file("small");
     mkdir(mnt.c_str(), 0755);
     ASSERT_EQ(mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    struct unmount {
+        std::string m;
+        ~unmount() { umount(m.c_str()); }
+    } um{mnt};
     auto o = session(srv, run, {"ftp get huge small/huge", "ftp pwd"}, "set file incomplete keep\n");
-    umount(mnt.c_str());
     EXPECT_EQ(o.ok[0], 0) << o.output;
     EXPECT_NE(o.said[0].find("short write"), std::string::npos) << o.output;
+    EXPECT_NE(o.said[0].find("No space left on device"), std::string::npos) << o.output;
     EXPECT_EQ(o.ok[1], 1) << o.output;
+    // The brief display at the prompt and the ftp personality show the reason too.
+    unlink((mnt + "/huge").c_str());
+    {
+        e2e::RunOptions opt;
+        opt.cwd = mnt;
+        e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
+        ASSERT_TRUE(p.expect(">"));
+        p.sendline("set ftp autologin off");
+        p.sendline("set transfer display brief");
+        p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
+        p.sendline(srv.login);
+        p.sendline("ftp get huge");
+        EXPECT_TRUE(p.expect(": FAILED: No space left on device\r\n", 20000)) << p.output();
+        EXPECT_TRUE(p.expect(">", 10000)) << p.output();
+        p.sendline("echo status-\\v(status)");
+        EXPECT_TRUE(p.expect("status-1", 10000)) << p.output();
+        p.sendline("exit");
+        p.wait_exit(10000);
+    }
+    unlink((mnt + "/huge").c_str());
+    const std::string link = run.dir.file("ftp");
+    ASSERT_EQ(symlink(e2e::build_path().c_str(), link.c_str()), 0);
+    e2e::RunOptions opt;
+    opt.cwd = mnt;
+    auto r = e2e::run({link, "-Y", "-u", "alice", "-P", "Secret-a1", "127.0.0.1",
+                       std::to_string(srv.s->port), "-g", "huge"},
+                      "", opt);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << r.output;
 }
 
 // ---- Interruptions ------------------------------------------------------------------------
@@ -386,6 +438,47 @@ TEST(FtpTransfer, CtrlCAbortsTheDownloadAndTheNextCommandWorks) {
             ASSERT_TRUE(exists(cwd.file("slow")));
             EXPECT_LT(slurp(cwd.file("slow")).size(), 2000000u);
         }
+    }
+}
+
+// Ctrl-C in a transfer run from a command file or a macro ends every level: the commands
+// after the transfer never run and the prompt comes back at level 0.
+TEST(FtpTransfer, CtrlCInACommandFileOrMacroUnwindsToThePrompt) {
+    struct Case {
+        const char *what, *run;
+        bool up;
+    } cases[] = {
+        {"GET from a command file", "take inner.tv", false},
+        {"MGET from a macro in a command file", "take outer.tv", false},
+        {"PUT from a macro", "do upm", true},
+        {"MPUT from a command file", "take mput.tv", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A download from a slow server; an upload from a filter that gives part of the file
+        // and then waits.
+        Srv srv = c.up ? peer() : peer("throttle=30000");
+        serverfile(srv, "slow", randbytes(2000000, 14));
+        e2e::TempDir cwd;
+        spit(cwd.file("big"), randbytes(2000000, 17));
+        spit(cwd.file("inner.tv"), "ftp get slow\necho AFTER-XFER\n");
+        spit(cwd.file("outer.tv"), "define getm ftp mget sl*, echo AFTER-XFER\ndo getm\n"
+                                   "echo AFTER-MACRO\n");
+        spit(cwd.file("mput.tv"), "ftp mput bi*\necho AFTER-XFER\n");
+        auto p = interactive(srv, cwd, "define upm ftp put big, echo AFTER-XFER");
+        if (c.up) p->sendline("set send filter {head -c 50000 \\v(filename); exec sleep 60}");
+        const size_t from = p->output().size();
+        p->sendline(c.run);
+        grown(*p, c.up ? srv.home() + "/big" : cwd.file("slow"), c.up ? 40000 : 30000);
+        p->interrupt();
+        ASSERT_TRUE(p->expect("Cancel", 10000)) << p->output();
+        p->sendline("echo level-\\v(cmdlevel)-status-\\v(status)");
+        ASSERT_TRUE(p->expect("level-0-status-1", 10000)) << p->output();
+        p->sendline("ftp pwd");
+        ASSERT_TRUE(p->expect("is the current directory", 10000)) << p->output();
+        p->sendline("exit");
+        EXPECT_EQ(p->wait_exit(10000), 0);
+        EXPECT_EQ(p->output().find("AFTER-", from), std::string::npos) << p->output();
     }
 }
 
@@ -426,6 +519,56 @@ TEST(FtpTransfer, XAndZKeysCancelTheFile) {
     }
 }
 
+// X in an MGET cancels the file at hand with the abort exchange and the group goes on with
+// the server's next name; Z ends the group.  Both servers, slowed down.
+TEST(FtpTransfer, XAndZInAnMgetOnBothServers) {
+    for (bool vs : {false, true}) {
+        for (const char *key : {"x", "z"}) {
+            SCOPED_TRACE(std::string(vs ? "vsftpd " : "pyftpdlib ") + key);
+            ftpsrv::VsftpdOptions vo;
+            vo.max_rate = 100000;
+            Srv srv = vs ? vsftpd(vo) : peer("throttle=100000");
+            for (const char *f : {"s1.bin", "s2.bin", "s3.bin"}) serverfile(srv, f, randbytes(500000, 25));
+            e2e::TempDir cwd;
+            auto p = interactive(srv, cwd);
+            p->sendline("ftp mget s*.bin");
+            grown(*p, cwd.file("s1.bin"), 30000);
+            p->send(key);
+            ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+            if (*key == 'x') {
+                // Once the next file has begun, cancel the rest too.
+                for (int i = 0; i < 200; i++) {
+                    int retr = 0;
+                    for (const auto &c : srv.s->commands()) retr += c.rfind("RETR ", 0) == 0;
+                    if (retr >= 2) break;
+                    p->drain(50);
+                }
+                p->drain(300);
+                p->send("z");
+                ASSERT_TRUE(p->expect("Canceling", 10000)) << p->output();
+            }
+            ASSERT_TRUE(p->expect("Tolvex>", 20000)) << p->output();
+            p->sendline("echo done-\\v(status)");
+            ASSERT_TRUE(p->expect("done-1", 20000)) << p->output();
+            p->sendline("exit");
+            p->wait_exit(10000);
+            std::vector<std::string> order;
+            int aborts = 0;
+            for (const auto &c : srv.s->commands()) {
+                if (c.rfind("RETR ", 0) == 0) order.push_back(c.substr(5));
+                if (c.size() >= 4 && c.substr(c.size() - 4) == "ABOR") aborts++;
+            }
+            // The files come in the server's list order, whatever it is: two different ones.
+            const size_t want = *key == 'x' ? 2 : 1;
+            ASSERT_EQ(order.size(), want) << srv.s->logtext();
+            if (want == 2) {
+                EXPECT_NE(order[0], order[1]);
+            }
+            EXPECT_EQ(aborts, static_cast<int>(want)) << srv.s->logtext();
+        }
+    }
+}
+
 TEST(FtpTransfer, BriefDisplayShowsEachFilesOutcome) {
     Srv srv = peer();
     serverfile(srv, "shown", randbytes(20000, 18));
@@ -440,6 +583,78 @@ TEST(FtpTransfer, BriefDisplayShowsEachFilesOutcome) {
     p.wait_exit(10000);
     EXPECT_NE(p.output().find("shown"), std::string::npos) << p.output();
     EXPECT_NE(p.output().find("20000"), std::string::npos) << p.output();
+}
+
+// The brief display's summary counts the files' bytes (never a listing's), a failed file's
+// line ends with its reason, and a group in which a file failed fails and says so.
+TEST(FtpTransfer, BriefSummaryFiguresAndFailedFiles) {
+    Srv srv = peer();
+    serverfile(srv, "a.bin", randbytes(3000, 21));
+    serverfile(srv, "b.bin", "xyz");
+    serverfile(srv, "c.dat", "c");
+    e2e::TempDir cwd;
+    // A directory where c.dat would go: that download fails.
+    ASSERT_EQ(mkdir(cwd.file("c.dat").c_str(), 0755), 0);
+    spit(cwd.file("u1.bin"), randbytes(1000, 22));
+    spit(cwd.file("u2.bin"), randbytes(24, 23));
+    struct Case {
+        std::string cmd;
+        std::vector<std::string> shows;
+        int status;
+    } cases[] = {
+        {"ftp mget a.bin b.bin", {" SUMMARY: 2 files, 3003 bytes, "}, 0},
+        {"ftp mget *.bin", {" SUMMARY: 2 files, 3003 bytes, "}, 0},
+        {"ftp mput u1.bin u2.bin", {" SUMMARY: 2 files, 1024 bytes, "}, 0},
+        {"ftp mget /binary a.bin c.dat",
+         {" GET c.dat (binary) (-1 bytes): FAILED: ",
+          "\r\n?1 of 2 files failed\r\n", " SUMMARY: 2 files, 3000 bytes, "},
+         1},
+        {"ftp mput /as-name:nodir/\\v(filename) u*.bin", {"?2 of 2 files failed"}, 1},
+    };
+    auto p = interactive(srv, cwd, "set transfer display brief");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cmd);
+        const size_t from = p->output().size();
+        p->sendline(c.cmd);
+        ASSERT_TRUE(p->expect(" SUMMARY: ", 10000)) << p->output().substr(from);
+        ASSERT_TRUE(p->expect(">", 10000)) << p->output().substr(from);
+        p->sendline("echo status=\\v(status)=");
+        ASSERT_TRUE(p->expect("status=" + std::to_string(c.status) + "=", 10000))
+            << p->output().substr(from);
+        const std::string out = p->output().substr(from);
+        for (const auto &t : c.shows) EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+    }
+    p->sendline("exit");
+    p->wait_exit(10000);
+}
+
+// After a full-screen transfer the terminal's modes are those from before it: output line
+// ends still get their carriage return (no staircase), typed ones still end the line.
+TEST(FtpTransfer, FullScreenTransferGivesTheTerminalItsModesBack) {
+    Srv srv = peer();
+    serverfile(srv, "f.bin", randbytes(200000, 24));
+    e2e::TempDir cwd;
+    e2e::RunOptions opt;
+    opt.cwd = cwd.path();
+    opt.env = {"TERM=vt100"};
+    e2e::PtyProcess p({e2e::build_path(), "-Y"}, opt);
+    ASSERT_TRUE(p.expect(">"));
+    p.sendline("set ftp autologin off");
+    p.sendline("set transfer display fullscreen");
+    p.sendline("ftp open 127.0.0.1 " + std::to_string(srv.s->port));
+    p.sendline(srv.login);
+    ASSERT_TRUE(p.expect("Default transfer mode", 10000)) << p.output();
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        p.sendline("ftp get f.bin");
+        ASSERT_TRUE(p.expect("SUCCESS.  Files: 1", 20000)) << p.output();
+        ASSERT_TRUE(p.expect(">", 10000)) << p.output();
+        p.sendline("echo mark-\\v(status)-end");
+        EXPECT_TRUE(p.expect("mark-0-end\r\n", 10000)) << p.output();
+    }
+    EXPECT_TRUE(slurp(cwd.file("f.bin")) == randbytes(200000, 24));
+    p.sendline("exit");
+    EXPECT_EQ(p.wait_exit(10000), 0);
 }
 
 // ---- Types, dates and logs ----------------------------------------------------------------

@@ -218,6 +218,29 @@ TEST(FtpTrees, PutRecursiveBuildsTheTreeInOrderOnBothServers) {
             "CWD a", "MKD a", "CWD a", "CWD b", "MKD b", "CWD b", "STOR f1", "CDUP",
             "CWD c", "MKD c", "CWD c", "STOR f2", "CDUP", "CDUP", "STOR g", "STOR again"};
         EXPECT_EQ(dirmoves(o), want) << o.output;
+        // Looking for a directory before making it is no failure to show.
+        EXPECT_EQ(o.said[1].find("Failed to change directory"), std::string::npos) << o.said[1];
+        EXPECT_EQ(o.said[1].find("No such file or directory"), std::string::npos) << o.said[1];
+    }
+}
+
+// Without MLSD a list cannot tell directories from files: a recursive MGET fails at once
+// instead of fetching directories as files.
+TEST(FtpTrees, MgetRecursiveWithoutMlsdFails) {
+    for (int vs : {1, 0}) {
+        SCOPED_TRACE(vs ? "vsftpd" : "MLSD refused");
+        Srv srv = vs ? vsftpd() : peer("nomlsd");
+        maketree(srv.home(), sample, true);
+        e2e::ScriptRun run;
+        std::string here = run.dir.file("here");
+        ASSERT_EQ(mkdir(here.c_str(), 0755), 0);
+        auto o = session(srv, run, {"cd " + here, "ftp mget /recursive /binary *", "ftp pwd"});
+        EXPECT_EQ(o.ok[1], 0) << o.output;
+        EXPECT_NE(o.said[1].find("?Recursive GET needs MLSD on this server"), std::string::npos)
+            << o.said[1];
+        EXPECT_EQ(o.count("RETR"), 0) << o.output;
+        EXPECT_TRUE(treeat(here).empty()) << names(treeat(here));
+        EXPECT_EQ(o.ok[2], 1) << o.output;
     }
 }
 

@@ -1,5 +1,5 @@
 // HELP as users read it: function names in every form, a help file that answers every
-// topic, and the pager at a terminal.
+// topic, the extended options from a command file, and the pager at a terminal.
 #include "script_run.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,22 @@ TEST(Help, AHelpFileAnswersEveryTopic) {
                        "help set line, help, help nosuchtopic at all, exit"},
                       "", o);
     EXPECT_EQ(r.output, "our own help\nour own help\nour own help\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// The extended options' texts are there for a command file given on the command line
+// (which runs before the interactive part of start-up), one option or all of them.
+TEST(Help, ExtendedOptionsFromACommandFile) {
+    ScriptRun s;
+    auto r = s.run("help extended-options helpfile\necho ==\nhelp extended-options\nexit\n");
+    const std::string helpfile = "--helpfile:<filename>\n   File containing custom info for HELP "
+                                 "command\n\n";
+    EXPECT_EQ(r.output.substr(0, helpfile.size() + 1), "\n" + helpfile) << r.output;
+    size_t all = r.output.find("==\n");
+    ASSERT_NE(all, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n--anonymous:{on,off} [ZTVD only]\n   Whether to allow anonymous "
+                            "ZTVD logins\n\n", all), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(helpfile, all), std::string::npos) << r.output;
     EXPECT_EQ(r.status, 0);
 }
 

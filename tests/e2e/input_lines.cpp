@@ -60,8 +60,11 @@ void both(Side &side, const std::string &open, const std::string &user, const st
         SCOPED_TRACE(script ? "SCRIPT" : "INPUT and LINEOUT");
         Ran r = runfile(side, dialogue(open, user, pw, name, script));
         EXPECT_EQ(r.status, 4) << r.out;
+        // A command file given on the command line, in the background: SCRIPT's own texts
+        // stay away, whatever SET TAKE ECHO says.
         if (script) {
-            EXPECT_NE(r.out.find("Script successful."), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Executing SCRIPT"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Script successful."), std::string::npos) << r.out;
         }
     }
 }

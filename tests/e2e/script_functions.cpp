@@ -90,16 +90,14 @@ TEST(ScriptFunctions, TextWordArrayAndNumberFunctions) {
         {"echo \\fstripb({braced}) \\fcapitalize(hELLO) \\freverse(abc) \\flpad(7,3,0)\n",
          "braced Hello cba 007\n"},
         {"echo \\fkeywordvalue(color=red) \\m(color)\n", "1 red\n"},
-        // A function that fails fails the command, with its error text.
+        // A function that fails fails the command; ECHO shows only the error line.
         {"echo \\fcharacter(300)\nif failure echo it failed\n",
-         "?<ERROR:ARG_OUT_OF_RANGE:\\fcharacter()>\n<ERROR:ARG_OUT_OF_RANGE:\\fcharacter()>\n"
-         "it failed\n"},
+         "?<ERROR:ARG_OUT_OF_RANGE:\\fcharacter()>\nit failed\n"},
         {"echo [\\v(nosuchvar)]\nshow status\necho [\\fda(x)]\nshow status\n",
-         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuchvar)>\n[<ERROR:NO_SUCH_VARIABLE:\\v(nosuchvar)>]\n"
-         " FAILURE\n?<ERROR:NAME_AMBIGUOUS:\\fda()>\n[<ERROR:NAME_AMBIGUOUS:\\fda()>]\n FAILURE\n"},
+         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuchvar)>\n FAILURE\n?<ERROR:NAME_AMBIGUOUS:\\fda()>\n"
+         " FAILURE\n"},
         {"echo [\\v(nosuch)]\nif failure echo unknown variable\n",
-         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>\n[<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>]\n"
-         "unknown variable\n"},
+         "?<ERROR:NO_SUCH_VARIABLE:\\v(nosuch)>\nunknown variable\n"},
         {"echo \\v(cmdsource) \\v(cmdlevel) \\v(argc) [\\v(macro)] \\fcmdstack(1,1)\n",
          "file 1 1 [] 1\n"},
         {"if defined \\v(dir) echo variable\nif defined \\v(nosuch) echo no\n"
@@ -132,9 +130,8 @@ TEST(ScriptFunctions, FilesOverADirectory) {
     std::string d = s.dir.path();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "2\n[a.txt]\n[b.txt]\n[]\n2 2 a.txt b.txt\n3 1 1\n5 0 -rw-r-----\n"
-                        "?<ERROR:FILE_NOT_FOUND:\\fsize()>\n<ERROR:FILE_NOT_FOUND:\\fsize()>\n"
+                        "?<ERROR:FILE_NOT_FOUND:\\fsize()>\n"
                         "?<ERROR:FILE_NOT_READABLE:\\fsize()>\n"
-                        "<ERROR:FILE_NOT_READABLE:\\fsize()>\n"
                         "17 1\nd.txt " + d + "/\nC/dir/f.txt x\\y\n")
         << r.output;
 }
@@ -149,9 +146,8 @@ TEST(ScriptFunctions, ShellCommandsOnlyWithShellAccess) {
     refused.env.push_back("VX_NOPUSH=1");
     r = refused.run("echo \\fcommand(echo hi)\nif failure echo refused\n"
                     "echo \\frawcommand(echo hi)\n");
-    EXPECT_EQ(r.output, "?<ERROR:RESULT_TOO_LONG:\\fcommand()>\n<ERROR:RESULT_TOO_LONG:\\fcommand()>\n"
-                        "refused\n?<ERROR:RESULT_TOO_LONG:\\frawcommand()>\n"
-                        "<ERROR:RESULT_TOO_LONG:\\frawcommand()>\n");
+    EXPECT_EQ(r.output, "?<ERROR:RESULT_TOO_LONG:\\fcommand()>\n"
+                        "refused\n?<ERROR:RESULT_TOO_LONG:\\frawcommand()>\n");
 }
 
 TEST(ScriptFunctions, NestedMacroCallsGiveTheCommandBackItsParser) {
@@ -164,7 +160,7 @@ TEST(ScriptFunctions, NestedMacroCallsGiveTheCommandBackItsParser) {
          "echo x \\fexecute(outer,y) z\n",
          "x [<y>] z\n"},
         {"echo \\fexecute(nosuchmacro)\n",
-         "?<ERROR:NO_SUCH_MACRO:\\fexecute(nosuchmacro)>\n<ERROR:NO_SUCH_MACRO:\\fexecute(nosuchmacro)>\n"},
+         "?<ERROR:NO_SUCH_MACRO:\\fexecute(nosuchmacro)>\n"},
         // S-expressions call macros as functions, inside \fsexpression too.
         {"define sq return \\feval(\\%1*\\%1)\n(setq r (+ (sq 3) 1))\necho \\m(r)\n"
          "echo \\fsexpression(+ (sq 4) 1) after\n",

@@ -216,6 +216,8 @@ bool Vsftpd::start(std::string &why, const VsftpdOptions &opts) {
         << log_
         << "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nuserlist_enable=NO\n"
            "delay_failed_login=0\n";
+    if (opts.max_rate > 0)
+        std::ofstream(dir.file("vsftpd.conf"), std::ios::app) << "local_max_rate=" << opts.max_rate << "\n";
     if (!opts.cert.empty())
         std::ofstream(dir.file("vsftpd.conf"), std::ios::app)
             << "ssl_enable=YES\nrsa_cert_file=" << opts.cert << "\nrsa_private_key_file=" << opts.key

@@ -57,6 +57,7 @@ struct VsftpdOptions {
     // connections must resume the control session, and uploads must end with a TLS close.
     std::string cert, key;
     bool implicit = false;  // TLS from the start of the connection (no AUTH)
+    int max_rate = 0;       // bytes a second for the local account's transfers (0 no limit)
 };
 class Vsftpd : public Server {
   public:

@@ -29,6 +29,7 @@ Modes (--mode, comma-separated):
   badnames               NLST and MLSD listings end with names that climb out of the
                          directory, are absolute or hold a control character (MLSD
                          also with such directories)
+  badfirst               NLST and MLSD listings begin with "../evil1.txt"
 Extra commands: ACCT; SITE IDLE [n]; SITE UMASK [m]; SITE DROP (421, then the connection
 is closed); SITE HANGUP (closed without a reply); SITE SLOW (a 150 reply, then 200);
 SITE MULTI (a 200 reply whose middle lines look like its end); SITE STALL (no reply at
@@ -164,7 +165,7 @@ def main():
             return Base.pre_process_command(self, line, cmd, arg)
 
         def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
-            if "badnames" in modes and cmd in ("NLST", "MLSD"):
+            if ("badnames" in modes or "badfirst" in modes) and cmd in ("NLST", "MLSD"):
                 if isproducer:
                     chunks = []
                     while True:
@@ -174,8 +175,11 @@ def main():
                         chunks.append(c)
                     data = b"".join(chunks)
                     isproducer = False
-                bad = ["..", "../evil", "/tmp/evil", "sub/../../evil", "ctl\x01name", "."]
                 fmt = "type=file;size=1; %s\r\n" if cmd == "MLSD" else "%s\r\n"
+                if "badfirst" in modes:
+                    data = (fmt % "../evil1.txt").encode() + data
+                    return Base.push_dtp_data(self, data, isproducer, file, cmd)
+                bad = ["..", "../evil", "/tmp/evil", "sub/../../evil", "ctl\x01name", "."]
                 data += "".join(fmt % b for b in bad).encode()
                 if cmd == "MLSD":
                     # Directories a recursive walk must not enter.

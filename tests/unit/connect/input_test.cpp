@@ -233,3 +233,22 @@ TEST_F(Input, TelnetCommandsAreAnsweredAndNulAfterCrDropped) {
     network = 0;
     ttnproto = 0;
 }
+
+// The byte before belongs to the connection: the CR that ended one INPUT still drops the
+// NUL that begins the next, which then takes the byte after it.
+TEST_F(Input, NulAfterACrThatEndedTheInputBeforeIsDropped) {
+    network = 1;
+    ttnet = 1;
+    ttnproto = NP_TELNET;
+    tn_set_modes();
+    tn_reset();
+    tn_init = tn_begun = 1;
+    host(std::string("x\r\0Z", 4));
+    EXPECT_EQ(input(5, {"\r"}), 1);
+    EXPECT_EQ(input(5, {""}), 1);
+    EXPECT_EQ(inchar[0], 'Z');
+    EXPECT_EQ(incount, 1);
+    tn_init = tn_begun = 0;
+    network = 0;
+    ttnproto = 0;
+}

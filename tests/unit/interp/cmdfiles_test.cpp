@@ -92,6 +92,24 @@ TEST_F(CmdFiles, OverlongAndBrokenLines) {
     EXPECT_EQ(out.text(), "?Line too long, maximum length: 20.\n");
 }
 
+// A block still open at the end of the file is an error naming the line it opened on.
+TEST_F(CmdFiles, AnUnclosedBlockIsAnError) {
+    const struct {
+        const char *text;
+        int line;
+        std::vector<std::string> before;
+    } cases[] = {{"echo a\nb\nx {\ny\n\n", 3, {"echo a\n", "b\n"}},
+                 {"echo a\ndo x {,-\necho y\n", 2, {"echo a\n"}}};
+    for (const auto &c : cases) {
+        Capture out;
+        int end = 0;
+        EXPECT_EQ(commands(c.text, CMDBL, &end), c.before) << c.text;
+        EXPECT_EQ(end, -5) << c.text;
+        EXPECT_EQ(out.text(), "?Unclosed \"{\" at line " + std::to_string(c.line) + " of " +
+                                  dir.file("cmds") + "\n");
+    }
+}
+
 TEST_F(CmdFiles, LinesAreCountedAndEchoed) {
     std::string name = write("count", "one\n\ntwo -\nmore\n");
     ASSERT_EQ(dotake(name.c_str()), 1);
