@@ -152,7 +152,9 @@ int tls_listen() {
         return only ? -1 : 0;
     }
     if (ssl_tn_init(1)) {
-        for (const refused_mode &r : tls_refused) *r.mode = r.was;
+        // (A mode the user set meanwhile is the user's.)
+        for (const refused_mode &r : tls_refused)
+            if (*r.mode == TN_NG_RF) *r.mode = r.was;
         tls_refused.clear();
         return 1;
     }
