@@ -61,6 +61,7 @@ long ttspeed = -1;
 int ttpmsk = 255;
 int telnetfd = 0, x25fd = 0;
 int wasclosed = 0;
+int whyclosed = 0;
 int ttinprev = -1;
 int haslock = 0;
 char flfnam[129] = "";
