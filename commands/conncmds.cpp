@@ -23,7 +23,13 @@
 #include "connect/input.h"
 #include "connect/output.h"
 #include "connect/loginscript.h"
-#include "connect/placeholders.h"
+#include "connect/netdir.h"
+#include "connect/setlin.h"
+#include "connect/tcpconn.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
+#include "connect/dial.h"
 #include "connect/transmit.h"
 #include "core/conutil.h"
 #include "core/console.h"
@@ -43,7 +49,10 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/waits.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/k5telnet.h"
+#include "security/kerberos.h"
+#include "interp/keywords.h"
 
 char *ms[MINPMAX] = {};
 int mp[MINPMAX] = {};

@@ -26,8 +26,7 @@ extern int cmdstats[256];    // uses per command code; [0] is -1 before the firs
 // Attribute packets: the mail and print dispositions of SEND /MAIL and /PRINT (rprintf,
 // rmailf, optbuf) are in commands/transfer/transfer.h.
 
-// Connections: the Telnet encryption type of the connection switches, the SSH command.
-#include "connect/telnet.h"   // cx_type: built
+// The SSH command.
 #include "commands/set/setkrb.h"   // sshcmd: built
 // The server's GET of several names: splits a list of names separated by blanks into
 // msfiles and cmlist (commands/filelist.h).

@@ -7,7 +7,8 @@
 
 #include "commands/placeholders.h"
 #include "connect/output.h"
-#include "connect/placeholders.h"
+#include "connect/xlate.h"
+#include "interp/keywords.h"
 #include "core/cmdlin.h"
 #include "core/console.h"
 #include "core/debuglog.h"

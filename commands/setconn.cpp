@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "connect/placeholders.h"
+#include "connect/netdir.h"
+#include "connect/netlookup.h"
+#include "connect/setlin.h"
+#include "connect/tcpconn.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"
@@ -24,6 +28,7 @@
 #include "interp/lexer.h"
 #include "interp/placeholders.h"
 #include "protocol/sendfile.h"
+#include "connect/dialdir.h"
 
 namespace {
 

@@ -22,7 +22,11 @@
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/tcpconn.h"
+#include "connect/telnet.h"
+#include "connect/dial.h"
+#include "connect/comport.h"
+#include "connect/fwdx.h"
 #include "connect/xlate.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -42,7 +46,8 @@
 #include "interp/macros.h"
 #include "protocol/autodl.h"
 #include "protocol/packet.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
 
 const char *connv = "CONNECT Command for UNIX:select(), 8.0.134, 11 Sep 2002";   // SHOW VERSIONS
 

@@ -14,7 +14,7 @@
 
 #include "commands/placeholders.h"
 #include "connect/conect.h"
-#include "connect/placeholders.h"
+#include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

@@ -14,6 +14,11 @@
 #include "commands/placeholders.h"
 #include "connect/netdir.h"
 #include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
+#include "connect/dial.h"
+#include "connect/comport.h"
 #include "connect/setlin.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
@@ -31,7 +36,10 @@
 #include "interp/macros.h"
 #include "interp/queries.h"
 #include "protocol/proto.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
+#include "security/telauth.h"
 
 char *slmsg = nullptr;
 int mdmsav = -1;

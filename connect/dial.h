@@ -44,6 +44,8 @@ enum : int {
 };
 const char *getdm(int code);   // the modifier for an AT modem, else ""
 
+extern const char *dialv;   // this module's version text (SHOW VERSIONS)
+
 // The byte writer of the dialer (the line by default; a buffer in tests): 0, -1.
 extern int (*dial_putc)(int c);
 // The dial's deadline in milliseconds of now_ms(), 0 none; reads end at it.

@@ -7,7 +7,11 @@
 #include "connect/dial.h"
 
 #include "commands/show/showcmd.h"
-#include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "connect/tcpconn.h"
+#include "connect/telnet.h"
+#include "connect/comport.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
@@ -26,6 +30,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";   // SHOW VERSIONS
 
 int dialsta = -1;
 const char *const dialmsg[35] = {

@@ -13,7 +13,8 @@
 #include "core/ttline.h"
 #include "core/timers.h"
 #include "core/vxstring.h"
-#include "connect/placeholders.h"
+#include "connect/xlate.h"
+#include "connect/comport.h"
 
 #include <poll.h>
 

@@ -13,7 +13,6 @@
 
 #include "commands/set/setscript.h"
 #include "connect/conect.h"
-#include "connect/placeholders.h"
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/conutil.h"

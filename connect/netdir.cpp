@@ -16,7 +16,9 @@
 
 #include "commands/placeholders.h"
 #include "connect/cxopen.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/dial.h"
+#include "interp/keywords.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/globals.h"

@@ -12,7 +12,6 @@
 #include "core/debuglog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
-#include "security/tls.h"
 #include <unistd.h>
 
 
@@ -41,18 +40,6 @@ int http_put(const char *, char **, const char *, const char *, const char *, ch
 int http_close() { return 0; }
 
 
-// Least behaviour until TLS is offered on the listener: never, so START_TLS is refused
-// on accepted connections unless it is required, and SSL-only or TLS-only cannot listen.
-int tcpsrv_tls_init() {
-    if (ssl_only_flag || tls_only_flag) {
-        vxxprintf("?SSL/TLS is not available on incoming connections\n");
-        return 0;
-    }
-    telopt_state &t = telopt_states[TELOPT_START_TLS];
-    for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode, &t.def_u_mode})
-        if (*m != TN_NG_MU) *m = TN_NG_RF;
-    return 0;
-}
 // Least behaviour until the HTTP client is built: no tunnel can be made.
 int http_connect(int, const char *, char **, const char *, const char *, char, const char *) {
     vxxprintf("?Sorry, connections through an HTTP proxy are not available yet\n");
@@ -64,6 +51,3 @@ const char *http_host() { return ""; }
 const char *http_security() { return "NULL"; }
 int http_code = 0;
 char http_reply_str[1024] = "";
-
-// Least behaviour until the dialer is built: its version text.
-const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";

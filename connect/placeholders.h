@@ -2,34 +2,10 @@
 // callers need until that subsystem is built.  Append-only.
 #pragma once
 
-// The network layer is built: lookups, socket options, TCP connections,
-// network directories and the connection commands are in these headers.
-#include "connect/cxopen.h"
-#include "connect/netdir.h"
-#include "connect/netlookup.h"
-#include "connect/setlin.h"
-#include "connect/tcpconn.h"
-
-// CONNECT, its escape commands, APC, LEARN recording and TRANSLATE are built, and so is
-// Telnet: their interfaces are in these headers.
-#include "connect/conect.h"
-#include "connect/telnet.h"
-#include "connect/xlate.h"
-
-// Console, interrupts and exit: what they use of the connection layer.
-#include "connect/rlogin.h"   // rlogin: built
-
-// Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
-#include "connect/dial.h"   // mdmhup, getdialenv, the modem table and the dialer: built
-
 // Dispatcher: HTTP.
 int dohttp();
 
-// Line layer, SET and SHOW, built-in variables, the dialer and Telnet: COM-PORT control.
-#include "connect/comport.h"   // built
-
-// Command-line options: network directories, network and modem types, the HTTP client.
-#include "interp/keywords.h"
+// Command-line options: the HTTP client.
 int http_open(const char *host, const char *svc, int ssl, char *rdns, int rdnslen);
 int http_get(const char *agent, char **hdrlist, const char *user, const char *pwd, char array,
              const char *local, const char *remote, int stdio);
@@ -41,24 +17,15 @@ int http_put(const char *agent, char **hdrlist, const char *mime, const char *us
 int http_close();                   // 0 on success
 
 
-// TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
-// forwarding, each until its module is built.
-struct sockaddr_storage;
-#include "connect/tcpsrv.h"   // the listener: built
-int tcpsrv_tls_init();       // 1 TLS is ready on the listener, 0 not
+// TCP connections: the HTTP proxy tunnel, until its module is built.
 // Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
 int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
                  char array, const char *target);
 extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
-#include "connect/fwdx.h"   // X11 forwarding: built
-// Built-in variables and functions: the state of CONNECT, host
-// lookups and the HTTP client, until those are built.
+// Built-in variables and functions: the state of the HTTP client, until it is built.
 
 int http_isconnected();
 const char *http_host();                 // "" when not connected
 const char *http_security();             // "NULL" unless TLS is active
 extern int http_code;                    // the last HTTP reply code
 extern char http_reply_str[1024];        // its reason text
-
-// SHOW VERSIONS: the version text of the dialer.
-extern const char *dialv;

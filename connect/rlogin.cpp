@@ -25,7 +25,7 @@
 #include "core/globals.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
-#include "security/placeholders.h"
+#include "security/k5rlogin.h"
 
 int rlog_mode = 1;
 int rlog_inband = 0;

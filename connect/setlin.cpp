@@ -15,7 +15,7 @@
 #include "commands/placeholders.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/cxopen.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -26,7 +26,8 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "interp/keywords.h"
 
 namespace {
 

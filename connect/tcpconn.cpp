@@ -36,6 +36,11 @@
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
 #include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
+#include "connect/rlogin.h"
+#include "connect/tcpsrv.h"
+#include "connect/fwdx.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -44,7 +49,13 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/tls.h"
+#include "security/k5stream.h"
+#include "security/kerberos.h"
+#include "security/k5rlogin.h"
+#include "security/k5u2u.h"
+#include "interp/keywords.h"
 
 const char *vxnetv = "Network support, 8.0.271, 24 Oct 2002";   // SHOW VERSIONS
 

@@ -5,7 +5,8 @@
 //
 // Invariants: tcpsrfd and tcpsrv_port change together; every failure from the
 // bind on closes the listener, except an interrupted wait, which keeps it for
-// the next attempt.
+// the next attempt.  A connection that must be SSL or TLS (SET HOST * /TLS,
+// /SSL) is never served in clear: without TLS ready nothing waits for it.
 #include "connect/tcpsrv.h"
 
 #include <arpa/inet.h>
@@ -20,10 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <openssl/err.h>
 
 #include "commands/docmd.h"
 #include "connect/netlookup.h"
-#include "connect/placeholders.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -130,6 +133,47 @@ int fail_all() {
     return -1;
 }
 
+// START_TLS modes a failed TLS set-up turned to REFUSED, given back once TLS is ready
+// again, so a certificate set after one plain listen is offered on the next.
+struct refused_mode {
+    int *mode;
+    int was;
+};
+std::vector<refused_mode> tls_refused;
+
+// The server side of SSL/TLS, made before the wait: 1 ready for this connection, 0 none
+// (START_TLS is then refused unless required), -1 the connection must be SSL or TLS and
+// cannot be.  Without a certificate of its own a plain listener offers no TLS; it says so
+// only when SSL or TLS was asked for or the TLS debug is on.
+int tls_listen() {
+    const bool only = ssl_only_flag || tls_only_flag;
+    if (!vx_ssleay_is_installed()) {
+        if (only) vxxprintf("?SSL/TLS connections are not available\n");
+        return only ? -1 : 0;
+    }
+    if (ssl_tn_init(1)) {
+        // (A mode the user set meanwhile is the user's.)
+        for (const refused_mode &r : tls_refused)
+            if (*r.mode == TN_NG_RF) *r.mode = r.was;
+        tls_refused.clear();
+        return 1;
+    }
+    if (only || ssl_debug_flag) {
+        std::fflush(stdout);
+        vxxfprintf(stderr, "do_ssleay_init() failed\n");
+        ERR_print_errors_fp(stderr);
+    }
+    ERR_clear_error();
+    if (only) return -1;
+    telopt_state &t = telopt_states[TELOPT_START_TLS];
+    for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode, &t.def_u_mode})
+        if (*m != TN_NG_MU && *m != TN_NG_RF) {
+            tls_refused.push_back({m, *m});
+            *m = TN_NG_RF;
+        }
+    return 0;
+}
+
 }  // namespace
 
 void tcpsrv_close() {
@@ -159,13 +203,16 @@ int tcpsrv_open(char *name, int *lcl, int nettype_, int /*timo*/) {
     if (tcpsrfd >= 0 && tcpsrv_port != port) tcpsrv_close();
     if (tcpsrfd < 0 && bind_listener(port) < 0) return -1;
 
-    const bool tls = tcpsrv_tls_init() > 0;
-    if (!tls && (ssl_only_flag || tls_only_flag)) {
+    const int tls = tls_listen();
+    if (tls < 0) {
         tcpsrv_close();
+        wasclosed = 1;
         return -1;
     }
 
     vxxprintf("\nWaiting to Accept a TCP/IP connection on port %d ...\n", port);
+    // The wait may be long: a log file or pipe shows what was said before it.
+    std::fflush(stdout);
     sockaddr_storage peer {};
     socklen_t plen = sizeof peer;
     int fd = -1;
@@ -207,7 +254,7 @@ int tcpsrv_open(char *name, int *lcl, int nettype_, int /*timo*/) {
     // Authentication learns the peer by its address: no name is trusted yet.
     const std::string peeraddr = addrtext(peer);
     vx_auth_init(peeraddr.c_str(), peeraddr.c_str(), uidbuf, fd);
-    if (tls && vx_ssl_incoming(fd) < 0) return fail_all();
+    if (tls > 0 && vx_ssl_incoming(fd) < 0) return fail_all();
 
     sockaddr_storage me {};
     socklen_t melen = sizeof me;

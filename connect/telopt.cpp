@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "connect/placeholders.h"
+#include "connect/comport.h"
+#include "connect/fwdx.h"
 #include "connect/tcpconn.h"
 #include "protocol/autodl.h"
 #include "core/console.h"
@@ -28,7 +29,10 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/lexer.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/telauth.h"
 
 const char *vxtelv = "Telnet support, 8.0.258, 20 Aug 2002";   // SHOW VERSIONS
 

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/rlogin.h"
+#include "connect/comport.h"
+#include "connect/fwdx.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -31,7 +34,10 @@
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/queries.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/telauth.h"
 
 unsigned char sb[TN_SBSIZ];
 

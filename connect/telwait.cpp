@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <string>
 
-#include "connect/placeholders.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -26,7 +25,8 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/cmdloop.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/telauth.h"
 
 char tn_wait_buf[TN_WAITBUF];
 int tn_wait_idx = 0;

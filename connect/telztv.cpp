@@ -8,7 +8,6 @@
 
 #include <cstdio>
 
-#include "connect/placeholders.h"
 #include "protocol/autodl.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

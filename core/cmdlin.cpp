@@ -21,6 +21,12 @@
 
 #include "commands/placeholders.h"
 #include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "connect/netdir.h"
+#include "connect/setlin.h"
+#include "connect/tcpconn.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -39,7 +45,9 @@
 #include "interp/macros.h"
 #include "interp/placeholders.h"
 #include "protocol/placeholders.h"
-#include "security/placeholders.h"
+#include "security/tls.h"
+#include "interp/keywords.h"
+#include "connect/modem.h"
 
 const char *opthlp[128] = {};
 const char *arghlp[128] = {};

@@ -18,8 +18,12 @@
 #include "core/signals.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "connect/placeholders.h"
-#include "security/placeholders.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
+#include "connect/rlogin.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
 
 #include <cerrno>
 #include <cstdlib>

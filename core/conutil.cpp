@@ -13,7 +13,8 @@
 #include "core/globals.h"
 #include "core/timers.h"
 #include "core/vxstring.h"
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/conect.h"
 #include "core/placeholders.h"
 #include "interp/lexer.h"
 

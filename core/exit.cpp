@@ -15,12 +15,13 @@
 #include "core/ttio.h"
 #include "core/zfile.h"
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/dial.h"
 #include "ftp/placeholders.h"
 #include "interp/keywords.h"
 #include "interp/placeholders.h"
 #include "protocol/placeholders.h"
-#include "security/placeholders.h"
+#include "security/k5telnet.h"
+#include "security/kerberos.h"
 
 #include <cstdio>
 #include <cstdlib>

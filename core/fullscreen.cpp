@@ -17,7 +17,8 @@
 #include <string>
 
 #include "charsets/csets.h"
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/xlate.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"
@@ -34,7 +35,8 @@
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
 
 // curses last: its function names would shadow ours as macros.
 #define NCURSES_NOMACROS 1

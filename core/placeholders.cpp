@@ -14,8 +14,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-// Least behaviour until the connections subsystem is built: only the value kept.
-int whyclosed = 0;
 // Least behaviour until the file layer defines them: directories are not accepted.
 int zchkod = 0;
 int zchkid = 0;

@@ -16,7 +16,6 @@
 
 // Console, exit and interrupts: what they use of the line.
 #include <cstdio>
-extern int whyclosed;        // why the connection closed (the "on_close" argument)
 extern int zchkod;           // zchko accepts directory names
 extern int zchkid;           // zchki accepts directory names
 

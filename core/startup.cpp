@@ -9,7 +9,11 @@
 #include "core/startup.h"
 #include "charsets/csets.h"
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "connect/netdir.h"
+#include "connect/netlookup.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -31,7 +35,10 @@
 #include "interp/lexer.h"
 #include "interp/placeholders.h"
 #include "protocol/placeholders.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
+#include "connect/dialdir.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -30,7 +30,8 @@
 #include "core/zname.h"
 #include "interp/dates.h"
 #include "ftp/placeholders.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
 
 int tralog = 0;
 int tlogfmt = 1;

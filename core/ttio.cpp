@@ -32,7 +32,9 @@
 #include <ctime>
 #include <vector>
 
-#include "connect/placeholders.h"
+#include "connect/tcpconn.h"
+#include "connect/telnet.h"
+#include "connect/comport.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -40,7 +42,10 @@
 #include "core/timers.h"
 #include "core/ttline.h"
 #include "core/ttlocal.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/k5stream.h"
+#include "security/k5u2u.h"
 
 int parchk(const unsigned char *s, int start, int n);   // the packet layer's parity sensing
 

@@ -25,7 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/tcpconn.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
+#include "connect/comport.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/interrupts.h"
@@ -36,7 +41,7 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "security/placeholders.h"
+#include "security/tls.h"
 
 const char *vxxv = "UNIX Communications support, 8.0.301, 20 Aug 2002";   // SHOW VERSIONS
 
@@ -56,6 +61,7 @@ long ttspeed = -1;
 int ttpmsk = 255;
 int telnetfd = 0, x25fd = 0;
 int wasclosed = 0;
+int whyclosed = 0;
 int ttinprev = -1;
 int haslock = 0;
 char flfnam[129] = "";

@@ -45,6 +45,7 @@ extern void (*ttclos_wipe)();
 extern int telnetfd;         // an inherited descriptor is a Telnet (TCP) connection
 extern int x25fd;            // an inherited descriptor is an X.25 connection
 extern int wasclosed;        // the line has been closed
+extern int whyclosed;        // why it was closed: the "on_close" argument
 extern int ttinprev;         // the byte INPUT read last from this line, -1 since it opened
 extern int haslock;          // this process holds the lock file flfnam
 extern char flfnam[129];     // full path of the lock file

@@ -18,7 +18,9 @@
 
 #include <cerrno>
 
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/tcpconn.h"
+#include "connect/comport.h"
 #include "core/debuglog.h"
 #include "core/timers.h"
 #include "core/ttio.h"

@@ -33,7 +33,8 @@
 #include "core/ttlocal.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
 
 static char ptyver_text[] = "Pseudo-terminal support, 1.0, 2025";
 char *ptyver = ptyver_text;

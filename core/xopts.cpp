@@ -5,7 +5,7 @@
 #include <string>
 
 #include "charsets/csets.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
 #include "core/cmdlin.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -20,7 +20,11 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "protocol/placeholders.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 int vxxanon = 1;
 int vxxpriv = 0;

@@ -25,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"

@@ -16,7 +16,8 @@
 #include <unistd.h>
 
 #include "commands/prompted.h"
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -40,7 +41,10 @@
 #include "protocol/proto.h"
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/tls.h"
+#include "security/k5telnet.h"
+#include "security/telauth.h"
 
 int x_logged = 0;
 int askpasswd = 0;

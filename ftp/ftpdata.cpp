@@ -7,6 +7,8 @@
 #include "ftp/ftpdata.h"
 
 #include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "connect/rlogin.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"

@@ -18,6 +18,7 @@
 #include "core/zname.h"
 #include "connect/netlookup.h"
 #include "connect/placeholders.h"
+#include "connect/rlogin.h"
 #include "connect/tcpconn.h"
 #include "interp/queries.h"
 #include "ftp/ftpchan.h"

@@ -12,6 +12,12 @@
 #include "commands/placeholders.h"
 #include "connect/input.h"
 #include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "connect/netlookup.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
+#include "connect/dial.h"
+#include "connect/comport.h"
 #include "core/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -40,7 +46,12 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 #include <sys/time.h>
 #include <sys/utsname.h>

@@ -25,7 +25,9 @@
 #include "interp/lexer.h"
 #include "interp/placeholders.h"
 #include "interp/recall.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
 
 #include <cerrno>
 #include <cstdlib>

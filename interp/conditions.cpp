@@ -31,7 +31,11 @@
 #include "interp/macros.h"
 #include "interp/placeholders.h"
 #include "interp/variables.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 #include <cctype>
 #include <climits>

@@ -15,7 +15,7 @@
 #include "interp/dates.h"
 #include "interp/expr.h"
 #include "interp/variables.h"
-#include "security/placeholders.h"
+#include "security/kerberos.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "interp/fnlocal.h"
 
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
 #include "core/conutil.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
@@ -18,6 +18,7 @@
 #include "interp/macros.h"
 #include "interp/variables.h"
 #include "protocol/packet.h"
+#include "connect/dialdir.h"
 
 #include <openssl/rand.h>
 

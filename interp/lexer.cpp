@@ -6,7 +6,8 @@
 // characters are echoed and act as editing, help and completion keys.
 #include "interp/lexer.h"
 
-#include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

@@ -5,7 +5,8 @@
 
 #include "commands/placeholders.h"
 #include "core/console.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "interp/keywords.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
 #include "core/vxstring.h"

@@ -8,7 +8,9 @@
 
 #include "commands/docmd.h"
 #include "commands/prompted.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "connect/xlate.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

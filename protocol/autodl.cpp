@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/startup.h"

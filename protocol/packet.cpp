@@ -23,7 +23,9 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
+#include "interp/keywords.h"
 #include "protocol/pktbuf.h"
 
 int spktl = 0, rpktl = 0;

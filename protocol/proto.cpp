@@ -13,7 +13,8 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/startup.h"
@@ -34,7 +35,7 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
 
 int myjob = 0;
 int is_tn = 0;
@@ -69,9 +70,12 @@ bool binary_wanted(int mode) { return mode != TN_NG_RF; }
 void tn_prepare() {
     bin_me = bin_u = false;
     enc_stopped = false;
-    if (sstelnet || inserver) return;
+    // The service daemon's client steers its server through command autodownload; a
+    // listener's caller learns of this side's server only from option 47, so the
+    // announcements below are made on an accepted connection too.
+    if (inserver) return;
     telopt_state &b = telopt_states[TELOPT_BINARY];
-    if (tn_b_xfer) {
+    if (tn_b_xfer && !sstelnet) {
         if (!b.u && binary_wanted(b.u_mode) && tn_sopt(TN_DO, TELOPT_BINARY) > 0) {
             b.unanswered_do = 1;
             bin_u = true;
@@ -108,7 +112,7 @@ void tn_prepare() {
             sstate = 0;
         }
     }
-    if (tn_no_encrypt_xfer) {
+    if (tn_no_encrypt_xfer && !sstelnet) {
         vx_tn_enc_stop();
         enc_stopped = true;
     }

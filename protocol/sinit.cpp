@@ -9,7 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "connect/placeholders.h"
+#include "connect/tcpconn.h"
+#include "connect/comport.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

@@ -9,7 +9,8 @@
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "security/encrypt.h"
-#include "security/placeholders.h"
+#include "security/k5rlogin.h"
+#include <openssl/ssl.h>
 #include "security/telauth.h"
 
 #include <arpa/inet.h>

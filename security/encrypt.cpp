@@ -23,7 +23,6 @@
 #include "interp/keywords.h"
 #include "security/authstate.h"
 #include "security/k5telnet.h"
-#include "security/placeholders.h"
 
 namespace {
 
@@ -467,6 +466,9 @@ int vx_tn_decrypt_to_iac(unsigned char *buf, int n) {
     return i;
 }
 int vx_tn_enc_available() { return 1; }
+int vx_crypt_is_installed() { return 1; }
+
+const char *vxcrpv = "Encryption Engine, 8.0.111, 22 Jun 2002";   // SHOW VERSIONS
 
 void vx_encrypt_session_key(int type, int length, const unsigned char *key, int role) {
     session_key_info k{type, length, key};

@@ -81,6 +81,8 @@ int vx_tn_decrypt_to_iac(unsigned char *buf, int n);
 void vx_tn_enc_stop();
 void vx_tn_enc_start();
 int vx_tn_enc_available();        // 1: the Telnet reset may offer ENCRYPTION
+int vx_crypt_is_installed();      // 1: Telnet encryption is part of this system
+extern const char *vxcrpv;        // this module's version text (SHOW VERSIONS)
 // A received ENCRYPT subnegotiation from its command byte on, its closing IAC SE
 // counted in len: 0 accepted, -1.
 int vx_tn_sb_encrypt(const unsigned char *data, int len);

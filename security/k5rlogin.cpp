@@ -18,7 +18,7 @@
 #include "security/k5stream.h"
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
 #include "security/telauth.h"
 
 #include <krb5/krb5.h>

@@ -18,7 +18,8 @@
 #include "core/vxstring.h"
 #include "security/authstate.h"
 #include "security/kerberos.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/telauth.h"
 #include "security/tls.h"
 
 #include <krb5/krb5.h>

@@ -19,7 +19,7 @@
 #include "security/k5stream.h"
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
 #include "security/tls.h"
 
 #include <krb5/krb5.h>
@@ -336,6 +336,12 @@ void tn_auth_reset() {
     k5_state_reset();
     k5_stream_reset();
 }
+
+const char *vxathv = "Authentication, 8.0.214, 21 June 2002";   // SHOW VERSIONS
+
+// Authentication types this system has no support for (IF AVAILABLE).
+int vx_ntlm_is_installed() { return 0; }
+int vx_srp_is_installed() { return 0; }
 
 // A server with no pair to offer does not negotiate the option at all: a client would
 // only be told that no method is available.

@@ -11,6 +11,10 @@ extern int forward_flag;          // client: forward credentials; server: accept
 // The last subnegotiation ended the exchange with IS/REPLY NULL NULL: the peer knows.
 extern int auth_null_sent;
 
+extern const char *vxathv;        // this module's version text (SHOW VERSIONS)
+
+int vx_ntlm_is_installed();       // 0
+int vx_srp_is_installed();        // 0
 int vx_tn_auth_available();       // 1
 int vx_krb5_is_installed_as_server();   // 1 when a keytab can be read
 int vx_tn_auth_request();         // the server's SEND list: 0, -1

@@ -58,6 +58,7 @@ int ssl_display_connect_details(SSL *con, int shared, int verbose);
 void ssl_display_comp(SSL *con);
 void ssl_print_errors();              // the library's error queue, through the console
 int vx_ssleay_is_installed();
+extern const char *vxsslv;            // this module's version text (SHOW VERSIONS)
 int vx_ssh_is_installed();            // 0
 // A key file (or the certificate file a key comes from) may be used: a regular file that
 // others can neither read nor write and its group cannot write.  Prints why not.

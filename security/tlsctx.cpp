@@ -310,6 +310,7 @@ void ssl_print_errors() {
 }
 
 int vx_ssleay_is_installed() { return ssl_installed; }
+const char *vxsslv = "SSL/TLS support, 8.0.203,  9 Jul 2002";   // SHOW VERSIONS
 int vx_ssh_is_installed() { return 0; }
 
 namespace {

@@ -2,8 +2,7 @@
 // guards every parameter shares, and the four parse helpers (seton, setonaut, setnum,
 // setcc) that SET handlers of other families use too.
 //
-// Every prmtab value has one row in `settab`.  Parameters whose family is not built yet
-// are `setnotyet` rows: a family plugs in by replacing that handler, nothing else.
+// Every prmtab value has one row in `settab`.
 #include "commands/set/setcmd.h"
 #include "commands/set/setauth.h"
 #include "commands/set/setkrb.h"
@@ -14,7 +13,8 @@
 #include "commands/docmd.h"
 #include "commands/files/files.h"
 #include "commands/setconn.h"
-#include "connect/placeholders.h"
+#include "commands/syscmds.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -180,6 +180,8 @@ struct setact {
 
 // SET ZTV parses, guards and sets success itself (core/xopts.h).
 int setztvrow(int, int) { return setztv(); }
+// SET ROOT is CHROOT: the same field, the same refusals, shell access off once it is set.
+int setroot(int, int) { return dochroot(XXCHROOT); }
 
 // The code-to-handler table, by code.
 const setact settab[] = {
@@ -212,7 +214,7 @@ const setact settab[] = {
     {XYOPTIONS, setoptions},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setlinep},
-    {XYZTV, setztvrow},           {XYROOT, setnotyet},        {XYFTP, setftp},
+    {XYZTV, setztvrow},           {XYROOT, setroot},          {XYFTP, setftp},
     {XYSEXP, setscript},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };
@@ -228,8 +230,6 @@ sethandler handlerof(int cx) {
 }
 
 }  // namespace
-
-int setnotyet(int, int) { return notyet(XXSET); }
 
 int doprm(int cx, int remote) {
     dodebug(DEB_NUM, "doprm", "", cx);

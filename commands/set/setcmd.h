@@ -40,10 +40,8 @@ extern const int nprm;                 // 127
 // Runs parameter `cx` (a prmtab value) for SET (remote 0) or REMOTE SET (remote 1).
 int doprm(int cx, int remote);
 
-// The handler of a parameter: one per code in the dispatch table of setcmd.cpp.  Later
-// settings plug in by replacing a row's `setnotyet`.
+// The handler of a parameter: one per code in the dispatch table of setcmd.cpp.
 using sethandler = int (*)(int cx, int remote);
-int setnotyet(int cx, int remote);   // the not-yet answer of the command set
 
 // ON/OFF and AUTO/ON/OFF keywords.
 extern const keyword_entry onoff[];    // off 0, on 1

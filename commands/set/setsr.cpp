@@ -8,7 +8,8 @@
 
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xfersave.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "interp/keywords.h"
 #include "core/placeholders.h"
 #include "interp/evaluate.h"
 #include "protocol/packet.h"

@@ -27,7 +27,9 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "protocol/proto.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "security/kerberos.h"
-#include "security/placeholders.h"
+#include "security/telauth.h"
 #include "security/tls.h"
 
 #include <openssl/err.h>

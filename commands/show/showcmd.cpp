@@ -1,8 +1,6 @@
 // The SHOW dispatcher, its keyword and report tables, and the display helpers.
 //
 // Every shotab value has one row in `shoacts`: the report and the rules it follows.
-// Reports whose family is not built yet are `shonotyet` rows; a family plugs in by
-// replacing that function.
 #include "commands/show/showcmd.h"
 #include "core/xferdisp.h"   // hpos
 
@@ -17,7 +15,8 @@
 #include "commands/show/showline.h"
 #include "commands/show/showver.h"
 #include "commands/show/showxfer.h"
-#include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -28,6 +27,7 @@
 #include "interp/fields.h"
 #include "interp/placeholders.h"
 #include "interp/recall.h"
+#include "connect/modem.h"
 
 #include <cstring>
 #include <iterator>
@@ -113,8 +113,6 @@ const keyword_entry shotab[] = {
     {"", 0, 0},
 };
 const int nsho = static_cast<int>(std::size(shotab)) - 1;
-
-int shonotyet() { return notyetmsg(); }
 
 namespace {
 
@@ -220,7 +218,7 @@ const shoact shoacts[] = {
     {SHXFER, ran<shoxfer>, 0},
     {SHTCP, shotcprow, 0},
     {SHHIST, shohist, 0},
-    {SHSEXP, shonotyet, 0},
+    {SHSEXP, ran<shosexp>, 0},
     {SHSSH, ran<shossh>, 0},
     {SHZTVD, sho_ztv, SH_OWN},
     {SHENCRYPT, shoencrow, 0},
@@ -254,7 +252,6 @@ int doshow(int code) {
             success = 0;
             return 0;
         }
-        if (a->report == shonotyet) return notyet(XXSHOW);
     } else {
         int x = cmcfm();
         if (x < 0) return x;
@@ -265,7 +262,7 @@ int doshow(int code) {
         }
     }
     int r = a->report();
-    if (a->report == shonotyet || (a->flags & SH_OWN)) return r;
+    if (a->flags & SH_OWN) return r;
     success = 1;
     return 1;
 }

@@ -26,10 +26,6 @@ extern const int nsho;                 // 77
 
 // Runs the report of a shotab code; the keyword has been parsed.
 int doshow(int code);
-// A report whose family is not built yet: the not-yet answer, after the command is
-// confirmed.  Families plug in by replacing this in a row of the report table.
-int shonotyet();
-
 // Text helpers.
 const char *showoff(int flag);         // "on" / "off"
 const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"

@@ -11,7 +11,7 @@
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "commands/show/showscript.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

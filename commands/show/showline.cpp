@@ -3,7 +3,7 @@
 
 #include "commands/show/showcmd.h"
 #include "connect/dial.h"
-#include "connect/placeholders.h"
+#include "connect/comport.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -14,7 +14,8 @@
 #include "core/vxstring.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpset.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
 
 #include <string>
 

@@ -17,7 +17,11 @@
 #include "core/globals.h"
 #include "protocol/proto.h"
 #include "security/encrypt.h"
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include "security/tls.h"
+#include "security/k5telnet.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 #include <cstdlib>
 #include <string>

@@ -10,7 +10,6 @@
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "connect/input.h"
-#include "connect/placeholders.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

@@ -10,7 +10,7 @@
 #include "commands/show/showcmd.h"
 #include "connect/conect.h"
 #include "connect/loginscript.h"
-#include "connect/placeholders.h"
+#include "connect/dial.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -24,7 +24,9 @@
 #include "interp/fields.h"
 #include "protocol/statemachine.h"
 #include "protocol/xferfile.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/telauth.h"
 
 #include <cstdio>
 #include <cstring>

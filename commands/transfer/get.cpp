@@ -14,7 +14,9 @@
 
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "connect/telnet.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/placeholders.h"

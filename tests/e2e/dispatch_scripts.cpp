@@ -59,20 +59,16 @@ TEST(DispatchScripts, TakeWithAndWithoutArguments) {
     EXPECT_EQ(r.output, "sub [p1] [] level 2\nsub [x] [y z] level 3\nback at 1\n");
 }
 
-TEST(DispatchScripts, UnknownWordsAndCommandsOfLaterParts) {
+TEST(DispatchScripts, UnknownWordsAndInvalidCommands) {
     Script s;
     auto r = s.run("nosuchcmd foo bar\n"
-                   "set root x\n"
                    "options\n"
-                   "show sexpression\n"
                    "define on_unknown_command echo unknown [\\%1] rest [\\%2 \\%3]\n"
                    "frobnicate x y\n"
                    "status\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, s.failed("?Not a command or macro name: \"nosuchcmd\"", 1) +
-                            s.failed("?Sorry, not implemented yet - \"set root x\"", 2) +
-                            s.failed("?Invalid: options", 3) +
-                            s.failed("?Sorry, not implemented yet - \"show sexpression\"", 4) +
+                            s.failed("?Invalid: options", 2) +
                             "unknown [frobnicate] rest [x y]\n SUCCESS\n");
 }
 

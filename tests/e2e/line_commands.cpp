@@ -11,7 +11,8 @@
 #include "core/ttline.h"
 #include "core/ttpty.h"
 #include "core/zfile.h"
-#include "security/placeholders.h"
+#include "security/tls.h"
+#include "interp/keywords.h"
 #include "line_pair.h"
 
 namespace {

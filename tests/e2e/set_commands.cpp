@@ -1,6 +1,6 @@
 // SET and SHOW as a user types them or a script runs them: CD's path and home, the locus,
-// the answers of settings not built yet, the result rules a script tests, and the server
-// password kept out of history and logs.
+// SET ROOT and SHOW SEXPRESSION, the result rules a script tests, and the server password
+// kept out of history and logs.
 #include "ptydriver.h"
 #include "script_run.h"
 
@@ -41,18 +41,51 @@ TEST(SetCommands, KeepsSuccessForScripts) {
     EXPECT_NE(r.output.find("still succeeding"), std::string::npos) << r.output;
 }
 
-TEST(SetCommands, NotBuiltYetRowsAnswerAndFail) {
-    const char *lines[] = {"set root x", "show sexpression"};
-    std::string text;
-    for (const char *l : lines) text += std::string(l) + "\nif failure echo failed: " + l + "\n";
+// SET ROOT confines the file commands to a directory, as CHROOT does: names above it are
+// off limits, shell access ends, SHOW FILE names the root; a name that is not a directory
+// fails and changes nothing.
+TEST(SetCommands, SetRootConfinesFilesAndShowFileNamesIt) {
     ScriptRun s;
-    auto r = s.run(text);
-    for (const char *l : lines) {
-        EXPECT_NE(r.output.find(std::string("?Sorry, not implemented yet - \"") + l + "\""),
-                  std::string::npos)
-            << l << "\n" << r.output;
-        EXPECT_NE(r.output.find(std::string("failed: ") + l), std::string::npos) << l;
-    }
+    const std::string jail = s.dir.file("jail");
+    mkdir(jail.c_str(), 0755);
+    s.dir.write("outside.txt", "outside-text\n");
+    s.dir.write("jail/inside.txt", "inside-text\n");
+    auto r = s.run("set root " + s.dir.file("outside.txt") + "\necho bad=\\v(status)\n"
+                   "set root nosuchdir\necho none=\\v(status)\n"
+                   "! echo shell-before\n"
+                   "set root " + jail + "\necho good=\\v(status)\n"
+                   "show file\n"
+                   "type inside.txt\n"
+                   "type " + s.dir.file("outside.txt") + "\necho outside=\\v(status)\n"
+                   "cd ..\necho up=\\v(status)\n"
+                   "! echo shell-after\necho shell=\\v(status)\n");
+    EXPECT_NE(r.output.find("bad=1\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("none=1\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("shell-before"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("good=0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" Root set:                " + jail + "/\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("inside-text"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("outside-text"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("outside=1\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("?Off limits: \"..\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("up=1\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("shell-after"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("shell=1\n"), std::string::npos) << r.output;
+}
+
+// SHOW SEXPRESSION: the settings, then the last S-expression and its value once one ran.
+TEST(SetCommands, ShowSexpressionReportsTheLastOne) {
+    ScriptRun s;
+    auto r = s.run("set sexpression depth-limit 77\nshow sexpression\n(* 6 (+ 3 4))\n"
+                   "show sexpression\necho st=\\v(status)\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(" sexpression depth-limit: 77\n\n maximum depth reached:   0\n"),
+              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" last sexpression:        (none)\n last value:              (none)\n"),
+              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" last sexpression:        (* 6 (+ 3 4))\n last value:              42\n"),
+              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("st=0\n"), std::string::npos) << r.output;
 }
 
 TEST(SetCommands, ShowReportsBuiltSoFar) {

@@ -18,7 +18,6 @@
 #include "commands/set/setscript.h"
 #include "commands/learn.h"
 #include "connect/conect.h"
-#include "connect/placeholders.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/globals.h"

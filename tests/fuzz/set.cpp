@@ -9,7 +9,7 @@
 // LOGIN run as any other parameter, in and out of service mode.
 #include "commands/set/setcmd.h"
 #include "commands/set/setscript.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"

@@ -56,14 +56,16 @@ inline bool wait_for(const std::function<bool()> &cond, int ms = 10000) {
 }
 
 // A peer program with its input on a pipe we hold (so it stays open) and its output in a
-// file.
+// file; cwd, when given, is where it runs.
 class Peer {
   public:
-    Peer(const std::vector<std::string> &argv, const std::string &log) : log_(log) {
+    Peer(const std::vector<std::string> &argv, const std::string &log, const std::string &cwd = "")
+        : log_(log) {
         int p[2];
         if (pipe(p) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
             dup2(p[0], 0);
             int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
@@ -91,6 +93,18 @@ class Peer {
         }
     }
     std::string log() const { return slurp(log_); }
+    // Its exit status once it ends by itself within ms, else -1 (it is then ended).
+    int wait(int ms) {
+        int st = 0;
+        bool ended = wait_for([&] { return pid_ <= 0 || waitpid(pid_, &st, WNOHANG) == pid_; }, ms);
+        if (pid_ <= 0) return -1;
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        return ended && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
 
   private:
     std::string log_;

@@ -4,7 +4,7 @@
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
 #include "core/globals.h"
 #include "ftp/placeholders.h"
 #include "interp/cmdloop.h"

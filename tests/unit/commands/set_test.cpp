@@ -9,7 +9,8 @@
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
-#include "connect/placeholders.h"
+#include "connect/conect.h"
+#include "interp/keywords.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
 #include "core/tables.h"
@@ -256,9 +257,10 @@ TEST_F(SetCmd, EveryParameterWordReachesItsHandler) {
         EXPECT_EQ(o.said.find("?Invalid"), std::string::npos) << line;
         sstate = 0;
     }
-    Outcome o = dispatch("set root x");
+    // SET ROOT is CHROOT's own field and refusal.
+    Outcome o = dispatch("set root");
     EXPECT_EQ(o.rc, -9);
-    EXPECT_EQ(o.said, "?Sorry, not implemented yet - \"set root x\"\n");
+    EXPECT_EQ(o.said, "?Directory name required\n");
 }
 
 TEST_F(SetCmd, KeepsSuccessOrSetsIt) {

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include "commands/setconn.h"
-#include "connect/placeholders.h"
+#include "connect/netdir.h"
+#include "connect/netlookup.h"
+#include "connect/tcpconn.h"
+#include "interp/keywords.h"
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/ttline.h"

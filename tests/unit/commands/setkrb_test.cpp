@@ -14,7 +14,9 @@
 #include "interp/cmdfiles.h"
 #include "interp/recall.h"
 #include "security/kerberos.h"
-#include "security/placeholders.h"
+#include "security/tls.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>

@@ -6,7 +6,8 @@
 
 #include "commands/set/setcmd.h"
 #include "connect/cxopen.h"
-#include "connect/placeholders.h"
+#include "connect/netdir.h"
+#include "connect/xlate.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -14,7 +15,8 @@
 #include "core/vxstring.h"
 #include "interp/recall.h"
 #include "protocol/proto.h"
-#include "security/placeholders.h"
+#include "security/telauth.h"
+#include "interp/keywords.h"
 
 #include <gtest/gtest.h>
 #include <array>

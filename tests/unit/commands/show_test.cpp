@@ -5,7 +5,7 @@
 #include "charsets/csets.h"
 #include "commands/locus.h"
 #include "commands/show/showcmd.h"
-#include "connect/placeholders.h"
+#include "connect/cxopen.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"
@@ -89,7 +89,7 @@ TEST_F(Show, ControlPrefixingAndDoubleIgnoreTables) {
     std::memcpy(dblt, saved, sizeof saved);
 }
 
-TEST_F(Show, ReportsWithoutACodeOrNotBuilt) {
+TEST_F(Show, ReportsWithoutACodeAndSimpleOnes) {
     cmini(0);   // a code no keyword has: nothing to show
     std::snprintf(cmdbuf, CMDBUFL, "\n");
     cmres();
@@ -98,7 +98,7 @@ TEST_F(Show, ReportsWithoutACodeOrNotBuilt) {
         EXPECT_EQ(doshow(10), -2);
         EXPECT_EQ(out.text(), "\nNothing to show...\n");
     }
-    EXPECT_EQ(dispatch("show sexpression").rc, -9);
+    EXPECT_EQ(dispatch("show sexpression").rc, 1);
     EXPECT_EQ(dispatch("show stack").rc, 1);
     EXPECT_EQ(dispatch("show history").rc, 1);
 }

@@ -8,6 +8,7 @@
 #include "connect/input.h"
 #include "connect/telnet.h"
 #include "core/timers.h"
+#include "connect/tcpconn.h"
 
 using session::Screen;
 using session::Session;

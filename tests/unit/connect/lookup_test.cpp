@@ -2,6 +2,7 @@
 // answers walked from crafted bytes, the host-entry ring, and the name and
 // address conversions on the loopback names every system has.
 #include "nettest.h"
+#include "connect/netlookup.h"
 
 #include <netdb.h>
 

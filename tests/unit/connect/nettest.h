@@ -18,6 +18,11 @@
 
 #include "commands/placeholders.h"
 #include "connect/placeholders.h"
+#include "connect/cxopen.h"
+#include "connect/netdir.h"
+#include "connect/setlin.h"
+#include "connect/tcpconn.h"
+#include "connect/rlogin.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/placeholders.h"
@@ -26,7 +31,9 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "security/placeholders.h"
+#include "security/tls.h"
+#include "security/k5rlogin.h"
+#include "interp/keywords.h"
 #include "interp/cmdloop.h"
 #include "interp/lexer.h"
 

@@ -4,6 +4,7 @@
 #include "commands/docmd.h"
 #include "connect/output.h"
 #include "connect/telnet.h"
+#include "connect/tcpconn.h"
 
 using session::Session;
 

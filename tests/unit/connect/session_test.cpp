@@ -11,6 +11,7 @@
 #include "commands/learn.h"
 #include "connect/tcpconn.h"
 #include "core/zfile.h"
+#include "connect/telnet.h"
 
 using session::keymapbuf;
 using session::macrobuf;

@@ -6,6 +6,7 @@
 #include <pty.h>
 
 #include "commands/placeholders.h"
+#include "connect/telnet.h"
 #include "interp/macros.h"
 #include "ptydriver.h"
 

@@ -1,6 +1,7 @@
 // The socket-option setters: what they store without a TCP socket, what they
 // set and read back on one, and how they fail on a descriptor that is no socket.
 #include "nettest.h"
+#include "connect/netlookup.h"
 
 #include <netinet/tcp.h>
 

@@ -2,6 +2,8 @@
 // addresses: names and numbers, IPv6, URLs, the failures and their reasons,
 // the socket settings, the local address, reserved ports.
 #include "nettest.h"
+#include "connect/netlookup.h"
+#include "connect/telnet.h"
 
 #include <cerrno>
 #include <chrono>

@@ -2,12 +2,14 @@
 // options and of NEW-ENVIRONMENT, DELAY-SB, the display name and the traces.
 #include "tnpeer.h"
 
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
+#include "connect/telnet.h"
 #include "interp/cmdloop.h"
 #include "nettest.h"
 
 #include <memory>
-#include "security/placeholders.h"
+#include "security/authstate.h"
+#include <openssl/ssl.h>
 
 using namespace tntest;
 

@@ -2,7 +2,7 @@
 // the wait the transfer commands use.
 #include "tnpeer.h"
 
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
 #include "protocol/autodl.h"
 
 using namespace tntest;

@@ -9,6 +9,7 @@
 #include "connect/telnet.h"
 #include "connect/transmit.h"
 #include "core/timers.h"
+#include "connect/tcpconn.h"
 
 using session::Screen;
 using session::Session;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "connect/placeholders.h"
+#include "connect/tcpconn.h"
+#include "connect/telnet.h"
+#include "interp/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/startup.h"
@@ -26,6 +28,7 @@
 #include "interp/lexer.h"
 #include "protocol/placeholders.h"
 #include "ptydriver.h"
+#include "connect/modem.h"
 
 namespace {
 

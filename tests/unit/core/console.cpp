@@ -3,7 +3,9 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
+#include "interp/keywords.h"
 
 #include "console_child.h"
 

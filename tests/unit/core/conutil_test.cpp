@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "connect/placeholders.h"
+#include "connect/netlookup.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "interp/lexer.h"

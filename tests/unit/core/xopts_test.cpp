@@ -7,7 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
+#include "connect/xlate.h"
 #include "core/cmdlin.h"
 #include "core/console.h"
 #include "core/globals.h"
@@ -22,7 +23,10 @@
 #include "interp/cmdloop.h"
 #include "interp/lexer.h"
 #include "ptydriver.h"
-#include "security/placeholders.h"
+#include "security/encrypt.h"
+#include "security/tls.h"
+#include "security/kerberos.h"
+#include "interp/keywords.h"
 
 namespace {
 

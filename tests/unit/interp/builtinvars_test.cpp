@@ -5,6 +5,7 @@
 
 #include "commands/placeholders.h"
 #include "connect/placeholders.h"
+#include "connect/xlate.h"
 #include "core/placeholders.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
@@ -13,6 +14,7 @@
 #include "interp/macros.h"
 #include "interptest.h"
 #include "parsetest.h"
+#include "connect/modem.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "interptest.h"
 #include "parsetest.h"
 #include "ptydriver.h"
-#include "security/placeholders.h"
+#include "security/tls.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "connect/placeholders.h"
+#include "connect/conect.h"
 #include "core/globals.h"
 #include "core/tables.h"
 #include "interp/cmdloop.h"

@@ -3,7 +3,7 @@
 #include <random>
 #include <sstream>
 
-#include "connect/placeholders.h"
+#include "connect/telnet.h"
 #include "pkt_fixture.h"
 #include "tests/support/ptydriver.h"
 

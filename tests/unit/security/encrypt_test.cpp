@@ -12,7 +12,6 @@
 #include "security/authstate.h"
 #include "security/cast.h"
 #include "security/encrypt.h"
-#include "security/placeholders.h"
 
 #include <gtest/gtest.h>
 

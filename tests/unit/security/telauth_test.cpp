@@ -10,7 +10,6 @@
 #include "security/authstate.h"
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
-#include "security/placeholders.h"
 #include "security/telauth.h"
 #include "security/tls.h"
 
