@@ -5,7 +5,8 @@
 # of pty from the same kind of sender.  Cases:
 #   raw, socat        a plain TCP sender
 #   telnet, socat-tn  a Telnet sender: it refuses every option asked of it and sends the
-#                     file with each 255 doubled (socat shows the doubled bytes as they are)
+#                     file with each 255 doubled (socat shows the doubled bytes as they are;
+#                     ours drops the NUL of each CR NUL, as a Telnet terminal must)
 #   log               raw with a session log (text log for text, binary for random bytes)
 #   utf8              (text only) raw, remote set UTF-8 shown as Latin-1
 # The sender listens before the reader starts and closes when it has sent all, which
@@ -110,6 +111,9 @@ def run(case):
     else:
         argv = [prog, "-Y", "-q", "-C", pre + opener + ", connect /quietly, exit"]
         want = data.decode("utf-8").encode("latin-1") if name == "utf8" else data
+        # A Telnet terminal shows CR NUL as CR while the host's BINARY is off (it is
+        # refused here).
+        if telnet: want = want.replace(b"\r\0", b"\r")
     master, slave = pty.openpty()
     tty.setraw(slave)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
