@@ -56,8 +56,8 @@ int zmdlok = 0;
 
 namespace {
 
-constexpr int IBUFL = 16384;     // one burst from the line
-constexpr int OBUFL = 16384;     // the screen queue
+constexpr int IBUFL = 65536;     // one burst from the line
+constexpr int OBUFL = 65536;     // the screen queue
 constexpr int KBUFL = 257;       // one read from the keyboard
 
 unsigned char ibuf[IBUFL + 1];
@@ -330,32 +330,36 @@ void keyout(const unsigned char *out, int n) {
     }
 }
 
-// Whether the bytes of this burst need nothing but showing, unless they are special (see
-// plainrun): no Telnet, parity, logs, triggers, printing, escape tracking or byte-set
-// translation is in effect.
+// Whether the bytes of this burst need nothing but showing and logging, unless they are
+// special (see plainrun): no parity, timestamped log, triggers, printing, escape tracking,
+// byte-set translation or Telnet echoing for the peer is in effect, and no Telnet
+// command is being read a byte at a time.
 bool plainsession() {
-    return !telnetcx && !parity && !(learning && learnfp) && !debses && !seslog &&
+    return !(telnetcx && (bytewise || (telopt_states[TELOPT_ECHO].me && tn_rem_echo))) &&
+           !parity && !(learning && learnfp) && !debses && !(seslog && sessft == 0 && slogts) &&
            cmask == 255 && cmdmsk == 255 && !sosi && !escseq && !printing && !tt_trigger[0] &&
            !tt_crd && !kstartactive && !dontprint && held < 0 && !sxi && !rxi &&
            (unicode == 0 || (unicode == 1 && asciisame && utf8_term.utfcount == 0)) &&
            since24 >= 4;
 }
 
-// Moves the leading run of ordinary bytes of the burst to the screen queue at once: a byte
-// that may start a packet or a ZMODEM header, or any non-ASCII byte from a UTF-8 host, ends
-// the run and is left for the byte-at-a-time path.  The number of bytes moved.
+// Moves the leading run of ordinary bytes of the burst to the screen queue and the
+// session log at once: a byte that may start a packet or a ZMODEM header, any non-ASCII
+// byte from a UTF-8 host, and on Telnet an IAC or a NUL (which may follow a CR) end the
+// run and are left for the byte-at-a-time path.  The number of bytes moved.
 int plainrun() {
     const unsigned char *p = ibuf + ibp;
     const int stch = stchr & 0xFF;
     const bool adl = autodl || telopt_states[TELOPT_TOLVEX].me_start;
     const unsigned char top = unicode == 1 ? 0x80 : 0;
+    bool stop[256] = {};
+    if (adl) stop[stch] = stop[24] = true;
+    if (top)
+        for (int c = top; c < 256; c++) stop[c] = true;
+    if (telnetcx) stop[255] = stop[0] = true;
     int n = 0;
-    while (n < ibc) {
-        unsigned char c = p[n];
-        if (adl && (c == stch || c == 24)) break;
-        if (top && c >= top) break;
-        n++;
-    }
+    while (n < ibc && !stop[p[n]]) n++;
+    if (n > 0 && seslog) logstr(reinterpret_cast<const char *>(p), n);
     for (int done = 0; done < n;) {
         int room = OBUFL - obc;
         int k = n - done < room ? n - done : room;
