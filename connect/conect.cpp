@@ -57,7 +57,9 @@ int zmdlok = 0;
 namespace {
 
 constexpr int IBUFL = 65536;     // one burst from the line
-constexpr int OBUFL = 65536;     // the screen queue
+// The screen queue: a terminal takes a few KB at a time, and bigger writes onto a
+// pseudo-terminal only kept the reader waiting longer for each.
+constexpr int OBUFL = 8192;
 constexpr int KBUFL = 257;       // one read from the keyboard
 
 unsigned char ibuf[IBUFL + 1];
