@@ -160,6 +160,37 @@ struct xmitter {
             }
         }
     }
+    // A run of text, line ends and all, as the per-byte path makes it with no parity and
+    // nobody waiting: each byte through the table, each LF made the line end (the fill
+    // character of an empty line, a CR unless the line ended in one, then FOLLOW).
+    void textrun(const unsigned char *p, size_t n, const unsigned char *map, const char *follow,
+                 int nf) {
+        size_t at = out.size();
+        out.resize(at + 4 * n + 4);
+        char *o = out.data() + at;
+        auto emit = [&](int v) {
+            *o++ = static_cast<char>(v);
+            if (telnet && v == 255) *o++ = static_cast<char>(v);
+        };
+        for (size_t i = 0; i < n; i++) {
+            if (p[i] != '\n') {
+                int v = map[p[i]];
+                emit(v);
+                lastout = v;
+                linelen++;
+                continue;
+            }
+            if (linelen == 0 && xmitf) {
+                emit(xmitf & 0xFF);
+                lastout = xmitf & 0xFF;
+            }
+            if (lastout != '\r') emit('\r');
+            for (int j = 0; j < nf; j++) emit(static_cast<unsigned char>(follow[j]));
+            linelen = 0;
+            lastout = -1;
+        }
+        out.resize(static_cast<size_t>(o - out.data()));
+    }
     // A failed read of the host's answer; always false.
     static bool readfail(int c) {
         if (c == -1) {
@@ -395,19 +426,9 @@ int transmit(const char *name, int prompt, int translate, int binary, int echo) 
         if (binary) {
             t.putrun(p, n, map, same);
         } else {
-            while (ok && n > 0) {
-                const void *nl = std::memchr(p, '\n', n);
-                size_t k = nl ? static_cast<size_t>(static_cast<const unsigned char *>(nl) - p) : n;
-                t.putrun(p, k, map, same);
-                p += k;
-                n -= k;
-                if (nl) {
-                    ok = t.lineend();
-                    p++;
-                    n--;
-                }
-            }
-            if (!ok) break;
+            char follow[2];
+            int nf = crfollow(follow, xmitl != 0);
+            t.textrun(p, n, map, follow, nf);
         }
         if (t.out.size() >= BLOCK && !(ok = t.write())) break;
     }
