@@ -23,6 +23,7 @@
 #include "charsets/ucs.h"
 #include "commands/placeholders.h"
 #include "connect/placeholders.h"
+#include "connect/telnet.h"
 #include "connect/xlate.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -588,7 +589,14 @@ int cx_lineside() {
         lastrcvd = c;
         if (telnetcx) {
             if (c == 0 && prev == '\r' && !telopt_states[TELOPT_BINARY].u) continue;
-            if (c == 255) {
+            if (c == 255 && ibc > 0 && ibuf[ibp] == 255 && tn_begun && !(seslog && sessft == 99)) {
+                // A doubled 255 is a data byte, which the Telnet engine would hand back as
+                // it is: no command to put the screen in order for.
+                ibp++;
+                ibc--;
+                lastrcvd = -1;
+                c = parity ? 127 : 255;
+            } else if (c == 255) {
                 vxcputf();
                 int binwas = telopt_states[TELOPT_BINARY].u;
                 int authwas = telopt_states[TELOPT_AUTHENTICATION].me;
