@@ -8,6 +8,7 @@
 #include "connect/transmit.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "charsets/csets.h"
@@ -165,9 +166,11 @@ struct xmitter {
     // character of an empty line, a CR unless the line ended in one, then FOLLOW).
     void textrun(const unsigned char *p, size_t n, const unsigned char *map, const char *follow,
                  int nf) {
-        size_t at = out.size();
-        out.resize(at + 4 * n + 4);
-        char *o = out.data() + at;
+        // At most four bytes leave for one (a fill character, CR and two more for a LF;
+        // a 255 doubled): made in a scratch buffer, which is not cleared each time.
+        static std::vector<char> scratch;
+        if (scratch.size() < 4 * n + 4) scratch.resize(4 * n + 4);
+        char *o = scratch.data();
         auto emit = [&](int v) {
             *o++ = static_cast<char>(v);
             if (telnet && v == 255) *o++ = static_cast<char>(v);
@@ -189,7 +192,7 @@ struct xmitter {
             linelen = 0;
             lastout = -1;
         }
-        out.resize(static_cast<size_t>(o - out.data()));
+        out.append(scratch.data(), static_cast<size_t>(o - scratch.data()));
     }
     // A failed read of the host's answer; always false.
     static bool readfail(int c) {
