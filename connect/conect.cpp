@@ -118,7 +118,24 @@ int sendbyte(int c) {
     return ttoc(static_cast<char>(c));
 }
 
+// What the host sent for the session log, gathered over a burst: the log is written when
+// the screen is, so that it is never behind what the user sees, nor out of order with
+// what the keyboard side logs.
+char logq[4096];
+int logqn = 0;
+
+void logflush() {
+    if (logqn > 0) logstr(logq, logqn);
+    logqn = 0;
+}
+
+void cxlog(int c) {
+    if (logqn >= static_cast<int>(sizeof logq)) logflush();
+    logq[logqn++] = static_cast<char>(c);
+}
+
 void endsession(int status) {
+    logflush();
     cx_status = status;
     active = 0;
 }
@@ -139,7 +156,7 @@ int showbyte(int b) {
     if (!collecting && !printing) {
         if (b == '\r' && tt_crd) {
             vxcputc('\r');
-            if (seslog && sessft == 0 && !slogts) logchar('\r');
+            if (seslog && sessft == 0 && !slogts) cxlog('\r');
             b = '\n';
         }
         if (dontprint) {
@@ -148,7 +165,7 @@ int showbyte(int b) {
             vxcputc(b);
         }
     }
-    if (seslog && sessft == 0 && !slogts) logchar(static_cast<char>(b));
+    if (seslog && sessft == 0 && !slogts) cxlog(b);
     if (printing && inesc[0] == 0) zchout(ZMISCFILE, static_cast<char>(b));
     if (tt_trigger[0]) {
         int k = autoexitchk(b);
@@ -207,7 +224,7 @@ int hostbyte(int c) {
         return 0;
     }
     c &= cmask;
-    if (seslog && (sessft != 0 || slogts)) logchar(static_cast<char>(c));
+    if (seslog && (sessft != 0 || slogts)) cxlog(c);
     if ((autodl || telopt_states[TELOPT_TOLVEX].me_start) && autodownload(c)) return 1;
     if (sosi) {
         if (c == 14) {
@@ -362,7 +379,10 @@ int plainrun() {
     if (telnetcx) stop[255] = stop[0] = true;
     int n = 0;
     while (n < ibc && !stop[p[n]]) n++;
-    if (n > 0 && seslog) logstr(reinterpret_cast<const char *>(p), n);
+    if (n > 0 && seslog) {
+        logflush();
+        logstr(reinterpret_cast<const char *>(p), n);
+    }
     for (int done = 0; done < n;) {
         int room = OBUFL - obc;
         int k = n - done < room ? n - done : room;
@@ -423,6 +443,7 @@ int cx_nextkey() {
 void vxcputf() {
     if (obc > 0) conxo(obc, obuf);
     obc = 0;
+    logflush();
 }
 
 void vxcputc(int c) {
