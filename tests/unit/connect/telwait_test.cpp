@@ -50,7 +50,7 @@ TEST_F(TnWait, DataDuringAWaitComesBackInOrder) {
     EXPECT_EQ(tn_wait("test"), 0);
     EXPECT_EQ(telopt_states[TELOPT_SGA].u, 1);
     // A data 255 is held as the peer sent it, doubled: whoever reads the line next takes
-    // Telnet commands out of it again (CONNECT below).
+    // Telnet commands out of it again.
     EXPECT_EQ(std::string(tn_wait_buf, static_cast<size_t>(tn_wait_idx)), "ab\xff\xff" "c");
     tn_push();
     EXPECT_EQ(tn_wait_idx, 0);
