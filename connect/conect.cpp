@@ -121,7 +121,7 @@ int sendbyte(int c) {
 // What the host sent for the session log, gathered over a burst: the log is written when
 // the screen is, so that it is never behind what the user sees, nor out of order with
 // what the keyboard side logs.
-char logq[4096];
+char logq[65536];
 int logqn = 0;
 
 void logflush() {
@@ -132,6 +132,16 @@ void logflush() {
 void cxlog(int c) {
     if (logqn >= static_cast<int>(sizeof logq)) logflush();
     logq[logqn++] = static_cast<char>(c);
+}
+
+void cxlogrun(const unsigned char *p, int n) {
+    if (logqn + n > static_cast<int>(sizeof logq)) logflush();
+    if (n >= static_cast<int>(sizeof logq)) {
+        logstr(reinterpret_cast<const char *>(p), n);
+        return;
+    }
+    std::memcpy(logq + logqn, p, static_cast<size_t>(n));
+    logqn += n;
 }
 
 void endsession(int status) {
@@ -379,10 +389,7 @@ int plainrun() {
     if (telnetcx) stop[255] = stop[0] = true;
     int n = 0;
     while (n < ibc && !stop[p[n]]) n++;
-    if (n > 0 && seslog) {
-        logflush();
-        logstr(reinterpret_cast<const char *>(p), n);
-    }
+    if (n > 0 && seslog) cxlogrun(p, n);
     for (int done = 0; done < n;) {
         int room = OBUFL - obc;
         int k = n - done < room ? n - done : room;
