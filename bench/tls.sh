@@ -11,7 +11,8 @@
 #
 # Each case runs REPEAT times (default 3), interleaved; fastest and median of the good runs
 # (both ends exited with 0, the received file identical; a failed run is never counted).
-# Wall time runs as a user waits, from the listening side's start until both have exited;
+# Wall time runs as a user waits, from the listening side's start until both have exited
+# (s_server and s_client, which wait for each other to close, until the file is complete);
 # CPU is user + system of both ends.  Also MB/s from the file's first bytes to its last
 # (the connection made); then the two ratios the targets name, by wall time and once
 # connected.
@@ -24,6 +25,8 @@ mib=${2:-64}
 repeat=${3:-3}
 prog=$build/tolvex
 src_dir=$(cd "$(dirname "$0")/.." && pwd)
+PYTHONPATH="$src_dir/bench${PYTHONPATH:+:$PYTHONPATH}"
+export PYTHONPATH
 [ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
 for c in socat openssl python3; do
     command -v $c >/dev/null || { echo "needs $c" >&2; exit 1; }
@@ -46,6 +49,10 @@ head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
 cat > "$work/pair.py" <<'PY'
 import os, resource, shlex, socket, subprocess, sys, time
 listener, connector = sys.argv[1:3]
+# A pair that never ends by itself (s_server and s_client wait for each other to close)
+# is timed until the file is complete and then ended.
+untilcomplete = connector.startswith("UNTIL-COMPLETE ")
+if untilcomplete: connector = connector[len("UNTIL-COMPLETE "):]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
 src, got = work + "/src/random.bin", work + "/dst/random.bin"
@@ -74,12 +81,20 @@ while time.time() - t0 < 120:
     if size > 0 and first is None: first = time.time()
     if size == want and last is None: last = time.time()
     if all(p.poll() is not None for p in procs): break
+    if untilcomplete and last is not None:
+        for p in procs:
+            if p.poll() is None: p.terminate(); p.wait()
+        status = -1   # ended here: not a failure
+        break
     time.sleep(0.001)
 end = time.time()
-for p in procs:
-    if p.poll() is None:
-        p.kill(); status |= 255
-    status |= p.wait()
+if status == -1:
+    status = 0
+else:
+    for p in procs:
+        if p.poll() is None:
+            p.kill(); status |= 255
+        status |= p.wait()
 ru = resource.getrusage(resource.RUSAGE_CHILDREN)
 wall = end - t0
 xfer = (last or end) - (first or t0)
@@ -107,7 +122,7 @@ for rep in $(seq "$repeat"); do
     run ours-tcp "cd $work/dst && socat $tcplisten EXEC:'$server',nofork" \
         "sed s/@P@/PORT/ $work/tcp.tv.in > $work/tcp.tv && exec $prog $work/tcp.tv $sendargs"
     run s_server "openssl s_server -quiet -naccept 1 -accept 127.0.0.1:PORT -cert $cert -key $key < random.bin" \
-        "openssl s_client -quiet -connect 127.0.0.1:PORT > $work/dst/random.bin"
+        "UNTIL-COMPLETE openssl s_client -quiet -connect 127.0.0.1:PORT > $work/dst/random.bin"
     run socat-tls "socat -u $tlslisten OPEN:$work/dst/random.bin,creat,trunc" \
         "socat -u OPEN:random.bin OPENSSL:127.0.0.1:PORT,verify=0"
     run socat-tcp "socat -u $tcplisten OPEN:$work/dst/random.bin,creat,trunc" \
