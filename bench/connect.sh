@@ -47,7 +47,10 @@ def sender(data, telnet):
     ls = socket.socket()
     ls.bind(("127.0.0.1", 0))
     ls.listen(1)
-    wire = data.replace(b"\xff", b"\xff\xff") if telnet else data
+    # The refusals go between pieces of the file, never inside a doubled 255.
+    lock = threading.Lock()
+    pieces = [data[i:i + 65536] for i in range(0, len(data), 65536)]
+    if telnet: pieces = [p.replace(b"\xff", b"\xff\xff") for p in pieces]
     def refuse(c):
         # Answers DO with WONT and WILL with DONT; the rest of what the peer says is read
         # and dropped.  Ends when the reader closes.
@@ -73,7 +76,8 @@ def sender(data, telnet):
                     i += 2
             buf = buf[i:]
             if out:
-                try: c.sendall(out)
+                try:
+                    with lock: c.sendall(out)
                 except OSError: return
     def serve():
         c, _ = ls.accept()
@@ -82,7 +86,8 @@ def sender(data, telnet):
         r = threading.Thread(target=refuse, args=(c,), daemon=True)
         r.start()
         try:
-            c.sendall(wire)
+            for p in pieces:
+                with lock: c.sendall(p)
             c.shutdown(socket.SHUT_WR)
         except OSError:
             pass
