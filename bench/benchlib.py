@@ -82,12 +82,14 @@ def finish(procs, ru0, socat=None, ends=(), timeout=60):
 
 
 def settled_pair(kind, receiver, sender, work, env, complete):
-    """The receiver in WORK/dst, then after half a second the sender in WORK/src, on a
-    socketpair (KIND sock) or a socat pseudo-terminal pair (LINK in a command becomes its
-    device).  Each end is descriptor 3 and, unless the command names its line (-l 3,
-    -l LINK), standard input and output.  A receiver command starting "PTY " runs on a
+    """The receiver in WORK/dst, then at once the sender in WORK/src, on a socketpair
+    (KIND sock) or a socat pseudo-terminal pair (LINK in a command becomes its device).
+    Each end is descriptor 3 and, unless the command names its line (-l 3, -l LINK),
+    standard input and output.  A receiver command starting "PTY " runs on a
     pseudo-terminal of its own whose output is read and dropped, as a user's screen.
-    Timed from the sender's start until complete(receiver, sender) or both have ended."""
+    Timed as a user waits: from the receiver's start until both have exited.  A pty pair
+    is hung up once the sender has ended and complete(receiver, sender) holds, as a
+    session ends with its command (a receiver may wait for the line to go)."""
     import fcntl, pty, termios
     ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     socat = None
@@ -98,8 +100,7 @@ def settled_pair(kind, receiver, sender, work, env, complete):
     procs, master, start = [], None, None
     for (cmd, cwd), fd, link in zip(((receiver, work + "/dst"), (sender, work + "/src")),
                                     ends, links):
-        if procs:
-            time.sleep(0.5)
+        if not procs:
             start = time.time()
         os.dup2(fd, 3)
         io = subprocess.DEVNULL if (" -l 3" in cmd or " -l LINK" in cmd) else fd
@@ -122,10 +123,16 @@ def settled_pair(kind, receiver, sender, work, env, complete):
         if master is not None and len(procs) == 1: os.close(slave)
         os.close(3)
         if kind == "sock": os.close(fd)
-    while not all(p.poll() is not None for p in procs) and not complete(*procs):
+    hung = False
+    while not all(p.poll() is not None for p in procs):
+        if socat and not hung and procs[1].poll() is not None and complete(*procs):
+            for fd in ends: os.close(fd)
+            socat.terminate()
+            hung = True
         time.sleep(0.001)
     wall = time.time() - start
-    status, cpu = finish(procs, ru0, socat, ends if socat else ())
+    status, cpu = finish(procs, ru0, socat if not hung else None, ends if socat else ())
+    if hung: socat.wait()
     return wall, cpu, status
 
 
@@ -160,21 +167,77 @@ def interleaved(repeat, cases, run):
     return results
 
 
+def loadavg():
+    """The load average as a line of a report: the figures are only as good as the machine
+    was quiet."""
+    return "load average %.2f %.2f %.2f" % os.getloadavg()
+
+
+def summary(runs):
+    """A case's runs, each (wall, cpu, good) with good True or a text saying why it failed:
+    the good runs' fastest and median wall time, the CPU of the fastest and the median CPU,
+    and the check, "ok" or "FAILED k/n" (a failed run is never counted in a time, and one
+    failed run marks the case).  Times are None when no run was good."""
+    good = [r for r in runs if r[2] is True]
+    bad = [r for r in runs if r[2] is not True]
+    check = "ok" if not bad else "FAILED %d/%d (%s)" % (len(bad), len(runs), bad[0][2])
+    if not good:
+        return {"fast": None, "med": None, "cpu": None, "cpumed": None, "check": check}
+    walls = sorted(r[0] for r in good)
+    return {"fast": walls[0], "med": statistics.median(walls),
+            "cpu": min(good, key=lambda r: r[0])[1],
+            "cpumed": statistics.median(r[1] for r in good), "check": check}
+
+
+def speed(peer, ours, which="med"):
+    """The speed of ours beside the peer's, the peer's time over ours (above 1: ours is
+    faster), by the fastest or the median run; "-" when either has no good run."""
+    a, b = peer.get(which), ours.get(which)
+    return "%.2f" % (a / b) if a and b else "-"
+
+
+def report(title, cases, peer, mib=None):
+    """Prints a table of summaries: cases is [(name, summary)], peer the name of the row
+    the speeds are taken against.  With MIB, MB/s on the median too."""
+    rows = dict(cases)
+    print("%s (%s)" % (title, loadavg()))
+    print("  %-16s %8s %8s %8s %8s %7s %7s  %s" % (
+        "case", "fastest", "median", "MB/s", "CPU s", "speed", "speed", "check"))
+    print("  %-16s %8s %8s %8s %8s %7s %7s" % ("", "s", "s", "(med)", "(med)", "fastest",
+                                                "median"))
+    for name, r in cases:
+        f = lambda v, fmt="%8.3f": fmt % v if v is not None else "%8s" % "-"
+        rate = "%8.1f" % (mib / r["med"]) if mib and r["med"] else "%8s" % "-"
+        p = rows.get(peer, {})
+        print("  %-16s %s %s %s %s %7s %7s  %s" % (
+            name, f(r["fast"]), f(r["med"]), rate, f(r["cpumed"]),
+            speed(p, r, "fast") if name != peer else "", speed(p, r, "med") if name != peer else "",
+            r["check"]))
+
+
 def fastest(path):
     """Harness results, a run a line ("KEY... wall cpu status ok"): per key, the fastest
-    wall time with its CPU, and "ok" unless any run of the key failed (a bad run is never
-    hidden by a good one): {key tuple: (wall, cpu, ok)}."""
+    good run's wall time with its CPU, and "ok" unless any run of the key failed (a bad run
+    is never hidden by a good one, nor counted in a time): {key tuple: (wall, cpu, ok)},
+    wall and cpu NaN when no run was good.  medians(path) gives the median good wall."""
     rows = {}
+    for key, s in summaries(path).items():
+        nan = float("nan")
+        rows[key] = (s["fast"] if s["fast"] is not None else nan,
+                     s["cpu"] if s["cpu"] is not None else nan, s["check"])
+    return rows
+
+
+def summaries(path):
+    """Harness results as in fastest: {key tuple: summary(runs)}."""
+    runs = {}
     for line in open(path):
         f = line.split()
         key, (wall, cpu, status, ok) = tuple(f[:-4]), f[-4:]
-        if status != "0": ok += "(status %s)" % status
-        wall, cpu = float(wall), float(cpu)
-        old = rows.get(key)
-        if old and old[0] <= wall: wall, cpu = old[0], old[1]
-        if old and old[2] != "ok": ok = old[2]
-        rows[key] = (wall, cpu, ok)
-    return rows
+        good = True if status == "0" and ok == "ok" else (
+            "status %s" % status if status != "0" else ok)
+        runs.setdefault(key, []).append((float(wall), float(cpu), good))
+    return {k: summary(v) for k, v in runs.items()}
 
 
 def best(values):
@@ -184,11 +247,10 @@ def best(values):
 
 def tcp_pair(receiver, sender, name):
     """The receiver (in WORK/dst) listening on a free loopback port (PORT in its command);
-    once it listens, the sender in WORK/src; timed until WORK/dst/NAME is as long as
-    WORK/src/NAME or both have ended.  Prints the harness result."""
+    once it listens, the sender in WORK/src; timed as a user waits, from the receiver's
+    start until both have exited.  Prints the harness result."""
     work = os.environ["WORK"]
     env = dict(os.environ, HOME=work + "/home")
-    done = file_arrived(work + "/dst/" + name, os.path.getsize(work + "/src/" + name))
 
     def listening(port):
         for line in open("/proc/net/tcp"):
@@ -202,11 +264,12 @@ def tcp_pair(receiver, sender, name):
         return subprocess.Popen(shlex.split(cmd.replace("PORT", port)), cwd=cwd, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-    rcv = start(receiver, work + "/dst")
-    while not listening(port): time.sleep(0.001)
     begin = time.time()
+    rcv = start(receiver, work + "/dst")
+    while not listening(port) and rcv.poll() is None: time.sleep(0.001)
     procs = [rcv, start(sender, work + "/src")]
-    while not all(p.poll() is not None for p in procs) and not done(): time.sleep(0.001)
+    while not all(p.poll() is not None for p in procs) and time.time() - begin < 120:
+        time.sleep(0.001)
     wall = time.time() - begin
     status, cpu = finish(procs, ru0)
     print("%.3f %.3f %d" % (wall, cpu, status))

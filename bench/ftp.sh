@@ -1,16 +1,18 @@
 #!/bin/sh
 # FTP transfer speed against vsftpd on 127.0.0.1 (a free port, its own account), client
 # files on a tmpfs (/dev/shm): (a) one large random file, GET and PUT, by ours (display
-# off) and by curl (and lftp and inetutils-ftp when installed); (b) many small files on one
+# off) and by curl (and lftp when installed); (b) many small files on one
 # connection: ours as a FOR loop of FTP GET (with SET FTP DATES on and off), curl with every
 # URL in one config file, lftp mget when installed; (c) the large file fetched under
 # PROT P (TLS on the control and the data connection, a throw-away certificate, a second
 # vsftpd that forces TLS and session reuse) by ours, curl --ssl-reqd and lftp when
 # installed, with CPU seconds per MB.
 #
-# Each case runs REPEAT times (default 3), interleaved; the fastest run is shown: wall
-# seconds, MB/s (MiB per wall second) or files/s, client CPU seconds (user + system), and
-# the ratio of our rate to curl's (above 1: ours is faster).  Needs root (the account).
+# Each case runs REPEAT times (default 3), interleaved; fastest and median of the good runs
+# are shown (a run is good when the client exited with 0 and what it fetched or stored is
+# the same as its source; a failed run is never counted and marks the case FAILED): MB/s
+# or files/s and client CPU seconds (user + system) of the median, and the speed beside
+# curl's (its median time over ours).  Needs root (the account).
 #
 #   sh bench/ftp.sh BUILD_DIR [SIZE_MIB [FILES [REPEAT]]]
 set -eu
@@ -94,89 +96,96 @@ for p in $port $tport; do
     done
 done
 
-# Runs a command; prints "wall cpu" (seconds).
+# Runs a command; prints "wall cpu status" (seconds, the exit status).
 timed() {
     python3 - "$@" <<'EOF'
 import os, subprocess, sys, benchlib
 out = None if os.environ.get("FTPBENCH_DEBUG") else subprocess.DEVNULL
-wall, cpu, _, _ = benchlib.timed(sys.argv[1:], stdout=out, stderr=out)
-print("%.3f %.3f" % (wall, cpu))
+wall, cpu, _, st = benchlib.timed(sys.argv[1:], stdout=out, stderr=out)
+print("%.3f %.3f %d" % (wall, cpu, st))
 EOF
 }
+# The check of a run: "ok" when FILE is the same as SOURCE (for a directory, every file).
+same() {
+    if [ -d "$2" ]; then diff -r -q "$2" "$1" >/dev/null 2>&1 && echo ok || echo DIFFERS
+    else cmp -s "$2" "$1" && echo ok || echo DIFFERS; fi
+}
 
-login="set ftp autologin off, set transfer display none, ftp open 127.0.0.1 $port, ftp user $user $pass"
-ours_get() { cd "$work/client" && rm -f big && timed "$prog" -Y -C "$login, ftp get /binary big, exit"; }
-ours_put() { cd "$work/client" && timed "$prog" -Y -C "$login, ftp put /binary up up, exit"; }
-curl_get() { timed curl -s -o "$work/client/big" "ftp://$user:$pass@127.0.0.1:$port/big"; }
-curl_put() { timed curl -s -T "$work/client/up" "ftp://$user:$pass@127.0.0.1:$port/up"; }
+c=$work/client
+login="set ftp autologin off, set transfer display none, ftp open 127.0.0.1 $port, if fail exit 1, ftp user $user $pass, if fail exit 1"
+ours_get() { cd "$c" && rm -f big && echo "$(timed "$prog" -Y -C "$login, ftp get /binary big, if fail exit 1, exit") $(same big "$home/big")"; }
+ours_put() { rm -f "$home/up"; cd "$c" && echo "$(timed "$prog" -Y -C "$login, ftp put /binary up up, if fail exit 1, exit") $(same "$home/up" up)"; }
+curl_get() { rm -f "$c/c-big"; echo "$(timed curl -s -o "$c/c-big" "ftp://$user:$pass@127.0.0.1:$port/big") $(same "$c/c-big" "$home/big")"; }
+curl_put() { rm -f "$home/up"; echo "$(timed curl -s -T "$c/up" "ftp://$user:$pass@127.0.0.1:$port/up") $(same "$home/up" "$c/up")"; }
+lftp_get() { rm -f "$c/l-big"; echo "$(timed lftp -c "open -u $user,$pass -p $port 127.0.0.1; get big -o $c/l-big") $(same "$c/l-big" "$home/big")"; }
+lftp_put() { rm -f "$home/up"; echo "$(timed lftp -c "open -u $user,$pass -p $port 127.0.0.1; put $c/up -o up") $(same "$home/up" "$c/up")"; }
 ours_many() {
-    cd "$work/client" && rm -rf small && mkdir small && cd small &&
-        timed "$prog" -Y -C "$login, ftp cd small, set ftp dates $1, for \\%i 0 $((nfiles - 1)) 1 { ftp get f\\flpad(\\%i,5,0) }, exit"
+    cd "$c" && rm -rf small && mkdir small && cd small &&
+        echo "$(timed "$prog" -Y -C "$login, ftp cd small, set ftp dates $1, for \\%i 0 $((nfiles - 1)) 1 { ftp get f\\flpad(\\%i,5,0), if fail exit 1 }, exit") $(same "$c/small" "$home/small")"
 }
 curl_many() {
     cfg=$work/curl.cfg
     : > "$cfg"
+    rm -rf "$c/c-small"; mkdir "$c/c-small"
     i=0
     while [ $i -lt "$nfiles" ]; do
         n=$(printf 'f%05d' $i)
-        printf 'url = "ftp://%s:%s@127.0.0.1:%s/small/%s"\noutput = "%s/client/c-%s"\n' \
-            "$user" "$pass" "$port" "$n" "$work" "$n" >> "$cfg"
+        printf 'url = "ftp://%s:%s@127.0.0.1:%s/small/%s"\noutput = "%s/c-small/%s"\n' \
+            "$user" "$pass" "$port" "$n" "$c" "$n" >> "$cfg"
         i=$((i + 1))
     done
-    timed curl -s -K "$cfg"
+    echo "$(timed curl -s -K "$cfg") $(same "$c/c-small" "$home/small")"
+}
+lftp_many() {
+    rm -rf "$c/l-small"; mkdir "$c/l-small"
+    echo "$(timed lftp -c "open -u $user,$pass -p $port 127.0.0.1; cd small; lcd $c/l-small; mget *") $(same "$c/l-small" "$home/small")"
 }
 
-tlslogin="set ftp autologin off, set transfer display none, set auth tls verify-file $work/cert.pem, set ftp authtype tls, ftp open localhost $tport, ftp user $user $pass, set ftp data-protection-level private"
-ours_tls() { cd "$work/client" && rm -f big && timed "$prog" -Y -C "$tlslogin, ftp get /binary big, if fail exit 1, exit"; }
-curl_tls() { timed curl -s --ssl-reqd --cacert "$work/cert.pem" -o "$work/client/c-big" "ftp://$user:$pass@localhost:$tport/big"; }
+tlslogin="set ftp autologin off, set transfer display none, set auth tls verify-file $work/cert.pem, set ftp authtype tls, ftp open localhost $tport, if fail exit 1, ftp user $user $pass, if fail exit 1, set ftp data-protection-level private"
+ours_tls() { cd "$c" && rm -f big && echo "$(timed "$prog" -Y -C "$tlslogin, ftp get /binary big, if fail exit 1, exit") $(same big "$home/big")"; }
+curl_tls() { rm -f "$c/c-big"; echo "$(timed curl -s --ssl-reqd --cacert "$work/cert.pem" -o "$c/c-big" "ftp://$user:$pass@localhost:$tport/big") $(same "$c/c-big" "$home/big")"; }
 lftp_tls() {
-    timed lftp -c "set ssl:ca-file $work/cert.pem; set ftp:ssl-force true; set ftp:ssl-protect-data true; open -u $user,$pass -p $tport localhost; get big -o $work/client/l-big"
+    rm -f "$c/l-big"
+    echo "$(timed lftp -c "set ssl:ca-file $work/cert.pem; set ftp:ssl-force true; set ftp:ssl-protect-data true; open -u $user,$pass -p $tport localhost; get big -o $c/l-big") $(same "$c/l-big" "$home/big")"
 }
+cases="ours_get curl_get ours_put curl_put"
 tlscases="ours_tls curl_tls"
-command -v lftp >/dev/null && tlscases="$tlscases lftp_tls"
+if command -v lftp >/dev/null; then
+    cases="$cases lftp_get lftp_put"
+    tlscases="$tlscases lftp_tls"
+fi
 
-best() { sort -n | head -1; }
 : > "$work/r"
 for r in $(seq 1 "$repeat"); do
-    for c in ours_get curl_get ours_put curl_put; do echo "$c $($c)" >> "$work/r"; done
+    for k in $cases; do echo "$k $($k)" >> "$work/r"; done
     echo "ours_many_on $(ours_many on)" >> "$work/r"
     echo "ours_many_off $(ours_many off)" >> "$work/r"
     echo "curl_many $(curl_many)" >> "$work/r"
+    if command -v lftp >/dev/null; then echo "lftp_many $(lftp_many)" >> "$work/r"; fi
+    for k in $tlscases; do echo "$k $($k)" >> "$work/r"; done
 done
-cmp -s "$home/big" "$work/client/big" && echo "download: identical" || echo "download: DIFFERS"
-for r in $(seq 1 "$repeat"); do
-    for c in $tlscases; do echo "$c $($c)" >> "$work/r"; done
-done
-cmp -s "$home/big" "$work/client/big" && echo "download under PROT P: identical" || echo "download under PROT P: DIFFERS"
-cmp -s "$home/big" "$work/client/c-big" && echo "curl under PROT P: identical" || echo "curl under PROT P: DIFFERS"
-cmp -s "$home/up" "$work/client/up" && echo "upload: identical" || echo "upload: DIFFERS"
 
-show() {   # case, unit amount, unit
-    line=$(grep "^$1 " "$work/r" | sort -k2 -n | head -1)
-    wall=$(echo "$line" | cut -d' ' -f2)
-    cpu=$(echo "$line" | cut -d' ' -f3)
-    rate=$(python3 -c "print('%.1f' % ($2 / $wall))")
-    cpm=$(python3 -c "print('%.4f' % ($cpu / $2))")
-    printf '%-15s wall %8.3f s  %8s %s  cpu %7.3f s  cpu/unit %s s\n' "$1" "$wall" "$rate" "$3" "$cpu" "$cpm"
-    eval "rate_$1=$rate"
-    eval "cpm_$1=$cpm"
-}
-echo "== $mib MiB GET and PUT"
-show ours_get "$mib" MB/s
-show curl_get "$mib" MB/s
-show ours_put "$mib" MB/s
-show curl_put "$mib" MB/s
-echo "== $nfiles small files, one connection"
-show ours_many_on "$nfiles" files/s
-show ours_many_off "$nfiles" files/s
-show curl_many "$nfiles" files/s
-echo "== $mib MiB GET under PROT P"
-for c in $tlscases; do show "$c" "$mib" MB/s; done
-python3 -c "
-print('ratio GET  ours/curl %.2f' % ($rate_ours_get / $rate_curl_get))
-print('ratio PUT  ours/curl %.2f' % ($rate_ours_put / $rate_curl_put))
-print('ratio many ours/curl %.2f (dates on), %.2f (dates off)' % ($rate_ours_many_on / $rate_curl_many, $rate_ours_many_off / $rate_curl_many))
-print('ratio PROT P GET ours/curl %.2f MB/s, %.2f CPU per MB' % ($rate_ours_tls / $rate_curl_tls, $cpm_ours_tls / $cpm_curl_tls))
-"
+python3 - "$work/r" "$mib" "$nfiles" "$repeat" <<'PY'
+import sys, benchlib
+mib, nfiles = float(sys.argv[2]), int(sys.argv[3])
+rows = {k[0]: v for k, v in benchlib.summaries(sys.argv[1]).items()}
+def table(title, names, amount, unit):
+    print("== %s (%s)" % (title, benchlib.loadavg()))
+    print("  %-14s %8s %8s %10s %8s %10s %7s  %s" % ("case", "fastest", "median", unit, "CPU s",
+                                                   "CPU/unit", "speed", "check"))
+    for n in names:
+        if n not in rows: continue
+        r = rows[n]
+        f = lambda v: "%8.3f" % v if v is not None else "%8s" % "-"
+        rate = "%10.1f" % (amount / r["med"]) if r["med"] else "%10s" % "-"
+        cpu = "%10.4f" % (r["cpumed"] / amount) if r["cpumed"] is not None else "%10s" % "-"
+        peer = "curl_" + n.split("_", 1)[1].replace("many_on", "many").replace("many_off", "many")
+        sp = benchlib.speed(rows[peer], r) if n.startswith("ours") and peer in rows else ""
+        print("  %-14s %s %s %s %s %s %7s  %s" % (n, f(r["fast"]), f(r["med"]), rate,
+                                                f(r["cpumed"]), cpu, sp, r["check"]))
+print("%s runs each; speed: curl's median time over ours (above 1: ours is faster)" % sys.argv[4])
+table("%d MiB GET and PUT" % mib, ["ours_get", "curl_get", "lftp_get", "ours_put", "curl_put", "lftp_put"], mib, "MB/s")
+table("%d small files, one connection" % nfiles, ["ours_many_on", "ours_many_off", "curl_many", "lftp_many"], nfiles, "files/s")
+table("%d MiB GET under PROT P" % mib, ["ours_tls", "curl_tls", "lftp_tls"], mib, "MB/s")
+PY
 command -v lftp >/dev/null || echo "lftp: not installed"
-command -v inetutils-ftp >/dev/null || echo "inetutils-ftp: not installed"

@@ -4,10 +4,10 @@
 # SET INPUT ECHO OFF waiting for the marker (as a literal, then as a pattern), beside
 # python3-pexpect (64 KiB reads, a search window) and expect waiting for the same marker.
 #
-# Each case runs REPEAT times (default 3), interleaved, and the fastest run is shown.  Wall
+# Each case runs REPEAT times (default 3), interleaved; fastest and median of the good runs
+# (the reader found the marker and exited with 0) are shown, beside pexpect's.  Wall
 # time runs from the reader's start (the sender waiting for it) until it has exited; CPU is user + system of
-# the reader.  Printed per case: wall seconds, MB/s, CPU seconds and the wall-time ratio to
-# the faster peer of the same line; "ok" when the reader found the marker.
+# the reader.
 #
 #   sh bench/input.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
@@ -25,6 +25,7 @@ mkdir -p "$work/home"
 
 PYTHONPATH="$(cd "$(dirname "$0")" && pwd)" python3 - "$work" "$build" "$mib" "$repeat" <<'PY'
 import os, random, resource, subprocess, sys, time
+import benchlib
 from linepeers import free_port, pty_pair, socat_listening
 work, build, mib, repeat = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 marker = "ENDMARK-4217-XYZ"
@@ -97,23 +98,19 @@ def run(kind, reader):
     cpu = (ru1.ru_utime - ru0.ru_utime) + (ru1.ru_stime - ru0.ru_stime)
     return wall, cpu, st
 
-cases = [("ours", lambda k, w: ours(k, w, False), 0), ("ours-pattern", lambda k, w: ours(k, w, True), 0),
-         ("pexpect", lambda k, w: ["python3", work + "/pex.py", k, w, marker], 0), ("expect", tcl, 0)]
+readers = {"ours": lambda k, w: ours(k, w, False), "ours-pattern": lambda k, w: ours(k, w, True),
+           "pexpect": lambda k, w: ["python3", work + "/pex.py", k, w, marker], "expect": tcl}
+def one(case):
+    kind, name = case
+    wall, cpu, st = run(kind, readers[name])
+    return wall, cpu, True if st == 0 else "status %d" % st
+cases = [(k, n) for k in ("tcp", "pty") for n in readers]
+res = benchlib.interleaved(repeat, cases, one)
 for kind in ("tcp", "pty"):
-    best = {}
-    for _ in range(repeat):
-        for name, reader, ok in cases:
-            wall, cpu, st = run(kind, reader)
-            good = st == 0
-            if name not in best or wall < best[name][0]:
-                best[name] = (wall, cpu, good)
-    peer = min(best["pexpect"][0], best["expect"][0])
-    print("%s, %d MiB:" % (kind, mib))
-    for name, _, _ in cases:
-        wall, cpu, good = best[name]
-        print("  %-13s %7.2f s %8.1f MB/s  cpu %6.2f s  %5.2fx faster peer  %s" % (
-            name, wall, mib / wall, cpu, wall / peer, "ok" if good else "FAILED"))
-    print("  ratios: ours/pexpect %.2f, ours/expect %.2f, pattern/literal %.2f" % (
-        best["ours"][0] / best["pexpect"][0], best["ours"][0] / best["expect"][0],
-        best["ours-pattern"][0] / best["ours"][0]))
+    rows = [(n, benchlib.summary(res[(kind, n)])) for n in readers]
+    benchlib.report("INPUT for a marker after %d MiB over %s, %d runs" % (mib, kind, repeat),
+                    rows, "pexpect", mib)
+    r = dict(rows)
+    print("  ours beside expect: %s median; pattern beside literal: %s median" % (
+        benchlib.speed(r["expect"], r["ours"]), benchlib.speed(r["ours"], r["ours-pattern"])))
 PY

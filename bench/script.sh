@@ -1,7 +1,7 @@
 #!/bin/sh
 # Script speed: loops of the command language beside the same loop in bash and in
-# python3, and the program's start-up beside /bin/true.  Whole-process wall and CPU time,
-# as a user runs a script (`tolvex FILE -Y -H`, the script ending in EXIT).
+# python3, and the program's start-up beside a shell's (bash and sh, each running EXIT).
+# Whole-process wall and CPU time, as a user runs a script (`tolvex FILE -Y -H`, the script ending in EXIT).
 #
 # The loops, each at every step count of STEPS (default "100000 1000000"): a FOR loop
 # adding with an integer expression (.\%s ::= \%s + \%i), the same loop with INCREMENT,
@@ -46,7 +46,7 @@ for n in steps:
         CASES.append(("%s, %d" % (name, n), 1, [prog, path, "-Y", "-H"],
                       [["bash", "-c", bash % n], ["python3", "-c", py % n]], filt))
 CASES.append(("start-up and EXIT, 100 runs", 100, [prog, "-H", "-C", "exit"],
-              [["/bin/true"]], None))
+              [["bash", "-c", "exit"], ["sh", "-c", "exit"]], None))
 
 env = dict(os.environ, HOME=work)
 runs = [(i, who) for i in range(len(CASES)) for who in range(1 + len(CASES[i][3]))]
@@ -56,11 +56,12 @@ def run(key):
     return benchlib.timed(ours if who == 0 else peers[who - 1], count, cwd=work, env=env)
 results = benchlib.interleaved(repeat, runs, run)
 
+print(benchlib.loadavg())
 print("%-34s %-8s %8s %8s %7s %6s  %s" % ("case", "who", "wall s", "(med)", "CPU s", "speed",
                                           "result"))
 for i, (name, count, ours, peers, filt) in enumerate(CASES):
     mine = results[(i, 0)]
-    fastest = min(r[0] for r in mine)
+    fastest = min([r[0] for r in mine if r[3] == 0] or [float("nan")])
     same, bad = "same", []
     for who in range(len(peers) + 1):
         rs = results[(i, who)]
@@ -69,7 +70,11 @@ for i, (name, count, ours, peers, filt) in enumerate(CASES):
         if any(r[3] for r in rs): bad.append("ours" if who == 0 else os.path.basename(peers[who - 1][0]))
     if bad: same += " (failed: %s)" % " ".join(bad)
     for who in range(len(peers) + 1):
-        rs = results[(i, who)]
+        rs = [r for r in results[(i, who)] if r[3] == 0]   # a failed run is never counted
+        if not rs:
+            print("%-34s %-8s %8s  FAILED" % (name if who == 0 else "", "ours" if who == 0 else
+                                              os.path.basename(peers[who - 1][0])))
+            continue
         wall, med = benchlib.best([r[0] for r in rs])
         speed = "%6s" % "" if who == 0 else "%6.2f" % (wall / fastest)
         print("%-34s %-8s %8.3f %8.3f %7.3f %s  %s" % (

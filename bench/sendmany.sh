@@ -9,8 +9,8 @@
 # receiver is a second instance receiving (-r).  sz/rz run in binary mode on the line as
 # their standard input and output.
 #
-# Timed is what the user waits for: from the sender's start until it has ended and every
-# file is there.  Each case runs REPEAT times (default 3), interleaved, and the fastest
+# Timed is what the user waits for: from the receiver's start until both ends have exited
+# (benchlib).  Each case runs REPEAT times (default 3), interleaved, and the fastest good
 # run is shown.  Printed per case: wall seconds, files per second, CPU seconds (user +
 # system of both ends), files per second relative to sz/rz, and whether every file
 # arrived identical.

@@ -14,12 +14,13 @@
 # over the same kind of socket, socat running each end on its socket (nofork); (c) a plain
 # copy by socat, file to socket to file, which is the limit.
 #
-# Each case runs REPEAT times (default 3), interleaved with the others, and the fastest run
-# is shown.  Wall time runs from the sender's start until the file is all there; CPU is
-# user + system of both ends (for the copy, of both socats).  Printed per case: wall
-# seconds, MB/s (MiB of the file per wall second), CPU seconds, the speed ratio to sz/rz
-# and to the copy, and the ratio of CPU per MB to sz/rz and to the copy; "ok" when the
-# received file is identical.
+# Each case runs REPEAT times (default 3), interleaved with the others; fastest and median
+# of the good runs are shown (a run is good when both ends exited with 0 and the received
+# file is identical; a failed run is never counted).  Wall time runs as a user waits, from
+# the receiver's start until both ends have exited; CPU is user + system of both ends
+# (for the copy, of both socats).  Printed per case: fastest and median seconds, MB/s and
+# CPU seconds of the median, the speed beside sz/rz (its time over ours), then beside the
+# copy.
 #
 #   sh bench/tcp.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
@@ -57,25 +58,17 @@ for file in random.bin text.txt; do
 done
 done
 
-python3 - "$results" "$mib" <<'PY'
+python3 - "$results" "$mib" "$repeat" <<'PY'
 import sys, benchlib
 mib = float(sys.argv[2])
-rows = {(f, who): r for (who, f), r in benchlib.fastest(sys.argv[1]).items()}
-print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s  %s" % (
-    "file", "who", "wall s", "MB/s", "CPU s", "speed vs", "speed vs", "CPU/MB vs",
-    "CPU/MB vs", "check"))
-print("%-10s %-9s %7s %7s %6s %8s %8s %9s %9s" % ("", "", "", "", "", "lrzsz", "copy",
-                                                 "lrzsz", "copy"))
+rows = {(f, who): r for (who, f), r in benchlib.summaries(sys.argv[1]).items()}
 for f in ("random.bin", "text.txt"):
-    for who in ("ours", "ours-nh", "raw", "telnet", "telnet-nh", "lrzsz", "copy"):
-        r = rows.get((f, who))
-        if not r: continue
-        wall, cpu, ok = r
-        def ratio(other, cpu_ratio):
-            o = rows.get((f, other))
-            if not o or not wall or not o[1]: return "-"
-            return "%.2f" % (cpu / o[1] if cpu_ratio else o[0] / wall)
-        print("%-10s %-9s %7.2f %7.1f %6.2f %8s %8s %9s %9s  %s" % (
-            f, who, wall, mib / wall, cpu, ratio("lrzsz", False), ratio("copy", False),
-            ratio("lrzsz", True), ratio("copy", True), ok))
+    got = [(who, rows[(f, who)]) for who in ("ours", "ours-nh", "raw", "telnet", "telnet-nh",
+                                             "lrzsz", "copy") if (f, who) in rows]
+    benchlib.report("%s, %d MiB over TCP, %s runs, speed beside lrzsz" % (f, mib, sys.argv[3]),
+                    got, "lrzsz", mib)
+    c = rows.get((f, "copy"))
+    if c:
+        print("  beside the copy (median): " + ", ".join(
+            "%s %s" % (who, benchlib.speed(c, r)) for who, r in got if who != "copy"))
 PY

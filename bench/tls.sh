@@ -9,11 +9,13 @@
 # is held to; (c) a copy by socat, file to socket to file, over TLS ("socat-tls") and TCP
 # ("socat-tcp"), whose TLS/TCP ratio ours is held to.  Certificates are made for the run.
 #
-# Each case runs REPEAT times (default 3), interleaved, and the fastest run is shown.  Wall
-# time runs from the connecting side's start until the file is all there; CPU is user +
-# system of both ends.  Printed per case: wall seconds, MB/s, CPU seconds, MB/s from the
-# file's first bytes to its last (the connection made), "ok" when the received file is
-# identical; then the two ratios the targets name, by wall time and once connected.
+# Each case runs REPEAT times (default 3), interleaved; fastest and median of the good runs
+# (both ends exited with 0, the received file identical; a failed run is never counted).
+# Wall time runs as a user waits, from the listening side's start until both have exited
+# (s_server and s_client, which wait for each other to close, until the file is complete);
+# CPU is user + system of both ends.  Also MB/s from the file's first bytes to its last
+# (the connection made); then the two ratios the targets name, by wall time and once
+# connected.
 #
 #   sh bench/tls.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
@@ -23,6 +25,8 @@ mib=${2:-64}
 repeat=${3:-3}
 prog=$build/tolvex
 src_dir=$(cd "$(dirname "$0")/.." && pwd)
+PYTHONPATH="$src_dir/bench${PYTHONPATH:+:$PYTHONPATH}"
+export PYTHONPATH
 [ -x "$prog" ] || { echo "no $prog" >&2; exit 1; }
 for c in socat openssl python3; do
     command -v $c >/dev/null || { echo "needs $c" >&2; exit 1; }
@@ -39,12 +43,16 @@ ca=$work/certs/ca.pem
 head -c $((mib * 1048576)) /dev/urandom > "$work/src/random.bin"
 
 # The harness: starts the listening side on a free loopback port (PORT in its command),
-# waits until it listens, starts the connecting side, and when the file is all there ends
-# whatever still runs (a minute at most); prints "wall cpu xfer", xfer the time from the
-# file's first bytes to its last (the throughput once the connection is made).
+# waits until it listens, starts the connecting side, and waits until both have exited
+# (two minutes at most, then a kill and a failed run); prints "wall cpu xfer status", xfer
+# the time from the file's first bytes to its last (the throughput once connected).
 cat > "$work/pair.py" <<'PY'
 import os, resource, shlex, socket, subprocess, sys, time
 listener, connector = sys.argv[1:3]
+# A pair that never ends by itself (s_server and s_client wait for each other to close)
+# is timed until the file is complete and then ended.
+untilcomplete = connector.startswith("UNTIL-COMPLETE ")
+if untilcomplete: connector = connector[len("UNTIL-COMPLETE "):]
 work = os.environ["WORK"]
 env = dict(os.environ, HOME=work + "/home")
 src, got = work + "/src/random.bin", work + "/dst/random.bin"
@@ -62,29 +70,35 @@ def start(cmd):
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
 port = free_port()
-procs = [start(listener)]
-while not listening(port): time.sleep(0.001)
 t0 = time.time()
+procs = [start(listener)]
+while not listening(port) and procs[0].poll() is None: time.sleep(0.001)
 procs.append(start(connector))
-first = None
-while time.time() - t0 < 60:
-    if all(p.poll() is not None for p in procs): break
+first = last = None
+status = 0
+while time.time() - t0 < 120:
     size = os.path.getsize(got) if os.path.exists(got) else 0
     if size > 0 and first is None: first = time.time()
-    if size == want: break
+    if size == want and last is None: last = time.time()
+    if all(p.poll() is not None for p in procs): break
+    if untilcomplete and last is not None:
+        for p in procs:
+            if p.poll() is None: p.terminate(); p.wait()
+        status = -1   # ended here: not a failure
+        break
     time.sleep(0.001)
 end = time.time()
-wall = end - t0
-xfer = end - (first or t0)
-time.sleep(0.2)
-for p in procs:
-    if p.poll() is None: p.terminate()
-    try:
-        p.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        p.kill(); p.wait()
+if status == -1:
+    status = 0
+else:
+    for p in procs:
+        if p.poll() is None:
+            p.kill(); status |= 255
+        status |= p.wait()
 ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.3f %.3f %.3f" % (wall, ru.ru_utime + ru.ru_stime, max(xfer, 0.001)))
+wall = end - t0
+xfer = (last or end) - (first or t0)
+print("%.3f %.3f %.3f %d" % (wall, ru.ru_utime + ru.ru_stime, max(xfer, 0.001), status & 255))
 PY
 results="$work/results"
 : > "$results"
@@ -108,35 +122,37 @@ for rep in $(seq "$repeat"); do
     run ours-tcp "cd $work/dst && socat $tcplisten EXEC:'$server',nofork" \
         "sed s/@P@/PORT/ $work/tcp.tv.in > $work/tcp.tv && exec $prog $work/tcp.tv $sendargs"
     run s_server "openssl s_server -quiet -naccept 1 -accept 127.0.0.1:PORT -cert $cert -key $key < random.bin" \
-        "openssl s_client -quiet -connect 127.0.0.1:PORT > $work/dst/random.bin"
+        "UNTIL-COMPLETE openssl s_client -quiet -connect 127.0.0.1:PORT > $work/dst/random.bin"
     run socat-tls "socat -u $tlslisten OPEN:$work/dst/random.bin,creat,trunc" \
         "socat -u OPEN:random.bin OPENSSL:127.0.0.1:PORT,verify=0"
     run socat-tcp "socat -u $tcplisten OPEN:$work/dst/random.bin,creat,trunc" \
         "socat -u OPEN:random.bin TCP:127.0.0.1:PORT"
 done
 
-python3 - "$results" "$mib" <<'PY'
-import sys
-best = {}
+python3 - "$results" "$mib" "$repeat" <<'PY'
+import sys, benchlib
+runs, xfers = {}, {}
 for line in open(sys.argv[1]):
-    who, wall, cpu, xfer, ok = line.split()
-    wall, cpu, xfer = float(wall), float(cpu), float(xfer)
-    if who in best and best[who][3] != "ok": continue
-    if who not in best or wall < best[who][0] or ok != "ok":
-        best[who] = (wall, cpu, xfer, ok)
+    who, wall, cpu, xfer, status, ok = line.split()
+    good = True if status == "0" and ok == "ok" else ("status " + status if status != "0" else ok)
+    runs.setdefault(who, []).append((float(wall), float(cpu), good))
+    if good is True: xfers.setdefault(who, []).append(float(xfer))
 mib = float(sys.argv[2])
-print("%-10s %8s %8s %8s %10s  %s" % ("case", "wall s", "MB/s", "CPU s", "xfer MB/s", "file"))
-for who in ("ours-tls", "ours-tcp", "s_server", "socat-tls", "socat-tcp"):
-    if who in best:
-        w, c, x, ok = best[who]
-        print("%-10s %8.3f %8.1f %8.3f %10.1f  %s" % (who, w, mib / w, c, mib / x, ok))
-def speed(w): return mib / best[w][0]
-def xspeed(w): return mib / best[w][2]
+order = [w for w in ("ours-tls", "ours-tcp", "s_server", "socat-tls", "socat-tcp") if w in runs]
+best = {w: benchlib.summary(runs[w]) for w in order}
+benchlib.report("%d MiB over TLS and TCP, %s runs, speed beside s_server" % (mib, sys.argv[3]),
+                [(w, best[w]) for w in order], "s_server", mib)
+import statistics
+xmed = {w: statistics.median(v) for w, v in xfers.items()}
+for w in order:
+    if w in xmed: print("  %-10s once connected %8.1f MB/s (median)" % (w, mib / xmed[w]))
+def sp(w): return mib / best[w]["med"] if best[w]["med"] else float("nan")
+def xs(w): return mib / xmed[w] if w in xmed else float("nan")
 if all(k in best for k in ("ours-tls", "s_server")):
-    print("ours over TLS / s_server pipe throughput: %.2f wall, %.2f once connected (target >= 1)" %
-          (speed("ours-tls") / speed("s_server"), xspeed("ours-tls") / xspeed("s_server")))
+    print("ours over TLS / s_server throughput (medians): %.2f wall, %.2f once connected (target >= 1)" %
+          (sp("ours-tls") / sp("s_server"), xs("ours-tls") / xs("s_server")))
 if all(k in best for k in ("ours-tls", "ours-tcp", "socat-tls", "socat-tcp")):
-    print("TLS/TCP throughput ratio: ours %.2f wall, %.2f once connected; socat %.2f, %.2f (target: ours >= socat)" %
-          (speed("ours-tls") / speed("ours-tcp"), xspeed("ours-tls") / xspeed("ours-tcp"),
-           speed("socat-tls") / speed("socat-tcp"), xspeed("socat-tls") / xspeed("socat-tcp")))
+    print("TLS/TCP throughput ratio (medians): ours %.2f wall, %.2f once connected; socat %.2f, %.2f (target: ours >= socat)" %
+          (sp("ours-tls") / sp("ours-tcp"), xs("ours-tls") / xs("ours-tcp"),
+           sp("socat-tls") / sp("socat-tcp"), xs("socat-tls") / xs("socat-tcp")))
 PY

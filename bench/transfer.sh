@@ -6,22 +6,23 @@
 # Links:
 #   pipe  two pipes, each end's standard input and output (what an SSH session without
 #         a terminal gives); ours in remote mode takes them with -l 0.
-#   sock  a socketpair, for our local receiver: it takes the line as -l 3 while the other
-#         end is the remote sender's standard input and output (compared with sz/rz on
-#         pipes).
+#   sock  a socketpair: our local receiver takes the line as -l 3 while the other end is
+#         the remote sender's standard input and output; sz/rz on it as stdin and stdout.
 #   pty   a pseudo-terminal pair made by socat, standard input and output of each side
 #         (what an SSH session with a terminal gives); our local receiver opens its device
-#         by name.  Once the sender has ended and the files are all there, the pair is
+#         by name and runs on a terminal of its own (a pty this script reads), as a user's.  Once the sender has ended and the files are all there, the pair is
 #         hung up, as a session ends with its command: rz waits for the line to go.
 # Files: random bytes and text (SIZE_MIB MiB each), one file of 1000 bytes, and 2000
 # files of 1 to 8 KB.  Our sender starts at once (-D 0), as a script has it.
 #
 # Each case runs REPEAT times (default 3), interleaved with the others, since a shared
-# machine's load comes and goes.  Printed per case, fastest and median: the seconds until
-# the file is all there ("done", big files only) and until both ends have exited
-# ("exit", what a user waits for); MB/s on the exit time (files/s for many files); CPU
-# seconds of both ends; speed and CPU per MB beside sz/rz; "ok" when every file arrived
-# intact and both ends ended with status 0.
+# machine's load comes and goes.  Printed per case, fastest and median of the good runs
+# (every file arrived intact and both ends ended with status 0; a failed run is never
+# counted, and marks the case FAILED): the seconds until the file is all there ("done",
+# big files only) and until both ends have exited ("exit", what a user waits for); MB/s
+# on the median exit time (files/s for many files); CPU seconds of both ends in the
+# fastest run and the median; speed (sz/rz's median exit time over ours) and CPU per MB
+# (medians) beside sz/rz on the same link.
 #
 # The cases are the table below; one line each:
 #   who : links : files : sender : receiver
@@ -47,7 +48,7 @@ ours      : pipe pty : big small many : TOLVEX -l 0 -D 0 -s FILE      : TOLVEX -
 ours -I   : pipe pty : big small many : TOLVEX -l 0 -D 0 -I -s FILE   : TOLVEX -l 0 -I -r
 ours loc  : sock pty : big            : TOLVEX -l 0 -D 0 -s FILE      : TOLVEX -l LINE -r
 ours loc-I: sock pty : big            : TOLVEX -l 0 -D 0 -I -s FILE   : TOLVEX -I -l LINE -r
-lrzsz     : pipe pty : big small many : sz -q -b FILE                 : rz -q -b -y
+lrzsz     : pipe sock pty : big small many : sz -q -b FILE                 : rz -q -b -y
 cat       : pipe pty : big small      : cat FILE                      : head -c SIZE > FILE
 cat       : pipe pty : many           : tar cf - FILE | cat           : head -c SIZE | tar xf -
 '
@@ -92,15 +93,26 @@ if kind == "pipe":
     links = ("", "")
 elif kind == "sock":
     ra, sa = socket_pair()
-    stdio = [None, (sa, sa)]
+    stdio = [None if "-l 3" in receiver else (ra, ra), (sa, sa)]
     links = ("3", "")
 else:
     socat, ends, links = pty_pair(work)
     stdio = [(fd, fd) for fd in ends]
+    if "-l LINE" in receiver:   # a local receiver: its console is a terminal of its own
+        import pty, threading
+        master, slave = pty.openpty()
+        def drain():
+            try:
+                while os.read(master, 65536): pass
+            except OSError:
+                pass
+        threading.Thread(target=drain, daemon=True).start()
+        stdio[0] = (slave, slave)
 procs = []
 ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)   # what python's own start-up waited for
 start = time.time()
 for cmd, cwd, io, link in ((receiver, dst, stdio[0], links[0]), (sender, src, stdio[1], links[1])):
+    own = kind == "pty" and "-l LINE" in cmd   # on a terminal of its own
     cmd = cmd.replace("LINE", link)
     args = ["sh", "-c", cmd] if ">" in cmd or "|" in cmd else shlex.split(cmd)
     fds = ()
@@ -108,7 +120,8 @@ for cmd, cwd, io, link in ((receiver, dst, stdio[0], links[0]), (sender, src, st
         os.dup2(ra, 3)
         fds, io = (3,), (subprocess.DEVNULL, subprocess.DEVNULL)
     procs.append(subprocess.Popen(args, cwd=cwd, env=env, stdin=io[0], stdout=io[1],
-                                  stderr=subprocess.DEVNULL, pass_fds=fds))
+                                  stderr=subprocess.DEVNULL, pass_fds=fds,
+                                  start_new_session=own))
     if fds: os.close(3)
 # The children hold the line now.
 for fd in set(fd for io in stdio if io for fd in io) | ({ra} if kind == "sock" else set()):
@@ -183,7 +196,7 @@ for rep in $(seq "$repeat"); do
     done
 done
 
-python3 - "$results" "$mib" <<'PY'
+python3 - "$results" "$mib" "$repeat" <<'PY'
 import statistics, sys
 mib = float(sys.argv[2])
 runs, order = {}, []
@@ -196,27 +209,35 @@ for line in open(sys.argv[1]):
     runs[key].append((float(done), float(end), float(cpu), ok))
 def size(name):
     return {"small.bin": 1000 / 1048576.0, "many": None}.get(name, mib)
-print("%-5s %-10s %-10s %7s %7s %7s %7s %8s %6s %6s %6s  %s" % (
-    "link", "file", "who", "done s", "(med)", "exit s", "(med)", "MB/s", "CPU s",
+import os
+print("%s, %s runs" % ("load average %.2f %.2f %.2f" % os.getloadavg(), sys.argv[3]))
+print("%-5s %-10s %-10s %7s %7s %7s %7s %8s %6s %6s %6s %6s  %s" % (
+    "link", "file", "who", "done s", "(med)", "exit s", "(med)", "MB/s", "CPU s", "(med)",
     "speed", "CPU/MB", "check"))
-print("%-5s %-10s %-10s %7s %7s %7s %7s %8s %6s %6s %6s" % (
-    "", "", "", "fastest", "", "fastest", "", "files/s", "", "lrzsz", "lrzsz"))
-best = {k: (min(r[0] for r in v), statistics.median(r[0] for r in v),
-            min(r[1] for r in v), statistics.median(r[1] for r in v),
-            min(r[2] for r in v), next((r[3] for r in v if r[3] != "ok"), "ok"))
-        for k, v in runs.items()}
+print("%-5s %-10s %-10s %7s %7s %7s %7s %8s %6s %6s %6s %6s" % (
+    "", "", "", "fastest", "", "fastest", "", "files/s", "", "", "lrzsz", "lrzsz"))
+def summary(v):
+    good = [r for r in v if r[3] == "ok"]
+    bad = [r for r in v if r[3] != "ok"]
+    ok = "ok" if not bad else "FAILED %d/%d (%s)" % (len(bad), len(v), bad[0][3])
+    if not good: return (nan, nan, nan, nan, nan, nan, ok)
+    quick = min(good, key=lambda r: r[1])   # the fastest run by what the user waits for
+    med = lambda i: statistics.median(r[i] for r in good)
+    return (min(r[0] for r in good), med(0), quick[1], med(1), quick[2], med(2), ok)
+nan = float("nan")
+best = {k: summary(v) for k, v in runs.items()}
 for link in ("pipe", "sock", "pty"):
     for name in ("random.bin", "text.txt", "small.bin", "many"):
         for key in order:
             if key[0] != link or key[1] != name: continue
-            done, dmed, end, emed, cpu, ok = best[key]
-            peer = best.get(("pipe" if link == "sock" else link, name, "lrzsz"))
+            done, dmed, end, emed, cpu, cmed, ok = best[key]
+            peer = best.get((link, name, "lrzsz"))
             mb = size(name)
-            rate = "%8.1f" % (mb / end) if mb else "%8.0f" % (2000 / end)
-            speed = "%6.2f" % (peer[2] / end) if peer else "%6s" % "-"
-            cpumb = "%6.2f" % (cpu / peer[4]) if peer and peer[4] else "%6s" % "-"
+            rate = "%8.1f" % (mb / emed) if mb else "%8.0f" % (2000 / emed)
+            speed = "%6.2f" % (peer[3] / emed) if peer else "%6s" % "-"
+            cpumb = "%6.2f" % (cmed / peer[5]) if peer and peer[5] else "%6s" % "-"
             big = name in ("random.bin", "text.txt")
-            print("%-5s %-10s %-10s %7s %7s %7.3f %7.3f %s %6.2f %s %s  %s" % (
+            print("%-5s %-10s %-10s %7s %7s %7.3f %7.3f %s %6.2f %6.2f %s %s  %s" % (
                 link, name, key[2], "%.3f" % done if big else "-", "%.3f" % dmed if big else "-",
-                end, emed, rate, cpu, speed, cpumb, ok))
+                end, emed, rate, cpu, cmed, speed, cpumb, ok))
 PY

@@ -19,11 +19,11 @@
 # line's other end.  (A local sender first types the receive command for a remote shell
 # and gives it 400 ms to start.)
 #
-# Each case runs REPEAT times (default 3), interleaved with the others, and the fastest
-# run is shown: a shared machine's load comes and goes and slows a run, never speeds it.
-# Printed per case: wall seconds, MB/s (MiB of the file per wall second), CPU seconds
-# (user + system of both ends), the speed ratio to sz/rz and to cat, and the ratio of
-# CPU per MB to sz/rz and to cat; "ok" when the received file is identical.
+# Each case runs REPEAT times (default 3), interleaved with the others; fastest and median
+# of the good runs are shown (good: both ends exited with 0 and the file is identical; a
+# failed run is never counted).  Printed per case: fastest and median seconds, MB/s and
+# CPU seconds (both ends) of the median, the speed beside sz/rz (its time over ours), then
+# beside cat.
 #
 #   sh bench/transfer_set.sh BUILD_DIR [SIZE_MIB [REPEAT]]
 set -eu
@@ -56,9 +56,9 @@ python3 -c 'import benchlib, sys; benchlib.words_text(sys.argv[1], sys.argv[2])'
     "$work/src/text.txt" "$mib"
 
 # The harness: runs a receiver, then a sender, joined by a link and prints
-# "wall cpu status": wall time from the sender's start until the file is all there (what
-# a side does after that, a closing handshake, a pause before giving the line back or a
-# hang-up of the line, is not timed); CPU of both ends (not of socat).
+# "wall cpu status": wall time from the receiver's start until both ends have exited (a
+# pty pair is hung up once the sender has ended and the file is all there); CPU of both
+# ends (not of socat).
 # KIND sock: a socketpair; each end is descriptor 3 and, unless the command takes its
 # line as -l 3 or -l LINK, standard input and output.
 # KIND pty: a socat pseudo-terminal pair set raw; LINK in a command becomes its device.
@@ -100,27 +100,19 @@ for file in random.bin text.txt; do
 done
 done
 
-python3 - "$results" "$mib" <<'PY'
+python3 - "$results" "$mib" "$repeat" <<'PY'
 import sys, benchlib
 mib = float(sys.argv[2])
-rows = {(link, f, who): r for (who, link, f), r in benchlib.fastest(sys.argv[1]).items()}
-print("%-6s %-10s %-5s %7s %7s %6s %8s %8s %9s %9s  %s" % (
-    "link", "file", "tuned", "wall s", "MB/s", "CPU s", "speed vs", "speed vs",
-    "CPU/MB vs", "CPU/MB vs", "check"))
-print("%-6s %-10s %-5s %7s %7s %6s %8s %8s %9s %9s" % (
-    "", "", "", "", "", "", "lrzsz", "cat", "lrzsz", "cat"))
+rows = {(link, f, who): r for (who, link, f), r in benchlib.summaries(sys.argv[1]).items()}
 for link in ("pty", "sock"):
     for f in ("random.bin", "text.txt"):
-        for who in ("set", "unpfx", "opts", "lrzsz", "cat"):
-            r = rows.get((link, f, who))
-            if not r: continue
-            wall, cpu, ok = r
-            def ratio(other, cpu_ratio):
-                o = rows.get((link, f, other))
-                if not o or not wall or not o[1]: return "-"
-                return "%.2f" % (cpu / o[1] if cpu_ratio else o[0] / wall)
-            print("%-6s %-10s %-5s %7.2f %7.1f %6.2f %8s %8s %9s %9s  %s" % (
-                "pty" if link == "pty" else "socket", f, who, wall, mib / wall, cpu,
-                ratio("lrzsz", False), ratio("cat", False), ratio("lrzsz", True),
-                ratio("cat", True), ok))
+        got = [(who, rows[(link, f, who)]) for who in ("set", "unpfx", "opts", "lrzsz", "cat")
+               if (link, f, who) in rows]
+        if not got: continue
+        benchlib.report("%s, %d MiB over a %s, %s runs, speed beside lrzsz" % (
+            f, mib, "pty pair" if link == "pty" else "socketpair", sys.argv[3]), got, "lrzsz", mib)
+        c = rows.get((link, f, "cat"))
+        if c:
+            print("  beside cat (median): " + ", ".join(
+                "%s %s" % (who, benchlib.speed(c, r)) for who, r in got if who != "cat"))
 PY

@@ -67,8 +67,8 @@ for link in sock pty; do
 done
 
 # The harness: a receiver, then a sender, joined by a link; prints "wall cpu status".  The
-# wall time runs from the sender's start until the file is all there; CPU is both ends'
-# (and their children's), not socat's.  A receiver command starting "PTY " runs on a
+# wall time runs from the receiver's start until both ends have exited (benchlib); CPU is
+# both ends' (and their children's), not socat's.  A receiver command starting "PTY " runs on a
 # pseudo-terminal of its own whose output the harness reads.
 cat > "$work/pair.py" <<'PY'
 import os, sys, benchlib

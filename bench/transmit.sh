@@ -6,8 +6,10 @@
 # for the LF the host echoes) to a pty host running cat, beside a pexpect loop that sends
 # each line and waits for its echo: lines per second.
 #
-# Each case runs REPEAT times (default 3), interleaved, and the fastest run is shown.
-# Wall time runs from the sender's start until the far end has stored everything.
+# Each case runs REPEAT times (default 3), interleaved; fastest and median of the good
+# runs are shown (a run is good when every end exited with 0 and the far end stored
+# exactly what must arrive).  Wall time runs from the sender's start until both ends have
+# exited: socat's receiver at the end of the connection, the pty's once it has it all.
 #
 #   sh bench/transmit.sh BUILD_DIR [SIZE_MIB [REPEAT [LINES]]]
 set -eu
@@ -25,7 +27,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -p "$work/home"
 
 PYTHONPATH="$(cd "$(dirname "$0")" && pwd)" python3 - "$work" "$build" "$mib" "$repeat" "$lines" <<'PY'
-import os, random, subprocess, sys, time
+import os, random, resource, subprocess, sys, time
+import benchlib
 from linepeers import free_port, pty_pair, socat_listening
 work, build, mib, repeat, nlines = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 random.seed(5)
@@ -39,17 +42,11 @@ astext = bytes(data).replace(b"\n", b"\r")      # what TRANSMIT sends of it as t
 env = dict(os.environ, HOME=work + "/home")
 dst = work + "/got"
 
-def wait_size(n, procs, limit=600):
-    end = time.time() + limit
-    while time.time() < end:
-        if os.path.exists(dst) and os.path.getsize(dst) >= n: return True
-        if all(p.poll() is not None for p in procs) and not (os.path.exists(dst) and os.path.getsize(dst) >= n):
-            time.sleep(0.05)
-            return os.path.exists(dst) and os.path.getsize(dst) >= n
-        time.sleep(0.002)
-    return False
-
-def run(kind, sender, want):
+def run(case):
+    # The receiver is ready first (listening, or reading its pty end); the time runs from
+    # the sender's start until both ends have exited, the receiver once it has all.
+    kind, sender = case
+    want = astext if sender == "text" else bytes(data)
     if os.path.exists(dst): os.unlink(dst)
     procs = []
     if kind == "tcp":
@@ -59,9 +56,8 @@ def run(kind, sender, want):
         catcmd = ["socat", "-u", "OPEN:" + src, "TCP:127.0.0.1:%d" % port]
     else:
         pair, a, b = pty_pair(work)
-        procs.append(pair)
-        procs.append(subprocess.Popen(["socat", "-u", "OPEN:%s,raw" % b, "CREATE:" + dst],
-                                      stderr=subprocess.DEVNULL))
+        procs.append(subprocess.Popen(["sh", "-c", "stty raw -echo; exec head -c %d > %s" % (len(want), dst)],
+                                      stdin=open(b, "rb"), stderr=subprocess.DEVNULL))
         time.sleep(0.2)
         line = "set line " + a
         catcmd = ["sh", "-c", "stty raw -echo < %s; cat %s > %s" % (a, src, a)]
@@ -69,34 +65,39 @@ def run(kind, sender, want):
         argv = catcmd
     else:
         sw = "/nowait /noecho" + (" /binary" if sender == "binary" else " /text")
-        open(work + "/x.tlv", "w").write("%s\ntransmit %s %s\npause 30\nexit\n" % (line, sw, src))
+        open(work + "/x.tlv", "w").write("%s\ntransmit %s %s\nif fail exit 1\nexit 0\n" % (line, sw, src))
         argv = [build + "/tolvex", work + "/x.tlv", "-Y"]
+    ru0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     begin = time.time()
     p = subprocess.Popen(argv, cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    ok = wait_size(len(want), procs + [p])
+    st = 0
+    for q in [p] + procs:
+        try:
+            st |= q.wait(timeout=300)
+        except subprocess.TimeoutExpired:
+            q.kill(); q.wait(); st |= 255
     wall = time.time() - begin
-    for q in [p] + list(reversed(procs)):
-        if q.poll() is None: q.terminate()
-        q.wait()
-    ok = ok and open(dst, "rb").read() == want
-    return wall, ok
+    ru1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if kind == "pty":
+        pair.terminate(); pair.wait()
+    cpu = ru1.ru_utime + ru1.ru_stime - ru0.ru_utime - ru0.ru_stime
+    if st != 0: good = "status %d" % st
+    elif not os.path.exists(dst) or open(dst, "rb").read() != want: good = "received file differs"
+    else: good = True
+    return wall, cpu, good
 
+cases = [(k, n) for k in ("tcp", "pty") for n in ("text", "binary", "cat")]
+res = benchlib.interleaved(repeat, cases, run)
 for kind in ("tcp", "pty"):
-    best = {}
-    for _ in range(repeat):
-        for name, want in (("text", astext), ("binary", bytes(data)), ("cat", bytes(data))):
-            wall, ok = run(kind, name, want)
-            if name not in best or wall < best[name][0]: best[name] = (wall, ok)
-    print("%s, %d MiB:" % (kind, mib))
-    for name in ("text", "binary", "cat"):
-        wall, ok = best[name]
-        print("  %-7s %7.2f s %8.1f MB/s  %5.2fx cat  %s" % (name, wall, mib / wall, wall / best["cat"][0],
-                                                           "ok" if ok else "FAILED"))
+    rows = [(n, benchlib.summary(res[(kind, n)])) for n in ("text", "binary", "cat")]
+    benchlib.report("TRANSMIT /NOWAIT /NOECHO over %s, %d MiB, %d runs (cat: %s)" % (
+        kind, mib, repeat, "socat file->TCP" if kind == "tcp" else "cat onto the pty"),
+        rows, "cat", mib)
 
 # The prompt wait: a pty host running cat echoes each line; ours waits for its LF.
 small = work + "/lines.txt"
 open(small, "w").write("".join("line %d of the prompt test\n" % i for i in range(nlines)))
-open(work + "/p.tlv", "w").write("set host /pty cat\ntransmit /noecho %s\nexit \\v(status)\n" % small)
+open(work + "/p.tlv", "w").write("set host /pty cat\ntransmit /noecho %s\nif fail exit 1\nexit 0\n" % small)
 open(work + "/pex.py", "w").write(r'''
 import sys, pexpect
 p = pexpect.spawn("cat", echo=False, timeout=30)
@@ -106,17 +107,11 @@ for l in open(sys.argv[1]):
     p.sendline(l)
     p.expect_exact(l + "\r\n")
 ''')
-best = {}
-for _ in range(repeat):
-    for name, argv in (("ours", [build + "/tolvex", work + "/p.tlv", "-Y"]),
-                       ("pexpect", ["python3", work + "/pex.py", small])):
-        begin = time.time()
-        st = subprocess.run(argv, cwd=work, env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL).returncode
-        wall = time.time() - begin
-        if name not in best or wall < best[name][0]: best[name] = (wall, st == 0)
-print("prompt wait, %d lines to a pty running cat:" % nlines)
-for name in ("ours", "pexpect"):
-    wall, ok = best[name]
-    print("  %-8s %7.2f s %9.0f lines/s  %s" % (name, wall, nlines / wall, "ok" if ok else "FAILED"))
+def prompt(who):
+    argv = [build + "/tolvex", work + "/p.tlv", "-Y"] if who == "ours" else ["python3", work + "/pex.py", small]
+    wall, cpu, _, st = benchlib.timed(argv, cwd=work, env=env)
+    return wall, cpu, True if st == 0 else "status %d" % st
+res = benchlib.interleaved(repeat, ["ours", "pexpect"], prompt)
+benchlib.report("prompt wait, %d lines to a pty running cat" % nlines,
+                [(n, benchlib.summary(res[n])) for n in ("ours", "pexpect")], "pexpect")
 PY

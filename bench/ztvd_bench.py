@@ -3,9 +3,12 @@
 xinetd, accounts, PAM service and anonymous root, against our ztvd and against vsftpd.
 
 Each connection logs in (named and anonymous in turn), fetches a small file and leaves;
-COUNT of them are started at once.  Printed for each server: connections per second (wall
-time of the whole load, from the first client's start to the last one's end), median and 95th-percentile time of one connection as its client
-waits for it, and the CPU seconds of the daemons (user + system of xinetd's children).
+COUNT of them are started at once.  Printed for each server, of its median run (by rate) among the runs in which every
+session succeeded: connections per second (wall time of the whole load, from the first
+client's start to the last one's end), the fastest run's rate, median and 95th-percentile
+time of one connection as its client waits for it, and the CPU seconds of the daemons
+(user + system of xinetd's children).  A run with a failed session has no rate and marks
+its server FAILED.
 Needs root; says so and stops otherwise.  With BASE set to another build directory, that
 build's daemon runs in the same runs as a third server ("base").
 
@@ -127,7 +130,9 @@ def load(client, port, count, user, password, name, work, xinetd):
     errors = [err for s, e, err in got if err is not None]
     med = times[len(times) // 2] if times else float("nan")
     p95 = times[min(len(times) - 1, int(len(times) * 0.95))] if times else float("nan")
-    return {"rate": len(times) / wall, "median": med, "p95": p95, "cpu": cpu, "errors": errors}
+    # A load with a failed session failed: its rate is not one the server achieved.
+    rate = count / wall if not errors else float("nan")
+    return {"rate": rate, "median": med, "p95": p95, "cpu": cpu, "errors": errors}
 
 
 def workplace(prefix, tag):
@@ -233,7 +238,7 @@ def main(argv):
             except OSError:
                 time.sleep(0.025)
         time.sleep(0.5)
-        best = {}
+        allruns = {}
         for r in range(repeat):
             servers = [("ztvd", ztvd_client, zport), ("vsftpd", ftp_client, fport)]
             if base:
@@ -244,16 +249,33 @@ def main(argv):
                 print("run %d %-8s %10.1f %10.3f %10.3f %10.2f" %
                       (r, name, out["rate"], out["median"], out["p95"], out["cpu"]), flush=True)
                 if out["errors"]:
-                    print("%s run %d: %d failures, first: %s" % (name, r, len(out["errors"]), out["errors"][0]))
-                if name not in best or out["rate"] > best[name]["rate"]:
-                    best[name] = out
+                    print("%s run %d: FAILED, %d failures, first: %s" % (
+                        name, r, len(out["errors"]), out["errors"][0]))
+                allruns.setdefault(name, []).append(out)
+        # The median run of each server by its rate, of the runs without a failure; a
+        # server with a failed run is marked FAILED.
         print("%d connections at once, half named, half anonymous, each fetching 4 KiB; "
-              "best of %d runs" % (count, repeat))
-        print("%-8s %10s %10s %10s %10s" % ("server", "conn/s", "median s", "p95 s", "CPU s"))
-        for name in best:
-            b = best[name]
-            print("%-8s %10.1f %10.3f %10.3f %10.2f" % (name, b["rate"], b["median"], b["p95"], b["cpu"]))
-        print("rate ztvd/vsftpd: %.2f" % (best["ztvd"]["rate"] / best["vsftpd"]["rate"]))
+              "median of %d runs (%s)" % (count, repeat, "load average %.2f %.2f %.2f" % os.getloadavg()))
+        print("%-8s %10s %10s %10s %10s %10s  %s" % ("server", "conn/s", "fastest", "median s",
+                                                    "p95 s", "CPU s", "check"))
+        med = {}
+        for name, outs in allruns.items():
+            good = sorted((o for o in outs if not o["errors"]), key=lambda o: o["rate"])
+            failed = len(outs) - len(good)
+            check = "ok" if not failed else "FAILED %d/%d" % (failed, len(outs))
+            if not good:
+                print("%-8s %10s %10s %10s %10s %10s  %s" % (name, "-", "-", "-", "-", "-", check))
+                continue
+            m = good[(len(good) - 1) // 2] if len(good) % 2 else None
+            rate = m["rate"] if m else (good[len(good) // 2 - 1]["rate"] + good[len(good) // 2]["rate"]) / 2
+            m = m or good[len(good) // 2]
+            med[name] = rate
+            print("%-8s %10.1f %10.1f %10.3f %10.3f %10.2f  %s" % (
+                name, rate, good[-1]["rate"], m["median"], m["p95"], m["cpu"], check))
+        if "ztvd" in med and "vsftpd" in med:
+            print("rate ztvd/vsftpd (medians): %.2f" % (med["ztvd"] / med["vsftpd"]))
+        else:
+            print("rate ztvd/vsftpd: - (a server had no good run)")
     finally:
         if xinetd:
             xinetd.terminate()

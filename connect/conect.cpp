@@ -61,8 +61,10 @@ int zmdlok = 0;
 
 namespace {
 
-constexpr int IBUFL = 16384;     // one burst from the line
-constexpr int OBUFL = 16384;     // the screen queue
+constexpr int IBUFL = 65536;     // one burst from the line
+// The screen queue: a terminal takes a few KB at a time, and bigger writes onto a
+// pseudo-terminal only kept the reader waiting longer for each.
+constexpr int OBUFL = 8192;
 constexpr int KBUFL = 257;       // one read from the keyboard
 
 unsigned char ibuf[IBUFL + 1];
@@ -120,7 +122,34 @@ int sendbyte(int c) {
     return ttoc(static_cast<char>(c));
 }
 
+// What the host sent for the session log, gathered over a burst: the log is written when
+// the screen is, so that it is never behind what the user sees, nor out of order with
+// what the keyboard side logs.
+char logq[65536];
+int logqn = 0;
+
+void logflush() {
+    if (logqn > 0) logstr(logq, logqn);
+    logqn = 0;
+}
+
+void cxlog(int c) {
+    if (logqn >= static_cast<int>(sizeof logq)) logflush();
+    logq[logqn++] = static_cast<char>(c);
+}
+
+void cxlogrun(const unsigned char *p, int n) {
+    if (logqn + n > static_cast<int>(sizeof logq)) logflush();
+    if (n >= static_cast<int>(sizeof logq)) {
+        logstr(reinterpret_cast<const char *>(p), n);
+        return;
+    }
+    std::memcpy(logq + logqn, p, static_cast<size_t>(n));
+    logqn += n;
+}
+
 void endsession(int status) {
+    logflush();
     cx_status = status;
     active = 0;
 }
@@ -141,7 +170,7 @@ int showbyte(int b) {
     if (!collecting && !printing) {
         if (b == '\r' && tt_crd) {
             vxcputc('\r');
-            if (seslog && sessft == 0 && !slogts) logchar('\r');
+            if (seslog && sessft == 0 && !slogts) cxlog('\r');
             b = '\n';
         }
         if (dontprint) {
@@ -150,7 +179,7 @@ int showbyte(int b) {
             vxcputc(b);
         }
     }
-    if (seslog && sessft == 0 && !slogts) logchar(static_cast<char>(b));
+    if (seslog && sessft == 0 && !slogts) cxlog(b);
     if (printing && inesc[0] == 0) zchout(ZMISCFILE, static_cast<char>(b));
     if (tt_trigger[0]) {
         int k = autoexitchk(b);
@@ -209,7 +238,7 @@ int hostbyte(int c) {
         return 0;
     }
     c &= cmask;
-    if (seslog && (sessft != 0 || slogts)) logchar(static_cast<char>(c));
+    if (seslog && (sessft != 0 || slogts)) cxlog(c);
     if ((autodl || telopt_states[TELOPT_TOLVEX].me_start) && autodownload(c)) return 1;
     if (sosi) {
         if (c == 14) {
@@ -335,32 +364,36 @@ void keyout(const unsigned char *out, int n) {
     }
 }
 
-// Whether the bytes of this burst need nothing but showing, unless they are special (see
-// plainrun): no Telnet, parity, logs, triggers, printing, escape tracking or byte-set
-// translation is in effect.
+// Whether the bytes of this burst need nothing but showing and logging, unless they are
+// special (see plainrun): no parity, timestamped log, triggers, printing, escape tracking,
+// byte-set translation or Telnet echoing for the peer is in effect, and no Telnet
+// command is being read a byte at a time.
 bool plainsession() {
-    return !telnetcx && !parity && !(learning && learnfp) && !debses && !seslog &&
+    return !(telnetcx && (bytewise || (telopt_states[TELOPT_ECHO].me && tn_rem_echo))) &&
+           !parity && !(learning && learnfp) && !debses && !(seslog && sessft == 0 && slogts) &&
            cmask == 255 && cmdmsk == 255 && !sosi && !escseq && !printing && !tt_trigger[0] &&
            !tt_crd && !kstartactive && !dontprint && held < 0 && !sxi && !rxi &&
            (unicode == 0 || (unicode == 1 && asciisame && utf8_term.utfcount == 0)) &&
            since24 >= 4;
 }
 
-// Moves the leading run of ordinary bytes of the burst to the screen queue at once: a byte
-// that may start a packet or a ZMODEM header, or any non-ASCII byte from a UTF-8 host, ends
-// the run and is left for the byte-at-a-time path.  The number of bytes moved.
+// Moves the leading run of ordinary bytes of the burst to the screen queue and the
+// session log at once: a byte that may start a packet or a ZMODEM header, any non-ASCII
+// byte from a UTF-8 host, and on Telnet an IAC or a NUL (which may follow a CR) end the
+// run and are left for the byte-at-a-time path.  The number of bytes moved.
 int plainrun() {
     const unsigned char *p = ibuf + ibp;
     const int stch = stchr & 0xFF;
     const bool adl = autodl || telopt_states[TELOPT_TOLVEX].me_start;
     const unsigned char top = unicode == 1 ? 0x80 : 0;
+    bool stop[256] = {};
+    if (adl) stop[stch] = stop[24] = true;
+    if (top)
+        for (int c = top; c < 256; c++) stop[c] = true;
+    if (telnetcx) stop[255] = stop[0] = true;
     int n = 0;
-    while (n < ibc) {
-        unsigned char c = p[n];
-        if (adl && (c == stch || c == 24)) break;
-        if (top && c >= top) break;
-        n++;
-    }
+    while (n < ibc && !stop[p[n]]) n++;
+    if (n > 0 && seslog) cxlogrun(p, n);
     for (int done = 0; done < n;) {
         int room = OBUFL - obc;
         int k = n - done < room ? n - done : room;
@@ -421,6 +454,7 @@ int cx_nextkey() {
 void vxcputf() {
     if (obc > 0) conxo(obc, obuf);
     obc = 0;
+    logflush();
 }
 
 void vxcputc(int c) {
@@ -587,7 +621,14 @@ int cx_lineside() {
         lastrcvd = c;
         if (telnetcx) {
             if (c == 0 && prev == '\r' && !telopt_states[TELOPT_BINARY].u) continue;
-            if (c == 255) {
+            if (c == 255 && ibc > 0 && ibuf[ibp] == 255 && tn_begun && !(seslog && sessft == 99)) {
+                // A doubled 255 is a data byte, which the Telnet engine would hand back as
+                // it is: no command to put the screen in order for.
+                ibp++;
+                ibc--;
+                lastrcvd = -1;
+                c = parity ? 127 : 255;
+            } else if (c == 255) {
                 vxcputf();
                 int binwas = telopt_states[TELOPT_BINARY].u;
                 int authwas = telopt_states[TELOPT_AUTHENTICATION].me;

@@ -103,6 +103,58 @@ void inmatcher::start(char *const *targets, const int *patterns, bool nocase) {
         }
         t_.push_back(std::move(t));
     }
+    scan_ = !t_.empty();
+    std::memset(first_, 0, sizeof first_);
+    for (const target &t : t_) {
+        if (t.pattern && !t.gated) scan_ = false;
+        if (t.lit.text.empty()) continue;
+        const unsigned char c = static_cast<unsigned char>(t.lit.text[0]);
+        first_[c] = true;
+        if (nocase) first_[std::toupper(c)] = first_[std::tolower(c)] = true;
+    }
+}
+
+void inmatcher::keep(const unsigned char *p, int n) {
+    while (n > 0) {
+        if (len_ >= MATCHBUFSIZ - 1) {
+            const int keep = len_ - MATCHBUFSIZ / 2;
+            std::memmove(buf_, buf_ + (len_ - keep), static_cast<size_t>(keep));
+            len_ = keep;
+        }
+        int k = MATCHBUFSIZ - 1 - len_;
+        if (k > n) k = n;
+        std::memcpy(buf_ + len_, p, static_cast<size_t>(k));
+        len_ += k;
+        p += k;
+        n -= k;
+    }
+    buf_[len_] = '\0';
+}
+
+// While no target has a partial match, a byte that begins none of them changes nothing
+// but the window: such runs are skipped over and kept whole.
+int inmatcher::scan(const unsigned char *p, int n, int *used) {
+    int i = 0;
+    while (i < n) {
+        bool idle = true;
+        for (const target &t : t_)
+            if (t.lit.have != 0) idle = false;
+        if (idle) {
+            int j = i;
+            while (j < n && !first_[p[j]]) j++;
+            keep(p + i, j - i);
+            i = j;
+            if (i >= n) break;
+        }
+        unsigned char c = p[i++];
+        int k = step(c, nocase_ ? static_cast<unsigned char>(std::tolower(c)) : c);
+        if (k > 0) {
+            *used = i;
+            return k;
+        }
+    }
+    *used = n;
+    return 0;
 }
 
 int inmatcher::step(unsigned char raw, unsigned char folded) {
@@ -276,6 +328,51 @@ bool readfailed(int c) {
     return false;
 }
 
+// storebyte for a run of bytes with no NUL.
+void storerun(const char *p, int n) {
+    if (!inpbuf || inbufsize <= 0) return;
+    while (n > 0) {
+        if (!inpbp || inpbp < inpbuf || inpbp >= inpbuf + inbufsize) inpbp = inpbuf;
+        int room = static_cast<int>(inpbuf + inbufsize - inpbp);
+        int k = n < room ? n : room;
+        std::memcpy(inpbp, p, static_cast<size_t>(k));
+        inpbp += k;
+        p += k;
+        n -= k;
+        if (inpbp >= inpbuf + inbufsize) {
+            *inpbp = '\0';
+            inpbp = inpbuf;
+        }
+    }
+}
+
+// inburst's work on a burst the matcher can scan: the runs between NULs are stored and
+// matched whole.  The target matched or 0; *taken as inburst's.
+int inscan(char *chunk, int got, int *taken) {
+    int i = 0;
+    while (i < got) {
+        const void *z = std::memchr(chunk + i, 0, static_cast<size_t>(got - i));
+        int end = z ? static_cast<int>(static_cast<const char *>(z) - chunk) : got;
+        if (end > i) {
+            int used = 0;
+            int k = matcher.scan(reinterpret_cast<unsigned char *>(chunk) + i, end - i, &used);
+            storerun(chunk + i, used);
+            incount += used;
+            inchar[0] = chunk[i + used - 1];
+            if (k > 0) {
+                int at = i + used;
+                if (at < got) ttpushback(chunk + at, got - at);
+                *taken = at;
+                return k;
+            }
+        }
+        if (end < got) inchar[0] = 0;   // the NUL, read and not kept
+        i = end + 1;
+    }
+    *taken = got;
+    return 0;
+}
+
 // A burst taken whole when nothing per byte is needed but the matcher (no Telnet, echo,
 // log or autodownload): the target matched (its bytes after the match go back to the
 // line) or 0.  *taken counts the bytes INPUT has read.
@@ -284,6 +381,7 @@ int inburst(int n, bool nocase, int *taken) {
     if (n > BURSTFAST) n = BURSTFAST;
     int got = ttxin(n, chunk);
     *taken = got < 0 ? 0 : got;
+    if (cmask == 255 && matcher.scannable()) return inscan(chunk, *taken, taken);
     for (int i = 0; i < *taken; i++) {
         unsigned char c = static_cast<unsigned char>(chunk[i]) & static_cast<unsigned char>(cmask);
         inchar[0] = static_cast<char>(c);

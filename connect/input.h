@@ -34,6 +34,12 @@ class inmatcher {
     // The byte as received (for the text) and as tried (folded when case is ignored):
     // the 1-based number of the first target it completes, or 0.
     int step(unsigned char raw, unsigned char folded);
+    // A run of bytes with no NUL, as step() would take them one by one (raw bytes, case
+    // folded by the table given to start when case is ignored): the number of the target
+    // matched, with *used the bytes taken up to and including the matching one, or 0 with
+    // all taken.  Only when scannable(): no target is an ungated pattern.
+    int scan(const unsigned char *p, int n, int *used);
+    bool scannable() const { return scan_; }
     std::string_view matched() const;   // the text from where the match begins
     std::string_view text() const { return {buf_, static_cast<size_t>(len_)}; }
 
@@ -45,7 +51,10 @@ class inmatcher {
         inlit lit;               // the literal, or the pattern's literal tail
         bool gated;              // a pattern with a literal tail
     };
+    void keep(const unsigned char *p, int n);   // step()'s window, a run at a time
     std::vector<target> t_;
+    bool scan_ = false;
+    bool first_[256] = {};       // bytes that may begin a target's literal, either case
     bool any_ = false;
     bool nocase_ = false;
     char buf_[MATCHBUFSIZ] = {};

@@ -584,7 +584,13 @@ int netopen(char *name, int *lcl, int nettype_) {
                          : !host.empty() ? host : std::string(ipaddr);
     vx_auth_init(authhost.c_str(), ipaddr, uidbuf, fd);
 
-    if (vx_ssleay_is_installed()) {
+    // A raw socket never speaks Telnet, so never starts TLS inside it: its connection
+    // makes no TLS context (which reads the system's whole certificate bundle) unless it
+    // is a TLS connection itself.
+    const bool tlsless = ttnproto == NP_RAW_SOCKET && !ssl_only_flag && !tls_only_flag;
+    if (tlsless) {
+        ssl_initialized = 0;
+    } else if (vx_ssleay_is_installed()) {
         if (!ssl_tn_init(0)) {
             vxxfprintf(stderr, "ssl_tn_init() failed\n");
             ERR_print_errors_fp(stderr);

@@ -63,6 +63,14 @@ void hold(int c) {
     if (tn_wait_idx < TN_WAITBUF) tn_wait_buf[tn_wait_idx++] = static_cast<char>(c);
 }
 
+// A data byte 255 held for later: the held bytes go back into the line, whose readers
+// take Telnet commands out of it again, so it is held as the peer sent it, doubled.
+void hold255() {
+    if (tn_wait_idx + 1 >= TN_WAITBUF) return;
+    hold(TN_IAC);
+    hold(TN_IAC);
+}
+
 void screen_trace(const char *text) {
     if (tn_deb || debses) tn_debug(text);
 }
@@ -261,7 +269,7 @@ int waituntil(const char *what, long long since, long long limit_ms, bool close_
                 duplex = x == 1;
                 if (inserver) vxxech = x == 1;
             } else if (x == 3) {
-                hold(TN_IAC);
+                hold255();
             } else if (x == -2) {
                 vxxprintf("?Connection closed by peer.\n");
                 screen_trace("<Connection closed by peer>");
@@ -393,7 +401,7 @@ int tn_flui() {
         }
         int x = tn_doop(c, inserver ? vxxech : duplex, ttinc);
         if (x == 1 || x == 2) duplex = x == 1;
-        else if (x == 3) hold(TN_IAC);
+        else if (x == 3) hold255();
         else if (x < 0) break;
     }
     return 1;

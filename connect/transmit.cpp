@@ -8,6 +8,7 @@
 #include "connect/transmit.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "charsets/csets.h"
@@ -138,6 +139,61 @@ struct xmitter {
             for (int j = 0; j < t; j++) scr += static_cast<char>(two[j] & cmdmsk);
         }
     }
+    // A run of file bytes holding no line end, each through the byte table, as put()
+    // would take them one by one with no parity (same: the table changes nothing).
+    void putrun(const unsigned char *p, size_t n, const unsigned char *map, bool same) {
+        if (n == 0) return;
+        size_t at = out.size();
+        if (same) {
+            out.append(reinterpret_cast<const char *>(p), n);
+        } else {
+            out.resize(at + n);
+            for (size_t i = 0; i < n; i++) out[at + i] = static_cast<char>(map[p[i]]);
+        }
+        lastout = static_cast<unsigned char>(out.back());
+        linelen += n;
+        if (telnet && std::memchr(out.data() + at, 255, n)) {
+            std::string tail = out.substr(at);
+            out.resize(at);
+            for (char ch : tail) {
+                out += ch;
+                if (static_cast<unsigned char>(ch) == 255) out += ch;
+            }
+        }
+    }
+    // A run of text, line ends and all, as the per-byte path makes it with no parity and
+    // nobody waiting: each byte through the table, each LF made the line end (the fill
+    // character of an empty line, a CR unless the line ended in one, then FOLLOW).
+    void textrun(const unsigned char *p, size_t n, const unsigned char *map, const char *follow,
+                 int nf) {
+        // At most four bytes leave for one (a fill character, CR and two more for a LF;
+        // a 255 doubled): made in a scratch buffer, which is not cleared each time.
+        static std::vector<char> scratch;
+        if (scratch.size() < 4 * n + 4) scratch.resize(4 * n + 4);
+        char *o = scratch.data();
+        auto emit = [&](int v) {
+            *o++ = static_cast<char>(v);
+            if (telnet && v == 255) *o++ = static_cast<char>(v);
+        };
+        for (size_t i = 0; i < n; i++) {
+            if (p[i] != '\n') {
+                int v = map[p[i]];
+                emit(v);
+                lastout = v;
+                linelen++;
+                continue;
+            }
+            if (linelen == 0 && xmitf) {
+                emit(xmitf & 0xFF);
+                lastout = xmitf & 0xFF;
+            }
+            if (lastout != '\r') emit('\r');
+            for (int j = 0; j < nf; j++) emit(static_cast<unsigned char>(follow[j]));
+            linelen = 0;
+            lastout = -1;
+        }
+        out.append(scratch.data(), static_cast<size_t>(o - scratch.data()));
+    }
     // A failed read of the host's answer; always false.
     static bool readfail(int c) {
         if (c == -1) {
@@ -239,6 +295,26 @@ struct xmitter {
     }
 };
 
+// The byte table of an unwatched TRANSMIT that goes a buffer at a time: each file byte to
+// the one byte it becomes on the line.  False when a byte becomes more or less than one,
+// or a setting asks for each byte's own path.
+bool bytetable(const xmitter &t, bool binary, unsigned char map[256], bool *same) {
+    *same = true;
+    for (int c = 0; c < 256; c++) {
+        int v;
+        if (binary) {
+            v = dopar(c & fmask) & 0xFF;
+        } else {
+            unsigned char mid[2], two[2];
+            if (xlatec(t.fx, c, mid) != 1 || xlatec(t.xr, mid[0], two) != 1) return false;
+            v = two[0];
+        }
+        map[c] = static_cast<unsigned char>(v);
+        if (v != c) *same = false;
+    }
+    return true;
+}
+
 // The next byte of the source: -1 at its end, -2 a read error.
 int nextbyte() {
     if (sndarray) return agnbyte();
@@ -323,7 +399,43 @@ int transmit(const char *name, int prompt, int translate, int binary, int echo) 
 
     bool ok = true;
     std::string scr;
-    for (;;) {
+    // Output nobody waits for goes a read buffer at a time, with what each byte's own path
+    // would make of it.
+    unsigned char map[256];
+    bool same = false;
+    const bool bulk = !sndarray && !xmitw && !ucs2 &&
+                      (binary ? !echo
+                              : !t.watched && fmask == 255 && !parity && (t.umode & 14) == 0) &&
+                      bytetable(t, binary != 0, map, &same);
+    while (bulk) {
+        if (tr_int) {
+            vxxprintf("^C...\n");
+            ok = false;
+            break;
+        }
+        int c = nextbyte();
+        if (c == -1) break;
+        if (c < 0) {
+            vxxprintf("?TRANSMIT file read error: %s\n", vx_errstr());
+            ok = false;
+            break;
+        }
+        // The byte read and the rest of the buffer it came from.
+        zungetbyte();
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(zinptr);
+        size_t n = static_cast<size_t>(zincnt);
+        zinptr += n;
+        zincnt = 0;
+        if (binary) {
+            t.putrun(p, n, map, same);
+        } else {
+            char follow[2];
+            int nf = crfollow(follow, xmitl != 0);
+            t.textrun(p, n, map, follow, nf);
+        }
+        if (t.out.size() >= BLOCK && !(ok = t.write())) break;
+    }
+    for (; !bulk;) {
         if (tr_int) {
             vxxprintf("^C...\n");
             ok = false;

@@ -250,8 +250,31 @@ void logchar(char c) {
     if (u == 10) tsstate = 0;
 }
 
+// The bytes of a burst in as few writes as logchar would make them one by one: a
+// timestamped log still goes a byte at a time, since each line start takes a stamp.
 void logstr(const char *s, int n) {
-    for (int i = 0; s && i < n && seslog; i++) logchar(s[i]);
+    if (!s || n <= 0 || !seslog) return;
+    if (sessft == 0 && slogts) {
+        for (int i = 0; i < n && seslog; i++) logchar(s[i]);
+        return;
+    }
+    auto dropped = [](unsigned char u) { return u == 0 || u == 13 || u == 17 || u == 19; };
+    for (int at = 0; at < n;) {
+        int end = at;
+        if (sessft == 0)
+            while (end < n && !dropped(static_cast<unsigned char>(s[end]))) end++;
+        else
+            end = n;
+        if (end > at && zsoutx(ZSESSLOG, s + at, end - at) < 0) {
+            vxxprintf("\nERROR WRITING SESSION LOG, LOG CLOSED!\n");
+            seslog = 0;
+            sesfil[0] = '\0';
+            zclose(ZSESSLOG);
+            return;
+        }
+        at = end + (end < n ? 1 : 0);   // past the byte a text log leaves out
+    }
+    if (std::memchr(s, '\n', static_cast<size_t>(n))) tsstate = 0;
 }
 
 // ---- Openers ---------------------------------------------------------------------

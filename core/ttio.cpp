@@ -536,6 +536,23 @@ int ttxin(int n, char *buf) {
     bool stream = active_ssl() || krbproto() != 0;
     while (i < n) {
         if ((held || stream) && my_count <= 0 && ttchk() <= 0) break;
+        if (my_count > 0 && !vx_tn_decrypting()) {
+            // What the read buffer holds is clear: it goes over in one piece.
+            if (ttoobhook) ttoobhook();
+            int k = my_count < n - i ? my_count : n - i;
+            const unsigned char *from = mybuf + my_item + 1;
+            if (ttpmsk == 255) {
+                std::memcpy(buf + i, from, static_cast<size_t>(k));
+            } else {
+                for (int j = 0; j < k; j++) buf[i + j] = static_cast<char>(from[j] & ttpmsk);
+            }
+            last_taken = from[k - 1];
+            my_item += k;
+            my_count -= k;
+            my_clear = my_clear > k ? my_clear - k : 0;
+            i += k;
+            continue;
+        }
         int c = mygetbuf(0);
         if (c < 0) {
             buf[i] = '\0';

@@ -419,8 +419,14 @@ int ssl_tn_init(int mode) {
             return 0;
         }
     }
+    // Both contexts trust the same certificates: one store, so that the system's bundle
+    // is parsed once for a connection rather than twice.
     load_verify(tls_ctx);
-    load_verify(ssl_ctx);
+    if (X509_STORE *st = SSL_CTX_get_cert_store(tls_ctx); !st) {
+        load_verify(ssl_ctx);
+    } else if (SSL_CTX_get_cert_store(ssl_ctx) != st) {
+        SSL_CTX_set1_cert_store(ssl_ctx, st);
+    }
     set_verify(ssl_ctx, server);
     set_verify(tls_ctx, server);
     rebuild_crl_store(ssl_ctx);

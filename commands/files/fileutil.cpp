@@ -182,6 +182,17 @@ void fout::close() {
 
 // vxxprintf stops at a NUL byte, so the bytes go in NUL-free runs.
 void fout::put(const char *s, size_t n) {
+    // The screen or a pipe: the bytes go in one write, not through the stream's small
+    // buffer (a service session's console keeps its own path).
+    if (!fp && !inserver) {
+        while (n > 0) {
+            int k = n > (1u << 30) ? 1 << 30 : static_cast<int>(n);
+            if (conxo(k, s) < 0) return;
+            s += k;
+            n -= static_cast<size_t>(k);
+        }
+        return;
+    }
     while (n > 0) {
         const char *z = static_cast<const char *>(std::memchr(s, 0, n));
         size_t run = z ? static_cast<size_t>(z - s) : n;

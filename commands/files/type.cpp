@@ -395,7 +395,8 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     // as the line reader (a CR before each LF goes, a line longer than the limit breaks
     // into pieces, every piece counts as a line).
     const bool blockwise = plainline && !rd.translate && !tail && count == 0 &&
-                           !(pattern && *pattern) && !countonly && (out.fp || !counting) &&
+                           !(pattern && *pattern) && !countonly &&
+                           (out.fp || !counting || backgrd) &&   // the pager never asks then
                            !inserver && outcs != FC_UCS2 && (feol == '\n' || feol == 0);
     if (blockwise) {
         size_t cur = 0;            // bytes of the piece being written

@@ -199,3 +199,28 @@ TEST(TelnetKerberosNoise, ShownOnlyToWhoAskedForIt) {
 }
 
 }  // namespace
+
+// What the host sends while the opening negotiation is awaited is shown by CONNECT as it
+// was meant: a doubled 255 is one 255, and the byte after it is kept.
+TEST(TelnetConnect, DataSentDuringTheNegotiationIsShownOnce) {
+    using namespace tntest;
+    Listener l;
+    ASSERT_TRUE(l.ok());
+    Term t;
+    ASSERT_TRUE(t.p->expect("Tolvex>", 10000));
+    t.p->sendline("set host 127.0.0.1 " + l.port() + " /telnet");
+    pollfd pf{l.fd(), POLLIN, 0};
+    ASSERT_GT(poll(&pf, 1, 10000), 0);
+    int fd = accept(l.fd(), nullptr, nullptr);
+    ASSERT_GE(fd, 0);
+    ScriptedPeer peer(fd);
+    peer.start("early\xff\xff" "`ok\xff\xff\xff\xff" "done\r\n");
+    ASSERT_TRUE(t.p->expect("Tolvex>", 15000)) << t.p->output();
+    t.p->sendline("connect");
+    ASSERT_TRUE(t.p->expect("-----\r\n")) << t.p->output();
+    EXPECT_TRUE(t.p->expect("early\xff" "`ok\xff\xff" "done")) << t.p->output();
+    t.p->send("\x1c" "c");
+    EXPECT_TRUE(t.p->expect("Tolvex>", 10000)) << t.p->output();
+    peer.stop();
+    close(fd);
+}

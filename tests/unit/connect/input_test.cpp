@@ -2,6 +2,7 @@
 // pair whose far end is the test.
 #include "session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,36 @@ std::pair<int, size_t> feed(std::vector<std::string> targets, std::vector<int> p
     return {0, text.size()};
 }
 
+// The same through scan(), the text given in pieces of PIECE bytes: {target, bytes taken,
+// the matched text}; {-1, 0, ""} when the targets cannot be scanned.
+struct Scanned {
+    int k;
+    size_t at;
+    std::string matched;
+};
+Scanned scanfeed(std::vector<std::string> targets, std::vector<int> pats, const std::string &text,
+                 bool nocase, size_t piece) {
+    std::vector<char *> t;
+    for (std::string &s : targets) {
+        if (nocase)
+            for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        t.push_back(s.data());
+    }
+    t.push_back(nullptr);
+    pats.resize(t.size(), 0);
+    static inmatcher m;
+    m.start(t.data(), pats.data(), nocase);
+    if (!m.scannable()) return {-1, 0, ""};
+    for (size_t at = 0; at < text.size(); at += piece) {
+        size_t n = std::min(piece, text.size() - at);
+        int used = 0;
+        int k = m.scan(reinterpret_cast<const unsigned char *>(text.data()) + at,
+                       static_cast<int>(n), &used);
+        if (k) return {k, at + static_cast<size_t>(used), std::string(m.matched())};
+    }
+    return {0, text.size(), ""};
+}
+
 struct MatchCase {
     const char *name;
     std::vector<std::string> targets;
@@ -70,6 +101,29 @@ TEST(InputMatcher, TargetsMatchWhereAPlainSearchFindsThemFirst) {
         auto [k, at] = feed(c.targets, c.patterns, c.text, c.nocase);
         EXPECT_EQ(k, c.target) << c.name;
         EXPECT_EQ(at, c.at) << c.name;
+        // A burst scanned whole or in pieces ends where the byte-at-a-time matcher does,
+        // with the same text (patterns ending in a wildcard are left to the byte path).
+        for (size_t piece : {size_t{1}, size_t{3}, c.text.size()}) {
+            Scanned r = scanfeed(c.targets, c.patterns, c.text, c.nocase, piece);
+            if (r.k < 0) continue;
+            EXPECT_EQ(r.k, c.target) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(r.at, c.at) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(InputMatcher, AScanKeepsTheWindowAStepWould) {
+    // Past the window's end, and with a pattern gated on its tail: the matched text is
+    // taken from the window.
+    std::string text = std::string(9000, 'x') + "login: " + std::string(5000, 'y') + "ID 42 ok";
+    for (size_t piece : {size_t{7}, size_t{4096}, text.size()}) {
+        Scanned r = scanfeed({"I? [0-9]* ok"}, {1}, text, false, piece);
+        EXPECT_EQ(r.k, 1);
+        EXPECT_EQ(r.at, text.size());
+        EXPECT_EQ(r.matched, "ID 42 ok");
+        r = scanfeed({"nothing", "LOGIN: "}, {}, text, true, piece);
+        EXPECT_EQ(r.k, 2);
+        EXPECT_EQ(r.at, 9007u);
     }
 }
 

@@ -217,6 +217,32 @@ TEST_F(Session, TelnetHostBytes) {
     EXPECT_EQ(fromhost({"e\r", std::string("\0f", 2)}), "e\rf");
     // A NUL that does not follow a CR is data.
     EXPECT_EQ(fromhost({std::string("g\0h", 3)}), std::string("g\0h", 3));
+    // Commands and CR NUL inside long bursts that the screen takes whole, and across the
+    // end of the session's read buffer.
+    std::string full(65535, 'k');
+    EXPECT_EQ(fromhost({full + "\xff\xff" "l"}), full + "\xff" "l");
+    EXPECT_EQ(fromhost({full + "\xff\xf1" "m"}), full + "m");
+    EXPECT_EQ(fromhost({full + std::string("\r\0n", 3)}), full + "\rn");
+    std::string run1(30000, 'x'), run2(30000, 'y');
+    EXPECT_EQ(fromhost({run1 + "\xff\xff" + run2 + std::string("\r\0", 2) + run1}),
+              run1 + "\xff" + run2 + "\r" + run1);
+    // The session log gets what the screen shows.
+    char path[] = "/tmp/cxtnlogXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_GT(logopen(ZSESSLOG, path, 0, sesfil), 0);
+    seslog = 1;
+    sessft = 1;
+    fromhost({run1 + "\xff\xff" + run2 + std::string("\r\0z", 3)});
+    seslog = 0;
+    sessft = 0;
+    zclose(ZSESSLOG);
+    std::ifstream f(path);
+    std::stringstream got;
+    got << f.rdbuf();
+    EXPECT_EQ(got.str(), run1 + "\xff" + run2 + "\rz");
+    std::remove(path);
     telopt_states[TELOPT_BINARY].u = 1;
     EXPECT_EQ(fromhost({std::string("i\r\0j", 4)}), std::string("i\r\0j", 4));
     telopt_states[TELOPT_BINARY].u = 0;

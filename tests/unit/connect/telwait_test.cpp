@@ -49,10 +49,12 @@ TEST_F(TnWait, DataDuringAWaitComesBackInOrder) {
     send("ab" + bytes({255, 255}) + "c" + cmd(TN_WILL, TELOPT_SGA) + "def");
     EXPECT_EQ(tn_wait("test"), 0);
     EXPECT_EQ(telopt_states[TELOPT_SGA].u, 1);
-    EXPECT_EQ(std::string(tn_wait_buf, static_cast<size_t>(tn_wait_idx)), "ab\xff" "c");
+    // A data 255 is held as the peer sent it, doubled: whoever reads the line next takes
+    // Telnet commands out of it again.
+    EXPECT_EQ(std::string(tn_wait_buf, static_cast<size_t>(tn_wait_idx)), "ab\xff\xff" "c");
     tn_push();
     EXPECT_EQ(tn_wait_idx, 0);
-    EXPECT_EQ(read_line(7), "ab\xff" "cdef");
+    EXPECT_EQ(read_line(8), "ab\xff\xff" "cdef");
 
     // Bytes still in the hold-back ring come after the held ones.
     le_puts("XY", 2);

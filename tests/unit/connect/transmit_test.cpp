@@ -117,6 +117,31 @@ TEST_F(Transmit, BinaryDoublesIacOnTelnetOnly) {
     EXPECT_EQ(sent("x\n"), std::string("x\r\0", 3));
     tn_nlm = 3;
     EXPECT_EQ(sent("x\n"), "x\r");
+    EXPECT_EQ(sent("y\xff\n"), "y\xff\xff\r");
+}
+
+// A file of several read buffers goes out as the byte-at-a-time rules make it, line ends and
+// 255s falling on every side of the buffer boundaries.
+TEST_F(Transmit, LongFilesKeepEveryByte) {
+    std::string text, want, bin, binwant;
+    for (int i = 0; i < 8000; i++) {
+        std::string line(static_cast<size_t>(i % 17), static_cast<char>('a' + i % 26));
+        if (i % 5 == 0) line += "\r";
+        text += line + "\n";
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        want += line + "\r";
+    }
+    for (int i = 0; i < 70000; i++) {
+        char c = static_cast<char>((i * 7) % 256);
+        bin += c;
+        binwant += c;
+        if (static_cast<unsigned char>(c) == 255) binwant += c;
+    }
+    EXPECT_EQ(sent(text), want);
+    network = 1;
+    ttnet = 1;
+    ttnproto = NP_TELNET;
+    EXPECT_EQ(sent(bin, 0, 1), binwant);
 }
 
 TEST_F(Transmit, WaitsForThePromptAndTimesOut) {
