@@ -407,19 +407,24 @@ int transmit(const char *name, int prompt, int translate, int binary, int echo) 
                       (binary ? !echo
                               : !t.watched && fmask == 255 && !parity && (t.umode & 14) == 0) &&
                       bytetable(t, binary != 0, map, &same);
-    while (bulk) {
+    // The next byte of the file; -1 at its end, at an interrupt or after a read error (said).
+    auto next = [&ok] {
         if (tr_int) {
             vxxprintf("^C...\n");
             ok = false;
-            break;
+            return -1;
         }
         int c = nextbyte();
-        if (c == -1) break;
-        if (c < 0) {
+        if (c < -1) {
             vxxprintf("?TRANSMIT file read error: %s\n", vx_errstr());
             ok = false;
-            break;
+            return -1;
         }
+        return c;
+    };
+    while (bulk) {
+        int c = next();
+        if (c < 0) break;
         // The byte read and the rest of the buffer it came from.
         zungetbyte();
         const unsigned char *p = reinterpret_cast<const unsigned char *>(zinptr);
@@ -436,18 +441,8 @@ int transmit(const char *name, int prompt, int translate, int binary, int echo) 
         if (t.out.size() >= BLOCK && !(ok = t.write())) break;
     }
     for (; !bulk;) {
-        if (tr_int) {
-            vxxprintf("^C...\n");
-            ok = false;
-            break;
-        }
-        int c = nextbyte();
-        if (c == -1) break;
-        if (c < 0) {
-            vxxprintf("?TRANSMIT file read error: %s\n", vx_errstr());
-            ok = false;
-            break;
-        }
+        int c = next();
+        if (c < 0) break;
         c &= fmask;
         if (binary) {
             int p = dopar(c) & 0xFF;

@@ -1634,21 +1634,26 @@ int cmdlinget(int stay) {
         return cmdlinend(good, tried, stay);
     }
     if (ftp_deb) vxxprintf("DOING MGET...\n");
+    // One file fetched and counted; true when its failure ends the group.
+    auto fetch = [&](const std::string &name) {
+        cancelfile = 0;
+        const int r = cmdlinfile(name, cnv);
+        if (r == GOT_REFUSED) return false;
+        tried++;
+        if (r >= 0) {
+            good++;
+        } else if (!cancelfile && !cancelgroup) {
+            ftp_fai++;
+            return geterror || r == -9;
+        }
+        return false;
+    };
     for (const std::string &spec : names) {
         if (cancelgroup) break;
         if (servertype == 1 && !recursive && !wild(spec)) {
             // A plain name is fetched as it is: one the server has not fails as a GET of
             // it does, with the server's reply, instead of matching nothing.
-            cancelfile = 0;
-            const int r = cmdlinfile(spec, cnv);
-            if (r == GOT_REFUSED) continue;
-            tried++;
-            if (r >= 0) {
-                good++;
-            } else if (!cancelfile && !cancelgroup) {
-                ftp_fai++;
-                if (geterror || r == -9) return cmdlinend(good, tried + 1, stay);
-            }
+            if (fetch(spec)) return cmdlinend(good, tried + 1, stay);
             continue;
         }
         const std::string sdir = dirpart(spec);
@@ -1658,16 +1663,7 @@ int cmdlinget(int stay) {
             std::string remote = n;
             if (servertype == 1 && remote.find('/') == std::string::npos && !sdir.empty())
                 remote = sdir + remote;
-            cancelfile = 0;
-            const int r = cmdlinfile(remote, cnv);
-            if (r == GOT_REFUSED) continue;
-            tried++;
-            if (r >= 0) {
-                good++;
-            } else if (!cancelfile && !cancelgroup) {
-                ftp_fai++;
-                if (geterror || r == -9) return cmdlinend(good, tried + 1, stay);
-            }
+            if (fetch(remote)) return cmdlinend(good, tried + 1, stay);
         }
         if (cancelgroup || rfrc == -9) break;
     }
