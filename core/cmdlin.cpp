@@ -693,12 +693,10 @@ int http_secopt(const char *text, std::string &svc) {
     case 2: makestr(&ssl_rsa_key_file, val.c_str()); break;
     case 3: svc = "https"; break;
     case 4:
-        if (!alldigits(val.c_str())) vxxprintf("?Bad number: %s\n", val.c_str());
-        // The value of the leading digits, 0 when there are none.
-        ssl_verify_flag = std::isdigit(static_cast<unsigned char>(val[0]))
-                              ? static_cast<int>(std::min(std::strtol(val.c_str(), nullptr, 10),
-                                                          static_cast<long>(INT_MAX)))
-                              : 0;
+        // A typo must not leave the connection unverified: only a number is taken.
+        if (!alldigits(val.c_str())) return clerr(("?Bad number: " + val).c_str());
+        ssl_verify_flag = static_cast<int>(
+            std::min(std::strtol(val.c_str(), nullptr, 10), static_cast<long>(INT_MAX)));
         break;
     }
     return 0;
@@ -766,8 +764,7 @@ int http_cmdlin() {
             case 'H':
             case 'l':
             case 'z': break;
-            case 'h': http_usage(0);
-            default: http_usage(1);
+            default: http_usage(0);   // -h and any letter not known here
             }
             if (p[1]) return stop("Invalid argument bundling");
             if (xargc < 2 || xargv[1][0] == '-') return stop("Missing argument");
