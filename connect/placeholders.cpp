@@ -21,24 +21,6 @@
 // Least behaviour until HTTP is built: refused.
 int dohttp() { return notyet(XXHTTP); }
 
-// Least behaviour until the HTTP client is built: no connection can be made.
-int http_open(const char *, const char *, int, char *rdns, int rdnslen) {
-    if (rdns && rdnslen > 0) *rdns = '\0';
-    return -1;
-}
-int http_get(const char *, char **, const char *, const char *, char, const char *, const char *,
-             int) {
-    return -1;
-}
-int http_head(const char *, char **, const char *, const char *, char, const char *,
-              const char *, int) {
-    return -1;
-}
-int http_put(const char *, char **, const char *, const char *, const char *, char, const char *,
-             const char *, const char *, int) {
-    return -1;
-}
-int http_close() { return 0; }
 
 
 // Least behaviour until TLS is offered on the listener: never, so START_TLS is refused
@@ -53,17 +35,6 @@ int tcpsrv_tls_init() {
         if (*m != TN_NG_MU) *m = TN_NG_RF;
     return 0;
 }
-// Least behaviour until the HTTP client is built: no tunnel can be made.
-int http_connect(int, const char *, char **, const char *, const char *, char, const char *) {
-    vxxprintf("?Sorry, connections through an HTTP proxy are not available yet\n");
-    return -1;
-}
-int tcp_http_proxy_errno = 0;
-int http_isconnected() { return 0; }
-const char *http_host() { return ""; }
-const char *http_security() { return "NULL"; }
-int http_code = 0;
-char http_reply_str[1024] = "";
 
 // Least behaviour until the dialer is built: its version text.
 const char *dialv = "Dial Command, 8.0.160, 29 Apr 2002";

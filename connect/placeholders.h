@@ -30,15 +30,7 @@ int dohttp();
 
 // Command-line options: network directories, network and modem types, the HTTP client.
 #include "interp/keywords.h"
-int http_open(const char *host, const char *svc, int ssl, char *rdns, int rdnslen);
-int http_get(const char *agent, char **hdrlist, const char *user, const char *pwd, char array,
-             const char *local, const char *remote, int stdio);
-int http_head(const char *agent, char **hdrlist, const char *user, const char *pwd, char array,
-              const char *local, const char *remote, int stdio);
-int http_put(const char *agent, char **hdrlist, const char *mime, const char *user,
-             const char *pwd, char array, const char *local, const char *remote,
-             const char *dest, int stdio);
-int http_close();                   // 0 on success
+#include "connect/http.h"   // the HTTP client: built
 
 
 // TCP connections: the listening server, rlogin, the HTTP proxy tunnel and X11
@@ -46,19 +38,10 @@ int http_close();                   // 0 on success
 struct sockaddr_storage;
 #include "connect/tcpsrv.h"   // the listener: built
 int tcpsrv_tls_init();       // 1 TLS is ready on the listener, 0 not
-// Turns a connected socket into a tunnel through the HTTP proxy: 0, -1.
-int http_connect(int fd, const char *agent, char **headers, const char *user, const char *pwd,
-                 char array, const char *target);
-extern int tcp_http_proxy_errno;    // the proxy's last status number, 0 none
 #include "connect/fwdx.h"   // X11 forwarding: built
 // Built-in variables and functions: the state of CONNECT, host
 // lookups and the HTTP client, until those are built.
 
-int http_isconnected();
-const char *http_host();                 // "" when not connected
-const char *http_security();             // "NULL" unless TLS is active
-extern int http_code;                    // the last HTTP reply code
-extern char http_reply_str[1024];        // its reason text
 
 // SHOW VERSIONS: the version text of the dialer.
 extern const char *dialv;
