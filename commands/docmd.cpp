@@ -11,6 +11,7 @@
 
 #include "commands/filecmd.h"
 #include "commands/help.h"
+#include "commands/http.h"
 #include "commands/permits.h"
 #include "commands/cmdtab.h"
 #include "commands/conncmds.h"

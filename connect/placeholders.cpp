@@ -15,14 +15,6 @@
 #include "security/tls.h"
 #include <unistd.h>
 
-
-
-#include "commands/docmd.h"
-// Least behaviour until HTTP is built: refused.
-int dohttp() { return notyet(XXHTTP); }
-
-
-
 // Least behaviour until TLS is offered on the listener: never, so START_TLS is refused
 // on accepted connections unless it is required, and SSL-only or TLS-only cannot listen.
 int tcpsrv_tls_init() {

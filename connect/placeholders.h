@@ -22,9 +22,6 @@
 // Start-up: Telnet defaults, flow control, directories, CONNECT and socket options.
 #include "connect/dial.h"   // mdmhup, getdialenv, the modem table and the dialer: built
 
-// Dispatcher: HTTP.
-int dohttp();
-
 // Line layer, SET and SHOW, built-in variables, the dialer and Telnet: COM-PORT control.
 #include "connect/comport.h"   // built
 
