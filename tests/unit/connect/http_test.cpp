@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -435,6 +438,93 @@ TEST_F(HttpSocket, ConnectRefusesLongCredentials) {
     EXPECT_EQ(out.text().rfind("?", 0), 0u);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(heard(), "") << "refused, not cut";
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback server answering each connection with the next of its replies, then closing
+// it; every request's bytes are kept.
+class OneShotServer {
+  public:
+    explicit OneShotServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+        ls_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(ls_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(ls_, 4) == 0 &&
+            getsockname(ls_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+        th_ = std::thread([this] {
+            for (const auto &r : replies_) {
+                int c = accept(ls_, nullptr, nullptr);
+                if (c < 0) return;
+                std::string got;
+                char buf[4096];
+                while (got.find("\r\n\r\n") == std::string::npos) {
+                    ssize_t n = read(c, buf, sizeof buf);
+                    if (n <= 0) break;
+                    got.append(buf, n);
+                }
+                heard.push_back(got);
+                if (write(c, r.data(), r.size()) < 0) {}
+                close(c);
+            }
+        });
+    }
+    ~OneShotServer() {
+        shutdown(ls_, SHUT_RDWR);
+        close(ls_);
+        th_.join();
+    }
+    std::string port() const { return std::to_string(port_); }
+    std::vector<std::string> heard;
+
+  private:
+    std::vector<std::string> replies_;
+    int ls_ = -1, port_ = 0;
+    std::thread th_;
+};
+
+// A server that closed the kept-alive connection: the next request reopens it once, by the
+// host's name, and goes through; the variables read the live state.
+TEST(HttpOpen, ReopensOnceAfterTheServerClosed) {
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\none";
+    OneShotServer srv({ok, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\ntwo"});
+    e2e::TempDir d;
+    Capture out;
+    const int opened = http_open("localhost", srv.port().c_str(), 0, nullptr, 0);
+    const int connected = http_isconnected();
+    const std::string host = http_host(), sec = http_security();
+    const int first = http_get(nullptr, nullptr, nullptr, nullptr, 0, d.file("1").c_str(), "/1", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // the server's close arrives
+    const int second = http_get(nullptr, nullptr, nullptr, nullptr, 0, d.file("2").c_str(), "/2", 0);
+    http_close();
+    const std::string said = out.text();
+    ASSERT_EQ(opened, 0) << said;
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(host, "localhost:" + srv.port());
+    EXPECT_EQ(sec, "NULL");
+    EXPECT_EQ(first, 0) << said;
+    EXPECT_EQ(second, 0) << said;
+    EXPECT_EQ(d.read("1"), "one");
+    EXPECT_EQ(d.read("2"), "two");
+    EXPECT_EQ(http_isconnected(), 0);
+    EXPECT_STREQ(http_host(), "");
+}
+
+TEST(HttpOpen, BadServiceAndNoServer) {
+    Capture out;
+    const int bad = http_open("127.0.0.1", "no-such-service-here", 0, nullptr, 0);
+    const int empty = http_open("", "80", 0, nullptr, 0);
+    const std::string said = out.text();
+    EXPECT_EQ(bad, -1);
+    EXPECT_EQ(empty, -1);
+    EXPECT_NE(said.find("?Invalid service: no-such-service-here\r\n"), std::string::npos) << said;
+    EXPECT_EQ(http_get(nullptr, nullptr, nullptr, nullptr, 0, nullptr, "/", 0), -1)
+        << "no connection";
 }
 
 }  // namespace
