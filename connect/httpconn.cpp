@@ -166,9 +166,14 @@ int await(int timo) {
 // The byte sources of the reply reader on the connection: http_inc with no time limit,
 // and blocks straight from the buffer or the connection.
 int conn_inc(void *) {
-    int c = http_inc(0);
-    if (c == -1 || c == -2) return intr_pending() ? -4 : -2;
-    return c;
+    // A passing error (a TLS record with no data, a session ticket) is no end of the reply.
+    for (int tries = 0; tries < 100; tries++) {
+        int c = http_inc(0);
+        if (c >= 0) return c;
+        if (intr_pending()) return -4;
+        if (c == -2 || httpfd < 0) return -2;
+    }
+    return -2;
 }
 int conn_read(void *, char *buf, int n) {
     for (;;) {
