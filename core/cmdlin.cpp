@@ -667,8 +667,9 @@ void http_connected(const char *host, const char *addr) {
     doexit(rc == 0 && c == 0 ? 0 : 1, -1);
 }
 
-// One -z security suboption; -1 after an error at the prompt.
-int http_secopt(const char *text, std::string &svc) {
+// One -z security suboption; -1 after an error at the prompt.  "secure" asks for TLS on
+// whatever port the command line names (the port of "https" when it names none).
+int http_secopt(const char *text, bool &secure) {
     std::string sub = text, val;
     bool hasval = false;
     if (size_t eq = sub.find('='); eq != std::string::npos) {
@@ -691,7 +692,7 @@ int http_secopt(const char *text, std::string &svc) {
     case 0: makestr(&ssl_rsa_cert_file, val.c_str()); break;
     case 1: ssl_certsok_flag = 1; break;
     case 2: makestr(&ssl_rsa_key_file, val.c_str()); break;
-    case 3: svc = "https"; break;
+    case 3: secure = true; break;
     case 4:
         // A typo must not leave the connection unverified: only a number is taken.
         if (!alldigits(val.c_str())) return clerr(("?Bad number: " + val).c_str());
@@ -734,6 +735,7 @@ int http_cmdlin() {
     }
 
     std::string host, svc, user, pwd, lpath, rpath;
+    bool secure = false;
     bool haveuser = false, havepwd = false;
     int act = 0;   // 'g' GET, 'p' PUT, 'h' HEAD
     for (xargv++, xargc--; xargc > 0; xargv++, xargc--) {
@@ -779,16 +781,17 @@ int http_cmdlin() {
             case 'H': act = 'h'; rpath = v; break;
             case 'l': lpath = v; break;
             case 'z':
-                if (http_secopt(v, svc) < 0) return 0;
+                if (http_secopt(v, secure) < 0) return 0;
                 break;
             }
         }
     }
     if (host.empty()) return stop("No http host given");
-    if (svc.empty()) svc = "http";
+    if (svc.empty()) svc = secure ? "https" : "http";
+    if (svc == "https") secure = true;
     if (act == 'p' && lpath.empty()) return stop("No local path for http PUT");
     if (act && rpath.empty()) return stop("No remote path for http action");
-    if (http_open(host.c_str(), svc.c_str(), svc == "https", addr, sizeof addr) != 0)
+    if (http_open(host.c_str(), svc.c_str(), secure ? 1 : 0, addr, sizeof addr) != 0)
         http_connfail();
     http_connected(host.c_str(), addr);
     if (!act) return 0;

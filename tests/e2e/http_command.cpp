@@ -269,6 +269,25 @@ TEST_F(Http, HeadDeleteAndIndex) {
     EXPECT_TRUE(has(r.s.said[5], "code=405")) << r.s.said[5];
 }
 
+// A line break in anything that goes into the request never reaches the wire: the
+// command line ends a value at it, and what the engine is handed with one it refuses.
+TEST_F(Http, LineBreaksInWhatWouldBeSentGoNowhere) {
+    e2e::ScriptRun run;
+    run.dir.write("report.txt", "r\n");
+    auto r = script(run, {"http open 127.0.0.1 " + p(srv->echo_port),
+                          "http /agent:{a\\13\\10X-Evil: 1} get /i1 i1.txt",
+                          "http /header:{X-A: 1\\10X-Evil: 2} get /i2 i2.txt",
+                          "http put /mime-type:{text/plain\\13\\10X-Evil: 3} report.txt /i3 i3.txt",
+                          "http /user:{bob\\10X-Evil: 4} /password:pw get /i4 i4.txt",
+                          "http get /ok ok.txt"});
+    EXPECT_EQ(r.s.ok[0], 1) << r.output;
+    EXPECT_EQ(r.s.ok[5], 1) << r.output;
+    for (const char *f : {"i1.txt", "i2.txt", "i3.txt", "i4.txt", "ok.txt"}) {
+        std::string t = run.dir.read(f);
+        EXPECT_FALSE(has(t, "X-Evil")) << f << ": " << t;
+    }
+}
+
 // ---- OPEN's defaults -------------------------------------------------------------------
 
 // What OPEN remembers goes with later requests to the same scheme, host and port, and to
@@ -456,6 +475,8 @@ TEST_F(Http, ThePersonalityGetsPutsAndHeads) {
         {{"127.0.0.1", port, "-p", "/pp/up.txt", "-l", "report.txt"}, 0},
         {{"127.0.0.1", port, "-H", "/pp/f.txt", "-l", "f.head"}, 0},
         {{"127.0.0.1", port, "-p", "/pp/x.txt", "-l", "nosuch.txt"}, 1},
+        // TLS on the port given, not on 443.
+        {{"localhost", p(srv->tls_port), "-z", "secure", "-z", "verify=0", "-g", "/pp/f.txt", "-l", "tls.txt"}, 0},
     };
     for (const auto &c : cases) {
         strings argv{build_path("http"), "-Y"};
@@ -470,6 +491,7 @@ TEST_F(Http, ThePersonalityGetsPutsAndHeads) {
     EXPECT_EQ(slurp(srv->root() + "/pp/up.txt"), "uploaded by the personality\n");
     EXPECT_TRUE(has(dir.read("f.head"), "Content-Length: 30000\r\n")) << dir.read("f.head");
     EXPECT_NE(access((srv->root() + "/pp/x.txt").c_str(), F_OK), 0);
+    EXPECT_TRUE(dir.read("tls.txt") == body) << "-z secure differs";
     // A URL as the first argument fetches it.
     std::remove(dir.file("f.txt").c_str());
     auto u = e2e::run({build_path(), "http://127.0.0.1:" + port + "/pp/f.txt", "-Y"}, "", o);
