@@ -425,11 +425,12 @@ void fillcreds(request &r, const target &t) {
 int doopen(request &r) {
     if (http_isconnected()) http_close();
     char name[128] = "";
+    // Set before the attempt: a failed one still becomes the target a later request reopens.
+    last = mktarget(r.host, r.svc, r.tls);
     if (http_open(r.host.c_str(), r.svc.c_str(), r.tls ? 1 : 0, name, sizeof name) != 0) {
         if (!quiet) vxxprintf("?HTTP Connection failed.\r\n");
         return 0;
     }
-    last = mktarget(r.host, r.svc, r.tls);
     if (!quiet) {
         if (*name) vxxprintf("Connected to %s [%s]\r\n", r.host.c_str(), name);
         else vxxprintf("Connected to %s\r\n", r.host.c_str());
@@ -463,11 +464,11 @@ int dourlreq(request &r, url_info &u) {
     target t = mktarget(host, svc, tls);
     fillcreds(r, t);
     if (http_isconnected()) http_close();
+    last = t;
     if (host.empty() || http_open(host.c_str(), svc.c_str(), tls ? 1 : 0, nullptr, 0) != 0) {
         if (!quiet) vxxprintf("?HTTP Connection failed.\r\n");
         return 0;
     }
-    last = t;
     int rc = xdohttp(r);
     http_close();
     return rc;

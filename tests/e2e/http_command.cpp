@@ -333,6 +333,42 @@ TEST_F(Http, OpenRemembersAgentAndCredentialsForItsTargetOnly) {
     }
 }
 
+// A failed OPEN still names the target a later request reopens: what the OPEN before it
+// remembered does not go there.
+TEST_F(Http, AFailedOpenTakesTheCredentialsNowhere) {
+    const int later = e2e::held_port();
+    TempDir dir;
+    RunOptions ro;
+    ro.cwd = dir.path();
+    PtyProcess t({build_path(), "-Y"}, ro);
+    ASSERT_TRUE(t.expect("Tolvex>"));
+    t.sendline("http /user:alice /password:Pw-Open-5 open 127.0.0.1 " + p(srv->port));
+    ASSERT_TRUE(t.expect("Connected to")) << t.output();
+    ASSERT_TRUE(t.expect("Tolvex>"));
+    t.sendline("http get /ka.txt");
+    ASSERT_TRUE(t.expect("Tolvex>"));
+    t.sendline("http open 127.0.0.1 " + p(later));
+    ASSERT_TRUE(t.expect("?HTTP Connection failed.")) << t.output();
+    ASSERT_TRUE(t.expect("Tolvex>"));
+    httpsrv::Nginx next;
+    httpsrv::NginxOptions o;
+    o.port = later;
+    std::string why;
+    ASSERT_TRUE(next.start(why, o)) << why;
+    std::ofstream(next.root() + "/kb.txt") << "next\n";
+    t.sendline("http get /kb.txt");
+    ASSERT_TRUE(t.expect("Tolvex>"));
+    EXPECT_EQ(dir.read("kb.txt"), "next\n") << t.output();
+    auto first = requests(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(has(first[0], " /ka.txt 404 alice")) << first[0] << ": OPEN's credentials went";
+    wait_for([&] { return !next.requests().empty(); });
+    ASSERT_EQ(next.requests().size(), 1u);
+    EXPECT_TRUE(has(next.requests()[0], " /kb.txt 200 -")) << next.requests()[0];
+    t.sendline("exit");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 // ---- https -----------------------------------------------------------------------------
 
 TEST_F(Http, HttpsVerifiesWithTheTestCa) {

@@ -87,7 +87,7 @@ bool Nginx::start(std::string &why, const NginxOptions &o) {
     mkdir(root_.c_str(), 0755);
     mkdir(dir.file("tmp").c_str(), 0700);
     const bool tls = !o.cert.empty() && !o.key.empty();
-    port = e2e::held_port();
+    port = o.port > 0 ? o.port : e2e::held_port();
     close_port = e2e::held_port();
     echo_port = e2e::held_port();
     tls_port = tls ? e2e::held_port() : 0;
@@ -105,7 +105,7 @@ bool Nginx::start(std::string &why, const NginxOptions &o) {
         "error_log " + d + "/error.log info;\n"
         "events { worker_connections 256; }\n"
         "http {\n"
-        "  log_format t '$connection $request_method $request_uri $status';\n"
+        "  log_format t '$connection $request_method $request_uri $status $remote_user';\n"
         "  access_log " + d + "/access.log t;\n"
         "  client_body_temp_path " + d + "/tmp/body;\n"
         "  proxy_temp_path " + d + "/tmp/proxy;\n"

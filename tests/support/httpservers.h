@@ -6,7 +6,8 @@
 //   /          files of root(); PUT and DELETE store and remove them (INDEX gets 405)
 //   /chunks    a chunked reply of two chunks, "hello" and "abc"
 //   /echo/...  the request's body sent back (POST)
-// and the access log records "connection-number method uri status" per request.
+// and the access log records "connection-number method uri status user" per request (the
+// user of a Basic Authorization line, "-" without one).
 #pragma once
 
 #include "ptydriver.h"
@@ -20,6 +21,7 @@ namespace httpsrv {
 struct NginxOptions {
     std::string cert, key;   // with both: a TLS listener too (tls_port)
     std::string root;        // the document root; empty: root() in the directory
+    int port = 0;            // the plain keep-alive port (held by the caller); 0: a free one
 };
 
 class Nginx {
@@ -39,7 +41,7 @@ class Nginx {
     e2e::TempDir dir;
 
     const std::string &root() const { return root_; }
-    // The access log's lines so far: "connection method uri status".
+    // The access log's lines so far: "connection method uri status user".
     std::vector<std::string> requests() const;
     std::string errors() const;   // the error log
 
