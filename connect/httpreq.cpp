@@ -245,7 +245,9 @@ int request(const req_args &a) {
             result = -1;
             break;
         }
-        if (x == HR_BAD || x == HR_INTR || (x == HR_LOST && !r.seen)) {
+        if (x == HR_LOST && r.seen) vxxprintf("?HTTP reply head ended early\n");
+        if (x != HR_OK) {
+            // What came may be shown and kept in the array, but it is no reply to go by.
             http_close();
             result = -1;
         }

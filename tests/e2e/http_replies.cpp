@@ -73,6 +73,7 @@ TEST(HttpReplies, EachReplyGivesItsFileMessageAndStatus) {
         {"longchunk", 1, "", "?Bad chunk size in HTTP reply"},
         {"shortchunk", 1, "abc", "?HTTP reply body ended early"},
         {"short", 1, "abcd", "?HTTP reply body ended early"},
+        {"cuthead", 1, nullptr, "?HTTP reply head ended early"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

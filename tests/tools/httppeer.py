@@ -13,6 +13,7 @@ to the --log file.  As a server it answers by the path of each request:
   /close10      HTTP/1.0 200 without a length: the body runs to the close
   /continue     100 Continue, then 200 with a 2-byte body
   /short        Content-Length 10, 4 bytes sent, then the close
+  /cuthead      the close in the middle of the head
   /badlen       Content-Length: -5       /twolen     two different Content-Length lines
   /hugelen      a Content-Length past 63 bits
   /longline     a header line of 2000 bytes
@@ -129,6 +130,9 @@ def serve_one(c, method, path, headers):
         return False
     elif path == "/continue":
         c.send("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+    elif path == "/cuthead":
+        c.send("HTTP/1.1 200 OK\r\nContent-Le")
+        return False
     elif path == "/short":
         c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabcd")
         return False
