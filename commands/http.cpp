@@ -152,9 +152,18 @@ std::string lastpart(const std::string &s) {
     return k == std::string::npos ? s : s.substr(k + 1);
 }
 
-// A remote text that is a URL: parsed into u.  A path is never one, whatever colon it holds.
+// A remote text that is a URL: parsed into u.  Only a text that begins with a scheme (a
+// letter, then letters, digits, "+", "-" or ".") and a colon is one: not a path, whatever
+// colon it holds, nor an IPv6 address in brackets.
 bool isurl(const std::string &text, url_info &u) {
-    return !text.empty() && text[0] != '/' && urlparse(text.c_str(), &u);
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (size_t i = 1; i < colon; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return urlparse(text.c_str(), &u);
 }
 
 bool httpscheme(const char *s, bool &tls) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,6 +61,12 @@ TEST_F(HttpCommand, MissingAndBadOperands) {
         EXPECT_EQ(success, 0) << c.cmd;
     }
     EXPECT_EQ(http_isconnected(), 0);
+    // Neither an IPv6 address nor a path with a colon is taken for a URL.
+    for (const std::string &cmd : std::vector<std::string>{"http open [::1] " + closed.port(), "http get /a:b.txt",
+                            "http open 127.0.0.1:" + closed.port()}) {
+        Outcome o = dispatch(cmd);
+        EXPECT_EQ(o.said.find("Non-HTTP"), std::string::npos) << cmd << ": " << o.said;
+    }
 }
 
 TEST_F(HttpCommand, TheServiceDaemonRefusesEverySubcommand) {
