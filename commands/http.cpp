@@ -19,10 +19,9 @@
 #include "interp/lexer.h"
 #include "interp/recall.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <strings.h>
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cctype>
@@ -393,9 +392,7 @@ int xdohttp(request &r) {
     if (!r.header.empty()) makelist(r.header.c_str(), hdrs, maxheaders);
     hdrs[maxheaders] = nullptr;
     char **hl = hdrs[0] ? hdrs : nullptr;
-    // The engine wipes the password it is given: hand it a copy of its own.
-    std::string pwd = r.pwd;
-    char *pw = pwd.empty() ? nullptr : pwd.data();
+    const char *pw = opt(r.pwd);   // wiped with r
     const char *ag = r.agent.c_str(), *us = opt(r.user);
     int rc = -1;
     switch (r.code) {
@@ -419,7 +416,6 @@ int xdohttp(request &r) {
     case HT_DELETE: rc = http_delete(ag, hl, us, pw, r.array, path.c_str()); break;
     case HT_CONNECT: rc = http_connect(httpfd, ag, hl, us, pw, r.array, path.c_str()); break;
     }
-    wipe(pwd);
     for (char *&h : hdrs) makestr(&h, nullptr);
     return rc == 0 ? 1 : 0;
 }
