@@ -23,6 +23,7 @@
 
 #include "capture.h"
 #include "connect/tcpconn.h"
+#include "core/debuglog.h"
 #include "core/globals.h"
 #include "interp/variables.h"
 #include "protocol/xferfile.h"
@@ -429,6 +430,30 @@ TEST_F(HttpSocket, ConnectLeavesTunnelBytes) {
               std::string::npos)
         << req;
     EXPECT_EQ(req.substr(req.size() - 4), "\r\n\r\n");
+}
+
+// With the debug log on, the credentials of a request and of a CONNECT leave no trace.
+TEST_F(HttpSocket, CredentialsStayOutOfTheDebugLog) {
+    e2e::TempDir d;
+    const std::string log = d.file("debug.log");
+    ASSERT_GT(debopn(log.c_str(), 0), 0);
+    say("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    Capture out;
+    const int got = http_get(nullptr, nullptr, "someone", "Sesame-77", 0, nullptr, "/", 0);
+    const int fd = httpfd;
+    httpfd = -1;
+    say("HTTP/1.1 200 OK\r\n\r\n");
+    const int tunnel = http_connect(fd, nullptr, nullptr, "someone", "Sesame-77", 0, "t:1");
+    httpfd = fd;
+    doclslog(0);
+    const std::string said = out.text();
+    EXPECT_EQ(got, 0) << said;
+    EXPECT_EQ(tunnel, 0) << said;
+    const std::string logged = d.read("debug.log");
+    EXPECT_NE(logged.find("GET /"), std::string::npos) << "the log was written";
+    for (const char *secret : {"Sesame-77", "c29tZW9uZTpTZXNhbWUtNzc", "Basic"})
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret << "\n" << logged;
+    EXPECT_EQ(said.find("Sesame"), std::string::npos);
 }
 
 TEST_F(HttpSocket, ConnectRefusesLongCredentials) {
