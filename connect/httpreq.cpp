@@ -100,7 +100,7 @@ const char *bad_field(const req_args &a) {
 // failed, -3 the file could not be read as long as it was.
 int send_file(const char *name, long long size, bool check) {
     if (zopeni(ZINFILE, name) < 1) return -3;
-    std::vector<char> buf(65536);
+    std::vector<char> buf(256 * 1024);   // large blocks: fewer calls, same bytes on the wire
     long long left = size;
     int r = 0;
     while (left > 0) {

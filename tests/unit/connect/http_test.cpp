@@ -23,6 +23,7 @@
 
 #include "capture.h"
 #include "connect/tcpconn.h"
+#include "core/debuglog.h"
 #include "core/globals.h"
 #include "interp/variables.h"
 #include "protocol/xferfile.h"
@@ -431,6 +432,30 @@ TEST_F(HttpSocket, ConnectLeavesTunnelBytes) {
     EXPECT_EQ(req.substr(req.size() - 4), "\r\n\r\n");
 }
 
+// With the debug log on, the credentials of a request and of a CONNECT leave no trace.
+TEST_F(HttpSocket, CredentialsStayOutOfTheDebugLog) {
+    e2e::TempDir d;
+    const std::string log = d.file("debug.log");
+    ASSERT_GT(debopn(log.c_str(), 0), 0);
+    say("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    Capture out;
+    const int got = http_get(nullptr, nullptr, "someone", "Sesame-77", 0, nullptr, "/", 0);
+    const int fd = httpfd;
+    httpfd = -1;
+    say("HTTP/1.1 200 OK\r\n\r\n");
+    const int tunnel = http_connect(fd, nullptr, nullptr, "someone", "Sesame-77", 0, "t:1");
+    httpfd = fd;
+    doclslog(0);
+    const std::string said = out.text();
+    EXPECT_EQ(got, 0) << said;
+    EXPECT_EQ(tunnel, 0) << said;
+    const std::string logged = d.read("debug.log");
+    EXPECT_NE(logged.find("GET /"), std::string::npos) << "the log was written";
+    for (const char *secret : {"Sesame-77", "c29tZW9uZTpTZXNhbWUtNzc", "Basic"})
+        EXPECT_EQ(logged.find(secret), std::string::npos) << secret << "\n" << logged;
+    EXPECT_EQ(said.find("Sesame"), std::string::npos);
+}
+
 TEST_F(HttpSocket, ConnectRefusesLongCredentials) {
     const std::string pw(130, 'p');
     Capture out;
@@ -448,15 +473,19 @@ namespace {
 // it; every request's bytes are kept.
 class OneShotServer {
   public:
-    explicit OneShotServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
-        ls_ = socket(AF_INET, SOCK_STREAM, 0);
+    explicit OneShotServer(std::vector<std::string> replies, bool v6 = false)
+        : replies_(std::move(replies)) {
+        ls_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         sockaddr_in a {};
+        sockaddr_in6 a6 {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(ls_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(ls_, 4) == 0 &&
-            getsockname(ls_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
+        a6.sin6_family = AF_INET6;
+        a6.sin6_addr = in6addr_loopback;
+        sockaddr *sa = v6 ? reinterpret_cast<sockaddr *>(&a6) : reinterpret_cast<sockaddr *>(&a);
+        socklen_t len = v6 ? sizeof a6 : sizeof a;
+        if (bind(ls_, sa, len) == 0 && listen(ls_, 4) == 0 && getsockname(ls_, sa, &len) == 0)
+            port_ = ntohs(v6 ? a6.sin6_port : a.sin_port);
         th_ = std::thread([this] {
             for (const auto &r : replies_) {
                 int c = accept(ls_, nullptr, nullptr);
@@ -474,7 +503,10 @@ class OneShotServer {
             }
         });
     }
-    ~OneShotServer() {
+    ~OneShotServer() { join(); }
+    // Ends the server; heard is then safe to read.
+    void join() {
+        if (!th_.joinable()) return;
         shutdown(ls_, SHUT_RDWR);
         close(ls_);
         th_.join();
@@ -513,6 +545,25 @@ TEST(HttpOpen, ReopensOnceAfterTheServerClosed) {
     EXPECT_EQ(d.read("2"), "two");
     EXPECT_EQ(http_isconnected(), 0);
     EXPECT_STREQ(http_host(), "");
+}
+
+// An IPv6 literal: connected by its family, the Host line bracketed.
+TEST(HttpOpen, Ipv6LiteralHostIsBracketed) {
+    OneShotServer srv({"HTTP/1.1 204 No Content\r\n\r\n"}, true);
+    if (srv.port() == "0") GTEST_SKIP() << "no IPv6 loopback here";
+    Capture out;
+    const int opened = http_open("::1", srv.port().c_str(), 0, nullptr, 0);
+    const std::string ip = http_ip;
+    const int got = http_get(nullptr, nullptr, nullptr, nullptr, 0, nullptr, "/", 0);
+    http_close();
+    const std::string said = out.text();
+    ASSERT_EQ(opened, 0) << said;
+    EXPECT_EQ(ip, "::1");
+    EXPECT_EQ(got, 0) << said;
+    srv.join();
+    ASSERT_EQ(srv.heard.size(), 1u);
+    EXPECT_NE(srv.heard[0].find("\r\nHost: [::1]:" + srv.port() + "\r\n"), std::string::npos)
+        << srv.heard[0];
 }
 
 TEST(HttpOpen, BadServiceAndNoServer) {
