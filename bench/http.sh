@@ -49,9 +49,10 @@ up, big = cli + "/up", www + "/big"
 plain, tls = "http://127.0.0.1:" + port, "https://localhost:" + tport
 env = dict(os.environ, HOME=work + "/home")
 
-def prompt(cmds):
-    return [prog, "-Y", "-C", ", ".join(["set auth tls verify-file " + cert] + cmds +
-                                        ["if fail exit 1", "exit 0"])]
+def prompt(cmds, tls=False):
+    # The CA only for TLS: loading it is no part of a plain transfer's cost.
+    pre = ["set auth tls verify-file " + cert] if tls else []
+    return [prog, "-Y", "-C", ", ".join(pre + cmds + ["if fail exit 1", "exit 0"])]
 
 # case: (argv, the file it makes, the original it must equal)
 cases = {
@@ -61,11 +62,11 @@ cases = {
     "prompt_put": (prompt(["http open 127.0.0.1 " + port, "http put up /put/pp.bin"]), www + "/put/pp.bin", up),
     "pers_put": ([httpp, "-Y", "-q", "127.0.0.1", port, "-p", "/put/hp.bin", "-l", "up"], www + "/put/hp.bin", up),
     "curl_put": (["curl", "-sf", "-H", "Expect:", "-T", up, plain + "/put/cp.bin"], www + "/put/cp.bin", up),
-    "prompt_get_tls": (prompt(["http get " + tls + "/big pgs.out"]), cli + "/pgs.out", big),
+    "prompt_get_tls": (prompt(["http get " + tls + "/big pgs.out"], True), cli + "/pgs.out", big),
     "pers_get_tls": ([httpp, "-Y", "-q", "localhost", tport, "-z", "secure", "-z", "verify=0",
                       "-g", "/big", "-l", "hgs.out"], cli + "/hgs.out", big),
     "curl_get_tls": (["curl", "-sf", "--cacert", cert, "-o", cli + "/cgs.out", tls + "/big"], cli + "/cgs.out", big),
-    "prompt_put_tls": (prompt(["http open /tls localhost " + tport, "http put up /put/pps.bin"]),
+    "prompt_put_tls": (prompt(["http open /tls localhost " + tport, "http put up /put/pps.bin"], True),
                        www + "/put/pps.bin", up),
     "pers_put_tls": ([httpp, "-Y", "-q", "localhost", tport, "-z", "secure", "-z", "verify=0",
                       "-p", "/put/hps.bin", "-l", "up"], www + "/put/hps.bin", up),
