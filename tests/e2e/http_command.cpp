@@ -249,7 +249,8 @@ TEST_F(Http, HeadDeleteAndIndex) {
     e2e::ScriptRun run;
     auto r = script(run, {"http open 127.0.0.1 " + p(srv->port), "http head /docs/page.html",
                           "http delete /docs/gone.txt", "http get /docs/gone.txt",
-                          "http index /docs/", "echo code=\\v(http_code)"});
+                          "http index /docs/", "echo code=\\v(http_code)",
+                          "http /toscreen get /docs/page.html"});
     for (int i : {0, 1, 2}) EXPECT_EQ(r.s.ok[i], 1) << "step " << i << "\n" << r.output;
     std::string head = run.dir.read("page.html.head");
     EXPECT_EQ(head.rfind("HTTP", 0), std::string::npos) << "no status line: " << head;
@@ -267,6 +268,10 @@ TEST_F(Http, HeadDeleteAndIndex) {
     EXPECT_EQ(r.s.ok[4], 0);
     EXPECT_TRUE(has(r.s.said[4], "Failure: Server reports 405 Not Allowed")) << r.s.said[4];
     EXPECT_TRUE(has(r.s.said[5], "code=405")) << r.s.said[5];
+    // On the screen only.
+    EXPECT_EQ(r.s.ok[6], 1) << r.output;
+    EXPECT_TRUE(has(r.s.said[6], "<p>page</p>")) << r.s.said[6];
+    EXPECT_NE(access(run.dir.file("page.html").c_str(), F_OK), 0) << "/TOSCREEN wrote a file";
 }
 
 // A line break in anything that goes into the request never reaches the wire: the
