@@ -374,6 +374,40 @@ TEST_F(Http, AFailedOpenTakesTheCredentialsNowhere) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// Typed at the prompt: a line with a URL password, /USER or /PASSWORD is kept out of the
+// history, LEARN's script and the debug log; the others are recorded.
+TEST_F(Http, TypedCredentialsStayOutOfHistoryLearnAndLog) {
+    serve("lt.txt", "typed\n");
+    TempDir dir;
+    RunOptions ro;
+    ro.cwd = dir.path();
+    PtyProcess t({build_path(), "-d", "-Y"}, ro);
+    ASSERT_TRUE(t.expect("Tolvex>"));
+    const std::string hp = "127.0.0.1:" + p(srv->port);
+    for (const std::string &line :
+         {std::string("learn learned.tv"), "http get http://alice:Pw-Typed-8@" + hp + "/lt.txt a.txt",
+          "http /user:bob /password:Pw-Typed-9 open 127.0.0.1 " + p(srv->port),
+          std::string("http get /lt.txt b.txt"), std::string("learn /close"),
+          std::string("show history")}) {
+        t.sendline(line);
+        ASSERT_TRUE(t.expect("Tolvex>")) << line << "\n" << t.output();
+    }
+    t.sendline("exit");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(dir.read("a.txt"), "typed\n");
+    EXPECT_EQ(dir.read("b.txt"), "typed\n");
+    const std::string shown = t.output();
+    size_t h = shown.rfind("Tolvex>show history");
+    ASSERT_NE(h, std::string::npos);
+    const std::string listed = shown.substr(h);
+    const std::string learned = dir.read("learned.tv"), log = dir.read("debug.log");
+    for (const std::string *where : {&listed, &learned, &log}) {
+        EXPECT_TRUE(has(*where, "http get /lt.txt b.txt")) << *where;
+        EXPECT_FALSE(has(*where, "Pw-Typed-8") || has(*where, "Pw-Typed-9") || has(*where, "/user:bob"))
+            << *where;
+    }
+}
+
 // ---- https -----------------------------------------------------------------------------
 
 TEST_F(Http, HttpsVerifiesWithTheTestCa) {
