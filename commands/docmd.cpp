@@ -11,6 +11,7 @@
 
 #include "commands/filecmd.h"
 #include "commands/help.h"
+#include "commands/http.h"
 #include "commands/permits.h"
 #include "commands/cmdtab.h"
 #include "commands/conncmds.h"
@@ -24,7 +25,6 @@
 #include "commands/show/showcmd.h"
 #include "commands/transfer/transfer.h"
 #include "connect/input.h"
-#include "connect/placeholders.h"
 #include "connect/conect.h"
 #include "connect/xlate.h"
 #include "interp/keywords.h"

@@ -116,7 +116,7 @@ const keyword_entry tcpopt[] = {
     {"address", TO_ADDRESS, 0},
     {"dns-service-records", TO_DNSSRV, 0},
     {"dontroute", TO_DONTROUTE, 0},
-    {"http-proxy", TO_PROXY, 0},
+    {"http-proxy", TO_PROXY, KW_NORECALL},   // /PASSWORD may be on the line
     {"keepalive", TO_KEEPALIVE, 0},
     {"linger", TO_LINGER, 0},
     {"nagle", TO_NAGLE, KW_INVISIBLE},

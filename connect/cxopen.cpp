@@ -13,7 +13,7 @@
 
 #include "commands/placeholders.h"
 #include "connect/netdir.h"
-#include "connect/placeholders.h"
+#include "connect/http.h"
 #include "connect/netlookup.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"

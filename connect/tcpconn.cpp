@@ -35,7 +35,7 @@
 #include "commands/placeholders.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
-#include "connect/placeholders.h"
+#include "connect/http.h"
 #include "connect/telnet.h"
 #include "connect/xlate.h"
 #include "connect/rlogin.h"

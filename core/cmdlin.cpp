@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/http.h"
 #include "connect/cxopen.h"
 #include "connect/netdir.h"
 #include "connect/setlin.h"
@@ -675,8 +675,9 @@ void http_connected(const char *host, const char *addr) {
     doexit(rc == 0 && c == 0 ? 0 : 1, -1);
 }
 
-// One -z security suboption; -1 after an error at the prompt.
-int http_secopt(const char *text, std::string &svc) {
+// One -z security suboption; -1 after an error at the prompt.  "secure" asks for TLS on
+// whatever port the command line names (the port of "https" when it names none).
+int http_secopt(const char *text, bool &secure) {
     std::string sub = text, val;
     bool hasval = false;
     if (size_t eq = sub.find('='); eq != std::string::npos) {
@@ -699,14 +700,12 @@ int http_secopt(const char *text, std::string &svc) {
     case 0: makestr(&ssl_rsa_cert_file, val.c_str()); break;
     case 1: ssl_certsok_flag = 1; break;
     case 2: makestr(&ssl_rsa_key_file, val.c_str()); break;
-    case 3: svc = "https"; break;
+    case 3: secure = true; break;
     case 4:
-        if (!alldigits(val.c_str())) vxxprintf("?Bad number: %s\n", val.c_str());
-        // The value of the leading digits, 0 when there are none.
-        ssl_verify_flag = std::isdigit(static_cast<unsigned char>(val[0]))
-                              ? static_cast<int>(std::min(std::strtol(val.c_str(), nullptr, 10),
-                                                          static_cast<long>(INT_MAX)))
-                              : 0;
+        // A typo must not leave the connection unverified: only a number is taken.
+        if (!alldigits(val.c_str())) return clerr(("?Bad number: " + val).c_str());
+        ssl_verify_flag = static_cast<int>(
+            std::min(std::strtol(val.c_str(), nullptr, 10), static_cast<long>(INT_MAX)));
         break;
     }
     return 0;
@@ -744,6 +743,7 @@ int http_cmdlin() {
     }
 
     std::string host, svc, user, pwd, lpath, rpath;
+    bool secure = false;
     bool haveuser = false, havepwd = false;
     int act = 0;   // 'g' GET, 'p' PUT, 'h' HEAD
     for (xargv++, xargc--; xargc > 0; xargv++, xargc--) {
@@ -774,8 +774,7 @@ int http_cmdlin() {
             case 'H':
             case 'l':
             case 'z': break;
-            case 'h': http_usage(0);
-            default: http_usage(1);
+            default: http_usage(0);   // -h and any letter not known here
             }
             if (p[1]) return stop("Invalid argument bundling");
             if (xargc < 2 || xargv[1][0] == '-') return stop("Missing argument");
@@ -790,16 +789,17 @@ int http_cmdlin() {
             case 'H': act = 'h'; rpath = v; break;
             case 'l': lpath = v; break;
             case 'z':
-                if (http_secopt(v, svc) < 0) return 0;
+                if (http_secopt(v, secure) < 0) return 0;
                 break;
             }
         }
     }
     if (host.empty()) return stop("No http host given");
-    if (svc.empty()) svc = "http";
+    if (svc.empty()) svc = secure ? "https" : "http";
+    if (svc == "https") secure = true;
     if (act == 'p' && lpath.empty()) return stop("No local path for http PUT");
     if (act && rpath.empty()) return stop("No remote path for http action");
-    if (http_open(host.c_str(), svc.c_str(), svc == "https", addr, sizeof addr) != 0)
+    if (http_open(host.c_str(), svc.c_str(), secure ? 1 : 0, addr, sizeof addr) != 0)
         http_connfail();
     http_connected(host.c_str(), addr);
     if (!act) return 0;

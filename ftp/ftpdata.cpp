@@ -6,7 +6,6 @@
 // interrupt; the transfer's guard then runs its clean-up.
 #include "ftp/ftpdata.h"
 
-#include "connect/placeholders.h"
 #include "connect/conect.h"
 #include "connect/rlogin.h"
 #include "connect/tcpconn.h"

@@ -17,7 +17,7 @@
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "connect/netlookup.h"
-#include "connect/placeholders.h"
+#include "connect/http.h"
 #include "connect/rlogin.h"
 #include "connect/tcpconn.h"
 #include "interp/queries.h"
@@ -134,6 +134,8 @@ int proxyasking = 0;   // a retry with the user's proxy credentials is under way
 // The proxy refused the tunnel: while it wants credentials, ask for them and try once more
 // with them; the configured ones are put back afterwards.
 const char *proxyrefused(const std::string &host, int port, int tls) {
+    // errno 0: the proxy said no, and its status line was shown; else the system's reason.
+    const int why = errno;
     while (!proxyasking && (tcp_http_proxy_errno == 401 || tcp_http_proxy_errno == 407)) {
         char uid[256] = "", pwd[256] = "";
         uq_textbox tb[2] = {{uid, sizeof uid, "Proxy Userid: ", 0, 1},
@@ -158,7 +160,10 @@ const char *proxyrefused(const std::string &host, int port, int tls) {
         wipe(sp);
         if (r) return r;
     }
-    vxxperror("ftp: connect");
+    if (why) {
+        errno = why;
+        vxxperror("ftp: connect");
+    }
     ftpcode = -1;
     return nullptr;
 }
@@ -298,7 +303,7 @@ int ftp_proxyconnect(const char *target, sockaddr_storage *peer) {
     int s = ftp_tcpconnect(host.c_str(), port, peer, nullptr);
     if (s < 0) return -1;
     if (http_connect(s, "Tolvex", nullptr, tcp_http_proxy_user, tcp_http_proxy_pwd, 0, target) < 0) {
-        vxxperror("ftp: connect");
+        if (errno) vxxperror("ftp: connect");
         close(s);
         ftpcode = -1;
         return -1;

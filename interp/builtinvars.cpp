@@ -11,7 +11,7 @@
 #include "commands/docmd.h"
 #include "commands/placeholders.h"
 #include "connect/input.h"
-#include "connect/placeholders.h"
+#include "connect/http.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
 #include "connect/conect.h"

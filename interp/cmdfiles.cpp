@@ -18,6 +18,7 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
+#include "commands/http.h"
 #include "ftp/ftpcmds.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
@@ -82,8 +83,10 @@ char *getline(char *buf, int room, FILE *f) {
     return n > 0 ? buf : nullptr;
 }
 
-// The text a command file's command is logged as: kept out of the log when its keyword
-// keeps it out of recall, as typed commands are.
+}  // namespace
+
+// The text a command is logged as: kept out of the log (and, typed, out of recall) when
+// its keyword or a secret on the line keeps it out.
 const char *loggedas(const char *cmd) {
     const char *p = cmd;
     while (isblank(*p)) p++;
@@ -98,6 +101,7 @@ const char *loggedas(const char *cmd) {
     if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
     if (code == XXSET && prmnorecall(p)) return "(not logged)";
     if (code == XXFTP && ftpnorecall(p)) return "(not logged)";
+    if (code == XXHTTP && httpnorecall(p)) return "(not logged)";
     if (code == XXAUTHENTICATE && authnorecall(p)) return "(not logged)";
     // REMOTE LOGIN carries a password too: its subcommand keeps it out.
     if (code == XXREMOTE) {
@@ -111,6 +115,8 @@ const char *loggedas(const char *cmd) {
     }
     return cmd;
 }
+
+namespace {
 
 // dir + "/" + name (one slash), or "" when the join would exceed TOLVRCL.
 std::string joinpath(const char *dir, const char *name) {

@@ -38,3 +38,6 @@ int dotake(const char *name);     // 1 pushed; 0 with success 0
 int doinit();                     // pushes the init file as level 1 when it opens
 int doztvdinit();                 // pushes the service configuration file
 int docd(int code);               // 1 changed, 0 not, or a negative parse result
+// The text a command line is logged and recorded as: "(not logged)" when it carries a
+// secret, else the line itself.
+const char *loggedas(const char *cmd);

@@ -13,6 +13,7 @@
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "commands/placeholders.h"
+#include "interp/cmdfiles.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/placeholders.h"
@@ -41,6 +42,8 @@ void addcmd(const char *s) {
     if (!(xcmdsrc == 0 || force_add) || !newcmd) return;
     newcmd = 0;
     if (!s || !*s) return;
+    // A secret inside a field (a URL's password) shows only once the line is whole.
+    if (!no_recall && loggedas(s) != s) no_recall = 1;
     const char *logged = no_recall ? "(not logged)" : s;
     if (learning && !no_recall) learncmd(s);
     dodebug(DEB_TEXT, "CMD(P)", logged);

@@ -346,7 +346,7 @@ int setcc(const char *dflt, int *v, bool ctlonly) {
     return 1;
 }
 
-// SET SERVER LOGIN and SET LOGIN PASSWORD carry a password.  Words are matched as the
+// SET SERVER LOGIN, SET LOGIN PASSWORD and SET TCP HTTP-PROXY carry a password.  Words are matched as the
 // parser would: a unique abbreviation of the parameter (or its abbreviation row) and of
 // the sub-parameter.
 int prmnorecall(const char *rest) {
@@ -363,8 +363,11 @@ int prmnorecall(const char *rest) {
     int i = -1;
     if (p.empty() || q.empty()) return 0;
     const int prm = lookup(prmtab, p.c_str(), nprm, &i);
-    const keyword_entry *sub = prm == XYSERVER ? srvtab : prm == XYLOGIN ? logintab : nullptr;
-    const int nsub = prm == XYSERVER ? nsrvtab : nlogintab;
+    const keyword_entry *sub = prm == XYSERVER ? srvtab
+                               : prm == XYLOGIN ? logintab
+                               : prm == XYTCP   ? tcpopt
+                                                : nullptr;
+    const int nsub = prm == XYSERVER ? nsrvtab : prm == XYLOGIN ? nlogintab : ntcpopt;
     if (!sub || lookup(sub, q.c_str(), nsub, &i) < 0 || i < 0) return 0;
     return (sub[i].flags & KW_NORECALL) ? 1 : 0;
 }

@@ -210,10 +210,9 @@ TEST(CmdlineHttp, OptionsAndTheirErrors) {
         {{"127.0.0.1", "1", "-q"}, 1, {}, "?HTTP Connection failed."},
         {{"127.0.0.1", "1", "-z", "cert"}, 1, {"?Missing required value"}, "Connection failed"},
         {{"127.0.0.1", "1", "-z", "key="}, 1, {"?Missing required value"}, "Connection failed"},
-        {{"127.0.0.1", "1", "-z", "verify=x1"},
-         1,
-         {"Security option: \"verify", "?Bad number: x1", "?HTTP Connection failed."},
-         ""},
+        {{"127.0.0.1", "1", "-z", "verify=x1"}, 1, {"Security option: \"verify", "?Bad number: x1"},
+         "Connection failed"},
+        {{"127.0.0.1", "1", "-z", "verify=1x"}, 1, {"?Bad number: 1x"}, "Connection failed"},
         {{"127.0.0.1", "1", "-z", "bogus"},
          1,
          {"?Invalid security option: \"bogus\"", "?HTTP Connection failed."},
@@ -225,7 +224,7 @@ TEST(CmdlineHttp, OptionsAndTheirErrors) {
         {{"-q"}, 1, {"No http host given"}, ""},
         {{"-h"}, 0, {"Usage: ", " host [ options... ]\n", " -h             This message.\n",
                      "    verify=n    0 = none, 1 = peer , 2 = certificate required\n"}, ""},
-        {{"-K"}, 1, {" host [ options... ]\n"}, ""},
+        {{"-x"}, 0, {" host [ options... ]\n", " -g pathname    Get remote pathname.\n"}, "Tolvex>"},
     };
     for (const auto &c : cases) {
         Args args{"-Y"};

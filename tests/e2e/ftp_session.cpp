@@ -199,9 +199,7 @@ TEST(FtpSession, OpenRefusals) {
                    "ftp open 127.0.0.1 " + std::to_string(closed) +
                    "\nif failure echo [refused connect]\n"
                    "ftp open /tls 127.0.0.1 " + std::to_string(srv.port) +
-                   "\nif failure echo [refused tls]\n"
-                   "set tcp http-proxy 127.0.0.1:" + std::to_string(srv.port) +
-                   "\nftp open 127.0.0.1 21\nif failure echo [refused proxy]\n");
+                   "\nif failure echo [refused tls]\n");
     const char *want[] = {
         "?Already connected to 127.0.0.1, use FTP CLOSE first.\n",
         "[refused already]",
@@ -216,9 +214,6 @@ TEST(FtpSession, OpenRefusals) {
         "[refused connect]",
         "ftp: SSL/TLS connect COMMAND error: ",
         "[refused tls]",
-        "?Sorry, connections through an HTTP proxy are not available yet\n",
-        "?Can't FTP connect to 127.0.0.1:21\n",
-        "[refused proxy]",
     };
     // Standard error and standard output arrive each in their own order.
     for (const char *w : want) EXPECT_NE(r.output.find(w), std::string::npos) << w << "\n" << r.output;

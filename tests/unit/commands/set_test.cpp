@@ -689,6 +689,8 @@ TEST_F(SetCmd, ServerLoginStaysOutOfTheLogs) {
     EXPECT_EQ(prmnorecall("server display on"), 0);
     EXPECT_EQ(prmnorecall("login password p"), 1);   // SET LOGIN PASSWORD carries one too
     EXPECT_EQ(prmnorecall("login userid u"), 0);
+    EXPECT_EQ(prmnorecall("tcp http-proxy /user:u /password:p h:3128"), 1);
+    EXPECT_EQ(prmnorecall("tcp keepalive on"), 0);
     EXPECT_EQ(prmnorecall(""), 0);
 }
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
 #include "connect/cxopen.h"
 #include "connect/netdir.h"
 #include "connect/setlin.h"

@@ -4,7 +4,7 @@
 #include "interp/builtins.h"
 
 #include "commands/placeholders.h"
-#include "connect/placeholders.h"
+#include "connect/http.h"
 #include "connect/xlate.h"
 #include "core/placeholders.h"
 #include "core/globals.h"

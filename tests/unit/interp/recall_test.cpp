@@ -95,6 +95,16 @@ TEST_F(Recall, KeptOutCommandsAreNotLogged) {
     EXPECT_EQ(history(), " set password secret\n echo visible\n");
 }
 
+// A password inside a field is known only once the line is whole: the line is still kept
+// out.
+TEST_F(Recall, ALineCarryingAUrlPasswordIsNotRecorded) {
+    cmrini(5);
+    no_recall = 0;
+    enter("http get http://alice:Pw-77@127.0.0.1/x");
+    enter("http get http://127.0.0.1/x");
+    EXPECT_EQ(history(), " http get http://127.0.0.1/x\n");
+}
+
 TEST_F(Recall, SaveHistory) {
     cmrini(5);
     for (const char *c : {"a", "b"}) enter(c);
