@@ -379,21 +379,13 @@ bool plainsession() {
 
 // Moves the leading run of ordinary bytes of the burst to the screen queue and the
 // session log at once: a byte that may start a packet or a ZMODEM header, any non-ASCII
-// byte from a UTF-8 host, and on Telnet an IAC or a NUL (which may follow a CR) end the
-// run and are left for the byte-at-a-time path.  The number of bytes moved.
-int plainrun() {
-    const unsigned char *p = ibuf + ibp;
-    const int stch = stchr & 0xFF;
-    const bool adl = autodl || telopt_states[TELOPT_TOLVEX].me_start;
-    const unsigned char top = unicode == 1 ? 0x80 : 0;
-    bool stop[256] = {};
-    if (adl) stop[stch] = stop[24] = true;
-    if (top)
-        for (int c = top; c < 256; c++) stop[c] = true;
-    if (telnetcx) stop[255] = stop[0] = true;
-    int n = 0;
-    while (n < ibc && !stop[p[n]]) n++;
-    if (n > 0 && seslog) cxlogrun(p, n);
+// byte from a UTF-8 host, and on Telnet a lone IAC end the run and are left for the
+// byte-at-a-time path.  On Telnet a doubled IAC is one data byte and a NUL is data or,
+// after a CR, dropped; both stay in the run with the effects that path gives them.  The
+// number of bytes taken from the burst.
+void runout(const unsigned char *p, int n) {
+    if (n <= 0) return;
+    if (seslog) cxlogrun(p, n);
     for (int done = 0; done < n;) {
         int room = OBUFL - obc;
         int k = n - done < room ? n - done : room;
@@ -402,7 +394,54 @@ int plainrun() {
         done += k;
         if (obc >= OBUFL) vxcputf();
     }
-    if (n > 0) lastrcvd = p[n - 1];
+}
+
+int plainrun() {
+    const unsigned char *p = ibuf + ibp;
+    const int stch = stchr & 0xFF;
+    const bool adl = autodl || telopt_states[TELOPT_TOLVEX].me_start;
+    const unsigned char top = unicode == 1 ? 0x80 : 0;
+    // The table of bytes that end a run, made again only when what it depends on changes.
+    static bool stop[256];
+    static int made = -1;
+    const int key = stch | (adl ? 1 << 8 : 0) | (top ? 1 << 9 : 0) | (telnetcx ? 1 << 10 : 0);
+    if (key != made) {
+        std::memset(stop, 0, sizeof stop);
+        if (adl) stop[stch] = stop[24] = true;
+        if (top)
+            for (int c = top; c < 256; c++) stop[c] = true;
+        if (telnetcx) stop[255] = stop[0] = true;
+        made = key;
+    }
+    // The NUL and doubled IAC the run may take: never when the start byte is one of them
+    // (kstart must see it), nor a doubled IAC while the debug log shows Telnet commands.
+    const bool nul = telnetcx && !(adl && stch == 0);
+    const bool iac2 = telnetcx && !top && !(adl && stch == 255) && tn_begun &&
+                      !(seslog && sessft == 99);
+    int n = 0, prev = lastrcvd;
+    while (n < ibc) {
+        const int s = n;
+        while (n < ibc && !stop[p[n]]) n++;
+        if (n > s) {
+            runout(p + s, n - s);
+            prev = p[n - 1];
+        }
+        if (n >= ibc) break;
+        const unsigned char c = p[n];
+        if (c == 0 && nul) {
+            if (prev != '\r' || telopt_states[TELOPT_BINARY].u) runout(p + n, 1);
+            prev = 0;
+            n++;
+        } else if (c == 255 && iac2 && n + 1 < ibc && p[n + 1] == 255) {
+            if (adl && zmdlok) zstart(255);
+            runout(p + n, 1);
+            prev = -1;
+            n += 2;
+        } else {
+            break;
+        }
+    }
+    if (n > 0) lastrcvd = prev;
     ibp += n;
     ibc -= n;
     if (ibc <= 0) vxcputf();

@@ -252,6 +252,17 @@ void logchar(char c) {
 
 // The bytes of a burst in as few writes as logchar would make them one by one: a
 // timestamped log still goes a byte at a time, since each line start takes a stamp.
+// Whether any of n bytes is one a text log leaves out: a loop without an early exit, which
+// the compiler turns into vector compares, so that stretches without one are passed whole.
+__attribute__((optimize("tree-vectorize"))) static bool anydropped(const char *s, int n) {
+    unsigned char any = 0;
+    for (int i = 0; i < n; i++) {
+        const unsigned char u = static_cast<unsigned char>(s[i]);
+        any |= static_cast<unsigned char>((u == 0) | (u == 13) | (u == 17) | (u == 19));
+    }
+    return any != 0;
+}
+
 void logstr(const char *s, int n) {
     if (!s || n <= 0 || !seslog) return;
     if (sessft == 0 && slogts) {
@@ -261,8 +272,10 @@ void logstr(const char *s, int n) {
     auto dropped = [](unsigned char u) { return u == 0 || u == 13 || u == 17 || u == 19; };
     for (int at = 0; at < n;) {
         int end = at;
-        if (sessft == 0)
+        if (sessft == 0) {
+            while (n - end >= 64 && !anydropped(s + end, 64)) end += 64;
             while (end < n && !dropped(static_cast<unsigned char>(s[end]))) end++;
+        }
         else
             end = n;
         if (end > at && zsoutx(ZSESSLOG, s + at, end - at) < 0) {

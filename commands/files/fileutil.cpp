@@ -2,6 +2,7 @@
 #include "commands/files/fileutil.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -188,6 +189,20 @@ void fout::put(const char *s, size_t n) {
         while (n > 0) {
             int k = n > (1u << 30) ? 1 << 30 : static_cast<int>(n);
             if (conxo(k, s) < 0) return;
+            s += k;
+            n -= static_cast<size_t>(k);
+        }
+        return;
+    }
+    // A large piece for a file goes past the stream's buffer in whole writes: the stream
+    // would split it at its buffer's size.
+    if (fp && n >= (1u << 16)) {
+        if (std::fflush(fp) != 0) return;
+        const int fd = fileno(fp);
+        while (n > 0) {
+            ssize_t k = ::write(fd, s, n);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return;
             s += k;
             n -= static_cast<size_t>(k);
         }

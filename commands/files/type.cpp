@@ -262,6 +262,50 @@ void typeline(std::string &acc, std::string_view l, int outcs) {
     acc.push_back('\n');
 }
 
+// Line feeds in a block, counted 255 bytes at a time into a byte counter: a loop the
+// compiler turns into vector compares.
+__attribute__((optimize("tree-vectorize"))) size_t countlf(const char *p, size_t n) {
+    size_t total = 0;
+    while (n) {
+        const size_t k = n < 255 ? n : 255;
+        unsigned char c = 0;
+        for (size_t i = 0; i < k; i++) c = static_cast<unsigned char>(c + (p[i] == '\n'));
+        total += c;
+        p += k;
+        n -= k;
+    }
+    return total;
+}
+
+// True when a block of the untranslated display goes out as it is: no CR right before a
+// LF, none as its last byte (a LF may follow in the next block), and no piece reaching
+// the line limit, counting the cur bytes of the piece it continues.  lines gets the line
+// ends it holds and tail the bytes of the piece left open at its end.
+bool asread(const char *p, size_t n, size_t cur, size_t &lines, size_t &tail) {
+    if (n == 0 || p[n - 1] == '\r') return false;
+    for (const char *q = p, *end = p + n;;) {
+        q = static_cast<const char *>(std::memchr(q, '\r', static_cast<size_t>(end - q)));
+        if (!q) break;
+        if (q[1] == '\n') return false;   // q is not the last byte
+        q++;
+    }
+    // Each window of the bytes a piece may still take must hold a LF; the last one in
+    // it starts the next window.
+    const char *q = p, *end = p + n;
+    size_t room = MAXLINE - cur;
+    while (static_cast<size_t>(end - q) >= room) {
+        const void *z = memrchr(q, '\n', room);
+        if (!z) return false;
+        q = static_cast<const char *>(z) + 1;
+        room = MAXLINE;
+    }
+    const void *z = memrchr(q, '\n', static_cast<size_t>(end - q));
+    if (z) tail = static_cast<size_t>(end - (static_cast<const char *>(z) + 1));
+    else tail = (q == p ? cur : 0) + static_cast<size_t>(end - q);
+    lines = countlf(p, n);
+    return true;
+}
+
 bool samefile(const char *a, const char *b) {
     struct stat sa {}, sb {};
     if (stat(a, &sa) < 0 || stat(b, &sb) < 0) return false;
@@ -414,6 +458,20 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
             if (full) {
                 full = false;
                 if (*p == '\n') p++;
+            }
+            // A block with no CR before a LF, no line reaching the limit and no CR at its
+            // end is written as it was read, not copied.
+            if (p < end && !(open && !acc.empty() && acc.back() == '\r' && *p == '\n')) {
+                const size_t len = static_cast<size_t>(end - p);
+                size_t lines = 0, tailcur = cur;
+                if (asread(p, len, cur, lines, tailcur)) {
+                    flushacc();
+                    out.put(p, len);
+                    typ_lines += static_cast<int>(lines);
+                    cur = tailcur;
+                    open = cur > 0;
+                    continue;
+                }
             }
             while (p < end) {
                 const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));

@@ -306,6 +306,56 @@ TEST(FileCommands, TypeBlockwiseAgreesWithTheLineReader) {
     EXPECT_TRUE(d.read("a.txt") == d.read("b.txt"));
 }
 
+// Blocks with nothing to change go out as they were read; the ones around them still
+// change as the line reader would.  Each file goes to a file and to the screen (a pipe
+// here), beside the line reader's result and its line count.
+TEST(FileCommands, TypeBlocksAsReadAgreeWithTheLineReader) {
+    TempDir d;
+    const size_t blk = 262144, lim = 32772;
+    std::string unix;
+    for (int i = 0; unix.size() < 3 * blk; i++) unix += std::string(static_cast<size_t>(i % 211), 'u') + "\n";
+    auto fill = [](size_t n) {   // n bytes of short lines
+        std::string t;
+        while (t.size() + 100 <= n) t += std::string(99, 'r') + "\n";
+        return t + std::string(n - t.size() - 1, 'r') + "\n";
+    };
+    struct {
+        const char *name;
+        std::string text;
+    } files[] = {
+        {"unix", unix + "no end"},
+        // Lone CRs stay; one CR is the last byte of a block, a LF starts the next.
+        {"lonecr", fill(blk - 1) + "\r\n" + std::string(100, 'b') + "\rc\n\r"},
+        {"crend", fill(blk - 1) + "\rx\n" + unix},
+        // Lines one over the limit and one short of it, across block ends: the part the
+        // first block holds counts toward the limit in the next.
+        {"span", std::string(blk - 100, 'p') + "\n" + std::string(lim + 1, 'q') + "\n" + fill(blk - lim + 47) +
+                     std::string(lim - 1, 's') + "\n" + unix},
+        {"nolf", std::string(3 * blk + 5, 'n')},
+        // A full piece ends a block; the LF after it begins the next.
+        {"fullend", std::string(blk - lim, 'f') + "\n" + std::string(lim - 1, 'g') + "\n" + unix},
+        {"mixed", unix + "dos\r\n" + unix + std::string(lim + 5, 'm') + "\n" + unix},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        d.write(f.name, f.text);
+        const std::string n = f.name;
+        auto r = tv(d, "type /output:" + n + ".a " + n + ", echo \\v(ty_ln), type /match:* /output:" +
+                           n + ".b " + n + ", echo \\v(ty_ln)");
+        EXPECT_EQ(r.status, 0) << r.output;
+        auto v = lines(r.output);
+        ASSERT_EQ(v.size(), 2u) << r.output;
+        EXPECT_EQ(v[0], v[1]);
+        const std::string want = d.read(n + ".b");
+        EXPECT_TRUE(d.read(n + ".a") == want);
+        r = tv(d, "type " + n);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.output == want) << r.output.size() << " bytes, want " << want.size();
+    }
+    // A file of plain lines comes back byte for byte.
+    EXPECT_TRUE(d.read("unix.a") == unix + "no end\n");
+}
+
 TEST(FileCommands, OptionsDefaultsApplyAndShow) {
     TempDir d;
     d.write("a", "1\n");

@@ -249,6 +249,63 @@ TEST_F(Session, TelnetHostBytes) {
     network = 0;
 }
 
+// Binary data from a Telnet host as a sender escapes it: every 255 doubled, CR NUL after
+// some CRs, NULs of their own.  The screen and the session log get the data back whatever
+// the reads cut through, a doubled 255 or a CR NUL among them.
+TEST_F(Session, TelnetBinaryBurstsComeBackWhole) {
+    network = 1;
+    nettype = ttnet = 1;
+    ttnproto = NP_TELNET;
+    tn_init = tn_begun = 1;
+    std::string sent, want;
+    unsigned x = 12345;
+    while (sent.size() < 50000) {
+        x = x * 1103515245u + 12345u;
+        const unsigned char c = static_cast<unsigned char>(x >> 16);
+        if (c == 1 || c == 24) continue;   // the autodownload start bytes have their own test
+        want.push_back(static_cast<char>(c));
+        sent.push_back(static_cast<char>(c));
+        if (c == 255) sent.push_back(static_cast<char>(c));
+        if (c == '\r' && (x >> 8) % 2) sent.push_back('\0');
+    }
+    const size_t pair = sent.find("\xff\xff"), crnul = sent.find(std::string("\r\0", 2));
+    ASSERT_NE(pair, std::string::npos);
+    ASSERT_NE(crnul, std::string::npos);
+    char path[] = "/tmp/cxtnbinXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    // (A read that ends inside a doubled 255 leaves the Telnet reader waiting for the next
+    // read, which this fixture sends only when the step returns: pair marks a cut before one.)
+    for (size_t cut : {size_t(0), pair, crnul + 1, size_t(25000)}) {
+        SCOPED_TRACE(cut);
+        cx_begin();
+        ASSERT_GT(logopen(ZSESSLOG, path, 0, sesfil), 0);
+        seslog = 1;
+        sessft = 1;
+        std::vector<std::string> reads{sent};
+        if (cut) reads = {sent.substr(0, cut), sent.substr(cut)};
+        std::string shown = fromhost(reads);
+        seslog = 0;
+        sessft = 0;
+        zclose(ZSESSLOG);
+        EXPECT_TRUE(shown == want) << shown.size() << " bytes shown, " << want.size() << " sent";
+        std::ifstream f(path);
+        std::stringstream got;
+        got << f.rdbuf();
+        EXPECT_TRUE(got.str() == want) << got.str().size() << " bytes logged";
+    }
+    std::remove(path);
+    // A transfer start right after a doubled 255 and a NUL in the same burst is still seen.
+    cx_begin();
+    fromhost({std::string("a\xff\xff\0b **\x18" "B00000000000000\r\n", 26)});
+    EXPECT_EQ(cx_status, CSX_APC);
+    EXPECT_NE(std::string(apcbuf).find("receive"), std::string::npos) << apcbuf;
+    cx_status = 0;
+    apcactive = 0;
+    network = 0;
+}
+
 TEST_F(Session, TriggerSplitAcrossReadsEndsTheSession) {
     makestr(&tt_trigger[0], "NO CARRIER");
     makestr(&tt_trigger[1], "bye");
