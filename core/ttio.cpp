@@ -290,7 +290,7 @@ int decrypt(int c) {
 int last_taken = -1;
 void decrypt_ahead() {
     if (my_clear > 0 || my_count <= 0 || !vx_tn_decrypting()) return;
-    my_clear = vx_tn_decrypt_to_iac(mybuf + my_item + 1, last_taken == IAC ? 1 : my_count);
+    my_clear = vx_tn_decrypt_to_iac(mybuf + (my_item + 1), last_taken == IAC ? 1 : my_count);
 }
 
 // Takes the next byte the buffer holds, clear: a byte is decrypted no earlier than the
@@ -540,7 +540,7 @@ int ttxin(int n, char *buf) {
             // What the read buffer holds is clear: it goes over in one piece.
             if (ttoobhook) ttoobhook();
             int k = my_count < n - i ? my_count : n - i;
-            const unsigned char *from = mybuf + my_item + 1;
+            const unsigned char *from = mybuf + (my_item + 1);
             if (ttpmsk == 255) {
                 std::memcpy(buf + i, from, static_cast<size_t>(k));
             } else {
@@ -595,7 +595,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
                 decrypt_ahead();
                 if (want > my_clear) want = my_clear;
             }
-            const unsigned char *from = mybuf + my_item + 1;
+            const unsigned char *from = mybuf + (my_item + 1);
             if (want > 0 && telnet) {
                 const void *at = std::memchr(from, IAC, static_cast<size_t>(want));
                 if (at) want = static_cast<int>(static_cast<const unsigned char *>(at) - from);
