@@ -39,21 +39,6 @@ int fail(int code) {
     return code;
 }
 
-// Line feeds in a block.  Counted 255 bytes at a time into a byte counter, a loop the
-// compiler turns into vector compares; the scalar loop is the same code.
-__attribute__((optimize("tree-vectorize"))) long countlf(const char *p, size_t n) {
-    long total = 0;
-    while (n) {
-        const size_t k = n < 255 ? n : 255;
-        unsigned char c = 0;
-        for (size_t i = 0; i < k; i++) c = static_cast<unsigned char>(c + (p[i] == '\n'));
-        total += c;
-        p += k;
-        n -= k;
-    }
-    return total;
-}
-
 // The common checks: 0 with the channel open, else the error (stored).
 int chkchan(int n) {
     if (!z_inited) return fail(-3);
@@ -104,7 +89,7 @@ int scanlf(z_channel &c, off_t from, long need, lfscan &r) {
         }
         if (k == 0) break;
         const char *p = buf.data(), *end = p + k;
-        const long c = countlf(p, static_cast<size_t>(end - p));
+        const long c = vxcountlf(p, static_cast<size_t>(end - p));
         if (need > 0 && r.count + c >= need) {
             // The line feed asked for is in this block: find it.
             for (;; p++) {

@@ -7,7 +7,9 @@
 // wiped before it is freed.  Nothing a caller passes may carry CR, LF or NUL into a request.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
+#include <string>
 
 #include "connect/netlookup.h"
 
@@ -45,6 +47,12 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
 void http_set_code_reply(const char *text);   // "404 Not Found" -> http_code, http_reply_str
 time_t http_date(const char *text);           // an HTTP date in text; 0 when unreadable
 const char *http_now();                       // now as an HTTP date (a static buffer)
+// Shared by the HTTP modules: wiping what held a secret, and user:password in Base64 for a
+// Basic credentials line (asking for the password when none is given; "?WHO and password
+// too long" past 127 characters).  0, or -1 with nothing kept.
+void http_wipe(std::string &s);
+void http_wipe(char *p, size_t n);
+int http_basic(const char *user, const char *pwd, const char *who, char *b64, size_t n);
 // The lines as elements 1..n of array letter (the array takes over the heap strings):
 // n, 0 for no letter or no lines, -9 after "?Array declaration failure".
 int http_mkarray(char **lines, int n, char array);

@@ -53,17 +53,6 @@ std::string lasthost;      // the host name of the last http_open, for http_reop
 char rbuf[65536];          // bytes read ahead of http_inc
 int rpos = 0, rlen = 0;
 
-void wipe_string(std::string &s) {
-    if (!s.empty()) {
-        volatile char *p = s.data();
-        for (size_t i = 0; i < s.size(); i++) p[i] = 0;
-    }
-    s.clear();
-}
-void wipe_buf(char *p, size_t n) {
-    volatile char *v = p;
-    for (size_t i = 0; i < n; i++) v[i] = 0;
-}
 
 struct ai_free {
     void operator()(addrinfo *a) const { freeaddrinfo(a); }
@@ -225,6 +214,41 @@ std::string unbracket(const char *h) {
 }
 
 }  // namespace
+
+void http_wipe(std::string &s) {
+    if (!s.empty()) {
+        volatile char *p = s.data();
+        for (size_t i = 0; i < s.size(); i++) p[i] = 0;
+    }
+    s.clear();
+}
+void http_wipe(char *p, size_t n) {
+    volatile char *v = p;
+    for (size_t i = 0; i < n; i++) v[i] = 0;
+}
+
+int http_basic(const char *user, const char *pwd, const char *who, char *b64, size_t n) {
+    if (!user || !*user) return 0;
+    char pbuf[65] = "";
+    if (!pwd) {
+        readpass("Password: ", pbuf, sizeof pbuf);
+        pwd = pbuf;
+    }
+    std::string up = std::string(user) + ":" + pwd;
+    http_wipe(pbuf, sizeof pbuf);
+    if (up.size() > 127) {
+        http_wipe(up);
+        vxxprintf("?%s and password too long\n", who);
+        return -1;
+    }
+    int k = b8tob64(up.c_str(), static_cast<int>(up.size()), b64, static_cast<int>(n));
+    http_wipe(up);
+    if (k < 0) {
+        http_wipe(b64, n);
+        return -1;
+    }
+    return 0;
+}
 
 http_src http_connsrc() { return http_src {conn_inc, conn_read, nullptr}; }
 
@@ -520,26 +544,7 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
     }
 
     char b64[256] = "";
-    if (user && *user) {
-        char pbuf[65] = "";
-        if (!pwd) {
-            readpass("Password: ", pbuf, sizeof pbuf);
-            pwd = pbuf;
-        }
-        std::string up = std::string(user) + ":" + pwd;
-        wipe_buf(pbuf, sizeof pbuf);
-        if (up.size() > 127) {
-            wipe_string(up);
-            vxxprintf("?Proxy user name and password too long\n");
-            return -1;
-        }
-        int k = b8tob64(up.c_str(), static_cast<int>(up.size()), b64, sizeof b64);
-        wipe_string(up);
-        if (k < 0) {
-            wipe_buf(b64, sizeof b64);
-            return -1;
-        }
-    }
+    if (http_basic(user, pwd, "Proxy user name", b64, sizeof b64) < 0) return -1;
 
     std::string req = std::string("CONNECT ") + target + " HTTP/1.1\r\n";
     req += std::string("Date: ") + http_now() + "\r\n";
@@ -549,7 +554,7 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
         req += std::string("Proxy-authorization: Basic ") + b64 + "\r\n";
         req += "Extension: Security/Remote-Passphrase\r\n";
     }
-    wipe_buf(b64, sizeof b64);
+    http_wipe(b64, sizeof b64);
     req += "Proxy-Connection: Keep-Alive\r\n";
     for (char **h = headers; h && *h; h++) req += std::string(*h) + "\r\n";
     req += "\r\n";
@@ -561,13 +566,13 @@ int http_connect(int fd, const char *agent, char **headers, const char *user, co
         if (w < 0 && errno == EINTR && !intr_pending()) continue;
         if (w <= 0) {
             int e = errno;
-            wipe_string(req);
+            http_wipe(req);
             errno = e;
             return -1;
         }
         done += static_cast<size_t>(w);
     }
-    wipe_string(req);
+    http_wipe(req);
 
     rawsrc raw {fd};
     http_src s {raw_inc, raw_read, &raw};

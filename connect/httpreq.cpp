@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/prompted.h"
 #include "connect/http.h"
 #include "connect/httpread.h"
 #include "connect/tcpconn.h"
@@ -55,17 +54,6 @@ struct req_args {
     int stdio;
 };
 
-void wipe_string(std::string &s) {
-    if (!s.empty()) {
-        volatile char *p = s.data();
-        for (size_t i = 0; i < s.size(); i++) p[i] = 0;
-    }
-    s.clear();
-}
-void wipe_buf(char *p, size_t n) {
-    volatile char *v = p;
-    for (size_t i = 0; i < n; i++) v[i] = 0;
-}
 
 // Body bytes to the output file and the screen.
 struct body_out {
@@ -171,24 +159,7 @@ int request(const req_args &a) {
 
     // Credentials: user:password in Base64, the password wiped at once.
     char b64[256] = "";
-    if (a.user && *a.user) {
-        char pbuf[65] = "";
-        const char *pwd = a.pwd;
-        if (!pwd) {
-            readpass("Password: ", pbuf, sizeof pbuf);
-            pwd = pbuf;
-        }
-        std::string up = std::string(a.user) + ":" + pwd;
-        wipe_buf(pbuf, sizeof pbuf);
-        if (up.size() > 127) {
-            wipe_string(up);
-            vxxprintf("?User name and password too long\n");
-            return -1;
-        }
-        int k = b8tob64(up.c_str(), static_cast<int>(up.size()), b64, sizeof b64);
-        wipe_string(up);
-        if (k < 0) return -1;
-    }
+    if (http_basic(a.user, a.pwd, "User name", b64, sizeof b64) < 0) return -1;
 
     const std::string path = http_pathenc(a.remote ? a.remote : "/");
     std::string req = std::string(row.method) + " " + path + " HTTP/1.1\r\n";
@@ -196,7 +167,7 @@ int request(const req_args &a) {
     req += std::string("Host: ") + http_host_port + "\r\n";
     if (a.agent && *a.agent) req += std::string("User-agent: ") + a.agent + "\r\n";
     if (b64[0]) req += std::string("Authorization: Basic ") + b64 + "\r\n";
-    wipe_buf(b64, sizeof b64);
+    http_wipe(b64, sizeof b64);
     for (char **h = a.hdrs; h && *h; h++) req += std::string(*h) + "\r\n";
     if (row.upload) {
         if (a.mime && *a.mime) req += std::string("Content-type: ") + a.mime + "\r\n";
@@ -207,7 +178,7 @@ int request(const req_args &a) {
 
     // HEAD writes its file before anything is sent.
     if (a.kind == RQ_HEAD && named && zopeno(ZOFILE, a.local, nullptr, nullptr) < 1) {
-        wipe_string(req);
+        http_wipe(req);
         return -1;
     }
 
@@ -255,7 +226,7 @@ int request(const req_args &a) {
         }
         break;
     }
-    wipe_string(req);
+    http_wipe(req);
 
     if (result == 0 && !r.seen) result = -1;
     const bool good = r.seen && (r.status[0] == '2' || r.status[0] == '1');

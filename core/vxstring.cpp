@@ -647,3 +647,18 @@ void sh_sort(char **a, char **parallel, int n, int col, int descending, int mode
         }
     }
 }
+
+// Line feeds in a block.  Counted 255 bytes at a time into a byte counter, a loop the
+// compiler turns into vector compares; the scalar loop is the same code.
+__attribute__((optimize("tree-vectorize"))) long vxcountlf(const char *p, size_t n) {
+    long total = 0;
+    while (n) {
+        const size_t k = n < 255 ? n : 255;
+        unsigned char c = 0;
+        for (size_t i = 0; i < k; i++) c = static_cast<unsigned char>(c + (p[i] == '\n'));
+        total += c;
+        p += k;
+        n -= k;
+    }
+    return total;
+}

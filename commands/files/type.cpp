@@ -262,21 +262,6 @@ void typeline(std::string &acc, std::string_view l, int outcs) {
     acc.push_back('\n');
 }
 
-// Line feeds in a block, counted 255 bytes at a time into a byte counter: a loop the
-// compiler turns into vector compares.
-__attribute__((optimize("tree-vectorize"))) size_t countlf(const char *p, size_t n) {
-    size_t total = 0;
-    while (n) {
-        const size_t k = n < 255 ? n : 255;
-        unsigned char c = 0;
-        for (size_t i = 0; i < k; i++) c = static_cast<unsigned char>(c + (p[i] == '\n'));
-        total += c;
-        p += k;
-        n -= k;
-    }
-    return total;
-}
-
 // True when a block of the untranslated display goes out as it is: no CR right before a
 // LF, none as its last byte (a LF may follow in the next block), and no piece reaching
 // the line limit, counting the cur bytes of the piece it continues.  lines gets the line
@@ -302,7 +287,7 @@ bool asread(const char *p, size_t n, size_t cur, size_t &lines, size_t &tail) {
     const void *z = memrchr(q, '\n', static_cast<size_t>(end - q));
     if (z) tail = static_cast<size_t>(end - (static_cast<const char *>(z) + 1));
     else tail = (q == p ? cur : 0) + static_cast<size_t>(end - q);
-    lines = countlf(p, n);
+    lines = static_cast<size_t>(vxcountlf(p, n));
     return true;
 }
 
