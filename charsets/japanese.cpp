@@ -21,7 +21,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/zfile.h"
-#include "protocol/placeholders.h"
+#include "protocol/bytepipe.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "charsets/ucs.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "protocol/placeholders.h"
+#include "protocol/bytepipe.h"
 
 const char *xlav = "Character Set Translation 8.0.042, 3 Jul 2000";   // SHOW VERSIONS
 

@@ -4,7 +4,10 @@
 #include "commands/docmd.h"
 #include "commands/handlers.h"
 
-#include "commands/placeholders.h"
+#include "commands/set/setline.h"
+#include "interp/lexer.h"
+#include "protocol/pktbuf.h"
+#include "protocol/proto.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -19,8 +22,6 @@
 #include "interp/fields.h"
 #include "interp/loops.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
-#include "protocol/placeholders.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -36,7 +36,6 @@
 #include "core/debuglog.h"
 #include "core/ftype.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/ttio.h"

@@ -5,8 +5,7 @@
 // most one row in `permtab` (the server permission that guards it in the service
 // daemon).  A code without an `acttab` row is no command (the help-topic-only words and
 // the codes that have no word) and is answered -2.  Handlers that belong to parts of the
-// command set not built yet are `notyet`, or the least behaviour of their subsystem's
-// placeholders.
+// command set not built yet are `notyet`.
 #include "commands/docmd.h"
 
 #include "commands/filecmd.h"
@@ -19,7 +18,19 @@
 #include "commands/handlers.h"
 #include "commands/learn.h"
 #include "commands/syscmds.h"
-#include "commands/placeholders.h"
+#include "commands/locus.h"
+#include "ftp/ftpcmds.h"
+#include "ftp/ftpdata.h"
+#include "ftp/ftpfile.h"
+#include "ftp/ftpopen.h"
+#include "ftp/ftpsession.h"
+#include "ftp/ftpset.h"
+#include "interp/arraycmds.h"
+#include "interp/conditions.h"
+#include "interp/evaluate.h"
+#include "interp/loops.h"
+#include "interp/varcmds.h"
+#include "interp/waits.h"
 #include "commands/set/setcmd.h"
 #include "commands/set/setterm.h"
 #include "commands/show/showcmd.h"
@@ -32,13 +43,11 @@
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
-#include "ftp/placeholders.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/filecmd.h"
-#include "commands/placeholders.h"
+#include "commands/files/files.h"
 #include "commands/set/setcmd.h"
 #include "commands/transfer/transfer.h"
 #include "core/cmdlin.h"

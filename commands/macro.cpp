@@ -8,7 +8,10 @@
 #include "commands/docmd.h"
 #include "commands/handlers.h"
 
-#include "commands/placeholders.h"
+#include "commands/set/setscript.h"
+#include "interp/lexer.h"
+#include "interp/loops.h"
+#include "interp/sexpr.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -18,7 +21,6 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
 
 #include <cstdio>
 #include <cstring>

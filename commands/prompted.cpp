@@ -7,7 +7,6 @@
 // recall or LEARN, and the parser's copy of it is wiped before returning.
 #include "commands/prompted.h"
 
-#include "commands/placeholders.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

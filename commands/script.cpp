@@ -5,7 +5,11 @@
 #include "commands/docmd.h"
 #include "commands/handlers.h"
 
-#include "commands/placeholders.h"
+#include "commands/show/showscript.h"
+#include "interp/dates.h"
+#include "protocol/pktbuf.h"
+#include "protocol/proto.h"
+#include "protocol/xferfile.h"
 #include "connect/output.h"
 #include "connect/xlate.h"
 #include "interp/keywords.h"
@@ -22,9 +26,7 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
 #include "interp/variables.h"
-#include "protocol/placeholders.h"
 
 #include <cstdio>
 #include <cstring>

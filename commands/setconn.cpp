@@ -26,7 +26,8 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
+#include "interp/builtins.h"
+#include "interp/cmdloop.h"
 #include "protocol/sendfile.h"
 #include "connect/dialdir.h"
 

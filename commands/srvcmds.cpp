@@ -8,7 +8,10 @@
 
 #include <string>
 
-#include "commands/placeholders.h"
+#include "ftp/ftpcmds.h"
+#include "ftp/ftpopen.h"
+#include "ftp/ftpsession.h"
+#include "ftp/ftpset.h"
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xferutil.h"
 #include "connect/telnet.h"
@@ -20,7 +23,6 @@
 #include "core/ttio.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "ftp/placeholders.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"

@@ -17,7 +17,7 @@
 #include "charsets/csets.h"
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
-#include "commands/placeholders.h"
+#include "commands/help.h"
 #include "commands/set/setcmd.h"
 #include "commands/set/setenv.h"
 #include "commands/set/setscript.h"

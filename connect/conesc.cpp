@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "commands/placeholders.h"
+#include "commands/learn.h"
 #include "connect/conect.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"

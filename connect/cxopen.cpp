@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/placeholders.h"
+#include "commands/locus.h"
 #include "connect/netdir.h"
 #include "connect/http.h"
 #include "connect/netlookup.h"
@@ -23,7 +23,6 @@
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
 #include "core/ttio.h"

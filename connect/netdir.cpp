@@ -14,7 +14,10 @@
 #include <string>
 #include <strings.h>
 
-#include "commands/placeholders.h"
+#include "commands/set/setline.h"
+#include "core/zfile.h"
+#include "ftp/ftpcmds.h"
+#include "ftp/ftpset.h"
 #include "connect/cxopen.h"
 #include "connect/telnet.h"
 #include "connect/dial.h"
@@ -22,13 +25,11 @@
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/tables.h"
 #include "core/translog.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "ftp/placeholders.h"
 #include "interp/cmdfiles.h"
 #include "interp/macros.h"
 

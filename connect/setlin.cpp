@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "commands/placeholders.h"
+#include "commands/set/setkrb.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/cxopen.h"
 #include "connect/telnet.h"
@@ -20,7 +20,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"

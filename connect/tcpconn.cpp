@@ -32,7 +32,7 @@
 #include <strings.h>
 
 #include "commands/docmd.h"
-#include "commands/placeholders.h"
+#include "commands/set/setscript.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
 #include "connect/http.h"
@@ -45,7 +45,6 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/placeholders.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"

@@ -21,7 +21,8 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "protocol/datacode.h"
-#include "protocol/placeholders.h"
+#include "protocol/bytepipe.h"
+#include "protocol/pktbuf.h"
 
 volatile sig_atomic_t tr_int = 0;
 

@@ -15,7 +15,7 @@
 #include "core/vxstring.h"
 #include "connect/netlookup.h"
 #include "connect/conect.h"
-#include "core/placeholders.h"
+#include "core/ttline.h"
 #include "interp/lexer.h"
 
 int (*askmore_getc)(int timeout) = cmdgetc;

@@ -30,7 +30,8 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/keywords.h"
-#include "interp/placeholders.h"
+#include "interp/builtins.h"
+#include "interp/cmdloop.h"
 #include "protocol/packet.h"
 #include "protocol/sinit.h"
 

@@ -19,17 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "commands/placeholders.h"
+#include "commands/locus.h"
+#include "commands/show/showcmd.h"
+#include "core/ttio.h"
+#include "core/xferdisp.h"
+#include "ftp/ftpcmds.h"
+#include "ftp/ftpdata.h"
+#include "ftp/ftplog.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
 #include "interp/dates.h"
-#include "ftp/placeholders.h"
 #include "security/encrypt.h"
 #include "security/tls.h"
 

@@ -4,17 +4,21 @@
 #include <cstring>
 #include <string>
 
-#include "commands/placeholders.h"
+#include "commands/prompted.h"
+#include "commands/transfer/transfer.h"
+#include "core/xferdisp.h"
+#include "ftp/ftpdata.h"
+#include "ftp/ftpfile.h"
+#include "ftp/ftpopen.h"
+#include "ftp/ftpsession.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/translog.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "ftp/placeholders.h"
 #include "protocol/proto.h"
 
 url_info g_url = {};

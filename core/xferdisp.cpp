@@ -23,7 +23,7 @@
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpset.h"
 #include "protocol/packet.h"
 #include "protocol/proto.h"
 #include "protocol/sinit.h"

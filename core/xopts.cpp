@@ -19,7 +19,6 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "protocol/placeholders.h"
 #include "security/encrypt.h"
 #include "security/tls.h"
 #include "security/kerberos.h"

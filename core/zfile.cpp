@@ -22,14 +22,14 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/placeholders.h"
+#include "core/ttio.h"
+#include "protocol/bytepipe.h"
 #include "core/timers.h"
 #include "core/console.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
 #include "core/zname.h"
-#include "protocol/placeholders.h"
 
 const char *vxzv = "UNIX File support, 8.0.194, 24 Oct 2002";   // SHOW VERSIONS
 const char *vxzsys = " Linux";   // the system the file module was built for
@@ -55,6 +55,10 @@ int zgfs_link = 0;
 int zgfs_dir = 0;
 time_t zgfs_mtime = 0;
 int zgfs_mode = 0;
+// Off until a caller that wants a directory name (COPY into a directory, IF READABLE)
+// turns one on for the one check; interrupts turn both off again.
+int zchkod = 0;
+int zchkid = 0;
 
 static bool svcconsole(int n) {
     return inserver && !local && (n == ZCONSOLE || n == ZSTDCHAN);

@@ -23,7 +23,8 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/ztvdb.h"
+#include "core/ztvlogin.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
 

@@ -20,7 +20,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 

@@ -19,7 +19,11 @@
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxlate.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpdata.h"
+#include "ftp/ftplist.h"
+#include "ftp/ftpopen.h"
+#include "ftp/ftpprot.h"
+#include "ftp/ftpsec.h"
 
 #include <openssl/ssl.h>
 

@@ -18,7 +18,7 @@
 #include "ftp/ftpprot.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsec.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -23,7 +23,7 @@
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxfer.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpdata.h"
 #include "interp/lexer.h"
 #include "protocol/sendfile.h"
 #include "protocol/xferfile.h"

@@ -27,7 +27,7 @@
 #include "ftp/ftpset.h"
 #include "ftp/ftplist.h"
 #include "ftp/ftpxfer.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpdata.h"
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xferutil.h"
 #include "core/tables.h"

@@ -19,7 +19,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/zfile.h"
 #include "core/xferdisp.h"
 #include "core/vxstring.h"
 #include "core/zname.h"

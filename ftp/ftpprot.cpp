@@ -15,7 +15,7 @@
 #include "ftp/ftpdata.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxfer.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsec.h"
 #include "protocol/packet.h"
 
 #include <arpa/inet.h>

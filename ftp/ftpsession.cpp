@@ -12,7 +12,11 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/placeholders.h"
+#include "core/ztvlogin.h"
+#include "ftp/ftpdata.h"
+#include "ftp/ftpopen.h"
+#include "ftp/ftpprot.h"
+#include "ftp/ftpsec.h"
 #include "core/startup.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
@@ -25,7 +29,6 @@
 #include "ftp/ftpcmds.h"
 #include "ftp/ftplog.h"
 #include "ftp/ftpset.h"
-#include "ftp/placeholders.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -23,7 +23,6 @@
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxlate.h"
-#include "ftp/placeholders.h"
 #include "interp/evaluate.h"
 #include "protocol/packet.h"
 #include "protocol/bytepipe.h"

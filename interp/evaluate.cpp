@@ -17,7 +17,10 @@
 #include "core/debuglog.h"
 #include "interp/fields.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
+#include "interp/builtins.h"
+#include "interp/cmdloop.h"
+#include "interp/lexer.h"
+#include "interp/varcmds.h"
 #include "interp/variables.h"
 
 #include <cctype>

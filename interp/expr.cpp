@@ -8,7 +8,8 @@
 
 #include "core/console.h"
 #include "core/vxstring.h"
-#include "interp/placeholders.h"
+#include "interp/cmdloop.h"
+#include "interp/macros.h"
 
 #include <cctype>
 #include <climits>

@@ -6,7 +6,10 @@
 // a refused input file for the FILE commands.
 #include "interp/fields.h"
 
-#include "commands/placeholders.h"
+#include "commands/filechan.h"
+#include "interp/cmdfiles.h"
+#include "interp/conditions.h"
+#include "interp/lexer.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
@@ -14,7 +17,6 @@
 #include "core/zfile.h"
 #include "core/zname.h"
 #include "interp/fieldutil.h"
-#include "interp/placeholders.h"
 
 #include <cstring>
 #include <dirent.h>

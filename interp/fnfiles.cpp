@@ -6,7 +6,7 @@
 // Dates go through the free-form converter; a missing date means now.
 #include "interp/fnlocal.h"
 
-#include "commands/placeholders.h"
+#include "commands/filechan.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"

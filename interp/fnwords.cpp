@@ -6,7 +6,6 @@
 // the result buffer before anything is written.
 #include "interp/fnlocal.h"
 
-#include "commands/placeholders.h"
 #include "connect/netlookup.h"
 #include "core/conutil.h"
 #include "core/vxstring.h"

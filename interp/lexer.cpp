@@ -12,14 +12,14 @@
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/ztvlogin.h"
+#include "interp/cmdloop.h"
+#include "protocol/autodl.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
 #include "core/ttio.h"
 #include "interp/fields.h"
 #include "interp/recall.h"
-#include "interp/placeholders.h"
-#include "protocol/placeholders.h"
 
 #include <cerrno>
 #include <cstdio>

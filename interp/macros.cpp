@@ -17,7 +17,8 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/variables.h"
-#include "protocol/placeholders.h"
+#include "protocol/pktbuf.h"
+#include "protocol/proto.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,9 @@
 // puts the interrupted command's prompt back before it returns.
 #include "interp/queries.h"
 
-#include "commands/placeholders.h"
+#include "commands/prompted.h"
+#include "interp/evaluate.h"
+#include "interp/lexer.h"
 #include "core/console.h"
 #include "connect/conect.h"
 #include "interp/keywords.h"
@@ -12,7 +14,6 @@
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/fields.h"
-#include "interp/placeholders.h"
 #include "interp/recall.h"
 
 #include <cstring>

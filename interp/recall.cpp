@@ -12,11 +12,11 @@
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "commands/placeholders.h"
+#include "commands/learn.h"
+#include "interp/cmdloop.h"
 #include "interp/cmdfiles.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
 
 #include <cstdio>
 #include <cstring>

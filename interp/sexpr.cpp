@@ -9,7 +9,8 @@
 #include "interp/sexpr.h"
 
 #include "commands/docmd.h"
-#include "commands/placeholders.h"
+#include "commands/set/setscript.h"
+#include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/vxstring.h"

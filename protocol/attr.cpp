@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "charsets/csets.h"
-#include "commands/placeholders.h"
+#include "commands/transfer/transfer.h"
+#include "core/xferdisp.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/permit.h"
-#include "core/placeholders.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "commands/placeholders.h"
+#include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"
 #include "core/console.h"

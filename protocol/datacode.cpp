@@ -19,11 +19,11 @@
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/zfile.h"
-#include "interp/placeholders.h"
+#include "interp/cmdloop.h"
+#include "protocol/statemachine.h"
 #include "protocol/bytepipe.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
 #include "protocol/sinit.h"
 
 int first = 1;

@@ -15,7 +15,7 @@
 
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/xferdisp.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/conutil.h"

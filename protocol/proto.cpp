@@ -20,7 +20,7 @@
 #include "core/startup.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/placeholders.h"
+#include "core/xferdisp.h"
 #include "core/tables.h"
 #include "core/timers.h"
 #include "core/translog.h"

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "charsets/csets.h"
-#include "commands/placeholders.h"
+#include "commands/files/files.h"
+#include "commands/transfer/xfersave.h"
 #include "core/globals.h"
 #include "core/permit.h"
 #include "core/vxstring.h"

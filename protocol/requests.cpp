@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "commands/placeholders.h"
+#include "commands/filelist.h"
+#include "commands/transfer/transfer.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/permit.h"
-#include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
@@ -27,7 +27,6 @@
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
 #include "protocol/proto.h"
 #include "protocol/sinit.h"
 #include "protocol/statemachine.h"

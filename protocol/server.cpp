@@ -11,12 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "commands/placeholders.h"
+#include "commands/transfer/transfer.h"
+#include "commands/transfer/xfersave.h"
+#include "core/ttline.h"
+#include "core/xferdisp.h"
+#include "core/ztvdb.h"
+#include "core/ztvlogin.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/permit.h"
-#include "core/placeholders.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/ttio.h"
@@ -26,7 +30,6 @@
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
 #include "protocol/requests.h"
 #include "protocol/sinit.h"
 #include "protocol/srvreply.h"

@@ -15,7 +15,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/vxstring.h"
 #include "security/authstate.h"
 

@@ -13,7 +13,8 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/translog.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpdata.h"
+#include "ftp/ftpsec.h"
 #include "interp/queries.h"
 
 #include <openssl/bio.h>

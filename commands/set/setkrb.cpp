@@ -5,7 +5,6 @@
 // setting as it was (an address list changes only when every address is valid).
 #include "commands/set/setkrb.h"
 
-#include "commands/placeholders.h"
 #include "commands/set/setcmd.h"
 #include "commands/show/showcmd.h"
 #include "core/console.h"

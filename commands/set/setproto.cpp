@@ -16,7 +16,7 @@
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
+#include "interp/evaluate.h"
 #include "protocol/pktbuf.h"
 #include "protocol/sinit.h"
 #include "protocol/statemachine.h"

@@ -4,12 +4,12 @@
 // instead of storing, and whatever the local SET would refuse is never sent.
 #include "commands/set/setcmd.h"
 
-#include "commands/placeholders.h"
+#include "commands/transfer/transfer.h"
+#include "interp/evaluate.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "interp/fields.h"
-#include "interp/placeholders.h"
 
 #include <cstdio>
 #include <iterator>

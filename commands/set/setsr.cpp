@@ -10,7 +10,6 @@
 #include "commands/transfer/xfersave.h"
 #include "connect/telnet.h"
 #include "interp/keywords.h"
-#include "core/placeholders.h"
 #include "interp/evaluate.h"
 #include "protocol/packet.h"
 #include "protocol/recvfile.h"
@@ -24,7 +23,6 @@
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
 #include "protocol/pktbuf.h"
 #include "protocol/sinit.h"
 

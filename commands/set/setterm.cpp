@@ -15,7 +15,7 @@
 #include "charsets/csets.h"
 #include "commands/docmd.h"
 #include "commands/locus.h"
-#include "commands/placeholders.h"
+#include "commands/show/showscript.h"
 #include "commands/prompted.h"
 #include "commands/set/setcmd.h"
 #include "connect/telnet.h"

@@ -25,7 +25,7 @@
 #include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
-#include "interp/placeholders.h"
+#include "interp/sexpr.h"
 #include "interp/recall.h"
 #include "connect/modem.h"
 

@@ -6,7 +6,8 @@
 // the environment's.
 #include "commands/show/showenv.h"
 
-#include "commands/placeholders.h"
+#include "commands/syscmds.h"
+#include "interp/builtins.h"
 #include "commands/set/setenv.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
@@ -15,14 +16,12 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/xopts.h"
 #include "core/zname.h"
 #include "core/ztvdb.h"
 #include "interp/cmdfiles.h"
-#include "interp/placeholders.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 // nothing is read outside one.
 #include "commands/show/shownet.h"
 
-#include "commands/placeholders.h"
+#include "commands/set/setkrb.h"
 #include "commands/show/showcmd.h"
 #include "connect/netdir.h"
 #include "connect/netlookup.h"

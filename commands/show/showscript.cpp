@@ -6,7 +6,9 @@
 #include "commands/show/showscript.h"
 
 #include "commands/locus.h"
-#include "commands/placeholders.h"
+#include "commands/learn.h"
+#include "interp/builtins.h"
+#include "interp/varcmds.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "connect/input.h"
@@ -24,7 +26,6 @@
 #include "interp/keywords.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
 #include "interp/recall.h"
 #include "interp/variables.h"
 #include "protocol/autodl.h"

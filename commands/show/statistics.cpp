@@ -14,7 +14,7 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/xferdisp.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsession.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/keywords.h"

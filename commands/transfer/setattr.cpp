@@ -10,9 +10,10 @@
 #include "commands/set/setcmd.h"
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/fullscreen.h"
+#include "core/xferdisp.h"
+#include "ftp/ftpset.h"
 #include "core/vxstring.h"
-#include "ftp/placeholders.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 

@@ -12,7 +12,6 @@
 
 #include "charsets/csets.h"
 #include "commands/docmd.h"
-#include "commands/placeholders.h"
 #include "commands/set/setcmd.h"
 #include "core/console.h"
 #include "core/ftype.h"

@@ -15,7 +15,7 @@
 #include "ftp/ftpprot.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxfer.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsec.h"
 
 namespace {
 int ident(int, const unsigned char *p, int n, std::string &out) {

@@ -16,7 +16,7 @@
 #include "ftp/ftpchan.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) {
     static bool once = [] {

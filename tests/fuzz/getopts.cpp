@@ -13,7 +13,7 @@
 #include "interp/cmdloop.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
+#include "commands/transfer/transfer.h"
 #include "protocol/requests.h"
 #include "protocol/xferfile.h"
 #include "protocol/sinit.h"

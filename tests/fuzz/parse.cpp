@@ -3,7 +3,7 @@
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
+#include "interp/evaluate.h"
 
 #include <cstdint>
 #include <cstdio>

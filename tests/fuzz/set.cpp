@@ -17,7 +17,6 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
 
 #include <cstdint>
 #include <fcntl.h>

@@ -11,7 +11,6 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
 #include "interp/variables.h"
 
 #include <cstdint>

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "charsets/csets.h"
-#include "commands/placeholders.h"
 #include "core/globals.h"
 #include "protocol/bytepipe.h"
 #include "utf8check.h"

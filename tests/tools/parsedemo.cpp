@@ -7,7 +7,7 @@
 #include "interp/fields.h"
 #include "interp/keywords.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
+#include "interp/evaluate.h"
 #include "interp/queries.h"
 #include "interp/recall.h"
 

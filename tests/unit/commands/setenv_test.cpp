@@ -4,7 +4,8 @@
 #include "cmdrun.h"
 #include "ptydriver.h"
 
-#include "commands/placeholders.h"
+#include "interp/builtins.h"
+#include "interp/sexpr.h"
 #include "commands/set/setcmd.h"
 #include "commands/set/setenv.h"
 #include "commands/set/setscript.h"
@@ -14,7 +15,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
@@ -22,7 +22,6 @@
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/lexer.h"
-#include "interp/placeholders.h"
 #include "interp/recall.h"
 #include "protocol/autodl.h"
 

@@ -3,7 +3,8 @@
 // report, the status texts, and the environment reports' choices.
 #include "cmdrun.h"
 
-#include "commands/placeholders.h"
+#include "interp/builtins.h"
+#include "interp/lexer.h"
 #include "commands/set/setenv.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
@@ -16,12 +17,10 @@
 #include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
 #include "interp/variables.h"
 
 #include <gtest/gtest.h>

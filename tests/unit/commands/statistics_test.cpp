@@ -9,7 +9,7 @@
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/xferdisp.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsession.h"
 #include "interp/cmdloop.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/placeholders.h"
 #include "connect/cxopen.h"
 #include "connect/netdir.h"
 #include "connect/setlin.h"
@@ -24,7 +23,6 @@
 #include "connect/rlogin.h"
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "commands/transfer/xfersave.h"
 #include "core/tables.h"
 #include "core/ttio.h"

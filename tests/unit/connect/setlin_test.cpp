@@ -5,7 +5,10 @@
 
 #include <pty.h>
 
-#include "commands/placeholders.h"
+#include "commands/set/setkrb.h"
+#include "commands/set/setscript.h"
+#include "commands/transfer/xfersave.h"
+#include "core/console.h"
 #include "connect/telnet.h"
 #include "interp/macros.h"
 #include "ptydriver.h"

@@ -28,8 +28,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "commands/placeholders.h"
-#include "core/placeholders.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"

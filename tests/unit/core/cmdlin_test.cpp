@@ -24,9 +24,11 @@
 #include "core/tables.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsession.h"
+#include "protocol/pktbuf.h"
+#include "protocol/proto.h"
+#include "protocol/xferfile.h"
 #include "interp/lexer.h"
-#include "protocol/placeholders.h"
 #include "ptydriver.h"
 #include "connect/modem.h"
 

@@ -6,7 +6,8 @@
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/zfile.h"
-#include "protocol/placeholders.h"
+#include "protocol/sendfile.h"
+#include "protocol/xferfile.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "core/translog.h"
 #include "core/url.h"
 #include "core/vxstring.h"
-#include "protocol/placeholders.h"
+#include "protocol/pktbuf.h"
 #include <vector>
 #include "core/xopts.h"
 #include "core/ztvdb.h"

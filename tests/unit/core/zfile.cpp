@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "core/zname.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,8 @@
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpopen.h"
+#include "ftp/ftpsec.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
 #include "ftp/ftpxfer.h"
-#include "ftp/placeholders.h"
+#include "ftp/ftpsec.h"
 
 #include <gtest/gtest.h>
 

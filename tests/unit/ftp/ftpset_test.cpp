@@ -8,12 +8,11 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "core/placeholders.h"
+#include "core/xferdisp.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
-#include "ftp/placeholders.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // of the result buffer.
 #include "interp/builtins.h"
 
-#include "commands/placeholders.h"
+#include "commands/set/setenv.h"
+#include "core/console.h"
 #include "connect/http.h"
 #include "connect/xlate.h"
-#include "core/placeholders.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "core/zname.h"

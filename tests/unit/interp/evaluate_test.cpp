@@ -3,7 +3,7 @@
 #include "interp/evaluate.h"
 #include "interp/cmdloop.h"
 #include "interp/macros.h"
-#include "interp/placeholders.h"
+#include "interp/builtins.h"
 #include "interp/variables.h"
 #include "parsetest.h"
 

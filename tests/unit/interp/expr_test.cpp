@@ -1,5 +1,6 @@
 #include "interp/expr.h"
-#include "interp/placeholders.h"
+#include "interp/cmdloop.h"
+#include "interp/macros.h"
 #include "parsetest.h"
 
 #include <gtest/gtest.h>

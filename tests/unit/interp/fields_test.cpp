@@ -1,6 +1,8 @@
 #include "core/globals.h"
 #include "interp/fields.h"
-#include "interp/placeholders.h"
+#include "interp/cmdloop.h"
+#include "interp/evaluate.h"
+#include "interp/lexer.h"
 #include "interp/recall.h"
 #include "parsetest.h"
 

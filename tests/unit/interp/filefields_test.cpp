@@ -1,4 +1,4 @@
-#include "commands/placeholders.h"
+#include "commands/filechan.h"
 #include "interp/fields.h"
 #include "parsetest.h"
 

@@ -3,7 +3,6 @@
 // Kerberos), with every listed name called once under the sanitizers.
 #include "interp/builtins.h"
 
-#include "commands/placeholders.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"

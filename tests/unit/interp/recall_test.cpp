@@ -1,6 +1,7 @@
 #include "core/debuglog.h"
 #include "interp/fields.h"
-#include "interp/placeholders.h"
+#include "interp/cmdloop.h"
+#include "interp/lexer.h"
 #include "interp/recall.h"
 #include "parsetest.h"
 

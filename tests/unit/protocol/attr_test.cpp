@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "charsets/csets.h"
-#include "commands/placeholders.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
 #include "core/zfile.h"

@@ -10,7 +10,6 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "commands/placeholders.h"
 #include "core/globals.h"
 #include "core/zfile.h"
 #include "protocol/bytepipe.h"

@@ -8,7 +8,7 @@
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/zfile.h"
-#include "interp/placeholders.h"
+#include "interp/cmdloop.h"
 #include "pkt_fixture.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"

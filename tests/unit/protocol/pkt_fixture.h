@@ -14,7 +14,7 @@
 
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/ttline.h"
 #include "core/zfile.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"

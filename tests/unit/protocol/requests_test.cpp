@@ -3,7 +3,11 @@
 #include <string>
 
 #include "core/vxstring.h"
-#include "protocol/placeholders.h"
+#include "commands/transfer/transfer.h"
+#include "protocol/pktbuf.h"
+#include "protocol/requests.h"
+#include "protocol/statemachine.h"
+#include "protocol/xferfile.h"
 #include "server_fixture.h"
 
 using namespace srvtest;

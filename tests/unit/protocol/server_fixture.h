@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/placeholders.h"
+#include "commands/files/files.h"
+#include "commands/transfer/xfersave.h"
+#include "core/ztvlogin.h"
 #include "core/globals.h"
-#include "core/placeholders.h"
 #include "protocol/autodl.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"

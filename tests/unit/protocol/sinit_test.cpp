@@ -11,7 +11,6 @@
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 

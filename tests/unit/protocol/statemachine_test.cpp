@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/vxstring.h"
+#include "core/ztvlogin.h"
 #include "protocol/proto.h"
 #include "protocol/sendfile.h"
 #include "protocol/sinit.h"

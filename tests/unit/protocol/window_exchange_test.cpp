@@ -22,7 +22,8 @@
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
+#include "protocol/proto.h"
+#include "protocol/xferfile.h"
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/placeholders.h"
+#include "core/ttline.h"
+#include "protocol/xferfile.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
-#include "protocol/placeholders.h"
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 

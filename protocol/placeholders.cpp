@@ -1,6 +1,0 @@
-// Least behaviour of protocol-engine services (see placeholders.h).  Append-only.
-#include "protocol/placeholders.h"
-#include "core/globals.h"
-#include "core/zfile.h"
-#include "protocol/datacode.h"
-
