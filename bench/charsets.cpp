@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/register.h"
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
 
@@ -156,6 +157,7 @@ bool peer(const std::string &in, const std::string &mid, const std::string &out)
 }  // namespace
 
 int main() {
+    vxregister();   // the floors' wiring, as the program's start-up does it
     const char *tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_charsets.XXXXXX";
     if (!mkdtemp(dir.data())) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/register.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/ttline.h"
@@ -89,6 +90,7 @@ double openssl_rate(const char *cipher) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    vxregister();   // the floors' wiring, as the program's start-up does it
     const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     const int repeat = argc > 2 ? std::atoi(argv[2]) : 3;
     int sv[2];

@@ -3,6 +3,7 @@
 // runs until its standard input ends.
 //
 //   bench_httpserve ROOT CERT KEY
+#include "app/register.h"
 #include "httpservers.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 int main(int argc, char **argv) {
+    vxregister();   // the floors' wiring, as the program's start-up does it
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s ROOT CERT KEY\n", argv[0]);
         return 2;

@@ -7,6 +7,7 @@
 // over the clear case.  "ok" when the file arrived identical.
 //
 //   bench_telnet_encrypt [SIZE_MIB [REPEAT]]
+#include "app/register.h"
 #include "../tests/e2e/k5daemon.h"
 
 #include <sys/stat.h>
@@ -80,6 +81,7 @@ Result one(k5d::K5Daemon &s, const std::string &type, const std::string &data) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    vxregister();   // the floors' wiring, as the program's start-up does it
     const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     const int repeat = argc > 2 ? std::atoi(argv[2]) : 3;
     std::string why = ztvd::Ztvd::skip_reason();

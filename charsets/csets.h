@@ -15,7 +15,9 @@
 //   TRANSMIT, file-name conversion) uses xlatec, which yields both characters.
 #pragma once
 
-#include "interp/keywords.h"
+#include <string>
+
+#include "core/keywords.h"
 
 // One row of fcsinfo or tcsinfo.
 struct csinfo {
@@ -234,6 +236,12 @@ void initcsets();
 void setxlatype(int tcs, int fcs);
 // A local conversion from file set csin to file set csout (TRANSLATE, TYPE, FTP).
 void initxlate(int csin, int csout);
+// What initxlate runs so that the byte pipes' writer starts afresh with the conversion;
+// the byte pipes register it.
+extern void (*xlate_writerreset)();
+// The name in ASCII as the file character set translates it (without language rules),
+// stopping once size characters are out: what file-name conversion works from.
+std::string xlatename(const std::string &name, int size);
 // The remote terminal character set (a value of ttcstab: an FCS or CS_TRANSPARENT).
 void setremcharset(int cs);
 

@@ -21,7 +21,6 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/zfile.h"
-#include "protocol/bytepipe.h"
 
 namespace {
 
@@ -144,7 +143,7 @@ int jis7_next(int (*in)()) {
 }
 
 // Source of getj7: the array being sent, else the input-file buffer.
-int getj7_src() { return sndarray ? agnbyte() : zgetbyte(); }
+int getj7_src() { return sndarray ? zarraybyte() : zgetbyte(); }
 
 }  // namespace
 

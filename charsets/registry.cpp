@@ -13,7 +13,6 @@
 #include "charsets/ucs.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "protocol/bytepipe.h"
 
 const char *xlav = "Character Set Translation 8.0.042, 3 Jul 2000";   // SHOW VERSIONS
 
@@ -652,6 +651,22 @@ void initxlate(int csin, int csout) {
     xlatype = XLATYPE_UNICODE;
     xfu = xl_fcu[csin];
     xuf = xl_ufc[csout];
-    xpnbyte(-1, 0, 0, nullptr);
+    if (xlate_writerreset) xlate_writerreset();
     dodebug(DEB_NUM, "initxlate xlatype", nullptr, xlatype);
+}
+
+void (*xlate_writerreset)() = nullptr;
+
+std::string xlatename(const std::string &name, int size) {
+    int savelang = language;
+    language = 0;
+    xlate_fn f = (fcharset >= 0 && fcharset < NFCS) ? xls[TC_ASCII][fcharset] : nullptr;
+    std::string t;
+    for (size_t i = 0; i < name.size() && static_cast<int>(t.size()) < size; i++) {
+        unsigned char out[2];
+        int n = xlatec(f, static_cast<unsigned char>(name[i]), out);
+        t.append(reinterpret_cast<const char *>(out), static_cast<size_t>(n));
+    }
+    language = savelang;
+    return t;
 }

@@ -3,7 +3,7 @@
 // checks it).  Codes are the XX* values of commands/docmd.h.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // Flag bit of a command row (beside the KW_* bits): the command touches local files or
 // starts programs, so it is refused silently when the remote host sent it (APC) unless APC

@@ -51,7 +51,7 @@
 #include "security/encrypt.h"
 #include "security/k5telnet.h"
 #include "security/kerberos.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 char *ms[MINPMAX] = {};
 int mp[MINPMAX] = {};

@@ -4,12 +4,13 @@
 // Every code has one row in `acttab` (its handler and the gates that apply to it) and at
 // most one row in `permtab` (the server permission that guards it in the service
 // daemon).  A code without an `acttab` row is no command (the help-topic-only words and
-// the codes that have no word) and is answered -2.  Handlers that belong to parts of the
-// command set not built yet are `notyet`.
+// the codes that have no word) and is answered -2.  `notyet` answers a code that reaches
+// a handler with no case for it.
 #include "commands/docmd.h"
 
 #include "commands/filecmd.h"
 #include "commands/help.h"
+#include "commands/logcmd.h"
 #include "commands/http.h"
 #include "commands/permits.h"
 #include "commands/cmdtab.h"
@@ -38,7 +39,7 @@
 #include "connect/input.h"
 #include "connect/conect.h"
 #include "connect/xlate.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

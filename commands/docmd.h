@@ -75,7 +75,7 @@ extern char *sexpval;        // its value, heap text
 // returns 0.
 int hostrefused(int flags);
 
-// The answer of a command whose handler is not built yet: reads the rest of the command,
+// The answer for a command code its handler has no case for: reads the rest of the command,
 // prints "?Sorry, not implemented yet - \"<command>\"" and returns -9.
 int notyet(int cx);
 // The same message for a command whose fields have been read; -9.

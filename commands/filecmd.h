@@ -2,7 +2,7 @@
 // channels, pipes, and OPEN LINE/PORT/HOST as SET LINE and SET HOST).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry fctab[];     // FILE operations
 extern const int nfctab;

@@ -3,7 +3,7 @@
 // every long text goes through.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // A help text by the word it answers; the text's lines are separated by line feeds.
 struct helptopic {

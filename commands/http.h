@@ -1,7 +1,7 @@
 // The HTTP command (commands/http.cpp).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry httptab[];     // the subcommands
 extern const int nhttptab;

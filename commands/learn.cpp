@@ -21,7 +21,7 @@
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/macros.h"
 #include "interp/recall.h"
 

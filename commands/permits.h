@@ -2,7 +2,7 @@
 // notice, the saved key map and command history).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry enatab[];   // server functions of ENABLE and DISABLE
 extern const int nena;

@@ -15,7 +15,7 @@
 #include "connect/netlookup.h"
 #include "connect/setlin.h"
 #include "connect/tcpconn.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"

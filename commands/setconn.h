@@ -7,7 +7,7 @@
 // (success 1), 0 refused (success 0), -9 reported, or a negative parse result.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry netkey[];   // SET NETWORK: directory, type
 extern const int nnetkey;

@@ -15,7 +15,7 @@
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xferutil.h"
 #include "connect/telnet.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

@@ -31,7 +31,7 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/macros.h"
 #include "interp/queries.h"
 #include "protocol/proto.h"

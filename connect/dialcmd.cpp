@@ -16,7 +16,7 @@
 #include "connect/cxopen.h"
 #include "connect/xlate.h"
 #include "connect/comport.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/globals.h"

@@ -6,7 +6,7 @@
 // from a file or a user is trusted for nothing: every copy is bounded.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <string>
 

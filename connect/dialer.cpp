@@ -11,7 +11,7 @@
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "connect/comport.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"

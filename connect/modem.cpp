@@ -11,7 +11,7 @@
 #include "commands/show/showline.h"
 #include "connect/cxopen.h"
 #include "connect/comport.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/globals.h"

@@ -6,7 +6,7 @@
 // never moves.  Texts stored through the d* settings are heap strings owned by makestr.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // Command-response reader of a modem: 1 OK, -1 ERROR or line error, 0 nothing in time.
 using mdm_okfn = int (*)(int secs, int strict);

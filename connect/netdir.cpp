@@ -21,7 +21,7 @@
 #include "connect/cxopen.h"
 #include "connect/telnet.h"
 #include "connect/dial.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/globals.h"

@@ -26,7 +26,7 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "security/encrypt.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the dispatcher maps onto setlin after setting nettype and ttnproto.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry netcmd[];     // network types: the value is the type's number
 extern const int nnets;

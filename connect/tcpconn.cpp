@@ -54,7 +54,7 @@
 #include "security/kerberos.h"
 #include "security/k5rlogin.h"
 #include "security/k5u2u.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 const char *vxnetv = "Network support, 8.0.271, 24 Oct 2002";   // SHOW VERSIONS
 

@@ -595,3 +595,5 @@ void vxxperror(const char *text) {
     if (!e) e = "";
     vxxprintf("%s%s %s\n", text ? text : "", *e ? ":" : "", e);
 }
+
+int is_a_tty(int fd) { return inserver ? 1 : isatty(fd); }

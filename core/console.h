@@ -155,3 +155,5 @@ void vxxperror(const char *text);
 constexpr int CONTN_CHUNK = 4094;
 using contn_sink = int (*)(const char *buf, int n, void *ctx);
 long contntext(const char *s, long n, int binary, contn_sink out, void *ctx);
+
+int is_a_tty(int fd);          // isatty, but always 1 in service mode

@@ -13,25 +13,30 @@
 #include "core/globals.h"
 #include "core/timers.h"
 #include "core/vxstring.h"
-#include "connect/netlookup.h"
-#include "connect/conect.h"
 #include "core/ttline.h"
-#include "interp/lexer.h"
 
-int (*askmore_getc)(int timeout) = cmdgetc;
+int (*askmore_getc)(int timeout) = nullptr;
+
+namespace {
+conutil_ops ops;
+}
+
+void conutil_register(const conutil_ops &o) { ops = o; }
 
 int askmore() {
     if (!xaskmore) return 1;
     if (inserver && !ztvdcf) return 1;
-    if (apcactive == 2 || (apcactive == 1 && (apcstatus & 4))) return 1;
+    const int apc = ops.apcbusy ? ops.apcbusy() : 0;
+    if (apc == 2 || (apc == 1 && (apcstatus & 4))) return 1;
     if (backgrd) return 1;
     concb(static_cast<char>(escape));
     for (;;) {
         vxxprintf("more? ");
         std::fflush(stdout);
-        int c = askmore_getc(inserver ? timelimit : 0);
+        const int limit = inserver && ops.idlelimit ? ops.idlelimit() : 0;
+        int c = askmore_getc ? askmore_getc(limit) : -1;
         if (inserver) {
-            if (c < -1 && timelimit) {
+            if (c < -1 && limit) {
                 vxxprintf("\n?ZTV idle timeout - Goodbye.\n");
                 doexit(0, -1);
             }
@@ -92,7 +97,7 @@ void vxhost(char *buf, size_t size) {
         const char *name = u.nodename;
         // A bare node name gives way to its full name, when there is one.
         if (!std::strchr(name, '.')) {
-            const char *fq = vxgetfqhostname(name);
+            const char *fq = ops.fqhostname ? ops.fqhostname(name) : nullptr;
             if (fq && *fq) name = fq;
         }
         if (!*name) name = "(unknown)";

@@ -14,8 +14,16 @@
 // an APC string runs.  In service mode an idle timeout or lost input ends
 // the program.
 int askmore();
-// The pager's keyboard reader, cmdgetc unless a test puts its own in.
-extern int (*askmore_getc)(int timeout);
+// What the pager and the host name need of the floors above, registered by start-up;
+// a test may put its own reader in.  Until registered: no reader (the pager stops), no
+// time limit, no APC string, no full host names.
+extern int (*askmore_getc)(int timeout);     // the keyboard reader, the command parser's
+struct conutil_ops {
+    int (*idlelimit)();                      // the service's idle limit, seconds; 0 none
+    int (*apcbusy)();                        // 1 an APC string runs, 2 an autodownload
+    const char *(*fqhostname)(const char *host);   // the full name of a node, or NULL
+};
+void conutil_register(const conutil_ops &ops);
 
 const char *dbchr(int c);             // "~" for the high bit, "^X" for controls
 void vxhost(char *buf, size_t size);  // this computer's name, "" when unknown

@@ -1,5 +1,5 @@
-// Debug and session logs; the LOG command and the openers and closers of the
-// debug, packet, session and transaction logs; the Send-Init parameter dumps.
+// Debug and session logs: the openers and closers of the debug, packet, session and
+// transaction logs.
 //
 // A debug record is formatted in one 4004-byte buffer and never exceeds it:
 // labels and texts that would not fit are replaced, string dumps stop short.
@@ -27,13 +27,7 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "interp/evaluate.h"
-#include "interp/fields.h"
-#include "interp/keywords.h"
-#include "interp/builtins.h"
-#include "interp/cmdloop.h"
-#include "protocol/packet.h"
-#include "protocol/sinit.h"
+#include "core/keywords.h"
 
 int deblog = 0;
 int debok = 1;
@@ -389,157 +383,6 @@ int traopn(const char *name, int append) {
         dotlog(DEB_LABEL, now.c_str(), "", 0);
     }
     return tralog;
-}
-
-// ---- The LOG command ----------------------------------------------------------------
-
-const keyword_entry logtab[] = {
-    {"connections", 8, KW_INVISIBLE},
-    {"cx", 8, 0},
-    {"debugging", 0, 0},
-    {"packets", 1, 0},
-    {"session", 2, 0},
-    {"transactions", 3, 0},
-    {"", 0, 0},
-};
-const int nlog = static_cast<int>(std::size(logtab)) - 1;
-
-namespace {
-struct logkind {
-    int which;
-    const char *help;
-    const char *name;   // the default file name
-};
-constexpr logkind logkinds[] = {
-    {0, "Name of debugging log file", "debug.log"},
-    {1, "Name of packet log file", "packet.log"},
-    {2, "Name of session log file", "session.log"},
-    {3, "Name of transaction log file", "transact.log"},
-    {8, "Name of connection log file", "CX.LOG"},
-};
-const keyword_entry disptab[] = {{"append", 1, 0}, {"new", 0, 0}};
-}  // namespace
-
-int dolog(int which) {
-    if (isguest) {
-        vxxprintf("?Anonymous log creation not allowed\n");
-        return -9;
-    }
-    const logkind *k = nullptr;
-    for (const auto &l : logkinds)
-        if (l.which == which) k = &l;
-    if (!k) {
-        vxxprintf("\n?Unknown log designator - %d\n", which);
-        return -2;
-    }
-    std::string dflt = k->name;
-    if (which == 8) {
-        // The connection log lives in the home directory unless that path is too long.
-        std::string home = std::string(homepath()) + k->name;
-        if (home.size() <= 4095) dflt = home;
-    }
-    char *s = nullptr;
-    int x = cmofi(k->help, dflt.c_str(), &s, xxstring);
-    if (x < 0) return x;
-    std::string name = s ? s : "";
-    if (x == 2) {
-        // A directory: the log gets its usual name inside it.
-        if (name.empty() || name.back() != '/') name += '/';
-        name += k->name;
-    }
-    if (!name.empty() && name[0] != '|') {
-        char full[4097];
-        fnfp_info *fp = zfnqfp(name.c_str(), sizeof full, full);
-        if (fp && full[0]) name = full;
-    }
-    bool append = which == 8 || (which == 3 && tlogfmt == 2);
-    x = cmkey(disptab, static_cast<int>(std::size(disptab)), "Disposition",
-              append ? "append" : "new", xxstring);
-    if (x < 0) return x;
-    int disp = x;
-    if ((x = cmcfm()) < 0) return x;
-    const char *nm = name.c_str();
-    switch (which) {
-    case 0: return deblog = debopn(nm, disp);
-    case 1: return pktlog = pktopn(nm, disp);
-    case 2: return seslog = sesopn(nm, disp);
-    case 3: return tralog = traopn(nm, disp);
-    default: return dialog = diaopn(nm, disp, 0);
-    }
-}
-
-int dologcmd(int) {
-    int x = cmkey(logtab, nlog, "What to log", "", xxstring);
-    if (x == -3) {
-        vxxprintf("?Type of log required\n");
-        return -9;
-    }
-    if (x < 0) return x;
-    if ((x = dolog(x)) < 0) return x;
-    success = x;
-    return x;
-}
-
-// ---- Send-Init parameter dumps ----------------------------------------------------------
-
-namespace {
-struct parmrec {
-    const char *label;
-    long value;
-};
-
-// The records one by one, as long as the debug log stays on.
-void parmdump(const char *label, const char *data, int n, std::initializer_list<parmrec> recs) {
-    if (!deblog) return;
-    if (n < 0) n = 0;
-    std::string text = data ? std::string(data, strnlen(data, static_cast<size_t>(n))) : "";
-    dodebug(DEB_TEXTNUM, label, text.c_str(), n);
-    for (const auto &r : recs) {
-        if (!deblog) return;
-        dodebug(DEB_NUM, r.label, "", r.value);
-    }
-}
-
-long uc(char c) { return static_cast<unsigned char>(c); }
-}  // namespace
-
-void sdebu(int n) {
-    if (!deblog) return;
-    parmdump("spar: data", rdatap, n,
-             {{" spsiz ", spsiz},   {" timint", timint},  {" npad  ", npad},
-              {" padch ", uc(padch)}, {" seol  ", uc(seol)}, {" ctlq  ", uc(ctlq)},
-              {" ebq   ", uc(ebq)},  {" ebqflg", ebqflg},  {" bctr  ", bctr},
-              {" rptq  ", uc(rptq)}, {" rptflg", rptflg},  {" lscapu", lscapu},
-              {" atcapu", atcapu},   {" lpcapu", lpcapu},  {" swcapu", swcapu},
-              {" wslotn", wslotn},   {" whatru", whatru}});
-}
-
-void rdebu(const char *data, int n) {
-    if (!deblog) return;
-    // A byte the string is too short to hold shows as -1.
-    auto byte = [&](int i) -> long { return data && i < n ? uc(data[i]) : -1; };
-    constexpr int capas = 9;   // where the capability bytes begin
-    parmdump("rpar: data", data, n,
-             {{" rpsiz ", byte(0) < 0 ? -1 : byte(0) - 32},
-              {" rtimo ", rtimo},
-              {" mypadn", mypadn},
-              {" mypadc", uc(mypadc)},
-              {" eol   ", uc(eol)},
-              {" ctlq  ", uc(ctlq)},
-              {" sq    ", uc(sq)},
-              {" ebq   ", uc(ebq)},
-              {" ebqflg", ebqflg},
-              {" bctr  ", bctr},
-              {" rptq  ", byte(8)},
-              {" rptflg", rptflg},
-              {" capas ", capas},
-              {" bits  ", byte(capas)},
-              {" lscapu", lscapu},
-              {" atcapu", atcapu},
-              {" lpcapu", lpcapu},
-              {" swcapu", swcapu},
-              {" wslotr", wslotr},
-              {" rpsiz(extended)", rpsiz}});
 }
 
 // ---- Closing ---------------------------------------------------------------------

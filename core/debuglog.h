@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-struct keyword_entry;
-
 // Record kinds of dodebug().
 enum : int {
     DEB_CHAR = 0,    // label=character (control characters spelled ^X, ~^X)
@@ -67,26 +65,9 @@ int traopn(const char *name, int append);
 // 1 open, 0 not (an empty name, or "?name - error" printed).
 int logopen(int chan, const char *name, int append, char *namebuf);
 
-// The LOG command after its keyword: which 0 debug, 1 packets, 2 session,
-// 3 transactions, 8 connections.  Parses the file name and the disposition
-// and opens the log: the opener's result, -9 for a guest, -2 for an unknown
-// which, or the parse error.
-int dolog(int which);
-// The LOG command (XXLOG): the kind of log from logtab, then dolog; success
-// is set from an opener's result, which is returned.
-int dologcmd(int cx);
-extern const keyword_entry logtab[];   // nlog rows and an empty end row
-extern const int nlog;
-
 // The CLOSE command's log cases: which 0 debug, 1 packet, 2 session,
 // 3 transaction, 5 read file, 6 write file, 8 connection log.
 int doclslog(int which);
-
-// Debug dumps of the negotiated transfer parameters: sdebu after the peer's
-// Send-Init string is read (the packet data rdatap, n bytes), rdebu after this
-// side's string of n bytes is built.  Each stops once the debug log is off.
-void sdebu(int n);
-void rdebu(const char *data, int n);
 
 // The text with every occurrence of the secret replaced by as many
 // asterisks; the text unchanged when the secret is empty.

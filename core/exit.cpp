@@ -10,24 +10,12 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "commands/docmd.h"
-#include "core/fullscreen.h"
 #include "core/ttline.h"
 #include "core/ztvdb.h"
-#include "core/ztvlogin.h"
-#include "ftp/ftpcmds.h"
-#include "interp/cmdloop.h"
-#include "interp/macros.h"
-#include "protocol/proto.h"
-#include "protocol/sendfile.h"
-#include "protocol/xferfile.h"
 #include "core/translog.h"
 #include "core/ttio.h"
 #include "core/zfile.h"
-#include "connect/dial.h"
-#include "interp/keywords.h"
-#include "security/k5telnet.h"
-#include "security/kerberos.h"
+#include "core/keywords.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,23 +23,20 @@
 
 namespace {
 
+exit_steps steps;
+
 enum { HOOK_LOGOUT, HOOK_CLOSE, HOOK_EXIT, NHOOKS };
 bool hook_used[NHOOKS];
 
 // Runs a hook macro to its end when it is defined and has not run yet.  It is
 // marked used before it starts, so a hook that exits cannot start itself again.
 void runhook(int which, const char *name, const char *arg) {
-    if (hook_used[which]) return;
-    int x = mlook(mactab, name, nmac);
-    if (x < 0) return;
-    hook_used[which] = true;
-    int level = maclvl;
-    if (dodo(x, arg, 0) < 1) return;
-    while (maclvl > level) {
-        sstate = static_cast<char>(parser(1));
-        if (sstate) proto();
-        if (sig_int_pending) break;   // an interrupt ends the hook, not the exit
-    }
+    if (hook_used[which] || !steps.runmacro) return;
+    steps.runmacro(name, arg, &hook_used[which]);
+}
+
+void step(void (*fn)()) {
+    if (fn) fn();
 }
 
 void exitstats() {
@@ -61,12 +46,7 @@ void exitstats() {
     dodebug(DEB_NUM, "lookup cache hits", nullptr, luhits);
     dodebug(DEB_NUM, "lookup start hits", nullptr, xxhits);
     dodebug(DEB_NUM, "lookup loop iterations", nullptr, luloop);
-    for (int i = 0; i < 256; i++)
-        if (cmdstats[0] != -1 && cmdstats[i]) {
-            char code[16];
-            std::snprintf(code, sizeof code, "%d", i);
-            dodebug(DEB_TEXTNUM, "CMSTATS", code, cmdstats[i]);
-        }
+    step(steps.logstats);
 }
 
 // Hangs up and closes the line at exit when the user asked for it.
@@ -77,7 +57,7 @@ void exithang() {
             vxxprintf("Closing %s...", ttname);
             std::fflush(stdout);
         }
-        mdmhup();
+        step(steps.hangup);
         ttclos(0);
         if (msgflg) vxxprintf("OK\n");
         if (wasclosed) {
@@ -95,8 +75,8 @@ void exithang() {
 }  // namespace
 
 int doclean(int final) {
-    if (final) fxdclose();   // the full-screen form gives the console back first
-    if (final) dostop();
+    if (final) step(steps.closescreen);   // the full-screen form gives the console back first
+    if (final) step(steps.stopmacros);
     if (pktlog) doclslog(1);
     if (seslog) doclslog(2);
     if (tralog) doclslog(3);
@@ -107,9 +87,7 @@ int doclean(int final) {
     zclose(ZINFILE);
     bool receiving = chkfn(ZOFILE) > 0;
     zclose(ZOFILE);
-    // An incompletely received file is discarded when so configured (an appended one
-    // only loses what this transfer added).
-    if (receiving && keep == 0 && filnam[0]) dropinc(filnam);
+    if (receiving) step(steps.dropreceived);
     zclose(ZSYSFN);
     zclose(ZMISCFILE);
 
@@ -118,7 +96,7 @@ int doclean(int final) {
         return 0;
     }
     exithang();
-    ftpbye();
+    step(steps.closeftp);
     if (inserver) ttclos(0);
     runhook(HOOK_EXIT, "on_exit", nullptr);
     conres();
@@ -136,16 +114,10 @@ void doexit(int status, int code) {
         dodebug(DEB_NUM, "doexit code", nullptr, code);
         dodebug(DEB_NUM, "doexit xitsta", nullptr, xitsta);
     }
-    if (krb5_autodel == 2) {
-        krb_op_settings op;
-        op.version = 5;
-        op.cache = krb5_d_cc;
-        vx_krb5_destroy(&op);
-    }
-    k5_fwd_discard();
+    step(steps.dropcredentials);
     if (inserver && x_logged) {
         runhook(HOOK_LOGOUT, "on_logout", nullptr);
-        zvlogout();
+        step(steps.logout);
     }
     doclean(1);
     if (code != -1) status |= code;
@@ -156,6 +128,8 @@ void doexit(int status, int code) {
     std::fflush(nullptr);
     std::exit(status);
 }
+
+void exit_register(const exit_steps &s) { steps = s; }
 
 void fatal(const char *msg) {
     if (!msg) msg = "";

@@ -318,3 +318,6 @@ int tt_idlesnd_tmo = 0;
 char *tt_idlestr = nullptr;
 char *tt_idlesnd_str = nullptr;
 int adl_err = 1;
+
+int x_logged = 0;
+struct passwd *pw = nullptr;

@@ -12,7 +12,17 @@ extern char **xargv;
 extern char *xarg0;
 extern char *myname;
 extern char *exedir;
-extern int howcalled;        // 0 normal, 1 telnet, 3 ztvd, 4 ftp, 5 http, 6 sshsub, 7 ssh URL
+extern int howcalled;        // the personality, I_AM_...
+// Personalities (`howcalled`). 2 is never used.
+enum {
+    I_AM_TOLVEX = 0,   // the normal program
+    I_AM_TELNET = 1,   // "telnet", "ttelnet"
+    I_AM_ZTVD = 3,     // "ztvd": the service daemon
+    I_AM_FTP = 4,      // "ftp"
+    I_AM_HTTP = 5,     // "http"
+    I_AM_SSHSUB = 6,   // "tolvex-sshsub": file-transfer server on stdin/stdout
+    I_AM_SSH = 7       // only from an ssh URL
+};
 extern int initflg;
 extern int byteorder, bigendian;
 extern unsigned char *keymap;
@@ -221,7 +231,7 @@ extern char *qbufp;          // fill pointer of querybuf
 extern int qbufn;            // characters in querybuf
 extern int rcdactive;        // a REMOTE CD or LOGIN reply is being shown
 
-// Command-line options (core/cmdlin.h): the action an option line asks for, its file list
+// Command-line options (app/cmdlin.h): the action an option line asks for, its file list
 // and the transfer and connection settings only the options and the commands share so far.
 extern int action;           // action letter: 's', 'v', 'r', 'x', or -f's generic letter
 extern char *cmarg;          // the action's first argument, "" none
@@ -351,3 +361,9 @@ extern int tt_idlesnd_tmo;   // SET TERMINAL IDLE-SEND interval (0)
 extern char *tt_idlestr;     // what the OUTPUT action sends, NULL none
 extern char *tt_idlesnd_str; // the same text as SET TERMINAL IDLE-SEND gave it
 extern int adl_err;          // a failed autodownload stops the APC loop (1)
+
+// The service login (app/ztvlogin.cpp) sets these; the permissions, the server, the
+// file layer and exit read them.
+struct passwd;
+extern int x_logged;         // the user is logged in
+extern struct passwd *pw;    // the account being logged in (a private copy), NULL none

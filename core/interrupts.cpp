@@ -9,21 +9,8 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/signals.h"
-#include "commands/docmd.h"
-#include "commands/learn.h"
-#include "commands/transfer/xfersave.h"
 #include "core/console.h"
-#include "core/fullscreen.h"
-#include "core/xferdisp.h"
-#include "interp/cmdfiles.h"
-#include "interp/cmdloop.h"
-#include "interp/evaluate.h"
-#include "interp/macros.h"
-#include "protocol/proto.h"
-#include "connect/conect.h"
-#include "connect/xlate.h"
 #include "core/zfile.h"
-#include "interp/lexer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -155,35 +142,27 @@ int cc_alrm_execute(guard_point &jp, int secs, sig_handler handler, guarded_fn b
 
 // ---- The traps' deferred work -------------------------------------------------------------
 
+namespace {
+trap_steps steps;
+}
+
+void trap_register(const trap_steps &s) { steps = s; }
+
 void trapreset() {
     debok = 1;
-    timelimit = 0;
-    unkmacro = 0;
+    if (steps.forget) steps.forget();
     zchkod = 0;
     zchkid = 0;
     interrupted = 1;
     if (what & 16) return;   // CONNECT handles Ctrl-C itself
     // Cancel what was in progress.  (INPUT records its own "interrupted"
     // status when its loop sees the flag.)
-    ftreset();
-    binary = b_save;
-    fncnv = f_save;
-    bye_active = 0;
+    if (steps.cancel) steps.cancel();
     diractive = 0;
-    cdactive = 0;
     zclose(ZINFILE);
     zclose(ZOFILE);
-    cmdsquo(cmd_quoting);
-    if (learnfp) {
-        std::fclose(learnfp);
-        learnfp = nullptr;
-    }
-    learning = 0;
-    delmac("_apc_commands", 1);
-    apcactive = 0;
     while (tmo_top(TMO_LINE) >= 0) ttimoff();   // a timed line call left open
-    if (ft_win) {
-        if (local && !backgrd && fdispla) vxscreen(SCR_CLOSE, 0, 0L, "");
+    if (steps.closescreen && steps.closescreen()) {
         vxxprintf("^C...");
     } else {
         vxxprintf("^C...\n");
@@ -193,8 +172,7 @@ void trapreset() {
 
 // Puts the prompt and the partly typed command back after a message.
 static void reprompt() {
-    prompt(xxstring);
-    if (cmflgs == 0 && cmdbuf && bp > cmdbuf) conxo(static_cast<int>(bp - cmdbuf), cmdbuf);
+    if (steps.reprompt) steps.reprompt();
     std::fflush(stdout);
 }
 
@@ -220,7 +198,7 @@ void stpdo() {
 
 void bgchk() {
     pflag = bgset == 0 || (bgset < 0 && backgrd == 0);
-    msgflg = xcmdsrc == 0 && pflag && !quiet;
+    msgflg = (steps.cmdsource ? steps.cmdsource() : 0) == 0 && pflag && !quiet;
 }
 
 namespace {

@@ -89,6 +89,18 @@ int intr_pending();
 // without the signal dance is skipped.
 int intr_wait(int fd, int events, int ms, bool probe = true);
 
+// What the floors above forget or put back when the interrupt trap ends a command, and
+// what the traps ask of the command line; start-up registers them (trap_register) before
+// the traps are installed.  A step left empty is skipped.
+struct trap_steps {
+    void (*forget)();        // the command's time limit and unknown-command macro
+    void (*cancel)();        // transfer settings, directory walks, quoting, LEARN, APC
+    int (*closescreen)();    // closes the full-screen form: 1 when it was up
+    void (*reprompt)();      // the prompt and the partly typed command again
+    int (*cmdsource)();      // 0 while commands come from the keyboard
+};
+void trap_register(const trap_steps &steps);
+
 void trap(int sig);           // SIGINT: records sig_int_pending
 void stptrap(int sig);        // SIGTSTP: records sig_tstp_pending
 void trapreset();             // the interrupt trap's resets (run by the cmjbuf guards)

@@ -2,7 +2,6 @@
 #include "core/permit.h"
 
 #include "core/globals.h"
-#include "core/ztvlogin.h"
 
 int en_ok(int p) { return ((local && !tcp_incoming) ? (p & 1) : (p & 2)) ? 1 : 0; }
 

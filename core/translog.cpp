@@ -22,7 +22,7 @@
 #include "commands/locus.h"
 #include "commands/show/showcmd.h"
 #include "core/ttio.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftplog.h"

@@ -25,12 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "connect/netlookup.h"
-#include "connect/tcpconn.h"
-#include "connect/conect.h"
-#include "connect/telnet.h"
-#include "connect/xlate.h"
-#include "connect/comport.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/interrupts.h"
@@ -41,7 +35,6 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "security/tls.h"
 
 const char *vxxv = "UNIX Communications support, 8.0.301, 20 Aug 2002";   // SHOW VERSIONS
 
@@ -72,6 +65,29 @@ char *DIRCMD = nullptr;
 struct termios ttold, ttraw, tttvt, ttcur;
 char ttnmsv[4097] = "";
 int nodelay_sav = -1;
+
+// No network layer: nothing opens, nothing is a COM port.
+tt_netops ttnetops = {
+    [](char *, int *, int) { return -1; },
+    [] { return 0; },
+    [](const char *text) { return std::string(text ? text : ""); },
+    [] { return 0; },
+    [](int, int) { return 0; },
+    [] { return 0; },
+    [] {},
+    [] { return 0; },
+    [](long) { return -1; },
+    [] { return -1; },
+    [](int) { return -1; },
+    [](int) { return -1; },
+    [](int) { return -1; },
+    [](int) { return -1; },
+    [](int) { return -1; },
+    [] { return -2; },
+    [](int) { return -1; },
+};
+
+void tt_netregister(const tt_netops &ops) { ttnetops = ops; }
 int gotsigs = 0;
 int curcarr = 0;
 int fdin = -1, fdout = -1;
@@ -380,24 +396,8 @@ void close_pipes() {
     ttpipe = 0;
 }
 
-// Shuts down and frees an active SSL or TLS session.
-void ssl_end(SSL *&con, int &active, const char *which) {
-    if (!active || !con) return;
-    if (ssl_debug_flag) vxxprintf("calling SSL_shutdown(%s)\n", which);
-    SSL_shutdown(con);
-    SSL_free(con);
-    con = nullptr;
-    active = 0;
-}
-
 // Service mode: Telnet is wound down and an SSL/TLS session shut down.
-void close_service() {
-    tn_push();
-    if (tn_sopt(253, TELOPT_LOGOUT) > 0) telopt_states[TELOPT_LOGOUT].unanswered_do = 1;
-    tn_reset();
-    ssl_end(ssl_con, ssl_active_flag, "ssl");
-    ssl_end(tls_con, tls_active_flag, "tls");
-}
+void close_service() { ttnetops.endservice(); }
 
 // A serial device: hang up, reset and close in stages, each cut off after
 // CLOSE_STAGE_SECS.
@@ -436,16 +436,16 @@ std::string netgiven;
 int open_net(const char *name, int *lcl, int type) {
     char nm[sizeof ttnmsv];
     vxstrncpy(nm, name, sizeof nm);
-    int x = netopen(nm, lcl, type);
+    int x = ttnetops.open(nm, lcl, type);
     if (x >= 0) {
         vxstrncpy(ttnmsv, nm, sizeof ttnmsv);
-        netgiven = netnopass(name);
+        netgiven = ttnetops.nopass(name);
     }
     return x;
 }
 
 bool same_line(const char *name) {
-    return ttname_is(name, ttnmsv) || (netconn && !netgiven.empty() && netnopass(name) == netgiven);
+    return ttname_is(name, ttnmsv) || (netconn && !netgiven.empty() && ttnetops.nopass(name) == netgiven);
 }
 
 // The line is gone: nothing open, nothing left in the read buffer.
@@ -606,7 +606,7 @@ int ttclos(int) {
         close(ttyfd);
         ttpty = 0;
     } else if (netconn) {
-        netclos();
+        ttnetops.close();
     } else {
         close_serial();
     }
@@ -621,12 +621,12 @@ int tthang() {
         return 1;
     }
     if (netconn) {
-        if (istncomport()) {
-            if (tnc_set_dtr_state(0) < 0) return -1;
+        if (ttnetops.comport()) {
+            if (ttnetops.setdtr(0) < 0) return -1;
             msleep(500);
-            return tnc_set_dtr_state(1) < 0 ? -1 : 1;
+            return ttnetops.setdtr(1) < 0 ? -1 : 1;
         }
-        netclos();
+        ttnetops.close();
         return 1;
     }
     struct termios t {};
@@ -648,19 +648,19 @@ int ttres() {
     if (tt_network()) {
         tvtflg = 0;
         if (tt_tcp() && nodelay_sav > -1) {
-            no_delay(ttyfd, nodelay_sav);
+            ttnetops.nodelay(ttyfd, nodelay_sav);
             nodelay_sav = -1;
         }
-        if (istncomport()) {
-            if (tnsetflow(ttflow) < 0) return -1;
-            int x = ttspeed > 0 ? tnc_set_baud(ttspeed) : tnc_get_baud();
+        if (ttnetops.comport()) {
+            if (ttnetops.setflow(ttflow) < 0) return -1;
+            int x = ttspeed > 0 ? ttnetops.setbaud(ttspeed) : ttnetops.getbaud();
             if (x < 0) return -1;
-            tnc_set_datasize(8);
-            tnc_set_stopsize(stopbits);
+            ttnetops.setdatasize(8);
+            ttnetops.setstopsize(stopbits);
             static constexpr struct { int letter, code; } codes[] = {
                 {0, 1}, {'o', 2}, {'e', 3}, {'m', 4}, {'s', 5}};
             for (auto c : codes)
-                if (hwparity == c.letter) tnc_set_parity(c.code);
+                if (hwparity == c.letter) ttnetops.setparity(c.code);
         }
         return 0;
     }

@@ -22,7 +22,37 @@
 
 #include <termios.h>
 
+#include <string>
+
 #include "core/globals.h"   // stopbits, hwparity, flow, ttmdm, ttnet, ttnproto
+
+// ---- The network half ----------------------------------------------------------
+
+// What the line asks of the connections layer for a network line, registered by start-up
+// (tt_netregister).  Until then every member answers as if no network layer were there:
+// opens fail, nothing is a Telnet COM port.
+struct tt_netops {
+    int (*open)(char *name, int *lcl, int nettype);   // opens; name becomes the kept name
+    int (*close)();                  // closes; the close's result
+    std::string (*nopass)(const char *text);   // the name without its password
+    int (*brk)();                    // Telnet BREAK: 1, -1 failed, 0 not Telnet
+    int (*nodelay)(int sock, int on);   // sets TCP_NODELAY
+    int (*nodelaysetting)();         // the SET TCP NODELAY value
+    void (*endservice)();            // service mode: Telnet wound down, SSL/TLS shut down
+    // The Telnet COM-PORT-CONTROL side of a network line.
+    int (*comport)();                // 1 when the line has COM-PORT-CONTROL
+    int (*setbaud)(long bps);
+    int (*getbaud)();
+    int (*setdatasize)(int bits);
+    int (*setparity)(int code);
+    int (*setstopsize)(int code);
+    int (*setdtr)(int on);
+    int (*setflow)(int flow);
+    int (*modem)();                  // modem bits, -2 without COM-PORT-CONTROL
+    int (*sendbreak)(int msec);
+};
+extern tt_netops ttnetops;
+void tt_netregister(const tt_netops &ops);
 
 // ---- Line state -------------------------------------------------------------
 

@@ -18,9 +18,6 @@
 
 #include <cerrno>
 
-#include "connect/netlookup.h"
-#include "connect/tcpconn.h"
-#include "connect/comport.h"
 #include "core/debuglog.h"
 #include "core/timers.h"
 #include "core/ttio.h"
@@ -68,18 +65,18 @@ int comport_parity() {
 // and parity, over COM-PORT.  0, or the negative result of a request.
 int comport_modes(long speed, int flow) {
     if (flow != ttflow) {
-        int x = tnsetflow(flow);
+        int x = ttnetops.setflow(flow);
         if (x < 0) return x;
         ttflow = flow;
     }
     if (speed != ttspeed || speed <= 0) {
-        int x = speed > 0 ? tnc_set_baud(speed) : tnc_get_baud();
+        int x = speed > 0 ? ttnetops.setbaud(speed) : ttnetops.getbaud();
         if (x < 0) return x;
         ttspeed = x;
     }
-    tnc_set_datasize(8);
-    tnc_set_stopsize(stopbits);
-    tnc_set_parity(comport_parity());
+    ttnetops.setdatasize(8);
+    ttnetops.setstopsize(stopbits);
+    ttnetops.setparity(comport_parity());
     return 0;
 }
 
@@ -155,7 +152,7 @@ int ttpkt(long speed, int flow, int parity) {
     ttprty = parity;
     needpchk = parity == 0;
     ttpmsk = parity ? 127 : 255;
-    bool comport = istncomport();
+    bool comport = ttnetops.comport();
     if (!comport && speed > 0) ttspeed = speed;
     ttdialing = flow == 6;
     if (!tt_network()) {
@@ -164,8 +161,8 @@ int ttpkt(long speed, int flow, int parity) {
     }
     if (tt_network()) {
         if (tt_tcp()) {
-            nodelay_sav = tcp_nodelay;
-            no_delay(ttyfd, 1);
+            nodelay_sav = ttnetops.nodelaysetting();
+            ttnetops.nodelay(ttyfd, 1);
         }
         if (comport) {
             if (!tvtflg && speed == ttspeed && flow == ttflow) {
@@ -212,10 +209,10 @@ int ttvt(long speed, int flow) {
     if (cmdline()) return 0;
     if (tt_network()) {
         if (tt_tcp() && nodelay_sav > -1) {
-            no_delay(ttyfd, nodelay_sav);
+            ttnetops.nodelay(ttyfd, nodelay_sav);
             nodelay_sav = -1;
         }
-        if (istncomport()) {
+        if (ttnetops.comport()) {
             if (tvtflg && speed == ttspeed && flow == ttflow) {
                 dodebug(DEB_LABEL, "ttvt modes already set, skipping...");
             } else {
@@ -257,7 +254,7 @@ int ttvt(long speed, int flow) {
 
 int ttsetflow(int flow) {
     if (ttyfd < 0) return -1;
-    if (istncomport()) return tnsetflow(flow);
+    if (ttnetops.comport()) return ttnetops.setflow(flow);
     if (cmdline()) return 0;
     if (!tt_serial()) return 0;
     if (flow == 0 || flow == 1 || flow == 2 || flow == 3 || flow == 8) flowbits(ttraw, flow);
@@ -289,7 +286,7 @@ int tthflow(int, int on, struct termios *modes) {
 
 int ttsspd(int cps) {
     if (ttyfd < 0 || !xlocal) return 0;
-    if (istncomport()) return tnc_set_baud(cps * 10L);
+    if (ttnetops.comport()) return ttnetops.setbaud(cps * 10L);
     if (netconn || !tt_serial()) return 0;
     speed_t out = 0, in = 0;
     bool found = false;
@@ -332,7 +329,7 @@ long fdspeed(int fd) {
 
 long ttgspd() {
     if (ttyfd < 0) return fdspeed(0);
-    if (tt_network()) return istncomport() ? tnc_get_baud() : -1;
+    if (tt_network()) return ttnetops.comport() ? ttnetops.getbaud() : -1;
     if (cmdline()) return -1;
     return fdspeed(ttyfd);
 }
@@ -363,7 +360,7 @@ int carrctl(struct termios *modes, int on) {
 }
 
 int ttgmdm() {
-    if (ttyfd >= 0 && tt_network()) return istncomport() ? tngmdm() : -2;
+    if (ttyfd >= 0 && tt_network()) return ttnetops.comport() ? ttnetops.modem() : -2;
     if (ttyfd >= 0 && cmdline()) return -2;
     if (xlocal && ttyfd < 0) return -1;
     int bits = 0;
@@ -381,7 +378,7 @@ int ttgmdm() {
 int sndbrk(int msec) {
     if (ttyfd < 0) return -1;
     if (cmdline()) return ttoc(0);
-    if (tt_network()) return netbreak() < 0 ? -1 : 0;
+    if (tt_network()) return ttnetops.brk() < 0 ? -1 : 0;
     if (msec < 1 || msec > 5000) return -1;
     // The BREAK lasts the asked time: the condition is held by hand rather
     // than through tcsendbreak, whose duration argument is not milliseconds.
@@ -391,11 +388,11 @@ int sndbrk(int msec) {
 }
 
 int ttsndb() {
-    if (istncomport()) return tnsndb(275) < 0 ? -1 : 0;
+    if (ttnetops.comport()) return ttnetops.sendbreak(275) < 0 ? -1 : 0;
     return sndbrk(275);
 }
 
 int ttsndlb() {
-    if (istncomport()) return tnsndb(1800) < 0 ? -1 : 0;
+    if (ttnetops.comport()) return ttnetops.sendbreak(1800) < 0 ? -1 : 0;
     return sndbrk(1500);
 }

@@ -23,7 +23,6 @@
 #include "core/globals.h"
 #include "core/interrupts.h"
 #include "core/ttio.h"
-#include "protocol/bytepipe.h"
 #include "core/timers.h"
 #include "core/console.h"
 #include "core/translog.h"
@@ -59,6 +58,8 @@ int zgfs_mode = 0;
 // turns one on for the one check; interrupts turn both off again.
 int zchkod = 0;
 int zchkid = 0;
+
+int (*zarraybyte)() = [] { return -1; };
 
 static bool svcconsole(int n) {
     return inserver && !local && (n == ZCONSOLE || n == ZSTDCHAN);
@@ -227,7 +228,7 @@ int zchin(int n, int *c) {
         a = coninc(0);
         if (a < 0) return -1;
     } else if (n == ZINFILE) {
-        a = sndarray ? agnbyte() : zgetbyte();
+        a = sndarray ? zarraybyte() : zgetbyte();
         if (a < 0) return -1;
     } else {
         if (chkfn(n) < 1) return -1;

@@ -97,6 +97,10 @@ int zsoutx(int n, const char *s, int x);  // x, or -1 when fewer were written
 int zchout(int n, char c);                // 0, -1
 int zoutdump();                           // 0, -1
 
+// SEND /ARRAY's source: the next byte of the array being sent (sndarray), -1 at its end.
+// The transfer's byte pipes register it; until then an array sends nothing.
+extern int (*zarraybyte)();
+
 // The inline buffer protocols of the transfer files.
 inline int zgetbyte() {
     return (--zincnt < 0) ? zinfill() : static_cast<unsigned char>(*zinptr++);

@@ -19,12 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "charsets/csets.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/ztvdb.h"
-#include "core/ztvlogin.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
 
@@ -139,26 +137,19 @@ void nzltor(const char *name, char *name2, int convert, int pathnames, int size)
         return;
     }
     // Translate to ASCII without language rules, then make the name safe for any peer.
-    int savelang = language;
-    language = 0;
-    xlate_fn f = (fcharset >= 0 && fcharset < NFCS) ? xls[TC_ASCII][fcharset] : nullptr;
-    std::string t;
-    for (size_t i = 0; i < s.size() && static_cast<int>(t.size()) < size; i++) {
-        unsigned char out[2];
-        int n = xlatec(f, static_cast<unsigned char>(s[i]), out);
-        for (int k = 0; k < n; k++) {
-            int c = out[k];
-            if (convert > 0) {
-                if (std::islower(c)) c = std::toupper(c);
-                else if (c == '#') c = 'X';
-            }
-            if (c == '~') c = '-';
-            else if (c < 32 || c == 127 || c == '*' || c == '?') c = 'X';
-            else if (c == ' ') c = '_';
-            t += static_cast<char>(c);
+    std::string t = zname_toascii ? zname_toascii(s, size)
+                                  : s.substr(0, size > 0 ? static_cast<size_t>(size) : 0);
+    for (char &ch : t) {
+        int c = static_cast<unsigned char>(ch);
+        if (convert > 0) {
+            if (std::islower(c)) c = std::toupper(c);
+            else if (c == '#') c = 'X';
         }
+        if (c == '~') c = '-';
+        else if (c < 32 || c == 127 || c == '*' || c == '?') c = 'X';
+        else if (c == ' ') c = '_';
+        ch = static_cast<char>(c);
     }
-    language = savelang;
     if (convert > 0) {
         size_t lastdot = t.rfind('.');
         size_t lastslash = t.rfind('/');
@@ -371,3 +362,7 @@ int zrmdir(const char *path) {
 int zchkspa(const char *, long) {
     return 1;
 }
+
+std::string (*zname_toascii)(const std::string &name, int size) = nullptr;
+
+int isabsolute(const char *name) { return name && (name[0] == '/' || name[0] == '~'); }

@@ -6,6 +6,8 @@
 // it yields nothing. Patterns that came from a peer are never handed to a shell.
 #pragma once
 
+#include <string>
+
 // The full-path result of zfnqfp: one static instance, overwritten by each call.
 struct fnfp_info {
     int len;      // length of the full path
@@ -69,3 +71,10 @@ char *zgtdir();                  // the current directory, "./" when unknown
 int zmkdir(const char *path);    // directories created, -1
 int zrmdir(const char *path);    // rmdir result, -1
 int zchkspa(const char *name, long size);  // always 1
+
+int isabsolute(const char *name);   // 1 when the name begins with "/" or "~"
+
+// File-name conversion's translation into ASCII (the character-set layer's, registered by
+// start-up): the name stopping once size characters are out.  Until registered names
+// pass as they are.
+extern std::string (*zname_toascii)(const std::string &name, int size);

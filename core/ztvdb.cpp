@@ -25,7 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "connect/netlookup.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
@@ -41,6 +40,8 @@ const slot_field dbfld[DB_NFIELDS] = {
     {104, 4, 1},    {108, 4, 1},    {112, 912, 9},  {1024, 1024, 2},
     {2048, 1024, 2}, {3072, 1024, 2},
 };
+
+ztvdb_addrops ztvdb_addrs = {};
 
 int dbenabled = 1;
 char *dbdir = nullptr;
@@ -299,16 +300,14 @@ int dbinit() {
     }
     mypid = getpid();
     if (!myhexip[0]) {
-        if (getlocalipaddr() >= 0) {
-            myip = static_cast<long>(myxipaddr);
+        if (ztvdb_addrs.mine && ztvdb_addrs.mine(&myip)) {
             hex8(myip, myhexip);
         } else {
             vxstrncpy(myhexip, "00000000", sizeof myhexip);
         }
     }
     if (!peerhexip[0]) {
-        if (vxgetpeer()) {
-            peerip = static_cast<long>(peerxipaddr);
+        if (ztvdb_addrs.peer && ztvdb_addrs.peer(&peerip)) {
             hex8(peerip, peerhexip);
         } else {
             vxstrncpy(peerhexip, "00000000", sizeof peerhexip);
@@ -397,7 +396,7 @@ int initslot(int slot) {
     dbputnum(DB_STATE, mystate);
     dbputnum(DB_PID, mypid);
     dbputnum(DB_IP, myip);
-    if (vxgetpeer()) peerip = static_cast<long>(peerxipaddr);
+    if (ztvdb_addrs.peer) ztvdb_addrs.peer(&peerip);
     dbputnum(DB_PEER, peerip);
     now_field(DB_SDATE);
     dbputnum(DB_ULEN, 0);

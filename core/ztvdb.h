@@ -42,6 +42,15 @@ extern char dbrec[DBSLOTSIZ];   // our slot's image
 extern char tmplck[4097], lcknam[4097];
 extern int dblockwait;       // seconds getslot waits for the lock (16)
 
+// The addresses a record holds, as the network layer finds them (registered by start-up):
+// each sets *ip (IPv4 in host order, 0 for IPv6) and returns true when it found one, and
+// leaves *ip alone otherwise.
+struct ztvdb_addrops {
+    bool (*mine)(long *ip);
+    bool (*peer)(long *ip);
+};
+extern ztvdb_addrops ztvdb_addrs;
+
 int dbinit();                // 0; in service mode with the database wanted, takes a slot
 int getslot();               // the slot taken, or -1
 int initslot(int slot);      // a new session's record written to the slot: 0, -1

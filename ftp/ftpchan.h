@@ -11,7 +11,7 @@
 //   and the deferred work of the cancel runs in the reader.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <string>
 

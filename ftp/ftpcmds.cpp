@@ -10,7 +10,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpfile.h"
 #include "ftp/ftpopen.h"

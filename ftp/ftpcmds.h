@@ -7,7 +7,7 @@
 // a connection and finds none prints "?No FTP control connection" and returns -9.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <cstdio>
 

@@ -13,7 +13,7 @@
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"

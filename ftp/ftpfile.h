@@ -6,7 +6,7 @@
 // commands.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <ctime>
 

@@ -16,7 +16,7 @@
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
@@ -1719,6 +1719,9 @@ int cmdlinput(int stay) {
     return cmdlinend(good, tried, stay);
 }
 
+// The dispatcher routes only the codes named below to these two; the not-built answer in
+// the defaults is for a code added to the routing without a case here, which then says so
+// instead of doing nothing.
 int doftpget(int cx, int x) {
     if (x) {
         switch (cx) {

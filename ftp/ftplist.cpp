@@ -20,10 +20,10 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/zfile.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "ftp/ftpopen.h"
 
 #include "connect/netdir.h"
-#include "core/cmdlin.h"
+#include "app/cmdlin.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

@@ -6,7 +6,7 @@
 // overwritten once read, and no debug record, recall entry or log line carries it.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern int ftp_cmdlin;       // FTP from the command line: 1, 2 with files to transfer
 extern int ftp_action;       // the command line's FTP action letter ('g', 'p', 's'), 0 none

@@ -10,7 +10,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpset.h"

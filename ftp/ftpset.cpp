@@ -7,7 +7,7 @@
 
 #include "charsets/csets.h"
 #include "commands/help.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpsec.h"
 #include "commands/set/setcmd.h"

@@ -3,7 +3,7 @@
 // each keeps its default here and only SET FTP (or a switch for one command) changes it.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern int ftp_aut;          // negotiate security at FTP OPEN; also FTP ENABLE AUTH (1)
 extern int ftp_cry;          // make both channels private after negotiating (1)

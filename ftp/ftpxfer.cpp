@@ -13,7 +13,7 @@
 #include "core/globals.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zfile.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"

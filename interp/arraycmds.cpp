@@ -17,7 +17,7 @@
 #include "interp/evaluate.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/macros.h"
 #include "interp/variables.h"
 

@@ -8,7 +8,7 @@
 // and clears `fnsuccess` (for functions only while `fnerror` is on).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry vartab[];   // 217 variable names
 extern const int nvars;

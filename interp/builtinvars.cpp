@@ -58,7 +58,7 @@
 #include "security/tls.h"
 #include "security/kerberos.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <sys/time.h>
 #include <sys/utsname.h>

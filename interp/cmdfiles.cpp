@@ -25,7 +25,7 @@
 #include "ftp/ftpcmds.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 #include "interp/recall.h"
 #include "security/encrypt.h"

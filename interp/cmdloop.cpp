@@ -14,7 +14,7 @@
 #include "core/ztvdb.h"
 #include "protocol/proto.h"
 #include "connect/telnet.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

@@ -13,7 +13,7 @@
 // and unwinds every level.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 constexpr int CMDSTKL = 184;      // command levels, the prompt included
 constexpr int MAXTAKE = 54;       // open command files

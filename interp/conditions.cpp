@@ -15,7 +15,6 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/startup.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/ttio.h"
@@ -36,7 +35,7 @@
 #include "security/tls.h"
 #include "security/kerberos.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <cctype>
 #include <climits>

@@ -4,7 +4,7 @@
 // "_while" with the user's command lists wrapped literally.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry iftab[];   // sorted; nif rows
 extern const int nif;

@@ -8,7 +8,7 @@
 // calls), every other function one buffer valid until its next call.  Nothing here prints.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 
 // Keyword tables of the converter (sorted by word; any unique abbreviation, any case).

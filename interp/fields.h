@@ -8,7 +8,7 @@
 // its next alternative; nothing printed), -9 error already reported, -10 time limit.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 
 // Descriptor kinds.

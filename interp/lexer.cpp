@@ -12,7 +12,6 @@
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
-#include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "protocol/autodl.h"
 #include "core/interrupts.h"

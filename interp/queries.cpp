@@ -8,7 +8,7 @@
 #include "interp/lexer.h"
 #include "core/console.h"
 #include "connect/conect.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
 #include "core/vxstring.h"

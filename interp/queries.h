@@ -4,7 +4,7 @@
 // help and completion), keep recall off, and restore the interrupted command's prompt.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 struct uq_textbox {
     char *buf;           // where the answer goes

@@ -8,7 +8,7 @@
 // evaluation at that depth; the slots are made once and freed by `sexpfreeslots`.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry sexpops[];   // the 43 operators
 extern const int nsexpops;

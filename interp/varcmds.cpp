@@ -10,7 +10,7 @@
 #include "commands/prompted.h"
 #include "connect/conect.h"
 #include "connect/xlate.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

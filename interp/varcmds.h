@@ -4,7 +4,7 @@
 // of its command and returns as the dispatcher expects (commands/docmd.h).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 
 #include "charsets/csets.h"
 #include "commands/transfer/transfer.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/permit.h"

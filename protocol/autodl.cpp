@@ -14,7 +14,6 @@
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/startup.h"
 #include "core/tables.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"

@@ -15,7 +15,7 @@
 
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/conutil.h"
@@ -25,7 +25,7 @@
 #include "core/zfile.h"
 #include "connect/telnet.h"
 #include "connect/xlate.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "protocol/pktbuf.h"
 
 int spktl = 0, rpktl = 0;

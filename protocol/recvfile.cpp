@@ -9,7 +9,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/permit.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "protocol/bytepipe.h"
 #include "protocol/statemachine.h"
 #include "core/tables.h"

@@ -16,7 +16,7 @@
 #include "core/globals.h"
 #include "core/permit.h"
 #include "core/vxstring.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "protocol/pktbuf.h"
 #include "protocol/proto.h"
 #include "protocol/sendfile.h"

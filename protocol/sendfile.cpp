@@ -13,7 +13,7 @@
 #include "charsets/csets.h"
 #include "commands/transfer/transfer.h"
 #include "core/ttio.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

@@ -5,6 +5,7 @@
 #include "protocol/sinit.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "commands/transfer/transfer.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "protocol/proto.h"
 #include "protocol/statemachine.h"
 #include "core/tables.h"
@@ -594,4 +595,66 @@ int sinit() {
     sipkt('S');
     logbegin(false);
     return 1;
+}
+
+// ---- Send-Init parameter dumps for the debug log ----------------------------------------
+
+namespace {
+struct parmrec {
+    const char *label;
+    long value;
+};
+
+// The records one by one, as long as the debug log stays on.
+void parmdump(const char *label, const char *data, int n, std::initializer_list<parmrec> recs) {
+    if (!deblog) return;
+    if (n < 0) n = 0;
+    std::string text = data ? std::string(data, strnlen(data, static_cast<size_t>(n))) : "";
+    dodebug(DEB_TEXTNUM, label, text.c_str(), n);
+    for (const auto &r : recs) {
+        if (!deblog) return;
+        dodebug(DEB_NUM, r.label, "", r.value);
+    }
+}
+
+long uc(char c) { return static_cast<unsigned char>(c); }
+}  // namespace
+
+void sdebu(int n) {
+    if (!deblog) return;
+    parmdump("spar: data", rdatap, n,
+             {{" spsiz ", spsiz},   {" timint", timint},  {" npad  ", npad},
+              {" padch ", uc(padch)}, {" seol  ", uc(seol)}, {" ctlq  ", uc(ctlq)},
+              {" ebq   ", uc(ebq)},  {" ebqflg", ebqflg},  {" bctr  ", bctr},
+              {" rptq  ", uc(rptq)}, {" rptflg", rptflg},  {" lscapu", lscapu},
+              {" atcapu", atcapu},   {" lpcapu", lpcapu},  {" swcapu", swcapu},
+              {" wslotn", wslotn},   {" whatru", whatru}});
+}
+
+void rdebu(const char *data, int n) {
+    if (!deblog) return;
+    // A byte the string is too short to hold shows as -1.
+    auto byte = [&](int i) -> long { return data && i < n ? uc(data[i]) : -1; };
+    constexpr int capas = 9;   // where the capability bytes begin
+    parmdump("rpar: data", data, n,
+             {{" rpsiz ", byte(0) < 0 ? -1 : byte(0) - 32},
+              {" rtimo ", rtimo},
+              {" mypadn", mypadn},
+              {" mypadc", uc(mypadc)},
+              {" eol   ", uc(eol)},
+              {" ctlq  ", uc(ctlq)},
+              {" sq    ", uc(sq)},
+              {" ebq   ", uc(ebq)},
+              {" ebqflg", ebqflg},
+              {" bctr  ", bctr},
+              {" rptq  ", byte(8)},
+              {" rptflg", rptflg},
+              {" capas ", capas},
+              {" bits  ", byte(capas)},
+              {" lscapu", lscapu},
+              {" atcapu", atcapu},
+              {" lpcapu", lpcapu},
+              {" swcapu", swcapu},
+              {" wslotr", wslotr},
+              {" rpsiz(extended)", rpsiz}});
 }

@@ -71,3 +71,9 @@ int spar(const char *d);     // reads the peer's string of rln characters; 0
 int maxdata();               // data characters a packet of the send length can carry
 int adjpkl(int len, int slots, int bufsize);   // len cut so that the slots fit the buffer
 void whoarewe();             // sets wearealike from whoareu
+
+// Debug dumps of the negotiated transfer parameters: sdebu after the peer's
+// Send-Init string is read (the packet data rdatap, n bytes), rdebu after this
+// side's string of n bytes is built.  Each stops once the debug log is off.
+void sdebu(int n);
+void rdebu(const char *data, int n);

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "commands/files/files.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/ztvdb.h"
-#include "core/ztvlogin.h"
+#include "app/ztvlogin.h"
 #include "interp/builtins.h"
 #include "interp/lexer.h"
 #include "interp/varcmds.h"
@@ -36,7 +36,7 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/macros.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"

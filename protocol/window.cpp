@@ -13,7 +13,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "protocol/statemachine.h"
 #include "core/timers.h"
 #include "core/translog.h"

@@ -17,7 +17,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/permit.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zfile.h"
 #include "protocol/bytepipe.h"
 #include "protocol/pktbuf.h"

@@ -20,7 +20,7 @@
 #include "core/globals.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "security/authstate.h"
 #include "security/k5telnet.h"
 

@@ -55,7 +55,7 @@ extern char *krb4_errmsg, *krb5_errmsg;
 
 // AUTHENTICATE's keyword tables, each sorted: versions, the /CACHE switch, actions,
 // LIST-CREDENTIALS switches, INITIALIZE switches of each version.
-#include "interp/keywords.h"
+#include "core/keywords.h"
 extern const keyword_entry kerbvertab[], k5swtab[], kerbacttab[], k5lstab[], k5inittab[], k4inittab[];
 extern const int nkerbvertab, nk5swtab, nkerbacttab, nk5lstab, nk5inittab, nk4inittab;
 

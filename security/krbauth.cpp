@@ -13,7 +13,7 @@
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 
 #include <arpa/inet.h>

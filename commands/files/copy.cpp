@@ -25,7 +25,7 @@
 #include "core/zname.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 namespace {
 

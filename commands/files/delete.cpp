@@ -26,7 +26,7 @@
 #include "core/zname.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/queries.h"
 
 int del_lis = 0, del_dot = 0, del_hdg = 0, del_ask = 0;

@@ -28,7 +28,7 @@
 #include "core/zname.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/variables.h"
 
 int dir_verb = 1, dir_page = -1, dir_date = -1, dir_head = 0, dir_sort = 1, dir_skey = 0;

@@ -24,7 +24,7 @@
 #include "core/zname.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/macros.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 namespace {
 const keyword_entry optstab[] = {

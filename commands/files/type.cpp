@@ -32,7 +32,7 @@
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "protocol/bytepipe.h"
 
 int typ_page = -1, typ_wid = -1;

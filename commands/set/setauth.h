@@ -2,7 +2,7 @@
 // parameters and the verification modes.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 enum : int { AUTH_K4 = 1, AUTH_K5 = 2, AUTH_SSL = 7, AUTH_TLS = 98 };
 // SSL/TLS parameter codes (ssltab values).

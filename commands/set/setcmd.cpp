@@ -14,12 +14,12 @@
 #include "commands/files/files.h"
 #include "commands/setconn.h"
 #include "commands/syscmds.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "ftp/ftpset.h"
-#include "core/xopts.h"
+#include "app/xopts.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
@@ -178,7 +178,7 @@ struct setact {
     sethandler handler;
 };
 
-// SET ZTV parses, guards and sets success itself (core/xopts.h).
+// SET ZTV parses, guards and sets success itself (app/xopts.h).
 int setztvrow(int, int) { return setztv(); }
 // SET ROOT is CHROOT: the same field, the same refusals, shell access off once it is set.
 int setroot(int, int) { return dochroot(XXCHROOT); }

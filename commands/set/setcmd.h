@@ -8,7 +8,7 @@
 // returns its start letter (commands/set/setremote.cpp).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // Parameter codes: the value of every prmtab row.  The code is what REMOTE SET (rmstab)
 // and the HELP topics use too, so it never changes.

@@ -2,7 +2,7 @@
 // start from, and SET SSH / SHOW SSH.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry k4tab[], k5tab[], kdestab[], krbprmtab[], sshtab[];   // sorted
 extern const int nk4tab, nk5tab, nkdestab, nkrbprmtab, nsshtab;

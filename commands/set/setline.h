@@ -4,7 +4,7 @@
 // format and SCRIPT ECHO; and hupok, the question asked before a live connection is left.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry tnspdtab[];   // speeds a remote serial port offers
 extern const int ntnspdtab;

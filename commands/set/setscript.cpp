@@ -12,7 +12,7 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "core/ztvlogin.h"
+#include "app/ztvlogin.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"

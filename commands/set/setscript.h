@@ -3,7 +3,7 @@
 // pacing and the INPUT command's parameters (commands/set/setscript.cpp).
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern int saveask;          // the copy of xaskmore SET COMMAND MORE-PROMPTING keeps (1)
 extern int debses;           // SET DEBUG SESSION (0)

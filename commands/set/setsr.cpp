@@ -9,7 +9,7 @@
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/telnet.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/evaluate.h"
 #include "protocol/packet.h"
 #include "protocol/recvfile.h"

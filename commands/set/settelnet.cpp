@@ -29,7 +29,7 @@
 #include "protocol/proto.h"
 #include "security/encrypt.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 namespace {
 

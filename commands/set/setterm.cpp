@@ -19,7 +19,7 @@
 #include "commands/prompted.h"
 #include "commands/set/setcmd.h"
 #include "connect/telnet.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"

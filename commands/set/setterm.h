@@ -2,7 +2,7 @@
 // core/globals.h, the key map and key macros, and the idle-action text of SHOW TERMINAL.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern const keyword_entry idlacts[];   // idle actions: value is tt_idleact
 extern const int nidlacts;

@@ -10,7 +10,6 @@
 #include "commands/locus.h"
 #include "commands/setconn.h"
 #include "commands/files/files.h"
-#include "core/ztvlogin.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpset.h"
 #include "interp/builtins.h"

@@ -2,7 +2,7 @@
 //
 // Every shotab value has one row in `shoacts`: the report and the rules it follows.
 #include "commands/show/showcmd.h"
-#include "core/xferdisp.h"   // hpos
+#include "protocol/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
 #include "commands/files/files.h"
@@ -16,13 +16,13 @@
 #include "commands/show/showver.h"
 #include "commands/show/showxfer.h"
 #include "connect/cxopen.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "ftp/ftpset.h"
-#include "core/ztvlogin.h"
+#include "app/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/sexpr.h"

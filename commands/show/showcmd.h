@@ -5,7 +5,7 @@
 // when the user stopped it at a "more?" prompt); the exceptions are in its table.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // Report codes: the value of every shotab row.
 enum : int {

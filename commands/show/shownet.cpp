@@ -21,7 +21,7 @@
 #include "security/tls.h"
 #include "security/k5telnet.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <cstdlib>
 #include <string>

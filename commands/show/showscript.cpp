@@ -23,7 +23,7 @@
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
 #include "interp/recall.h"

@@ -14,7 +14,7 @@
 #include "core/ftype.h"
 #include "core/globals.h"
 #include "core/tables.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"

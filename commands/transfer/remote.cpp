@@ -13,7 +13,7 @@
 #include <string>
 
 #include "commands/docmd.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpsession.h"
@@ -21,7 +21,7 @@
 #include "commands/prompted.h"
 #include "commands/set/setcmd.h"
 #include "connect/conect.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

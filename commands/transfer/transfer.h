@@ -12,7 +12,7 @@
 #pragma once
 
 #include "commands/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // One parsed switch: its text (heap, NULL none) and number (-1 when not given).
 struct switch_value {

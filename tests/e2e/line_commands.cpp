@@ -12,7 +12,7 @@
 #include "core/ttpty.h"
 #include "core/zfile.h"
 #include "security/tls.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "line_pair.h"
 
 namespace {

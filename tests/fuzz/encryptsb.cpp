@@ -17,7 +17,7 @@
 #include "core/ttline.h"
 #include "security/authstate.h"
 #include "security/encrypt.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) {
     static bool once = [] {

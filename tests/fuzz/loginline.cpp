@@ -12,7 +12,7 @@
 
 #include "core/globals.h"
 #include "core/ttline.h"
-#include "core/ztvlogin.h"
+#include "app/ztvlogin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;

@@ -20,7 +20,6 @@
 
 #include "core/globals.h"
 #include "core/ttline.h"
-#include "core/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"

@@ -8,7 +8,7 @@
 
 #include "core/globals.h"
 #include "core/translog.h"
-#include "core/xopts.h"
+#include "app/xopts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static bool once = [] {

@@ -1,11 +1,12 @@
 // A prompt that reads commands through the parser with a small demonstration vocabulary,
 // for the end-to-end tests of editing, help, completion and recall.  Each command prints
 // what its fields parsed to, in brackets.
+#include "app/register.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 #include "interp/evaluate.h"
 #include "interp/queries.h"
@@ -123,6 +124,7 @@ int command() {
 }  // namespace
 
 int main() {
+    vxregister();   // the floors' wiring, as the program's start-up does it
     sysinit();
     concb(0x1c);
     cmsetp("Demo> ");

@@ -1,6 +1,7 @@
 // Asks for a name and passwords through the prompted readers, for the end-to-end tests of
 // password input.  Arguments: the debug log to keep, and the password expected (it is
 // never printed: only whether the answer matched).
+#include "app/register.h"
 #include "commands/prompted.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 
 int main(int argc, char **argv) {
+    vxregister();   // the floors' wiring, as the program's start-up does it
     if (argc < 3) return 2;
     sysinit();
     if (!debopn(argv[1], 0)) return 3;

@@ -9,7 +9,7 @@
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/globals.h"
-#include "core/xopts.h"
+#include "app/xopts.h"
 #include "interp/builtins.h"
 #include "interp/cmdloop.h"
 

@@ -1,7 +1,7 @@
 // The keyword tables of the script commands: the lookup relies on their order.
 #include "commands/handlers.h"
 #include "interp/arraycmds.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>

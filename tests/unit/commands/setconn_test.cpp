@@ -12,7 +12,7 @@
 #include "connect/netdir.h"
 #include "connect/netlookup.h"
 #include "connect/tcpconn.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/ttline.h"

@@ -11,7 +11,7 @@
 #include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "connect/xlate.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

@@ -16,7 +16,7 @@
 #include "security/kerberos.h"
 #include "security/tls.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>

@@ -16,7 +16,7 @@
 #include "interp/recall.h"
 #include "protocol/proto.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include <gtest/gtest.h>
 #include <array>

@@ -12,7 +12,7 @@
 #include "commands/show/showscript.h"
 #include "connect/input.h"
 #include "connect/conect.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

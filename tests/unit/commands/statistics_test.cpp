@@ -8,7 +8,7 @@
 #include "core/conutil.h"
 #include "core/globals.h"
 #include "core/tables.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpsession.h"
 #include "interp/cmdloop.h"
 #include "protocol/datacode.h"

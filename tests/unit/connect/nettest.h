@@ -30,7 +30,7 @@
 #include "core/vxstring.h"
 #include "security/tls.h"
 #include "security/k5rlogin.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/cmdloop.h"
 #include "interp/lexer.h"
 

@@ -21,7 +21,7 @@
 #include "commands/learn.h"
 #include "commands/set/setscript.h"
 #include "connect/conect.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

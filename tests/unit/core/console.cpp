@@ -5,7 +5,7 @@
 #include "core/interrupts.h"
 #include "connect/telnet.h"
 #include "connect/xlate.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include "console_child.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/translog.h"
 #include "core/zfile.h"
-#include "protocol/packet.h"
 #include "protocol/sinit.h"
+#include "protocol/packet.h"
 #include "ptydriver.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "ptydriver.h"

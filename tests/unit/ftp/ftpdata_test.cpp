@@ -3,7 +3,7 @@
 // path separators; and the protected-buffer framing on a socket pair with a stand-in seal.
 #include "tests/unit/commands/cmdrun.h"
 
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpfile.h"

@@ -3,9 +3,9 @@
 #include "tests/unit/commands/cmdrun.h"
 
 #include "core/globals.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/vxstring.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zname.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpfile.h"

@@ -6,7 +6,6 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "core/ztvlogin.h"
 #include "core/vxstring.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpsession.h"

@@ -1,6 +1,6 @@
 #include "core/console.h"
 #include "core/globals.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/queries.h"
 #include "parsetest.h"
 

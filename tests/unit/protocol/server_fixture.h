@@ -9,7 +9,6 @@
 
 #include "commands/files/files.h"
 #include "commands/transfer/xfersave.h"
-#include "core/ztvlogin.h"
 #include "core/globals.h"
 #include "protocol/autodl.h"
 #include "protocol/datacode.h"

@@ -11,7 +11,7 @@
 
 #include "core/console.h"
 #include "core/vxstring.h"
-#include "core/ztvlogin.h"
+#include "core/globals.h"
 #include "protocol/proto.h"
 #include "protocol/sendfile.h"
 #include "protocol/sinit.h"

@@ -8,7 +8,7 @@
 #include "core/globals.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "security/authstate.h"
 #include "security/cast.h"
 #include "security/encrypt.h"

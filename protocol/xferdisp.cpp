@@ -1,12 +1,12 @@
 // The transfer display in the serial, CRT and brief styles, the gate every event passes
-// (the full-screen style takes its events from there: core/fullscreen.cpp), the keys of a
+// (the full-screen style takes its events from there: protocol/fullscreen.cpp), the keys of a
 // transfer and their help line, the per-file header, the progress update and the
 // protocol-error report.
 //
 // Output goes through vxxprintf, so in service mode it reaches the client as Telnet text.
 // The serial style's dots of one update are written in one piece.  Every text that came
 // from the peer passes vxvisible before it is shown.
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
-#include "core/fullscreen.h"
+#include "protocol/fullscreen.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
 #include "core/timers.h"

@@ -10,9 +10,7 @@
 
 #include <pwd.h>
 
-extern int x_logged;         // the user is logged in
 extern int askpasswd;        // zvuser accepted a name; a password is expected
-extern struct passwd *pw;    // the account being logged in (a private copy), NULL none
 extern char zvuname[64];     // the accepted user name
 extern char zvhome[4097];    // the home directory after login
 extern char *home;           // the home directory ("/" for guests)

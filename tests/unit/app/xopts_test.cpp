@@ -9,7 +9,7 @@
 
 #include "connect/telnet.h"
 #include "connect/xlate.h"
-#include "core/cmdlin.h"
+#include "app/cmdlin.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/translog.h"
@@ -17,7 +17,7 @@
 #include "core/vxstring.h"
 #include "protocol/pktbuf.h"
 #include <vector>
-#include "core/xopts.h"
+#include "app/xopts.h"
 #include "core/ztvdb.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
@@ -26,7 +26,7 @@
 #include "security/encrypt.h"
 #include "security/tls.h"
 #include "security/kerberos.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 namespace {
 

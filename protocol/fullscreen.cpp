@@ -5,7 +5,7 @@
 // puts the console back in the modes it had when the form came up (saved again each
 // time, so a change of modes between transactions is not undone).  Values start in
 // column 22; each field keeps the last value shown so that only changes are drawn.
-#include "core/fullscreen.h"
+#include "protocol/fullscreen.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/zname.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpsession.h"

@@ -2,7 +2,7 @@
 // (settings, start letter, the -s list), the errors at the prompt (reported, processing
 // stops, the program goes on), the errors outside it (the program ends with status 1),
 // bundling, and the option help.
-#include "core/cmdlin.h"
+#include "app/cmdlin.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,9 @@
 
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/startup.h"
 #include "core/tables.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"

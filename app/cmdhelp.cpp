@@ -1,12 +1,11 @@
 // The usage texts of the personalities and the option listing `usage` prints from the
-// per-letter help tables that iniopthlp fills (core/cmdlin.cpp).
-#include "core/cmdlin.h"
+// per-letter help tables that iniopthlp fills (app/cmdlin.cpp).
+#include "app/cmdlin.h"
 
 #include <cstdio>
 
 #include "core/console.h"
 #include "core/globals.h"
-#include "core/startup.h"
 
 const char *const hlp1[] = {
     " [filename] [-x arg [-x arg]...[-yyy]..] [ = text ] ]\n",

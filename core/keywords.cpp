@@ -4,7 +4,7 @@
 // first row whose first letter sorts after the word's and decides ambiguity from the next
 // row alone.  Listing lines are built in a buffer of the screen width; a name wider than
 // the screen is printed on a line of its own, never written past the buffer.
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 #include "core/conutil.h"
 #include "core/console.h"

@@ -8,8 +8,8 @@
 
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "core/xopts.h"
-#include "core/ztvlogin.h"
+#include "app/xopts.h"
+#include "app/ztvlogin.h"
 #include "ptydriver.h"
 
 namespace {

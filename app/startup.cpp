@@ -6,14 +6,16 @@
 // Until the interrupt guard (cc_execute with cmjbuf) runs, an interrupt follows whatever
 // handlers sysinit installed. Each guarded body returns as soon as an interrupt is pending;
 // the guard then resets and runs the failure function. Every way out is doexit.
-#include "core/startup.h"
+#include "app/startup.h"
 #include "charsets/csets.h"
 #include "commands/files/files.h"
-#include "core/cmdlin.h"
+#include "app/cmdlin.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
+#include "app/register.h"
+#include "app/urlopen.h"
 #include "core/url.h"
-#include "core/xopts.h"
+#include "app/xopts.h"
 #include "core/ztvdb.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
@@ -37,7 +39,7 @@
 #include "core/outgather.h"
 #include "core/tables.h"
 #include "core/translog.h"
-#include "core/ztvlogin.h"
+#include "app/ztvlogin.h"
 #include "connect/telnet.h"
 #include "security/telauth.h"
 #include "core/vxstring.h"
@@ -487,10 +489,6 @@ void makever() {
     xvernum = vx_l_xver;
 }
 
-int isabsolute(const char *name) { return name && (name[0] == '/' || name[0] == '~'); }
-
-int is_a_tty(int fd) { return inserver ? 1 : isatty(fd); }
-
 void getexedir() {
     char buf[ZMAXPATH + 1];
     std::string dir;
@@ -588,6 +586,7 @@ void herald() {
 }
 
 int vxmain(int argc, char **argv) {
+    vxregister();   // before anything can exit or be interrupted
     // 1. Arguments and personality.
     xargc = xargs = argc;
     xargv = argv;

@@ -1,5 +1,5 @@
 // The service daemon's login (see ztvlogin.h).
-#include "core/ztvlogin.h"
+#include "app/ztvlogin.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,13 +23,13 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/ttline.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/outgather.h"
 #include "core/ttio.h"
 #include "core/vxstring.h"
-#include "core/xopts.h"
+#include "app/xopts.h"
 #include "core/zname.h"
 #include "core/ztvdb.h"
 #include "interp/cmdfiles.h"
@@ -47,9 +47,7 @@
 #include "security/k5telnet.h"
 #include "security/telauth.h"
 
-int x_logged = 0;
 int askpasswd = 0;
-struct passwd *pw = nullptr;
 char zvuname[64] = "";
 char zvhome[4097] = "";
 char *home = nullptr;

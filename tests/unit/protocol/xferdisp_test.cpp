@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "charsets/csets.h"
-#include "core/fullscreen.h"
+#include "protocol/fullscreen.h"
 #include "core/globals.h"
 #include "core/timers.h"
-#include "core/xferdisp.h"
+#include "protocol/xferdisp.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/proto.h"

@@ -1,12 +1,12 @@
 // Extended options, SET ZTV and the Telnet personality's letters (see xopts.h).
-#include "core/xopts.h"
+#include "app/xopts.h"
 
 #include <cstring>
 #include <string>
 
 #include "charsets/csets.h"
 #include "connect/telnet.h"
-#include "core/cmdlin.h"
+#include "app/cmdlin.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -23,7 +23,7 @@
 #include "security/tls.h"
 #include "security/kerberos.h"
 #include "security/telauth.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 int vxxanon = 1;
 int vxxpriv = 0;

@@ -5,7 +5,7 @@
 // after the service configuration file has run (ztvdcf) are refused by SET ZTV.
 #pragma once
 
-#include "interp/keywords.h"
+#include "core/keywords.h"
 
 // Service-mode settings (the service login obeys them; SHOW ZTV lists them).
 extern int vxxanon;          // anonymous logins allowed (1)

@@ -1,7 +1,7 @@
 // The transfer display: vxscreen, the one entry point through which the protocol engine
 // and the FTP client report every event of a transfer, rendered in the chosen style
 // (serial dots and packet letters, one self-overwriting CRT line, a brief line per file,
-// or the full-screen form of core/fullscreen.h); the keys a user may press during a
+// or the full-screen form of protocol/fullscreen.h); the keys a user may press during a
 // transfer (chkint) with their help line (intmsg); the per-file header, the progress
 // update and the protocol-error report; the reasons for skipping a file.
 //

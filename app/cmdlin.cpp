@@ -7,7 +7,7 @@
 // counts it and those after it.  A letter that takes a value consumes the next argument;
 // the letters after it in the same argument are still processed unless the letter must
 // stand last.  The -s file list keeps only the names that can be sent (see sendlist).
-#include "core/cmdlin.h"
+#include "app/cmdlin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "commands/transfer/transfer.h"
+#include "app/urlopen.h"
 #include "core/url.h"
-#include "core/xopts.h"
-#include "core/ztvlogin.h"
+#include "app/xopts.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpopen.h"
@@ -42,7 +42,6 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "core/startup.h"
 #include "core/tables.h"
 #include "core/translog.h"
 #include "core/ttline.h"
@@ -52,7 +51,7 @@
 #include "interp/lexer.h"
 #include "interp/macros.h"
 #include "security/tls.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "connect/modem.h"
 
 const char *opthlp[128] = {};

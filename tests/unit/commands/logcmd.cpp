@@ -13,13 +13,14 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "commands/logcmd.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/zfile.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
-#include "interp/keywords.h"
+#include "core/keywords.h"
 #include "interp/lexer.h"
 #include "ptydriver.h"
 

@@ -1,7 +1,8 @@
 // Start-up helpers: personality by name, the version text, absolute names and the
 // program's own directory.
 #include "core/globals.h"
-#include "core/startup.h"
+#include "app/startup.h"
+#include "core/zname.h"
 #include "ptydriver.h"
 
 #include <gtest/gtest.h>
