@@ -4,17 +4,21 @@
 #include "app/register.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/ztvlogin.h"
 #include "charsets/csets.h"
 #include "commands/docmd.h"
 #include "commands/learn.h"
+#include "commands/locus.h"
+#include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/comport.h"
 #include "connect/conect.h"
 #include "connect/dial.h"
 #include "connect/netlookup.h"
+#include "connect/rlogin.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -23,11 +27,15 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
+#include "core/ttio.h"
+#include "core/translog.h"
 #include "core/ttline.h"
+#include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
 #include "core/ztvdb.h"
 #include "ftp/ftpcmds.h"
+#include "ftp/ftplog.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
@@ -39,7 +47,10 @@
 #include "protocol/sendfile.h"
 #include "protocol/xferdisp.h"
 #include "protocol/xferfile.h"
+#include "security/encrypt.h"
+#include "security/k5stream.h"
 #include "security/k5telnet.h"
+#include "security/k5u2u.h"
 #include "security/kerberos.h"
 #include "security/tls.h"
 
@@ -131,6 +142,22 @@ void endservice() {
     ssl_end(tls_con, tls_active_flag, "tls");
 }
 
+// The Telnet environment values a session offers, from the process's environment.
+void envdefaults() {
+    struct envcopy {
+        const char *name;
+        char *dst;
+    } const tnenv[] = {
+        {"JOB", tn_env_job}, {"ACCT", tn_env_acct}, {"PRINTER", tn_env_prnt}, {"DISPLAY", tn_env_disp},
+    };
+    for (const auto &e : tnenv) {
+        const char *v = std::getenv(e.name);
+        std::snprintf(e.dst, 64, "%s", v ? v : "");
+    }
+    makestr(&tn_env_sys, "UNIX");   // heap, as SET TELNET ENVIRONMENT SYSTEMTYPE replaces it
+    if (const char *loc = std::getenv("LOCATION")) makestr(&tn_loc, loc);
+}
+
 void reprompt() {
     prompt(xxstring);
     if (cmflgs == 0 && cmdbuf && bp > cmdbuf) conxo(static_cast<int>(bp - cmdbuf), cmdbuf);
@@ -167,6 +194,12 @@ void vxregister() {
     net.nodelay = no_delay;
     net.nodelaysetting = [] { return tcp_nodelay; };
     net.endservice = endservice;
+    net.encrypted = [] {
+        return (ssl_active_flag || tls_active_flag || vx_tn_encrypting() || vx_tn_decrypting()) ? 1 : 0;
+    };
+    net.bothways = [] {
+        return ((vx_tn_encrypting() && vx_tn_decrypting()) || ssl_active_flag || tls_active_flag) ? 1 : 0;
+    };
     net.comport = istncomport;
     net.setbaud = tnc_set_baud;
     net.getbaud = tnc_get_baud;
@@ -179,12 +212,46 @@ void vxregister() {
     net.sendbreak = tnsndb;
     tt_netregister(net);
 
+    tt_streamops stream{};
+    stream.tls = []() -> ssl_st * {
+        if (ssl_active_flag && ssl_con) return ssl_con;
+        if (tls_active_flag && tls_con) return tls_con;
+        return nullptr;
+    };
+    stream.decrypting = vx_tn_decrypting;
+    stream.decrypt = vx_tn_decrypt;
+    stream.decrypt_to_iac = vx_tn_decrypt_to_iac;
+    stream.encrypting = vx_tn_encrypting;
+    stream.encrypt = vx_tn_encrypt;
+    stream.des_avail = krb5_des_avail;
+    stream.des_read = krb5_des_read;
+    stream.des_write = krb5_des_write;
+    stream.u2u_avail = krb5_u2u_avail;
+    stream.u2u_read = krb5_u2u_read;
+    stream.u2u_write = krb5_u2u_write;
+    stream.tnflush = netflui;
+    stream.tndoop = tn_doop;
+    stream.tnstopped = [] {
+        const telopt_state &z = telopt_states[TELOPT_TOLVEX];
+        return ((!inserver && z.u_start) || !z.me_start) ? 1 : 0;
+    };
+    tt_streamregister(stream);
+
+    con_sessionops con{};
+    con.winsize = [] {
+        tn_snaws();
+        rlog_naws();
+    };
+    con.envdefaults = envdefaults;
+    con.binary = [] { return telopt_states[TELOPT_BINARY].me; };
+    con_register(con);
+
     askmore_getc = cmdgetc;
-    conutil_ops con{};
-    con.idlelimit = [] { return timelimit; };
-    con.apcbusy = [] { return apcactive; };
-    con.fqhostname = vxgetfqhostname;
-    conutil_register(con);
+    conutil_ops util{};
+    util.idlelimit = [] { return timelimit; };
+    util.apcbusy = [] { return apcactive; };
+    util.fqhostname = vxgetfqhostname;
+    conutil_register(util);
 
     ztvdb_addrs.mine = [](long *ip) {
         if (getlocalipaddr() < 0) return false;
@@ -200,4 +267,14 @@ void vxregister() {
     zarraybyte = agnbyte;
     xlate_writerreset = [] { xpnbyte(-1, 0, 0, nullptr); };
     zname_toascii = xlatename;
+
+    cxlocus = [] {
+        if (autolocus && !ftpisconnected()) setlocus(1, 1);
+    };
+    xlogmode = [](int mode) { return gfmode(mode, 0); };
+    ftplogrec = [](long *prev, int *connected) -> const char * {
+        *prev = ftplogprev;
+        *connected = ftpisconnected();
+        return ftplogbuf;
+    };
 }

@@ -4,7 +4,7 @@
 // Every code has one row in `acttab` (its handler and the gates that apply to it) and at
 // most one row in `permtab` (the server permission that guards it in the service
 // daemon).  A code without an `acttab` row is no command (the help-topic-only words and
-// the codes that have no word) and is answered -2.  `notyet` answers a code that reaches
+// the codes that have no word) and is answered -2.  `nohandler` answers a code that reaches
 // a handler with no case for it.
 #include "commands/docmd.h"
 
@@ -65,14 +65,14 @@ int hostrefused(int flags) {
     return apcactive == 2 || (apcactive == 1 && !(apcstatus & 2));
 }
 
-int notyet(int) {
+int nohandler(int) {
     char *s = nullptr;
     int x = cmtxt("", "", &s, nullptr);
     if (x < 0) return x;
-    return notyetmsg();
+    return nohandlermsg();
 }
 
-int notyetmsg() {
+int nohandlermsg() {
     std::string cmd = cmdbuf;
     while (!cmd.empty() && (cmd.back() == '\r' || cmd.back() == '\n' || cmd.back() == ' '))
         cmd.pop_back();

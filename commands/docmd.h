@@ -77,6 +77,6 @@ int hostrefused(int flags);
 
 // The answer for a command code its handler has no case for: reads the rest of the command,
 // prints "?Sorry, not implemented yet - \"<command>\"" and returns -9.
-int notyet(int cx);
+int nohandler(int cx);
 // The same message for a command whose fields have been read; -9.
-int notyetmsg();
+int nohandlermsg();

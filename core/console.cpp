@@ -20,12 +20,6 @@
 #include "core/signals.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "connect/conect.h"
-#include "connect/telnet.h"
-#include "connect/xlate.h"
-#include "connect/rlogin.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -206,6 +200,14 @@ static int conwrite(const char *buf, int n) {
     return done;
 }
 
+con_sessionops consession = {
+    .winsize = [] {},
+    .envdefaults = [] {},
+    .binary = [] { return 0; },
+};
+
+void con_register(const con_sessionops &ops) { consession = ops; }
+
 // Service mode with an encrypted connection: the bytes go out encrypted, from
 // a copy, so the caller's text is left as it was.
 static int conenc(const char *buf, int n) {
@@ -220,7 +222,7 @@ static int conenc(const char *buf, int n) {
         nxpacket = size;
     }
     std::memcpy(xpacket, buf, static_cast<size_t>(n));
-    vx_tn_encrypt(xpacket, n);
+    ttstream.encrypt(xpacket, n);
     return conwrite(xpacket, n);
 }
 
@@ -231,7 +233,7 @@ static int conout(const char *buf, int n) {
     if (conmute) return n;
     if (inserver && !local) return n == 1 ? (ttoc(buf[0]) < 0 ? -1 : 1) : ttol(buf, n);
     std::fflush(stdout);
-    if (inserver && vx_tn_encrypting()) return conenc(buf, n);
+    if (inserver && ttstream.encrypting()) return conenc(buf, n);
     return conwrite(buf, n);
 }
 
@@ -364,10 +366,7 @@ void conwinch() {
         ioctl(ttyfd, TIOCSWINSZ, &ws);
         kill(pty_fork_pid, SIGWINCH);
     }
-    if (tt_rows > 0 && tt_cols > 0) {
-        tn_snaws();
-        rlog_naws();
-    }
+    if (tt_rows > 0 && tt_cols > 0) consession.winsize();
 }
 
 // ---- Start and end ----------------------------------------------------------------------
@@ -435,15 +434,7 @@ int sysinit() {
         copyname(uidbuf, sizeof uidbuf, who);
     }
 
-    struct envcopy {
-        const char *name;
-        char *dst;
-    } const tnenv[] = {
-        {"JOB", tn_env_job}, {"ACCT", tn_env_acct}, {"PRINTER", tn_env_prnt}, {"DISPLAY", tn_env_disp},
-    };
-    for (const auto &e : tnenv) copyname(e.dst, 64, std::getenv(e.name));
-    makestr(&tn_env_sys, "UNIX");   // heap, as SET TELNET ENVIRONMENT SYSTEMTYPE replaces it
-    if (const char *loc = std::getenv("LOCATION")) makestr(&tn_loc, loc);
+    consession.envdefaults();
 
     const char *cwd = zgtdir();
     copyname(startupdir, sizeof startupdir - 1, cwd && *cwd ? cwd : "/");
@@ -519,9 +510,8 @@ static int srv_sink(const char *buf, int n, void *ctx) {
     }
     char str2[CONTN_CHUNK];
     std::memcpy(str2, buf, static_cast<size_t>(n));
-    if (vx_tn_encrypting()) vx_tn_encrypt(str2, n);
-    if (ssl_active_flag || tls_active_flag) {
-        SSL *ssl = ssl_active_flag ? ssl_con : tls_con;
+    if (ttstream.encrypting()) ttstream.encrypt(str2, n);
+    if (SSL *ssl = ttstream.tls()) {
         int done = 0;
         while (done < n) {
             int w = SSL_write(ssl, str2 + done, n - done);
@@ -559,7 +549,7 @@ static int srvprint(const char *who, const char *fmt, va_list ap) {
         doexit(1, 1);
     }
     srvout o {who, 0};
-    int binary = telopt_states[TELOPT_BINARY].me;
+    int binary = consession.binary();
     long r = contntext(str1, len, binary, srv_sink, &o);
     return r < 0 ? static_cast<int>(r) : o.sent;
 }

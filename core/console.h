@@ -23,6 +23,17 @@
 #include <cstdio>
 #include <sys/types.h>
 
+// What the console asks of the session layers (in service mode, and when the window
+// changes), registered by start-up; the stream's encryption is the line's (core/ttio.h).
+// Until then nothing goes to a peer.
+struct con_sessionops {
+    void (*winsize)();                   // the new window size goes to the peer
+    void (*envdefaults)();               // the Telnet environment values from the process's
+    int (*binary)();                     // this side sends Telnet BINARY
+};
+extern con_sessionops consession;
+void con_register(const con_sessionops &ops);
+
 using sig_handler = void (*)(int);
 
 // ---- State other modules read (defined in console.cpp) ---------------------

@@ -15,27 +15,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "commands/locus.h"
-#include "commands/show/showcmd.h"
 #include "core/ttio.h"
-#include "protocol/xferdisp.h"
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftplog.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/timers.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "interp/dates.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
 
 int tralog = 0;
 int tlogfmt = 1;
@@ -52,6 +45,9 @@ int vxxsyslog = 6;
 int vxxlogging = 0;
 
 static int cx_prev = 0;   // elapsed seconds of the last completed connection
+void (*cxlocus)() = nullptr;
+const char *(*xlogmode)(int mode) = nullptr;
+const char *(*ftplogrec)(long *prev, int *connected) = nullptr;
 
 namespace {
 constexpr int TLOGBUFSIZ = 300;     // a verbose record
@@ -73,18 +69,13 @@ std::string nowdate() {
 bool splitdate(const char *s, long &day, long &secs) {
     long y, mo, d, h, mi, se;
     if (std::sscanf(s, "%4ld%2ld%2ld %2ld:%2ld:%2ld", &y, &mo, &d, &h, &mi, &se) != 6) return false;
-    day = mjd(s);
+    namespace c = std::chrono;
+    const c::year_month_day ymd{c::year(static_cast<int>(y)) / static_cast<int>(mo) / static_cast<int>(d)};
+    day = static_cast<long>(c::sys_days(ymd).time_since_epoch().count());
     secs = h * 3600 + mi * 60 + se;
     return true;
 }
 
-// Seconds from the start of the record in the buffer to now, -1 when unknown.
-long cxelapsed(const char *rec) {
-    long d0, s0, d1, s1;
-    if (!splitdate(rec, d0, s0) || !splitdate(nowdate().c_str(), d1, s1)) return -1;
-    long e = (s1 - s0) + 86400 * (d1 - d0);
-    return e < 0 ? -1 : e;
-}
 
 // A brief-log field: between double quotes when it holds the separator or
 // a quote, each quote doubled.
@@ -100,6 +91,14 @@ std::string xlogfield(const std::string &text, char sep) {
 }
 
 const char *nonull(const char *s) { return s ? s : ""; }
+
+// Seconds from the start of the record in the buffer to now, -1 when unknown.
+long cxelapsed(const char *rec) {
+    long d0, s0, d1, s1;
+    if (!splitdate(rec, d0, s0) || !splitdate(nowdate().c_str(), d1, s1)) return -1;
+    long e = (s1 - s0) + 86400 * (d1 - d0);
+    return e < 0 ? -1 : e;
+}
 }  // namespace
 
 std::string logclean(std::string_view text, bool blanks) {
@@ -167,7 +166,7 @@ int doxlog(int flags, const char *name, long size, int mode, int failed, const c
         std::strftime(tod, sizeof tod, "%H:%M:%S", &tm);
     }
     std::string line = std::string(date) + sep + tod + sep + dir + sep + xlogfield(nonull(name), sep) +
-                       sep + std::to_string(size) + sep + xlogfield(gfmode(mode, 0), sep) + sep +
+                       sep + std::to_string(size) + sep + xlogfield(xlogmode ? xlogmode(mode) : "", sep) + sep +
                        (failed ? "FAILED" : "OK");
     long room = XLOGBUFSIZ - static_cast<long>(line.size());
     if (!failed) {
@@ -294,7 +293,7 @@ void dolognet() {
 }
 
 void dologend() {
-    if (autolocus && !ftpisconnected()) setlocus(1, 1);
+    if (cxlocus) cxlocus();
     if (!cx_active || !cxlogbuf[0]) return;
     cx_active = 0;
     long e = cxelapsed(cxlogbuf);
@@ -316,8 +315,10 @@ void dologend() {
 
 long dologshow(int how) {
     bool ftp = (how & 128) != 0;
-    const char *rec = ftp ? ftplogbuf : cxlogbuf;
-    long prev = ftp ? ftplogprev : cx_prev;
+    long ftpprev = 0;
+    int ftpconnected = 0;
+    const char *rec = !ftp ? cxlogbuf : ftplogrec ? ftplogrec(&ftpprev, &ftpconnected) : "";
+    long prev = ftp ? ftpprev : cx_prev;
     if (prev < 0) prev = 0;
     if (!rec[0]) {
         if (how) {
@@ -328,7 +329,7 @@ long dologshow(int how) {
         return prev;
     }
     const char *status;
-    if (ftp) status = ftpisconnected() ? "Active" : "Unknown";
+    if (ftp) status = ftpconnected ? "Active" : "Unknown";
     else if (local) status = ttchk() < 0 ? "Closed" : "Active";
     else status = cx_active ? "Active" : "Closed";
     bool active = std::strcmp(status, "Active") == 0;
@@ -368,11 +369,11 @@ long dologshow(int how) {
         }
         vxxprintf(" Elapsed time: %s\n", e < 0 ? "(unknown)" : hhmmss(e));
         if (active) {
-            bool enc = (vx_tn_encrypting() && vx_tn_decrypting()) || ssl_active_flag ||
-                       tls_active_flag || ttnproto == 15 || ttnproto == 17;
+            bool enc = ttnetops.bothways() || ttnproto == 15 || ttnproto == 17;
             vxxprintf(" Encrypted:    %s\n", enc ? "Yes" : "No");
         }
         vxxprintf(" Log:          %s\n\n", diafil[0] ? diafil : "(none)");
     }
     return e < 0 ? 0 : e;
 }
+

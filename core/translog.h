@@ -17,6 +17,13 @@ extern char *xferfile;        // its name, NULL for "/var/log/ztvd.log"
 extern int ztvlogopen;        // that log is open
 extern char cxlogbuf[1025];   // the current connection record
 extern int cx_active;         // a connection record is open
+// What the floors above add, registered by start-up: what happens when a connection's
+// record ends (the command locus), the word for a transfer mode in a brief record ("" until
+// registered), and the FTP client's connection record with its elapsed seconds and
+// whether it is connected (none until registered).
+extern void (*cxlocus)();
+extern const char *(*xlogmode)(int mode);
+extern const char *(*ftplogrec)(long *prev, int *connected);
 extern int dialog;            // connection log open
 extern char diafil[4097];     // its name
 extern int didsetlin;         // a SET LINE or SET HOST was ever given

@@ -32,9 +32,8 @@
 #include <ctime>
 #include <vector>
 
-#include "connect/tcpconn.h"
-#include "connect/telnet.h"
-#include "connect/comport.h"
+#include <openssl/ssl.h>
+
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -42,10 +41,6 @@
 #include "core/timers.h"
 #include "core/ttline.h"
 #include "core/ttlocal.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
-#include "security/k5stream.h"
-#include "security/k5u2u.h"
 
 int parchk(const unsigned char *s, int start, int n);   // the packet layer's parity sensing
 
@@ -55,6 +50,26 @@ int ttpush = -1;
 int csave = -1;
 int ttinctimo = 0;
 int (*ttoobhook)() = nullptr;
+
+tt_streamops ttstream = {
+    .tls = []() -> ssl_st * { return nullptr; },
+    .decrypting = [] { return 0; },
+    .decrypt = [](char *, int) {},
+    .decrypt_to_iac = [](unsigned char *, int) { return 0; },
+    .encrypting = [] { return 0; },
+    .encrypt = [](char *, int) {},
+    .des_avail = [] { return 0; },
+    .des_read = [](int, char *, int, int) { return -1; },
+    .des_write = [](int, const char *, int, int) { return -1; },
+    .u2u_avail = [] { return 0; },
+    .u2u_read = [](int, char *, int) { return -1; },
+    .u2u_write = [](int, const char *, int) { return -1; },
+    .tnflush = [] { return 0; },
+    .tndoop = [](int, int, int (*)(int)) { return 0; },
+    .tnstopped = [] { return 0; },
+};
+
+void tt_streamregister(const tt_streamops &ops) { ttstream = ops; }
 
 namespace {
 
@@ -101,11 +116,8 @@ constexpr int GB_LOST = -3;      // connection lost or read failed
 constexpr int GB_TIMEOUT = -10;  // the caller's own time ran out
 constexpr int GB_INTR = -11;     // an interrupt, or an enclosing timeout, is pending
 
-SSL *active_ssl() {
-    if (ssl_active_flag && ssl_con) return ssl_con;
-    if (tls_active_flag && tls_con) return tls_con;
-    return nullptr;
-}
+
+SSL *active_ssl() { return ttstream.tls(); }
 
 // The encrypted Kerberos stream on the line (17 rlogin, 18 user-to-user), or 0.
 int krbproto() {
@@ -205,9 +217,9 @@ int myfillbuf(long long deadline, bool midpacket = false) {
         if (n != 0) return n;
     }
     // Bytes a Kerberos stream already unsealed are not in the socket: no wait for them.
-    if (int k = krbproto(); k && (k == 17 ? krb5_des_avail() : krb5_u2u_avail()) > 0) {
-        int n = k == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
-                        : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
+    if (int k = krbproto(); k && (k == 17 ? ttstream.des_avail() : ttstream.u2u_avail()) > 0) {
+        int n = k == 17 ? ttstream.des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
+                        : ttstream.u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
         if (n > 0) return n;
     }
     const bool spin = midpacket && (tt_serial() || ttpty) && !active_ssl() && !krbproto();
@@ -248,8 +260,8 @@ int myfillbuf(long long deadline, bool midpacket = false) {
             }
         }
         if (int k = krbproto()) {
-            int n = k == 17 ? krb5_des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
-                                   : krb5_u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
+            int n = k == 17 ? ttstream.des_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ, 0)
+                                   : ttstream.u2u_read(ttyfd, reinterpret_cast<char *>(mybuf), TTBUFSIZ);
             if (n > 0) return n;
             if (n < 0) return GB_LOST;
             // Nothing to deliver: a record of control marks only, a framing problem, or
@@ -274,9 +286,9 @@ int myfillbuf(long long deadline, bool midpacket = false) {
 }
 
 int decrypt(int c) {
-    if (c >= 0 && vx_tn_decrypting()) {
+    if (c >= 0 && ttstream.decrypting()) {
         char b = static_cast<char>(c);
-        vx_tn_decrypt(&b, 1);
+        ttstream.decrypt(&b, 1);
         c = static_cast<unsigned char>(b);
     }
     return c;
@@ -289,8 +301,8 @@ int decrypt(int c) {
 // may be that SE, is decrypted alone.
 int last_taken = -1;
 void decrypt_ahead() {
-    if (my_clear > 0 || my_count <= 0 || !vx_tn_decrypting()) return;
-    my_clear = vx_tn_decrypt_to_iac(mybuf + (my_item + 1), last_taken == IAC ? 1 : my_count);
+    if (my_clear > 0 || my_count <= 0 || !ttstream.decrypting()) return;
+    my_clear = ttstream.decrypt_to_iac(mybuf + (my_item + 1), last_taken == IAC ? 1 : my_count);
 }
 
 // Takes the next byte the buffer holds, clear: a byte is decrypted no earlier than the
@@ -337,14 +349,13 @@ int mygetbuf(long long deadline, bool midpacket = false) {
 // 0 when the command was consumed, negative to end the read.
 int tt_tnopt(int c) {
     if (!tn_applies()) return 0;
-    int x = tn_doop(c, duplex, ttinc);
+    int x = ttstream.tndoop(c, duplex, ttinc);
     switch (x) {
     case 1: duplex = 1; return 0;
     case 2: duplex = 0; return 0;
     case 3: return IAC;
     case 4: {
-        const telopt_state &z = telopt_states[TELOPT_TOLVEX];
-        if (server && ((!inserver && z.u_start) || !z.me_start)) return -2;
+        if (server && ttstream.tnstopped()) return -2;
         return 0;
     }
     case 6:
@@ -424,7 +435,7 @@ int in_chk(int which, int fd) {
     if (ttoobhook) ttoobhook();
     // A remote serial port has no kernel to ignore its carrier while dialing: the
     // check itself stands aside then.
-    if (xlocal && ttcarr && !ttnosigs && (tt_serial() || (istncomport() && !ttdialing))) {
+    if (xlocal && ttcarr && !ttnosigs && (tt_serial() || (ttnetops.comport() && !ttdialing))) {
         const int saved = errno;
         errno = 0;
         int x = ttgmdm();
@@ -457,11 +468,11 @@ int in_chk(int which, int fd) {
         n += my_count;
         if (n > 0) return n;
     }
-    if (krbproto() == 17) return krb5_des_avail() + my_count;
+    if (krbproto() == 17) return ttstream.des_avail() + my_count;
     int n = 0;
     if (ioctl(ttyfd, FIONREAD, &n) < 0) n = 0;
     n += my_count;
-    if (krbproto() == 18) n += krb5_u2u_avail();
+    if (krbproto() == 18) n += ttstream.u2u_avail();
     return n < 0 ? 0 : n;
 }
 
@@ -536,7 +547,7 @@ int ttxin(int n, char *buf) {
     bool stream = active_ssl() || krbproto() != 0;
     while (i < n) {
         if ((held || stream) && my_count <= 0 && ttchk() <= 0) break;
-        if (my_count > 0 && !vx_tn_decrypting()) {
+        if (my_count > 0 && !ttstream.decrypting()) {
             // What the read buffer holds is clear: it goes over in one piece.
             if (ttoobhook) ttoobhook();
             int k = my_count < n - i ? my_count : n - i;
@@ -574,7 +585,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
     int smask = (ttprty || needpchk) ? 127 : 255;
     ttoflush();
     const bool telnet = tn_applies();
-    bool decrypting = vx_tn_decrypting() != 0;
+    bool decrypting = ttstream.decrypting() != 0;
     // The body of a packet whose header has been read comes out of the read buffer in
     // pieces: everything up to the next byte that needs a look of its own, which in
     // bulk mode can only be a cancellation character or, on Telnet, an IAC.
@@ -639,7 +650,7 @@ int ttinl(unsigned char *dest, int max, int timo, int eol, int start, int turn) 
         }
         if (c == IAC && telnet) {
             int x = tt_tnopt(c);
-            decrypting = vx_tn_decrypting() != 0;
+            decrypting = ttstream.decrypting() != 0;
             if (x < 0) return x;
             if (x != IAC) continue;
         }
@@ -720,7 +731,7 @@ int ttflui() {
     my_clear = 0;
     my_item = -1;
     if (ttyfd < 0) return 0;
-    if (tt_network()) return netflui();
+    if (tt_network()) return ttstream.tnflush();
     if (tcflush(ttyfd, TCIFLUSH) < 0) {
         // A pipe has no input queue to flush: what is waiting is read and dropped.
         int n = 0;
@@ -855,7 +866,7 @@ int ttol(const char *buf, int n) {
         buf = doubled.data();
         n = static_cast<int>(doubled.size());
     }
-    bool encrypting = vx_tn_encrypting() != 0;
+    bool encrypting = ttstream.encrypting() != 0;
     if (obatching && !encrypting && !active_ssl() && !krbproto()) {
         if (obuf.size() + static_cast<size_t>(n) > (obatch_tty ? TTY_OBATCH : OBATCH)) {
             int x = ttoflush();
@@ -872,19 +883,19 @@ int ttol(const char *buf, int n) {
             return -1;
         }
         std::memcpy(xpacket, buf, static_cast<size_t>(n));
-        vx_tn_encrypt(xpacket, n);
+        ttstream.encrypt(xpacket, n);
         buf = xpacket;
     }
     if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
-    if (krbproto() == 17) return krb5_des_write(ttyfd, buf, n, 0);
-    if (krbproto() == 18) return krb5_u2u_write(ttyfd, buf, n);
+    if (krbproto() == 17) return ttstream.des_write(ttyfd, buf, n, 0);
+    if (krbproto() == 18) return ttstream.u2u_write(ttyfd, buf, n);
     return writeall(buf, n, encrypting, n);
 }
 
 int ttoc(char c) {
     if (ttyfd < 0) return -1;
     if (ttoflush() < 0) return -1;
-    if (vx_tn_encrypting()) vx_tn_encrypt(&c, 1);
+    if (ttstream.encrypting()) ttstream.encrypt(&c, 1);
     if (SSL *s = active_ssl()) {
         int w = SSL_write(s, &c, 1);
         switch (SSL_get_error(s, w)) {
@@ -895,8 +906,8 @@ int ttoc(char c) {
         default: ttclos(0); return -1;
         }
     }
-    if (krbproto() == 17) return krb5_des_write(ttyfd, &c, 1, 0) == 1 ? 0 : -1;
-    if (krbproto() == 18) return krb5_u2u_write(ttyfd, &c, 1) == 1 ? 0 : -1;
+    if (krbproto() == 17) return ttstream.des_write(ttyfd, &c, 1, 0) == 1 ? 0 : -1;
+    if (krbproto() == 18) return ttstream.u2u_write(ttyfd, &c, 1) == 1 ? 0 : -1;
     int fd = tt_wfd();
     long long deadline = now_ms() + TTOC_SECS * 1000LL;
     for (;;) {

@@ -15,6 +15,33 @@
 // guard.
 #pragma once
 
+struct ssl_st;
+
+// The layers that protect a network line's stream, and Telnet on it, as the line asks
+// them (registered by start-up).  Until then the stream is plain and carries no Telnet.
+struct tt_streamops {
+    ssl_st *(*tls)();                        // the active SSL or TLS session, NULL none
+    int (*decrypting)();                     // Telnet encryption of what is read is on
+    void (*decrypt)(char *buf, int n);
+    int (*decrypt_to_iac)(unsigned char *buf, int n);   // bytes decrypted up to an IAC
+    int (*encrypting)();                     // Telnet encryption of what is sent is on
+    void (*encrypt)(char *buf, int n);
+    // The Kerberos rlogin (17) and user-to-user (18) streams.
+    int (*des_avail)();
+    int (*des_read)(int fd, char *buf, int size, int idx);
+    int (*des_write)(int fd, const char *buf, int n, int idx);
+    int (*u2u_avail)();
+    int (*u2u_read)(int fd, char *buf, int size);
+    int (*u2u_write)(int fd, const char *buf, int n);
+    // Telnet: pending input discarded with its commands answered; one command taken
+    // (the results of tn_doop); whether the peer's start option stops a server here.
+    int (*tnflush)();
+    int (*tndoop)(int c, int echo, int (*readfn)(int));
+    int (*tnstopped)();
+};
+extern tt_streamops ttstream;
+void tt_streamregister(const tt_streamops &ops);
+
 #include "core/globals.h"
 
 constexpr int TTRDSIZ = 262144;   // the read buffer: a busy line fills it in one read

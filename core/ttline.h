@@ -39,6 +39,8 @@ struct tt_netops {
     int (*nodelay)(int sock, int on);   // sets TCP_NODELAY
     int (*nodelaysetting)();         // the SET TCP NODELAY value
     void (*endservice)();            // service mode: Telnet wound down, SSL/TLS shut down
+    int (*encrypted)();              // 1 while TLS or Telnet encryption protects the stream
+    int (*bothways)();               // 1 while TLS, or Telnet encryption both ways, does
     // The Telnet COM-PORT-CONTROL side of a network line.
     int (*comport)();                // 1 when the line has COM-PORT-CONTROL
     int (*setbaud)(long bps);

@@ -33,8 +33,6 @@
 #include "core/ttlocal.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
 
 static char ptyver_text[] = "Pseudo-terminal support, 1.0, 2025";
 char *ptyver = ptyver_text;
@@ -297,8 +295,7 @@ int ttruncmd(const char *command) {
         return 0;
     }
     // The command would write clear text into the protected stream.
-    if (ssl_active_flag || tls_active_flag || vx_tn_encrypting() || vx_tn_decrypting() ||
-        (tt_network() && ttnproto == 17)) {
+    if (ttnetops.encrypted() || (tt_network() && ttnproto == 17)) {
         vxxprintf("?Sorry, REDIRECT is not available on an encrypted connection\n");
         return 0;
     }

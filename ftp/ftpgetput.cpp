@@ -1729,7 +1729,7 @@ int doftpget(int cx, int x) {
         case FTP_RGE: return dogetcmd(GV_GET, 0, 1);
         case FTP_MGE: return dogetcmd(GV_MGET, 0, 0);
         case FTP_MDE: return dogetcmd(GV_DEL, 0, 0);
-        default: return notyet(XXFTP);
+        default: return nohandler(XXFTP);
         }
     }
     switch (cx) {
@@ -1737,7 +1737,7 @@ int doftpget(int cx, int x) {
     case XXREGET: return dogetcmd(GV_GET, 0, 1);
     case XXRETRIEVE: return dogetcmd(GV_GET, 1, 0);
     case XXMGET: return dogetcmd(GV_MGET, 0, 0);
-    default: return notyet(XXFTP);
+    default: return nohandler(XXFTP);
     }
 }
 
@@ -1747,7 +1747,7 @@ int doftpput(int cx, int x) {
         case FTP_PUT:
         case FTP_APP:
         case FTP_MPU: return doputcmd(cx, 0, 0, 0);
-        default: return notyet(XXFTP);
+        default: return nohandler(XXFTP);
         }
     }
     switch (cx) {
@@ -1757,6 +1757,6 @@ int doftpput(int cx, int x) {
     case XXMMOVE: return doputcmd(FTP_MPU, 1, 0, 0);
     case XXRESEND: return doputcmd(FTP_PUT, 0, 1, 0);
     case XXCSEND: return doputcmd(FTP_PUT, 0, 0, 1);
-    default: return notyet(cx);
+    default: return nohandler(cx);
     }
 }
