@@ -715,7 +715,10 @@ int dotypecmd(int cx) {
         }
     }
     fileorder = -1;
-    if (recognise && filepeek) {
+    // Only a regular file is looked at before it is shown: what the look read from a fifo
+    // would be gone from the display.
+    struct stat ist {};
+    if (recognise && filepeek && stat(name.c_str(), &ist) == 0 && S_ISREG(ist.st_mode)) {
         int order = 0;
         int r = scanfile(name.c_str(), &order, nscanfile);
         if (r == SCAN_UTF8) incs = FC_UTF8;

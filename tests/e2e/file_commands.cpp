@@ -356,6 +356,35 @@ TEST(FileCommands, TypeBlocksAsReadAgreeWithTheLineReader) {
     EXPECT_TRUE(d.read("unix.a") == unix + "no end\n");
 }
 
+// Untranslated, a file comes back byte for byte wherever it goes: to a file, to a pipe,
+// empty, and from a fifo (taken as a file once fifos match), which is read once and so
+// never looked at for its character set first.
+TEST(FileCommands, TypeShowsPlainFilesAsTheyAre) {
+    TempDir d;
+    std::string big;
+    for (int i = 0; big.size() < 700000; i++) big += "line " + std::to_string(i) + " of plain text\n";
+    d.write("big.txt", big);
+    d.write("empty.txt", "");
+    for (const char *name : {"big.txt", "empty.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string want = d.read(name);
+        auto r = tv(d, std::string("type /output:out.txt ") + name + ", echo [\\v(ty_ln)]");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "[" + std::to_string(std::count(want.begin(), want.end(), '\n')) + "]\n");
+        EXPECT_TRUE(d.read("out.txt") == want);
+        r = tv(d, std::string("type ") + name);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.output == want) << r.output.size() << " bytes, want " << want.size();
+    }
+    ASSERT_EQ(mkfifo((d.path() + "/ff").c_str(), 0600), 0);
+    const std::string prog = build_path();
+    // The writer gives up if the program never opens the fifo, so nothing is left behind.
+    const std::string writer = "(timeout 60 cat big.txt > ff &); ";
+    sh(d, writer + "'" + prog + "' -Y -C 'set match fifo on, type /output:fifo.txt ff, exit \\v(status)'");
+    EXPECT_TRUE(d.read("fifo.txt") == big);
+    EXPECT_TRUE(sh(d, writer + "'" + prog + "' -Y -C 'set match fifo on, type ff, exit \\v(status)'") == big);
+}
+
 TEST(FileCommands, OptionsDefaultsApplyAndShow) {
     TempDir d;
     d.write("a", "1\n");
