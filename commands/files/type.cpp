@@ -573,6 +573,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     }
     flushacc();
     out.flush();
+    if (!out.finish()) return -9;
     return 1;
 }
 

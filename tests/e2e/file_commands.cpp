@@ -385,6 +385,24 @@ TEST(FileCommands, TypeShowsPlainFilesAsTheyAre) {
     EXPECT_TRUE(sh(d, writer + "'" + prog + "' -Y -C 'set match fifo on, type ff, exit \\v(status)'") == big);
 }
 
+// A device that takes no byte stands for a full disk: the command fails and says why.
+TEST(FileCommands, OutputThatCannotBeWrittenFails) {
+    TempDir d;
+    std::string big;
+    for (int i = 0; big.size() < 300000; i++) big += "row " + std::to_string(i) + "\n";
+    d.write("big.txt", big);
+    d.write("small.txt", "one line\n");
+    for (const char *cmd : {"type /output:/dev/full small.txt", "type /output:/dev/full big.txt",
+                            "grep /output:/dev/full line small.txt",
+                            "directory /output:/dev/full *.txt"}) {
+        SCOPED_TRACE(cmd);
+        auto r = tv(d, cmd);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("?Error writing /dev/full: No space left on device"), std::string::npos)
+            << r.output;
+    }
+}
+
 TEST(FileCommands, OptionsDefaultsApplyAndShow) {
     TempDir d;
     d.write("a", "1\n");
