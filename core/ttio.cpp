@@ -84,12 +84,11 @@ constexpr int TTOC_SECS = 15;
 constexpr size_t OBATCH = 262144;   // batched output is written in pieces of about this
 // A terminal's line discipline takes a few KB at a time, so a big write only sleeps in
 // the kernel while the sender could be making its next packets, and the line runs dry
-// in between.  There batched output goes out once this much has gathered, in writes
-// of TTY_PIECE: the line gets its first bytes at once and keeps moving while the
-// next packets are made.  Through a pseudo-terminal pair, 256-byte writes kept it
-// moving best; with 1 KB writes the sender was stopped by a full line more often.
+// in between.  There batched output goes out once this much has gathered, in one write:
+// every write into a pseudo-terminal hands its bytes to a kernel worker of its own, so
+// writes of a few hundred bytes cost the sender three times the CPU of whole packets
+// and, on a busy machine, took twice as long through a pseudo-terminal pair.
 constexpr size_t TTY_OBATCH = 4096;
-constexpr int TTY_PIECE = 256;
 
 // A terminal line's bytes reach the reader in hand-overs of a few KB by a kernel worker.
 // A reader that sleeps each time it has emptied the line is woken late for each one, and
@@ -795,21 +794,22 @@ int ssl_writeall(SSL *s, const char *buf, int n) {
 
 namespace {
 
-// write(2) of all n bytes to the line, in writes of at most piece bytes: n, -1, or -3
-// after closing a TCP line.  Up to WRITE_TRIES tries 10 ms apart while the line takes
-// nothing; a piece taken whole is no failed try.  Encrypted bytes cannot be encrypted
-// again, so those must all go out however long it takes.
-int writeall(const char *buf, int n, bool encrypting, int piece) {
+// write(2) of all n bytes to the line: n, -1, or -3 after closing a TCP line.  Up to
+// WRITE_TRIES tries 10 ms apart while the line takes nothing; a write that took some
+// bytes is no failed try.  Encrypted bytes cannot be encrypted again, so those must
+// all go out however long it takes.
+int writeall(const char *buf, int n, bool encrypting) {
     int fd = tt_wfd();
     int done = 0;
     for (int tries = 1; done < n;) {
         dodebug(DEB_NUM, "ttol try", nullptr, tries);
-        const int want = n - done < piece ? n - done : piece;
-        ssize_t w = write(fd, buf + done, static_cast<size_t>(want));
-        if (w >= 0) {
+        ssize_t w = write(fd, buf + done, static_cast<size_t>(n - done));
+        if (w > 0) {
             done += static_cast<int>(w);
-            if (done >= n) break;
-            if (w == want) continue;
+            continue;
+        }
+        if (w == 0) {
+            // nothing taken: a failed try
         } else if (errno == EINTR) {
             if (chkintr()) return -1;
             continue;
@@ -832,7 +832,7 @@ int writeall(const char *buf, int n, bool encrypting, int piece) {
 int ttoflush() {
     if (obuf.empty()) return 0;
     int n = static_cast<int>(obuf.size());
-    int x = ttyfd < 0 ? -3 : writeall(obuf.data(), n, false, obatch_tty ? TTY_PIECE : n);
+    int x = ttyfd < 0 ? -3 : writeall(obuf.data(), n, false);
     obuf.clear();
     return x < 0 ? x : 0;
 }
@@ -889,7 +889,7 @@ int ttol(const char *buf, int n) {
     if (SSL *s = active_ssl()) return ssl_writeall(s, buf, n);
     if (krbproto() == 17) return ttstream.des_write(ttyfd, buf, n, 0);
     if (krbproto() == 18) return ttstream.u2u_write(ttyfd, buf, n);
-    return writeall(buf, n, encrypting, n);
+    return writeall(buf, n, encrypting);
 }
 
 int ttoc(char c) {

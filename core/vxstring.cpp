@@ -648,17 +648,37 @@ void sh_sort(char **a, char **parallel, int n, int col, int descending, int mode
     }
 }
 
-// Line feeds in a block.  Counted 255 bytes at a time into a byte counter, a loop the
-// compiler turns into vector compares; the scalar loop is the same code.
-__attribute__((optimize("tree-vectorize"))) long vxcountlf(const char *p, size_t n) {
+// Line feeds in a block.  The vector form compares 32 bytes at a time, as two vectors of
+// 16 (the width every x86-64 and ARM64 has; a wider one the machine lacks would be built
+// a byte at a time), into byte counters emptied into the total before any of them can
+// pass 255.  The portable loop beside it is what other compilers build and what the
+// tests hold it to.
+long vxcountlf_portable(const char *p, size_t n) {
     long total = 0;
-    while (n) {
-        const size_t k = n < 255 ? n : 255;
-        unsigned char c = 0;
-        for (size_t i = 0; i < k; i++) c = static_cast<unsigned char>(c + (p[i] == '\n'));
-        total += c;
-        p += k;
-        n -= k;
-    }
+    for (size_t i = 0; i < n; i++) total += p[i] == '\n';
     return total;
+}
+
+long vxcountlf(const char *p, size_t n) {
+#if defined(__GNUC__)
+    typedef unsigned char u8x16 __attribute__((vector_size(16)));
+    const u8x16 lf = u8x16{} + static_cast<unsigned char>('\n');
+    long total = 0;
+    while (n >= 32) {
+        const size_t blocks = n / 32 < 255 ? n / 32 : 255;
+        u8x16 a{}, b{};
+        for (size_t k = 0; k < blocks; k++, p += 32) {
+            u8x16 v, w;
+            std::memcpy(&v, p, sizeof v);
+            std::memcpy(&w, p + 16, sizeof w);
+            a -= (u8x16)(v == lf);   // each lane that holds a LF compares as all ones: -1
+            b -= (u8x16)(w == lf);
+        }
+        n -= blocks * 32;
+        for (size_t i = 0; i < sizeof a; i++) total += a[i] + b[i];
+    }
+    return total + vxcountlf_portable(p, n);
+#else
+    return vxcountlf_portable(p, n);
+#endif
 }

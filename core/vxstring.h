@@ -108,6 +108,7 @@ void rset(char *field, const char *s, int width, int fill);
 // Encoded length, or -1 when out is too small; n < 0 means up to the NUL.
 int b8tob64(const char *s, int n, char *out, int outsize);
 long vxcountlf(const char *p, size_t n);   // line feeds in a block (vectorised)
+long vxcountlf_portable(const char *p, size_t n);   // the same, a byte at a time
 // Decoded count; n 0 resets the decoder and gives 0; n < 0 the whole text;
 // -2 for a character outside the alphabet, -1 when out is too small.
 int b64tob8(const char *s, int n, char *out, int outsize);

@@ -528,6 +528,9 @@ int sdata() {
     if (!batch) return sendpkts(false);
     spbatch(1);
     int x = sendpkts(true);
+    // At the end of the file the EOF packet follows at once: the caller sends it into
+    // the same gathering, so that a small file's last data and its EOF go out together.
+    if (x == -1) return x;
     if (spbatch(0) < 0) return -2;
     if (x > 0 && ttchk() < 0) return -2;
     return x;

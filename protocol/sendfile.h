@@ -49,6 +49,8 @@ int gnfile();
 int sfile(int x);
 // Sends data packets: 1 the window is full or input is waiting, 0 draining, -1 the end
 // of the file (or a cancel without windows), -2 a line error, -9 a keyboard interrupt.
+// At the end of a streamed file the output is left gathering (spbatch) for the EOF: the
+// caller ends it.
 int sdata();
 int seof(int discard);         // Z with the current number: 0, or -1 when no buffer is free
 int sxeof(int discard);        // Z with the next number

@@ -327,6 +327,7 @@ int qsenddata() {
         if (clsif() < 0) cxseen = 1;
         eofdiscard = cxseen || czseen;
         seof(eofdiscard ? 1 : 0);
+        spbatch(0);   // the data sdata left gathered, with the EOF behind it
         state = sseof;
         return Q_MORE;
     }

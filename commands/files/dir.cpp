@@ -488,6 +488,10 @@ int domydir(int cx) {
     }
     if (!o.array.empty()) o.heading = 0;
     x = listdir(o, sel, spec, braced, out);
+    if (!out.finish()) {
+        success = 0;
+        return -9;
+    }
     if (x > 0) success = 1;
     return x;
 }

@@ -170,15 +170,29 @@ bool fselect::pass(const char *name) const {
                       nobackup, static_cast<int>(pats.size()), ex.data()) != 0;
 }
 
-bool fout::open(const std::string &name, const char *mode) {
+bool fout::open(const std::string &n, const char *mode) {
     close();
+    name = n;
+    err = 0;
     fp = std::fopen(name.c_str(), mode);
     return fp != nullptr;
 }
 
-void fout::close() {
-    if (fp) std::fclose(fp);
+bool fout::close() {
+    if (fp) {
+        if (std::fflush(fp) != 0 && !err) err = errno ? errno : EIO;
+        if (std::ferror(fp) && !err) err = EIO;
+        if (std::fclose(fp) != 0 && !err) err = errno ? errno : EIO;
+    }
     fp = nullptr;
+    return err == 0;
+}
+
+bool fout::finish() {
+    const bool wasfile = fp != nullptr || err != 0;
+    if (close() || !wasfile) return true;
+    vxxprintf("?Error writing %s: %s\n", name.c_str(), std::strerror(err));
+    return false;
 }
 
 // vxxprintf stops at a NUL byte, so the bytes go in NUL-free runs.
@@ -197,12 +211,18 @@ void fout::put(const char *s, size_t n) {
     // A large piece for a file goes past the stream's buffer in whole writes: the stream
     // would split it at its buffer's size.
     if (fp && n >= (1u << 16)) {
-        if (std::fflush(fp) != 0) return;
+        if (std::fflush(fp) != 0) {
+            if (!err) err = errno ? errno : EIO;
+            return;
+        }
         const int fd = fileno(fp);
         while (n > 0) {
             ssize_t k = ::write(fd, s, n);
             if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return;
+            if (k <= 0) {
+                if (!err) err = k < 0 ? errno : ENOSPC;
+                return;
+            }
             s += k;
             n -= static_cast<size_t>(k);
         }
@@ -212,19 +232,23 @@ void fout::put(const char *s, size_t n) {
         const char *z = static_cast<const char *>(std::memchr(s, 0, n));
         size_t run = z ? static_cast<size_t>(z - s) : n;
         if (run) {
-            if (fp) std::fwrite(s, 1, run, fp);
-            else vxxprintf("%.*s", static_cast<int>(run), s);
+            if (fp) {
+                if (std::fwrite(s, 1, run, fp) != run && !err) err = errno ? errno : EIO;
+            } else vxxprintf("%.*s", static_cast<int>(run), s);
         }
         if (!z) break;
-        if (fp) std::fputc(0, fp);
-        else vxxprintf("%c", 0);
+        if (fp) {
+            if (std::fputc(0, fp) == EOF && !err) err = errno ? errno : EIO;
+        } else vxxprintf("%c", 0);
         s += run + 1;
         n -= run + 1;
     }
 }
 
 void fout::flush() {
-    if (fp) std::fflush(fp);
+    if (fp) {
+        if (std::fflush(fp) != 0 && !err) err = errno ? errno : EIO;
+    }
     else std::fflush(stdout);
 }
 

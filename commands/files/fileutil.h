@@ -45,9 +45,14 @@ struct fselect {
 // Where a command's output goes: the screen, or a file it opened.
 struct fout {
     FILE *fp = nullptr;
+    std::string name;                     // the file's name, for the error message
+    int err = 0;                          // errno of the first failed write to the file
     ~fout() { close(); }
     bool open(const std::string &name, const char *mode = "w");
-    void close();
+    // False when a write to the file failed, now or earlier.
+    bool close();
+    // Closes the file; a failed write is reported ("?Error writing NAME: reason").
+    bool finish();
     void put(const char *s, size_t n);    // the bytes as they are (NUL bytes kept)
     void put(std::string_view s) { put(s.data(), s.size()); }
     void flush();

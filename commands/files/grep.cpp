@@ -398,7 +398,10 @@ int dogrep(int) {
     }
     if (count && !countvar.empty()) addmac(countvar.c_str(), std::to_string(total).c_str());
     out.flush();
-    out.close();
+    if (!out.finish()) {
+        success = 0;
+        return -9;
+    }
     success = total > 0;
     return success;
 }

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -72,15 +73,22 @@ constexpr size_t MAXLINE = TYPLINE - 1;
 // line end.  Translated: UCS-2 characters from the reading pipe, written in the target set
 // through the writing pipe into `mline`.
 struct typreader {
+    typreader() = default;
+    typreader(const typreader &) = delete;   // buf points into its own store
+    typreader &operator=(const typreader &) = delete;
     bool translate = false;
-    std::vector<char> buf = std::vector<char>(1 << 18);
+    // The block starts on a page: the kernel copies into an unaligned buffer at well
+    // under half the speed, which is most of the time of an untranslated display.
+    static constexpr size_t BLOCK = 1 << 18, PAGE = 4096;
+    std::vector<char> store = std::vector<char>(BLOCK + PAGE);
+    char *const buf = store.data() + (PAGE - reinterpret_cast<uintptr_t>(store.data()) % PAGE) % PAGE;
     size_t pos = 0, len = 0;
     bool eof = false;
 
     bool fill() {
         if (eof) return false;
         if (pos < len) return true;
-        int n = zxin(ZINFILE, buf.data(), static_cast<int>(buf.size()));
+        int n = zxin(ZINFILE, buf, static_cast<int>(BLOCK));
         pos = 0;
         len = n > 0 ? static_cast<size_t>(n) : 0;
         if (len == 0) eof = true;
@@ -100,7 +108,7 @@ struct typreader {
                 return any ? 1 : 0;
             }
             any = true;
-            const char *p = buf.data() + pos;
+            const char *p = buf + pos;
             size_t avail = len - pos;
             size_t room = MAXLINE - out.size();
             size_t take = avail < room ? avail : room;
@@ -431,15 +439,15 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
         size_t cur = 0;            // bytes of the piece being written
         bool full = false;         // a full piece ended the last block: a LF after it is its end
         bool open = false;         // a piece has begun and is not yet ended
-        std::vector<char> &b = rd.buf;
+        char *const b = rd.buf;
         for (;;) {
             if (typ_int) {
                 interrupted();
                 return 1;
             }
-            int n = zxin(ZINFILE, b.data(), static_cast<int>(b.size()));
+            int n = zxin(ZINFILE, b, static_cast<int>(typreader::BLOCK));
             if (n <= 0) break;
-            const char *p = b.data(), *end = p + n;
+            const char *p = b, *end = p + n;
             if (full) {
                 full = false;
                 if (*p == '\n') p++;
@@ -565,6 +573,7 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
     }
     flushacc();
     out.flush();
+    if (!out.finish()) return -9;
     return 1;
 }
 
@@ -707,7 +716,10 @@ int dotypecmd(int cx) {
         }
     }
     fileorder = -1;
-    if (recognise && filepeek) {
+    // Only a regular file is looked at before it is shown: what the look read from a fifo
+    // would be gone from the display.
+    struct stat ist {};
+    if (recognise && filepeek && stat(name.c_str(), &ist) == 0 && S_ISREG(ist.st_mode)) {
         int order = 0;
         int r = scanfile(name.c_str(), &order, nscanfile);
         if (r == SCAN_UTF8) incs = FC_UTF8;

@@ -356,6 +356,53 @@ TEST(FileCommands, TypeBlocksAsReadAgreeWithTheLineReader) {
     EXPECT_TRUE(d.read("unix.a") == unix + "no end\n");
 }
 
+// Untranslated, a file comes back byte for byte wherever it goes: to a file, to a pipe,
+// empty, and from a fifo (taken as a file once fifos match), which is read once and so
+// never looked at for its character set first.
+TEST(FileCommands, TypeShowsPlainFilesAsTheyAre) {
+    TempDir d;
+    std::string big;
+    for (int i = 0; big.size() < 700000; i++) big += "line " + std::to_string(i) + " of plain text\n";
+    d.write("big.txt", big);
+    d.write("empty.txt", "");
+    for (const char *name : {"big.txt", "empty.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string want = d.read(name);
+        auto r = tv(d, std::string("type /output:out.txt ") + name + ", echo [\\v(ty_ln)]");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "[" + std::to_string(std::count(want.begin(), want.end(), '\n')) + "]\n");
+        EXPECT_TRUE(d.read("out.txt") == want);
+        r = tv(d, std::string("type ") + name);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.output == want) << r.output.size() << " bytes, want " << want.size();
+    }
+    ASSERT_EQ(mkfifo((d.path() + "/ff").c_str(), 0600), 0);
+    const std::string prog = build_path();
+    // The writer gives up if the program never opens the fifo, so nothing is left behind.
+    const std::string writer = "(timeout 60 cat big.txt > ff &); ";
+    sh(d, writer + "'" + prog + "' -Y -C 'set match fifo on, type /output:fifo.txt ff, exit \\v(status)'");
+    EXPECT_TRUE(d.read("fifo.txt") == big);
+    EXPECT_TRUE(sh(d, writer + "'" + prog + "' -Y -C 'set match fifo on, type ff, exit \\v(status)'") == big);
+}
+
+// A device that takes no byte stands for a full disk: the command fails and says why.
+TEST(FileCommands, OutputThatCannotBeWrittenFails) {
+    TempDir d;
+    std::string big;
+    for (int i = 0; big.size() < 300000; i++) big += "row " + std::to_string(i) + "\n";
+    d.write("big.txt", big);
+    d.write("small.txt", "one line\n");
+    for (const char *cmd : {"type /output:/dev/full small.txt", "type /output:/dev/full big.txt",
+                            "grep /output:/dev/full line small.txt",
+                            "directory /output:/dev/full *.txt"}) {
+        SCOPED_TRACE(cmd);
+        auto r = tv(d, cmd);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("?Error writing /dev/full: No space left on device"), std::string::npos)
+            << r.output;
+    }
+}
+
 TEST(FileCommands, OptionsDefaultsApplyAndShow) {
     TempDir d;
     d.write("a", "1\n");

@@ -184,9 +184,9 @@ void rawptyline(int *master, int *slave) {
     ASSERT_EQ(ttopen(std::to_string(*slave).c_str(), &lcl, 0, 0), 0);
 }
 
-// Batched output to a terminal goes out in small writes as it gathers: every byte must
-// arrive once and in order whatever sizes the sender hands over, and a write that the
-// terminal takes whole is no failed try (five pieces in a row must not give up).
+// Batched output to a terminal goes out a gathering at a time: every byte must arrive
+// once and in order whatever sizes the sender hands over, and a write that the terminal
+// takes, whole or in part, is no failed try (many writes in a row must not give up).
 TEST(LineOutTerminal, BatchedOutputArrivesWholeAndInOrder) {
     std::signal(SIGPIPE, SIG_IGN);
     struct Case {

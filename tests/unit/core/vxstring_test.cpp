@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -347,6 +348,34 @@ TEST(VxString, ShellSort) {
     EXPECT_EQ(sorted({"10", "9", "-1.5", "100"}, 0, 0, 2), (V{"-1.5", "9", "10", "100"}));
     EXPECT_EQ(sorted({"10", "9", "100"}, 0, 1, 2), (V{"100", "10", "9"}));
     EXPECT_EQ(sorted({"x:b", "y:a", "z"}, 2, 0, 1), (V{"z", "y:a", "x:b"}));
+}
+
+// The vector count and the portable loop agree with a plain count for every start and
+// length around the vector width and the point where the byte counters are emptied, on
+// blocks of nothing but line feeds (every counter at its limit), none, and a mixture with
+// high bytes.
+TEST(VxString, LineFeedCountsAgree) {
+    const size_t width = 32, flush = 255 * width;
+    std::vector<std::string> blocks = {std::string(3 * flush + 100, '\n'), std::string(3 * flush + 100, 'x')};
+    std::string mixed;
+    unsigned r = 12345;
+    while (mixed.size() < 3 * flush + 100) {
+        r = r * 1103515245u + 12345u;
+        mixed.push_back(static_cast<char>((r >> 16) % 4 == 0 ? '\n' : (r >> 8) & 0xFF));
+    }
+    blocks.push_back(mixed);
+    const size_t lengths[] = {0, 1, width - 1, width, width + 1, flush - 1, flush, flush + 1,
+                              flush + width - 1, 2 * flush, 3 * flush + 31};
+    for (const auto &b : blocks) {
+        for (size_t start = 0; start < 5; start++) {
+            for (size_t n : lengths) {
+                SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(n));
+                const long want = static_cast<long>(std::count(b.begin() + start, b.begin() + start + n, '\n'));
+                EXPECT_EQ(vxcountlf(b.data() + start, n), want);
+                EXPECT_EQ(vxcountlf_portable(b.data() + start, n), want);
+            }
+        }
+    }
 }
 
 struct MatchCase {

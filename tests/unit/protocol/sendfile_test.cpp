@@ -8,6 +8,7 @@
 
 #include "charsets/csets.h"
 #include "core/globals.h"
+#include "core/ttio.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "protocol/datacode.h"
@@ -212,6 +213,38 @@ TEST_F(SendTest, OneFileOnTheLine) {
     EXPECT_EQ(p[2].seq, p[1].seq + 1);
     EXPECT_EQ(p[3].type, 'B');
     EXPECT_EQ(tfc, 3);
+}
+
+// Streaming a small file: its data and its EOF leave in one gathering, nothing of the
+// data before the EOF has joined it, so the receiver is not woken for each.
+TEST_F(SendTest, StreamedDataAndItsEofGoOutTogether) {
+    std::string body;
+    for (int i = 0; i < 3000; i++) body += static_cast<char>('a' + i % 26);
+    spit("s.bin", body);
+    binary = 1;
+    files({"s.bin"});
+    ASSERT_EQ(gnfile(), 1);
+    ASSERT_EQ(sfile(0), 1);
+    ASSERT_EQ(packets().size(), 1u);   // the F packet went out by itself
+    streaming = 1;
+    winlo = pktnum;
+    EXPECT_EQ(sdata(), -1);
+    EXPECT_TRUE(ttobatching());
+    EXPECT_EQ(wire(), "") << "the data went out ahead of its EOF";
+    clsif();
+    EXPECT_EQ(seof(0), 0);
+    EXPECT_EQ(spbatch(0), 0);
+    streaming = 0;
+    auto p = packets();
+    ASSERT_GE(p.size(), 2u);
+    std::string data;
+    for (size_t i = 0; i + 1 < p.size(); i++) {
+        EXPECT_EQ(p[i].type, 'D');
+        data += p[i].data;
+    }
+    EXPECT_EQ(data, body);
+    EXPECT_EQ(p.back().type, 'Z');
+    EXPECT_EQ(p.back().seq, (p[p.size() - 2].seq + 1) % 64);
 }
 
 // A cancel read while the sender waited for an ACK, with every packet acknowledged by
