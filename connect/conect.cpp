@@ -484,15 +484,14 @@ int plainrun() {
     const bool nul = telnetcx && !(adl && stch == 0);
     const bool iac2 = telnetcx && !top && !(adl && stch == 255) && tn_begun &&
                       !(seslog && sessft == 99);
-    int n = 0, prev = lastrcvd;
+    // What is shown is the burst less the bytes dropped (the NUL of a CR NUL, the second
+    // IAC of a pair): each stretch between them goes out in one piece.
+    int n = 0, from = 0, prev = lastrcvd;
     while (n < ibc) {
         if (!adl || !adlbusy()) {
             const int s = n;
             n += runscan(p + n, ibc - n);
-            if (n > s) {
-                runout(p + s, n - s);
-                prev = p[n - 1];
-            }
+            if (n > s) prev = p[n - 1];
             if (n >= ibc) break;
         }
         const unsigned char c = p[n];
@@ -507,13 +506,15 @@ int plainrun() {
         } else if (top && c >= top) {
             break;
         }
-        if (shown) {
-            if (adl && !adlpass(c)) break;
-            runout(p + n, 1);
+        if (shown && adl && !adlpass(c)) break;
+        if (!shown || take == 2) {
+            runout(p + from, n + (shown ? 1 : 0) - from);
+            from = n + take;
         }
         prev = take == 2 ? -1 : c;
         n += take;
     }
+    runout(p + from, n - from);
     if (n > 0) lastrcvd = prev;
     ibp += n;
     ibc -= n;
