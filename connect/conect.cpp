@@ -429,8 +429,8 @@ int runscan(const unsigned char *p, int n) {
     int i = 0;
 #if defined(__SSE2__)
     if (nstopv >= 0) {
-        // Unused lanes repeat a value in the set, or compare with a byte the set
-        // never holds when it is empty (no stop below the high half then).
+        // Unused lanes repeat a value of the set; with no value below the high half
+        // there is nothing to compare.
         const unsigned char fill = nstopv > 0 ? stopv[0] : 0;
         const bool none = nstopv == 0;
         __m128i v[4];
