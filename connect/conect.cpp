@@ -12,6 +12,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -91,7 +95,6 @@ bool telnetcx = false;           // the line speaks Telnet
 bool bytewise = false;           // the line must be read a byte at a time
 int lastrcvd = -1;               // the previous byte from the line, for CR NUL
 bool endround = false;           // end the session once the burst is used up
-int since24 = 4;                 // bytes since the last CAN (a ZMODEM header may be starting)
 bool asciisame = false;          // remote UTF-8: the local set shows ASCII as it is
 int held = -1;                   // an ESC held back while APC is on, -1 none
 
@@ -374,17 +377,11 @@ bool plainsession() {
     return !(telnetcx && (bytewise || (telopt_states[TELOPT_ECHO].me && tn_rem_echo))) &&
            !parity && !(learning && learnfp) && !debses && !(seslog && sessft == 0 && slogts) &&
            cmask == 255 && cmdmsk == 255 && !sosi && !escseq && !printing && !tt_trigger[0] &&
-           !tt_crd && !kstartactive && !dontprint && held < 0 && !sxi && !rxi &&
-           (unicode == 0 || (unicode == 1 && asciisame && utf8_term.utfcount == 0)) &&
-           since24 >= 4;
+           !tt_crd && !dontprint && held < 0 && !sxi && !rxi &&
+           (unicode == 0 || (unicode == 1 && asciisame && utf8_term.utfcount == 0));
 }
 
-// Moves the leading run of ordinary bytes of the burst to the screen queue and the
-// session log at once: a byte that may start a packet or a ZMODEM header, any non-ASCII
-// byte from a UTF-8 host, and on Telnet a lone IAC end the run and are left for the
-// byte-at-a-time path.  On Telnet a doubled IAC is one data byte and a NUL is data or,
-// after a CR, dropped; both stay in the run with the effects that path gives them.  The
-// number of bytes taken from the burst.
+// Moves bytes to the screen queue and the session log.
 void runout(const unsigned char *p, int n) {
     if (n <= 0) return;
     if (seslog) cxlogrun(p, n);
@@ -398,51 +395,128 @@ void runout(const unsigned char *p, int n) {
     }
 }
 
+// The bytes that end a run of ordinary bytes (see plainrun), made again only when what
+// they depend on changes; stopv holds those below stophigh when they are few enough for
+// the vector scan, nstopv -1 when they are not.
+bool stop[256];
+int stopkey = -1;
+unsigned char stopv[4];
+int nstopv = 0;
+bool stophigh = false;
+
+void makestops(int key, int stch, bool adl, unsigned char top) {
+    std::memset(stop, 0, sizeof stop);
+    if (adl) stop[stch] = true;
+    if (adl && zmdlok) stop[24] = true;
+    if (top)
+        for (int c = top; c < 256; c++) stop[c] = true;
+    if (telnetcx) stop[255] = stop[0] = true;
+    stophigh = top != 0;
+    nstopv = 0;
+    for (int c = 0; c < (top ? top : 256); c++) {
+        if (!stop[c]) continue;
+        if (nstopv == static_cast<int>(sizeof stopv)) {
+            nstopv = -1;
+            break;
+        }
+        stopv[nstopv++] = static_cast<unsigned char>(c);
+    }
+    stopkey = key;
+}
+
+// The length of the leading stretch of p[0..n) with no byte that ends a run.  The vector
+// form looks at 16 bytes at a time and leaves the rest to the byte loop, which alone
+// gives the answer whenever the vector form is not built or not usable.
+int runscan(const unsigned char *p, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (nstopv >= 0) {
+        // Unused lanes repeat a value of the set; with no value below the high half
+        // there is nothing to compare.
+        const unsigned char fill = nstopv > 0 ? stopv[0] : 0;
+        const bool none = nstopv == 0;
+        __m128i v[4];
+        for (int k = 0; k < 4; k++)
+            v[k] = _mm_set1_epi8(static_cast<char>(k < nstopv ? stopv[k] : fill));
+        const int high = stophigh ? 0xFFFF : 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            int bits = _mm_movemask_epi8(b) & high;
+            if (!none) {
+                const __m128i m = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(b, v[0]), _mm_cmpeq_epi8(b, v[1])),
+                    _mm_or_si128(_mm_cmpeq_epi8(b, v[2]), _mm_cmpeq_epi8(b, v[3])));
+                bits |= _mm_movemask_epi8(m);
+            }
+            if (bits) return i + __builtin_ctz(static_cast<unsigned>(bits));
+        }
+    }
+#endif
+    while (i < n && !stop[p[i]]) i++;
+    return i;
+}
+
+// Feeds a data byte of a run to the autodownload watchers as autodownload() does; false,
+// feeding nothing, when it could complete a start, which the byte-at-a-time path acts on.
+bool adlpass(int c) {
+    if (adlcould(c, zmdlok)) return false;
+    if (kstartactive || c == (stchr & 0xFF)) kstart(c);
+    if (zmdlok) zstart(c);
+    return true;
+}
+
+// Moves the leading bytes of the burst to the screen queue and the session log at once:
+// runs of ordinary bytes whole, and one at a time the bytes autodownload watches for
+// (the start character, Ctrl-X) and every byte while a watcher is partway, each fed to
+// the watchers as the byte-at-a-time path feeds them.  A byte that would complete a
+// start, any non-ASCII byte from a UTF-8 host and on Telnet a lone IAC end the run and
+// are left for that path.  On Telnet a doubled IAC is one data byte and a NUL is data or,
+// after a CR, dropped; both stay in the run with the effects that path gives them.  The
+// number of bytes taken from the burst.
 int plainrun() {
     const unsigned char *p = ibuf + ibp;
     const int stch = stchr & 0xFF;
     const bool adl = autodl || telopt_states[TELOPT_TOLVEX].me_start;
     const unsigned char top = unicode == 1 ? 0x80 : 0;
-    // The table of bytes that end a run, made again only when what it depends on changes.
-    static bool stop[256];
-    static int made = -1;
-    const int key = stch | (adl ? 1 << 8 : 0) | (top ? 1 << 9 : 0) | (telnetcx ? 1 << 10 : 0);
-    if (key != made) {
-        std::memset(stop, 0, sizeof stop);
-        if (adl) stop[stch] = stop[24] = true;
-        if (top)
-            for (int c = top; c < 256; c++) stop[c] = true;
-        if (telnetcx) stop[255] = stop[0] = true;
-        made = key;
-    }
+    const int key = stch | (adl ? 1 << 8 : 0) | (top ? 1 << 9 : 0) | (telnetcx ? 1 << 10 : 0) |
+                    (zmdlok ? 1 << 11 : 0);
+    if (key != stopkey) makestops(key, stch, adl, top);
     // The NUL and doubled IAC the run may take: never when the start byte is one of them
     // (kstart must see it), nor a doubled IAC while the debug log shows Telnet commands.
     const bool nul = telnetcx && !(adl && stch == 0);
     const bool iac2 = telnetcx && !top && !(adl && stch == 255) && tn_begun &&
                       !(seslog && sessft == 99);
-    int n = 0, prev = lastrcvd;
+    // What is shown is the burst less the bytes dropped (the NUL of a CR NUL, the second
+    // IAC of a pair): each stretch between them goes out in one piece.
+    int n = 0, from = 0, prev = lastrcvd;
     while (n < ibc) {
-        const int s = n;
-        while (n < ibc && !stop[p[n]]) n++;
-        if (n > s) {
-            runout(p + s, n - s);
-            prev = p[n - 1];
+        if (!adl || !adlbusy()) {
+            const int s = n;
+            n += runscan(p + n, ibc - n);
+            if (n > s) prev = p[n - 1];
+            if (n >= ibc) break;
         }
-        if (n >= ibc) break;
         const unsigned char c = p[n];
-        if (c == 0 && nul) {
-            if (prev != '\r' || telopt_states[TELOPT_BINARY].u) runout(p + n, 1);
-            prev = 0;
-            n++;
-        } else if (c == 255 && iac2 && n + 1 < ibc && p[n + 1] == 255) {
-            if (adl && zmdlok) zstart(255);
-            runout(p + n, 1);
-            prev = -1;
-            n += 2;
-        } else {
+        int take = 1;
+        bool shown = true;
+        if (telnetcx && c == 0) {
+            if (!nul) break;
+            shown = prev != '\r' || telopt_states[TELOPT_BINARY].u;
+        } else if (telnetcx && c == 255) {
+            if (!(iac2 && n + 1 < ibc && p[n + 1] == 255)) break;
+            take = 2;
+        } else if (top && c >= top) {
             break;
         }
+        if (shown && adl && !adlpass(c)) break;
+        if (!shown || take == 2) {
+            runout(p + from, n + (shown ? 1 : 0) - from);
+            from = n + take;
+        }
+        prev = take == 2 ? -1 : c;
+        n += take;
     }
+    runout(p + from, n - from);
     if (n > 0) lastrcvd = prev;
     ibp += n;
     ibc -= n;
@@ -566,7 +640,6 @@ void cx_begin() {
     inshift = outshift = 0;
     held = -1;
     lastrcvd = -1;
-    since24 = 4;
     asciisame = unicode == 1;
     for (int c = 0; c < 128 && asciisame; c++) asciisame = u_to_b(utf8_term, c) == c;
     endround = false;
@@ -712,7 +785,6 @@ int cx_lineside() {
             }
         }
         if (parity) c &= 0x7F;
-        since24 = c == 24 ? 0 : since24 + 1;
         if (telnetcx && telopt_states[TELOPT_ECHO].me && tn_rem_echo) ttoc(static_cast<char>(c));
         if (hostbyte(c)) return 1;
     } while (active && linebuffered());

@@ -587,7 +587,16 @@ int netopen(char *name, int *lcl, int nettype_) {
     // makes no TLS context (which reads the system's whole certificate bundle) unless it
     // is a TLS connection itself.
     const bool tlsless = ttnproto == NP_RAW_SOCKET && !ssl_only_flag && !tls_only_flag;
+    // A Telnet client that will not ask for START-TLS itself makes its context only if
+    // the peer offers or asks for TLS (ssl_tn_client_need), as most peers never do.
+    const telopt_state &stls = telopt_states[TELOPT_START_TLS];
+    const bool tlslater = (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX) && !ssl_only_flag &&
+                          !tls_only_flag && stls.def_me_mode < TN_NG_RQ &&
+                          stls.def_u_mode < TN_NG_RQ && vx_ssleay_is_installed();
+    ssl_tn_client_later(tlslater);
     if (tlsless) {
+        ssl_initialized = 0;
+    } else if (tlslater) {
         ssl_initialized = 0;
     } else if (vx_ssleay_is_installed()) {
         if (!ssl_tn_init(0)) {

@@ -408,6 +408,10 @@ int negotiate(int cmd, int opt, int echo) {
     }
     if (!telopt_known(opt)) return yes ? sopt_or_fail(replycmd(peer, 0), opt) : 0;
     telopt_state &t = telopt_rec(opt);
+    // A client's TLS context is made when the peer first offers or asks for START-TLS
+    // and it may be agreed to; a failure refuses it.
+    if (opt == TELOPT_START_TLS && yes && !sstelnet && (peer ? t.u_mode : t.me_mode) != TN_NG_RF)
+        ssl_tn_client_need();
     const int mode = peer ? t.u_mode : t.me_mode;
     const tn_cell &c = tn_qtab[qget(t, peer)][yes ? EV_ON : EV_OFF][mode != TN_NG_RF];
     int r = 0;

@@ -103,6 +103,15 @@ int zstart(int c) {
     return 0;
 }
 
+int adlbusy() { return kstartactive || zmatch != 0; }
+
+int adlcould(int c, int zmodem) {
+    const int d = c & 0x7F;
+    // A line feed stands for the end character when kstart takes it for one.
+    if (kstartactive && kscollect && (d == (eol & 0x7F) || d == '\n')) return 1;
+    return zmodem && c != 0 && zmatch == static_cast<int>(sizeof zseq) - 1 && d == zseq[zmatch];
+}
+
 int adlserverok() {
     if (!local) return 1;
     int yes = 0;

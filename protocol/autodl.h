@@ -14,6 +14,13 @@ extern int inautodl;         // autodownload during INPUT (0)
 int kstart(int c);
 // 6 when the ZMODEM start sequence (Ctrl-X "B" "0" "0") has just completed, else 0.
 int zstart(int c);
+// Whether the watchers are partway: a candidate packet is being collected, or part of the
+// ZMODEM start has been seen.  Every character must then be fed to them.
+int adlbusy();
+// Whether feeding c (to kstart while it collects, to zstart when zmodem) could complete a
+// start: a bulk reader that feeds the watchers itself leaves such a character to its
+// character-at-a-time path, which acts on the start.
+int adlcould(int c, int zmodem);
 // 0 invalid, 1 Send-Init, 2 Init-Info.
 int chkspkt(const char *text);
 // INPUT's hook: fed every character INPUT reads; queues the command that starts the

@@ -195,7 +195,7 @@ int auth_send(const unsigned char *d, int n) {
         }
         if (t == AUTHTYPE_SSL) {
             // SSL starts TLS on a connection that has none; it encrypts nothing itself.
-            if (!ssl_initialized || tls_on() || !ssl_con) continue;
+            if (!ssl_tn_client_need() || tls_on() || !ssl_con) continue;
             if ((m & 1) || !how_ok(m) || !enc_ok(m) || (m & ENC_MASK)) continue;
             if (!tls_load_certs(nullptr, ssl_con, 0)) continue;
             type = t;

@@ -45,6 +45,12 @@ int ssl_tn_init(int mode);            // 0 client, 1 server: 1 ready, 0 failure
 int ssl_tn_server_ready();
 int ssl_tn_server_need();             // 1 the server's contexts are ready, 0 failure
 int ssl_tn_usable();                  // 1 the line's TLS is set up, or ready to be on a server
+// A Telnet client may leave its contexts to be made by ssl_tn_client_need when the peer
+// first offers or asks for TLS (later 1), or makes them now or never (0).
+void ssl_tn_client_later(bool later);
+// 1 the client's contexts are ready; 0 failure, which is reported and refuses START-TLS
+// from then on, as a failure at connection time does.
+int ssl_tn_client_need();
 int ssl_http_init(const char *host);  // 1 ready, 0 failure
 // A client context with the common settings, the CA certificates, the verify mode and a
 // fresh revocation store (sid: its session-id context); NULL on failure.  Its connection

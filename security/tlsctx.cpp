@@ -362,6 +362,7 @@ bool server_files() {
 }
 
 bool server_pending = false;   // judged able to serve TLS; the contexts wait for a client
+bool client_pending = false;   // a Telnet client's contexts wait for the peer to want TLS
 
 }  // namespace
 
@@ -382,6 +383,7 @@ void ssl_once_init() {
 
 int ssl_tn_init(int mode) {
     ssl_initialized = 0;
+    client_pending = false;
     if (!ssl_installed) return 0;
     ssl_lib_init();
     if (ssl_debug_flag) vxxprintf("SSL_DEBUG_FLAG on\r\n");
@@ -481,6 +483,20 @@ int ssl_tn_server_need() {
     if (!server_pending) return tls_con != nullptr;
     server_pending = false;
     return ssl_tn_init(1);
+}
+
+void ssl_tn_client_later(bool later) { client_pending = later && ssl_installed; }
+
+int ssl_tn_client_need() {
+    if (!client_pending) return ssl_initialized;
+    if (ssl_tn_init(0)) return 1;
+    vxxfprintf(stderr, "ssl_tn_init() failed\n");
+    ERR_print_errors_fp(stderr);
+    telopt_state &t = telopt_states[TELOPT_START_TLS];
+    for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode, &t.def_u_mode,
+                   &t.me_mode, &t.u_mode})
+        if (*m != TN_NG_MU) *m = TN_NG_RF;
+    return 0;
 }
 
 int ssl_http_init(const char *host) {

@@ -289,6 +289,7 @@ int ssl_is(const unsigned char *data, int cnt) {
 
 int vx_tn_tls_negotiate() {
     if (sstelnet) ssl_tn_server_need();
+    else ssl_tn_client_need();
     if (!ssl_installed || !tls_con) return -1;
     if (!sstelnet) {
         status("[TLS - handshake starting]");

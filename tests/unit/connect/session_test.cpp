@@ -521,3 +521,144 @@ TEST_F(Session, AutodownloadStartsInsideABurstOfText) {
         apcactive = 0;
     }
 }
+
+namespace {
+
+// A Send-Init packet as a sender starts a transfer with: start character, length,
+// sequence 0, type S, its fields and the one-character block check, then the end.
+std::string sendinit() {
+    const std::string body = std::string(1, static_cast<char>(32 + 3 + 8)) + " S~* @-#Y3";
+    int sum = 0;
+    for (unsigned char c : body) sum += c;
+    return "\x01" + body + static_cast<char>(32 + ((sum + ((sum & 0xC0) >> 6)) & 0x3F)) + "\r";
+}
+
+// Host data thick with what autodownload watches for: start and end characters, Ctrl-X,
+// the letters of the ZMODEM start, NULs, CRs and 255s, among random bytes, with near
+// misses of both starts and, when plant, a real one near the end.
+std::string watchedbytes(unsigned seed, int plant) {
+    static const char palette[] = {1, 24, 13, 10, 0, 'B', '0', ' ', 'S', '#', '*', 31};
+    std::string s;
+    unsigned x = seed;
+    while (s.size() < 6000) {
+        x = x * 1103515245u + 12345u;
+        const unsigned r = x >> 8;
+        if (r % 4 == 0) s.push_back(palette[(r >> 4) % sizeof palette]);
+        else s.push_back(static_cast<char>(r >> 12));
+        if (r % 97 == 0) s += "\x18" "B0x";         // a ZMODEM start cut short
+        if (r % 89 == 0) s += sendinit().substr(0, 9) + "\r";   // a packet with a bad check
+    }
+    if (plant == 1) s += "text " + sendinit() + "after";
+    if (plant == 2) s += "text **\x18" "B00000000000000\r\nafter";
+    return s;
+}
+
+// The host data as a Telnet sender puts it on the line: each 255 doubled.
+std::string telnetted(const std::string &s) {
+    std::string t;
+    for (char c : s) {
+        t.push_back(c);
+        if (c == '\xff') t.push_back(c);
+    }
+    return t;
+}
+
+// One read per byte, a doubled 255 kept whole: every byte then takes the
+// byte-at-a-time path, which bulk reads must match.
+std::vector<std::string> bytereads(const std::string &s, bool telnet) {
+    std::vector<std::string> r;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (telnet && s[i] == '\xff' && i + 1 < s.size() && s[i + 1] == '\xff') {
+            r.push_back(s.substr(i++, 2));
+        } else {
+            r.push_back(s.substr(i, 1));
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+// Bytes autodownload watches for inside bulk reads: the screen, the session log (binary
+// and text), the session's end and the captured start are those of reading the same data
+// a byte at a time, on a raw line and on Telnet, with ZMODEM downloads on and off.
+TEST_F(Session, AutodownloadWatchesBulkReadsAsByteReads) {
+    struct Outcome {
+        std::string shown, logged, apc, ks;
+        int status;
+    };
+    char path[] = "/tmp/cxadlXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    auto run = [&](const std::vector<std::string> &reads, int logtype) {
+        // The watchers start from nothing: a packet ended, no ZMODEM start begun.
+        kstart(stchr);
+        kstart(eol);
+        zstart('x');
+        cx_status = 0;
+        apcactive = 0;
+        if (apcbuf) apcbuf[0] = '\0';
+        cx_begin();
+        if (logtype >= 0) {
+            EXPECT_GT(logopen(ZSESSLOG, path, 0, sesfil), 0);
+            seslog = 1;
+            sessft = logtype;
+        }
+        Outcome o;
+        o.shown = fromhost(reads);
+        seslog = 0;
+        sessft = 0;
+        zclose(ZSESSLOG);
+        if (logtype >= 0) {
+            std::ifstream f(path, std::ios::binary);
+            std::stringstream got;
+            got << f.rdbuf();
+            o.logged = got.str();
+        }
+        o.apc = apcbuf ? apcbuf : "";
+        o.ks = ksbuf;
+        o.status = cx_status;
+        // What the session left unread is dropped before the next run.
+        cx_giveback();
+        while (ttchk() > 0) ttinc(0);
+        return o;
+    };
+    for (int telnet : {0, 1}) {
+        network = telnet;
+        nettype = ttnet = telnet ? 1 : 0;
+        ttnproto = telnet ? NP_TELNET : NP_NONE;
+        tn_init = tn_begun = telnet;
+        for (int zm : {1, 0}) {
+            makestr(&ptab[PROTO_Z].ext_recv_bin, zm ? "rz" : nullptr);
+            for (unsigned seed = 1; seed <= 6; seed++) {
+                const int plant = static_cast<int>(seed % 3);
+                const int logtype = static_cast<int>(seed % 3) - 1;   // none, text, binary
+                SCOPED_TRACE(testing::Message() << "telnet " << telnet << " zmodem " << zm
+                                                << " seed " << seed);
+                const std::string data = watchedbytes(seed, plant);
+                const std::string line = telnet ? telnetted(data) : data;
+                const Outcome want = run(bytereads(line, telnet), logtype);
+                // Cuts that fall anywhere but inside a doubled 255.
+                size_t cut = line.size() / 2;
+                while (cut < line.size() && line[cut] == '\xff') cut++;
+                for (const auto &reads : {std::vector<std::string>{line},
+                                          {line.substr(0, cut), line.substr(cut)}}) {
+                    const Outcome got = run(reads, logtype);
+                    EXPECT_TRUE(got.shown == want.shown)
+                        << got.shown.size() << " bytes shown, " << want.shown.size() << " a byte at a time";
+                    EXPECT_TRUE(got.logged == want.logged)
+                        << got.logged.size() << " bytes logged, " << want.logged.size() << " a byte at a time";
+                    EXPECT_EQ(got.status, want.status);
+                    EXPECT_EQ(got.apc, want.apc);
+                    EXPECT_EQ(got.ks, want.ks);
+                }
+                // The planted start is found; data with only near misses ends nothing.
+                EXPECT_EQ(want.status, plant == 0 || (plant == 2 && !zm) ? 0 : CSX_APC);
+            }
+        }
+    }
+    makestr(&ptab[PROTO_Z].ext_recv_bin, "rz");
+    std::remove(path);
+    network = 0;
+}

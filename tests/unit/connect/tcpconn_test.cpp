@@ -82,6 +82,28 @@ TEST_F(TcpOpen, NamesAndNumbersConnectAndTheNameIsRewritten) {
     }
 }
 
+// A Telnet client that will not ask for START-TLS itself makes its TLS context only when
+// the peer wants TLS; one that asks for it, and a raw socket's, as before.
+TEST_F(TcpOpen, ATelnetClientMakesItsTlsContextWhenThePeerWantsTls) {
+    if (!vx_ssleay_is_installed()) GTEST_SKIP() << "no SSL/TLS here";
+    Listener l;
+    ASSERT_TRUE(l.ok());
+    ASSERT_EQ(open("telnet://127.0.0.1:" + l.portstr()), 0) << said;
+    EXPECT_EQ(ssl_initialized, 0) << "no context before the peer asks";
+    EXPECT_EQ(ssl_tn_client_need(), 1);
+    EXPECT_EQ(ssl_initialized, 1);
+    EXPECT_NE(tls_con, nullptr);
+    EXPECT_EQ(ssl_tn_client_need(), 1) << "made once, kept";
+    netclos();
+    telopt_state &t = telopt_states[TELOPT_START_TLS];
+    const int was = t.def_u_mode;
+    t.def_u_mode = TN_NG_RQ;
+    ASSERT_EQ(open("telnet://127.0.0.1:" + l.portstr()), 0) << said;
+    EXPECT_EQ(ssl_initialized, 1) << "asking for START-TLS needs the context at once";
+    netclos();
+    t.def_u_mode = was;
+}
+
 TEST_F(TcpOpen, ProgressLinesAndTheReverseLookup) {
     Listener l;
     quiet = 0;
