@@ -57,8 +57,6 @@ int cmdstats[256] = {-1};
 int unkmacro = 0;
 int xxdot = 0;
 char lblbuf[50] = "";
-char *lastsexp = nullptr;
-char *sexpval = nullptr;
 
 int hostrefused(int flags) {
     if (!(flags & CM_HOST)) return 0;

@@ -5,7 +5,6 @@
 // class, restrictions) and repeats the list; each call is the engine's (vxdial).
 #include "connect/dial.h"
 
-#include "commands/docmd.h"
 #include "commands/show/showcmd.h"
 #include "core/interrupts.h"
 #include "core/timers.h"

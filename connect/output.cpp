@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"

@@ -9,7 +9,7 @@
 // bytes stays an int; a larger dimension is refused as a memory failure.
 #include "interp/arraycmds.h"
 
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"

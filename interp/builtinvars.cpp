@@ -8,7 +8,6 @@
 #include "interp/builtins.h"
 
 #include "charsets/csets.h"
-#include "commands/docmd.h"
 #include "commands/filechan.h"
 #include "commands/files/files.h"
 #include "commands/set/setenv.h"

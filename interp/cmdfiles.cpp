@@ -8,7 +8,7 @@
 
 #include "charsets/csets.h"
 #include "commands/cmdtab.h"
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "commands/set/setcmd.h"
 #include "commands/files/files.h"
 #include "commands/transfer/transfer.h"

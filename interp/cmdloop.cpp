@@ -26,6 +26,7 @@
 #include "interp/cmdfiles.h"
 #include "interp/conditions.h"
 #include "interp/evaluate.h"
+#include "interp/sexpr.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"

@@ -10,7 +10,7 @@
 #include "interp/conditions.h"
 
 #include "commands/cmdtab.h"
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

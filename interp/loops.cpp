@@ -9,7 +9,7 @@
 // level below, down to the first keyboard level.
 #include "interp/loops.h"
 
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"

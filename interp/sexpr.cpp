@@ -8,7 +8,6 @@
 // however deep the nesting.  Integer arithmetic wraps at 32 bits and never traps.
 #include "interp/sexpr.h"
 
-#include "commands/docmd.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "core/console.h"
@@ -65,6 +64,8 @@ const int nsexpops = static_cast<int>(std::size(sexpops));
 const keyword_entry sexpconsts[] = {{"nil", 1, 0}, {"pi", 2, 0}, {"t", 3, 0}};
 const int nsexpconsts = static_cast<int>(std::size(sexpconsts));
 
+char *lastsexp = nullptr;
+char *sexpval = nullptr;
 int sexpmaxdep = 1000;
 int sexpdep = 0;
 int sexprc = 0;

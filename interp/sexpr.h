@@ -15,6 +15,8 @@ extern const int nsexpops;
 extern const keyword_entry sexpconsts[];   // nil, pi, t
 extern const int nsexpconsts;
 
+extern char *lastsexp;       // the last S-expression read, heap text
+extern char *sexpval;        // its value, heap text
 extern int sexpmaxdep;       // SET SEXPRESSION DEPTH-LIMIT (1000, at most SEXPMAXLIMIT)
 constexpr int SEXPMAXLIMIT = 8192;
 extern int sexpdep;          // the current nesting depth, 0 outside an evaluation

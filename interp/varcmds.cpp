@@ -6,7 +6,7 @@
 // A failed definition never removes the old value.
 #include "interp/varcmds.h"
 
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "commands/prompted.h"
 #include "connect/conect.h"
 #include "connect/xlate.h"

@@ -7,7 +7,7 @@
 // or for a file.
 #include "interp/waits.h"
 
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
