@@ -13,6 +13,7 @@
 #include "core/ttline.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -635,7 +636,10 @@ int tthang() {
     cfsetospeed(&t, B0);
     cfsetispeed(&t, B0);
     if (tcsetattr(ttyfd, TCSADRAIN, &t) < 0) return -1;
-    msleep(500);
+    // The half second gives a modem time to see DTR low; a line without modem signals (a
+    // pseudo-terminal opened by name) has no DTR to hold, and its user would only wait.
+    int bits = 0;
+    if (ioctl(ttyfd, TIOCMGET, &bits) == 0) msleep(500);
     cfsetospeed(&t, ospeed);
     cfsetispeed(&t, ispeed);
     t.c_cflag |= CLOCAL;
