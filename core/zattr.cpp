@@ -307,7 +307,13 @@ int zsattr(fileattr *xx) {
     xx->lengthk = k;
     xx->length = iflen;
     setattr(xx->type, emptytext);
-    setattr(xx->date, nambuf[0] ? zfcdat(nambuf) : emptytext);
+    // One look at the file serves its date and its permissions; a listing in progress
+    // dates files its own way.
+    struct stat st;
+    const bool seen = nambuf[0] && stat(nambuf, &st) == 0;
+    if (!nambuf[0]) setattr(xx->date, emptytext);
+    else if (diractive || !seen || !zinroot(nambuf)) setattr(xx->date, zfcdat(nambuf));
+    else setattr(xx->date, zdtstr(st.st_mtime));
     setattr(xx->creator, emptytext);
     setattr(xx->account, emptytext);
     setattr(xx->area, emptytext);
@@ -322,8 +328,7 @@ int zsattr(fileattr *xx) {
     setattr(xx->recfm, emptytext);
     setattr(xx->sysparam, emptytext);
     setattr(xx->reply, emptytext);
-    struct stat st;
-    if (nambuf[0] && stat(nambuf, &st) == 0) {
+    if (seen) {
         std::snprintf(lperms, sizeof lperms, "%o", static_cast<unsigned>(st.st_mode & 0777));
         int g = 32;
         if (st.st_mode & S_IRUSR) g += 1;
