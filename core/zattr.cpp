@@ -199,7 +199,19 @@ static time_t zdtsecs(const char *s, int len) {
 time_t zstrdt(const char *text, int len) {
     time_t t = zdtsecs(text, len);
     if (t < 0) return -1;
-    tzset();
+    // Reading the zone costs a look at the system's zone file each time, once per file
+    // received: it is read again when TZ changes and at most once a minute otherwise.
+    static std::string zone_tz;
+    static bool zone_read = false;
+    static time_t zone_when = 0;
+    const char *tz = std::getenv("TZ");
+    const time_t now = time(nullptr);
+    if (!zone_read || (tz ? tz : "\n") != zone_tz || now - zone_when >= 60 || now < zone_when) {
+        tzset();
+        zone_tz = tz ? tz : "\n";   // no TZ at all differs from an empty one
+        zone_read = true;
+        zone_when = now;
+    }
     t += static_cast<time_t>(timezone);
     struct tm tm;
     if (localtime_r(&t, &tm) && tm.tm_isdst > 0) t -= 3600;
