@@ -13,7 +13,6 @@
 #include "core/ttline.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -636,12 +635,7 @@ int tthang() {
     cfsetospeed(&t, B0);
     cfsetispeed(&t, B0);
     if (tcsetattr(ttyfd, TCSADRAIN, &t) < 0) return -1;
-    // The half second gives a modem time to see DTR low.  A direct line without modem
-    // signals (a pseudo-terminal opened by name) has no DTR to hold and nothing to see
-    // the drop, and its user would only wait; with a modem set, the speed of 0 is what
-    // stands for DTR and is held as long.
-    int bits = 0;
-    if (mdmtyp > 0 || ioctl(ttyfd, TIOCMGET, &bits) == 0) msleep(500);
+    msleep(500);
     cfsetospeed(&t, ospeed);
     cfsetispeed(&t, ispeed);
     t.c_cflag |= CLOCAL;
