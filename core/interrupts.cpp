@@ -58,10 +58,16 @@ int intr_wait(int fd, int events, int ms, bool probe) {
             end.tv_nsec -= 1000000000L;
         }
     }
-    // Data already waiting needs no signal dance: one poll that cannot block.
-    if (probe && !(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
+    // Data already waiting needs no signal dance: one poll that cannot block.  A reader
+    // that waits for replies would pay that poll for nothing each time, so after one
+    // that found nothing the next wait on that descriptor goes straight to the blocking
+    // poll, until a blocking poll finds its data there at once.
+    static int probe_missed = -1;   // the descriptor whose last probe found nothing
+    const bool probing = probe && fd != probe_missed;
+    if (probing && !(sig_hup_pending || sig_winch_pending || sig_tstp_pending || intr_pending())) {
         struct pollfd p {fd, static_cast<short>(events), 0};
         if (poll(&p, 1, 0) > 0) return 1;
+        probe_missed = fd;
     }
     for (;;) {
         // The flags are tested with the signals held and ppoll() lets them in
@@ -83,10 +89,19 @@ int intr_wait(int fd, int events, int ms, bool probe) {
             tp = &left;
         }
         struct pollfd p {fd, static_cast<short>(events), 0};
+        struct timespec t0 {}, t1 {};
+        if (probe && !probing) clock_gettime(CLOCK_MONOTONIC, &t0);
         int r = ppoll(&p, 1, tp, &old);
         int e = errno;
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (r > 0) return 1;
+        if (r > 0) {
+            if (probe && !probing) {
+                clock_gettime(CLOCK_MONOTONIC, &t1);
+                long long us = (t1.tv_sec - t0.tv_sec) * 1000000LL + (t1.tv_nsec - t0.tv_nsec) / 1000;
+                if (us < 20 && probe_missed == fd) probe_missed = -1;   // it was there already
+            }
+            return 1;
+        }
         if (r == 0) return 0;
         if (e != EINTR) {
             errno = e;

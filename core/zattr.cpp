@@ -199,7 +199,19 @@ static time_t zdtsecs(const char *s, int len) {
 time_t zstrdt(const char *text, int len) {
     time_t t = zdtsecs(text, len);
     if (t < 0) return -1;
-    tzset();
+    // Reading the zone costs a look at the system's zone file each time, once per file
+    // received: it is read again when TZ changes and at most once a minute otherwise.
+    static std::string zone_tz;
+    static bool zone_read = false;
+    static time_t zone_when = 0;
+    const char *tz = std::getenv("TZ");
+    const time_t now = time(nullptr);
+    if (!zone_read || (tz ? tz : "\n") != zone_tz || now - zone_when >= 60 || now < zone_when) {
+        tzset();
+        zone_tz = tz ? tz : "\n";   // no TZ at all differs from an empty one
+        zone_read = true;
+        zone_when = now;
+    }
     t += static_cast<time_t>(timezone);
     struct tm tm;
     if (localtime_r(&t, &tm) && tm.tm_isdst > 0) t -= 3600;
@@ -307,7 +319,13 @@ int zsattr(fileattr *xx) {
     xx->lengthk = k;
     xx->length = iflen;
     setattr(xx->type, emptytext);
-    setattr(xx->date, nambuf[0] ? zfcdat(nambuf) : emptytext);
+    // One look at the file serves its date and its permissions; a listing in progress
+    // dates files its own way.
+    struct stat st;
+    const bool seen = nambuf[0] && stat(nambuf, &st) == 0;
+    if (!nambuf[0]) setattr(xx->date, emptytext);
+    else if (diractive || !seen || !zinroot(nambuf)) setattr(xx->date, zfcdat(nambuf));
+    else setattr(xx->date, zdtstr(st.st_mtime));
     setattr(xx->creator, emptytext);
     setattr(xx->account, emptytext);
     setattr(xx->area, emptytext);
@@ -322,8 +340,7 @@ int zsattr(fileattr *xx) {
     setattr(xx->recfm, emptytext);
     setattr(xx->sysparam, emptytext);
     setattr(xx->reply, emptytext);
-    struct stat st;
-    if (nambuf[0] && stat(nambuf, &st) == 0) {
+    if (seen) {
         std::snprintf(lperms, sizeof lperms, "%o", static_cast<unsigned>(st.st_mode & 0777));
         int g = 32;
         if (st.st_mode & S_IRUSR) g += 1;

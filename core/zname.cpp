@@ -67,10 +67,12 @@ fnfp_info *zfnqfp(const char *fname, int size, char *buf) {
     std::string s = tilde_expand(fname);
     std::string path;
     char rp[PATH_MAX];
+    bool absent = false;   // a lone name the resolution found missing: no directory
     if (realpath(s.c_str(), rp)) {
         path = rp;
         if (static_cast<int>(path.size()) > size - 1) return nullptr;
     } else {
+        absent = errno == ENOENT && s.find('/') == std::string::npos;
         size_t k = 0;
         while (s.compare(k, 2, "./") == 0) {
             k += 2;
@@ -88,7 +90,7 @@ fnfp_info *zfnqfp(const char *fname, int size, char *buf) {
         path = normalise(path);
         if (static_cast<int>(path.size()) > size - 1) return nullptr;
     }
-    if (path.back() != '/' && static_cast<int>(path.size()) < size - 2) {
+    if (!absent && path.back() != '/' && static_cast<int>(path.size()) < size - 2) {
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) path += '/';
     }

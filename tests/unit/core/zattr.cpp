@@ -48,6 +48,17 @@ class InZone {
     std::string old_;
 };
 
+// A zone set in the environment counts from the next date on, with no tzset() of the
+// caller's: the zone read once is kept only while TZ stays the same.
+TEST(ZattrDates, TextToTimeFollowsAChangedZone) {
+    InZone z("UTC0");
+    EXPECT_EQ(zstrdt("19700101 00:00:00", 17), 0);
+    setenv("TZ", "JST-9", 1);
+    EXPECT_EQ(zstrdt("19700101 09:00:00", 17), 0);
+    setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(zstrdt("19700101 00:00:00", 17), 0);
+}
+
 TEST(ZattrDates, TextToTime) {
     {
         InZone z("UTC0");

@@ -181,6 +181,14 @@ TEST_F(ZName, FullPaths) {
     EXPECT_EQ(std::string(buf), dir.string() + "/");
     ASSERT_TRUE(zfnqfp("/nonexistent/../../q", sizeof buf, buf));
     EXPECT_STREQ(buf, "/q");
+    // A missing name is no directory; one reached through a missing part still may be.
+    ASSERT_TRUE(zfnqfp("m", sizeof buf, buf));
+    EXPECT_EQ(std::string(buf), abs("m"));
+    fs::create_symlink("nowhere", "dl");
+    ASSERT_TRUE(zfnqfp("dl", sizeof buf, buf));
+    EXPECT_EQ(std::string(buf), abs("dl"));
+    ASSERT_TRUE(zfnqfp("missing/../d", sizeof buf, buf));
+    EXPECT_EQ(std::string(buf), abs("d") + "/");
     EXPECT_FALSE(zfnqfp("", sizeof buf, buf));
     EXPECT_FALSE(zfnqfp(nullptr, sizeof buf, buf));
     EXPECT_FALSE(zfnqfp("d", 4, buf));
