@@ -15,7 +15,6 @@
 #include <string>
 
 #include "connect/telnet.h"
-#include "commands/set/setscript.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

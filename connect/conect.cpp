@@ -26,7 +26,6 @@
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
 #include "commands/learn.h"
-#include "commands/set/setscript.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpsession.h"
 #include "connect/tcpconn.h"

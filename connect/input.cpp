@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -27,6 +26,10 @@
 #include "interp/cmdloop.h"
 #include "interp/macros.h"
 #include "protocol/autodl.h"
+
+int inecho = 1;
+int inintr = 1;
+int insilence = 0;
 
 char inchar[2] = "";
 int incount = 0;

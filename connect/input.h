@@ -72,6 +72,9 @@ extern int inetime;          // milliseconds the last INPUT took, -1 unknown
 extern int inwait;           // its timeout
 extern int m_found;          // the MINPUT target that matched, 0 none
 extern int i_active;         // an INPUT or MINPUT is waiting
+extern int inecho;           // INPUT echoes what arrives (1)
+extern int inintr;           // INPUT can be interrupted from the keyboard (1)
+extern int insilence;        // seconds of silence after which INPUT fails, 0 none
 
 // timeout > 0 seconds, 0 only what is waiting, < 0 no limit; 1 matched, else 0.
 int doinput(int timeout, char **targets, int *patterns);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "connect/output.h"
 #include "connect/telnet.h"
@@ -26,6 +25,8 @@
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "protocol/packet.h"
+
+int secho = 1;
 
 const char *loginv = "Script Command, 8.0.032, 20 Dec 2001";
 int exp_alrm = 15;

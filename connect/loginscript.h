@@ -14,6 +14,7 @@ constexpr int SEQMAX = 512;          // the longest piece after its escapes
 
 extern const char *loginv;           // the module's version text (SHOW VERSIONS)
 extern int exp_alrm;                 // seconds an expect may wait (15; ~w changes it)
+extern int secho;                // SET SCRIPT ECHO (1)
 
 // One piece of a field parsed from text at pos (pos moves past it).
 struct seqpiece {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "interp/cmdcodes.h"
-#include "commands/set/setscript.h"
+#include "connect/input.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -20,6 +20,9 @@
 #include "core/ttline.h"
 #include "interp/lexer.h"
 #include "protocol/packet.h"
+
+int pacing = 0;
+int outesc = 1;
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include <strings.h>
 
 #include "commands/docmd.h"
-#include "commands/set/setscript.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
 #include "connect/http.h"

@@ -24,7 +24,6 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
-#include "commands/set/setscript.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/lexer.h"

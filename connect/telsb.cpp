@@ -26,7 +26,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "commands/set/setscript.h"
 #include "core/ttio.h"
 #include "core/timers.h"
 #include "core/ttline.h"

@@ -29,6 +29,8 @@
 #include "core/zname.h"
 #include "core/keywords.h"
 
+int debses = 0;
+
 int deblog = 0;
 int debok = 1;
 int debxlen = 54;

@@ -26,6 +26,7 @@ enum : int {
 };
 
 extern int deblog;        // debug logging on (a file may be closed when records go to syslog only)
+extern int debses;        // SET DEBUG SESSION: the session's bytes and negotiations shown (0)
 extern int debok;         // 0 suspends debug records while the log stays open (password entry)
 extern int debxlen;       // characters shown by a DEB_STR dump (54)
 extern char debfil[4097]; // names of the open logs, empty when closed

@@ -8,7 +8,6 @@
 // however deep the nesting.  Integer arithmetic wraps at 32 bits and never traps.
 #include "interp/sexpr.h"
 
-#include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -27,6 +26,8 @@
 #include <string>
 #include <strings.h>
 #include <vector>
+
+int sexpecho = 2;
 
 namespace {
 

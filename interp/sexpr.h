@@ -17,6 +17,7 @@ extern const int nsexpconsts;
 
 extern char *lastsexp;       // the last S-expression read, heap text
 extern char *sexpval;        // its value, heap text
+extern int sexpecho;         // SET SEXPRESSION ECHO-RESULT: 0 off, 1 on, 2 automatic
 extern int sexpmaxdep;       // SET SEXPRESSION DEPTH-LIMIT (1000, at most SEXPMAXLIMIT)
 constexpr int SEXPMAXLIMIT = 8192;
 extern int sexpdep;          // the current nesting depth, 0 outside an evaluation

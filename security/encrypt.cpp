@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/set/setscript.h"
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/set/setscript.h"
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"

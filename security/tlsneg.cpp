@@ -11,7 +11,6 @@
 #include "security/tls.h"
 
 #include "connect/telnet.h"
-#include "commands/set/setscript.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"

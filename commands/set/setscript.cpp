@@ -29,16 +29,8 @@
 #include <string>
 
 int saveask = 1;
-int debses = 0;
-int sexpecho = 2;
-int pacing = 0;
-int outesc = 1;
 int indef = 1;
-int insilence = 0;
-int inecho = 1;
-int inintr = 1;
 int xitwarn = 1;
-int secho = 1;
 
 namespace {
 

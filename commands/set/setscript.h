@@ -3,19 +3,16 @@
 // pacing and the INPUT command's parameters (commands/set/setscript.cpp).
 #pragma once
 
+#include "connect/input.h"         // SET INPUT ECHO, INTERRUPTS, SILENCE
+#include "connect/loginscript.h"   // SET SCRIPT ECHO
+#include "connect/output.h"        // SET OUTPUT PACING, SPECIAL-ESCAPES
+#include "core/debuglog.h"         // SET DEBUG SESSION
 #include "core/keywords.h"
+#include "interp/sexpr.h"          // SET SEXPRESSION ECHO-RESULT
 
 extern int saveask;          // the copy of xaskmore SET COMMAND MORE-PROMPTING keeps (1)
-extern int debses;           // SET DEBUG SESSION (0)
-extern int sexpecho;         // SET SEXPRESSION ECHO-RESULT: 0 off, 1 on, 2 automatic
-extern int pacing;           // OUTPUT pause between characters, milliseconds (0)
-extern int outesc;           // OUTPUT interprets its special escapes (1)
 extern int indef;            // INPUT default timeout, seconds (1)
-extern int insilence;        // seconds of silence after which INPUT fails, 0 none
-extern int inecho;           // INPUT echoes what arrives (1)
-extern int inintr;           // INPUT can be interrupted from the keyboard (1)
 extern int xitwarn;          // EXIT warning: 0 off, 1 on, 2 always (1)
-extern int secho;            // SET SCRIPT ECHO (1)
 
 extern const keyword_entry inptab[];   // SET INPUT sub-parameters
 extern const int ninptab;
