@@ -64,6 +64,9 @@ TEST(K5Rlogin, RefusalTextAndBadRecords) {
         auto &p = *c.p;
         p.sendline("set host localhost " + std::to_string(s.port) + " /ek5login");
         p.sendline("if success connect");
+        // The prompt after SET HOST is already there: only the return from CONNECT says
+        // that what is typed next reaches the command parser.
+        EXPECT_TRUE(p.expect("(Back at", 10000)) << p.output();
         EXPECT_TRUE(p.expect("Tolvex>", 10000)) << p.output();
         EXPECT_EQ(s.wait(), 0) << s.log();
         EXPECT_EQ(p.output().find("cut short"), std::string::npos) << p.output();
