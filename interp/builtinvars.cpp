@@ -1,6 +1,7 @@
 // The built-in variables: `nvlook` computes the value of \v(name) anew at each reference,
 // from the interpreter, the line, the last transfer, the system and the settings of the
-// other subsystems; also `homepath` and `vxgetpid`.
+// other subsystems (those of the floors above through `nv_floorops`); also `homepath` and
+// `vxgetpid`.
 //
 // Numbers and composed texts are written into `vvbuf` (every copy bounded); other values
 // point straight at the global or constant that holds them.  Values that came from outside
@@ -59,8 +60,6 @@ namespace {
 char embuf[129];
 
 const char *nz(const char *s) { return s ? s : ""; }
-
-const char *num(long n) { return nvnum(n); }
 
 const char *nofloor(int) { return ""; }
 
@@ -179,10 +178,10 @@ const char *timepart(int from, int n) {
 const char *value(int code) {
     switch (code) {
     // The command interpreter.
-    case VN_ARGC: return num(maclvl >= 0 ? macargc[maclvl] : topargc);
-    case VN_ARGS: return num(xargs);
-    case VN_COUNT: return num(count ? count[cmdlvl] : 0);
-    case VN_CMDLEVEL: return num(cmdlvl);
+    case VN_ARGC: return nvnum(maclvl >= 0 ? macargc[maclvl] : topargc);
+    case VN_ARGS: return nvnum(xargs);
+    case VN_COUNT: return nvnum(count ? count[cmdlvl] : 0);
+    case VN_CMDLEVEL: return nvnum(cmdlvl);
     case VN_CMDSOURCE:
         switch (cmdstk ? cmdstk[cmdlvl].source : SRC_PROMPT) {
         case SRC_PROMPT: return "prompt";
@@ -191,9 +190,9 @@ const char *value(int code) {
         default: return "unknown";
         }
     case VN_CMDFILE: return tlevel >= 0 ? nz(tfnam[tlevel]) : "";
-    case VN_U_LINE: return num(tlevel >= 0 ? tfline[tlevel] : 0);
+    case VN_U_LINE: return nvnum(tlevel >= 0 ? tfline[tlevel] : 0);
     case VN_MACRO: return maclvl >= 0 ? macroname(maclvl) : "";
-    case VN_MACLEVEL: return num(maclvl);
+    case VN_MACLEVEL: return nvnum(maclvl);
     case VN_RETURN: {
         int l = maclvl + 1;
         return (l >= 0 && l < MACLEVEL) ? nz(mrval[l]) : "";
@@ -202,8 +201,8 @@ const char *value(int code) {
     case VN_EVALUATE: return evalbuf;
     case VN_SEXPRESSION: return nz(lastsexp);
     case VN_SVALUE: return nz(sexpval);
-    case VN_SDEPTH: return num(sexpdep);
-    case VN_CMDBUFSIZE: return num(CMDBL);
+    case VN_SDEPTH: return nvnum(sexpdep);
+    case VN_CMDBUFSIZE: return nvnum(CMDBL);
     case VN_IPROMPT: return cmgetp();
     case VN_PROMPT: return prmbuf;
     case VN_QUERY: return querybuf;
@@ -216,10 +215,10 @@ const char *value(int code) {
     case VN_INWAIT:
     case VN_MINPUT:
         return floorvars.connect(code);
-    case VN_EXITSTATUS: return num(xitsta);
+    case VN_EXITSTATUS: return nvnum(xitsta);
     // The program and the system.
-    case VN_VERSION: return num(vernum);
-    case VN_XVERSION: return num(xvernum);
+    case VN_VERSION: return nvnum(vernum);
+    case VN_XVERSION: return nvnum(xvernum);
     case VN_HERALD: return nz(versio);
     case VN_BUILDID: return "20021024";
     case VN_PROGRAM: return "Tolvex";
@@ -263,7 +262,7 @@ const char *value(int code) {
         const unsigned one = 1;
         return *reinterpret_cast<const unsigned char *>(&one) ? "1" : "0";
     }
-    case VN_ERRNO: return num(errno);
+    case VN_ERRNO: return nvnum(errno);
     case VN_ERRSTRING: return vx_errstr();
     case VN_EDITOR:
     case VN_BROWSER:
@@ -281,10 +280,10 @@ const char *value(int code) {
         ttgwsiz();
         int v = code == VN_ROWS ? tt_rows : tt_cols;
         if (v < 1) v = code == VN_ROWS ? 24 : 80;
-        return num(v);
+        return nvnum(v);
     }
     case VN_CTTY: return cttnam;
-    case VN_TTYFD: return num(ttyfd);
+    case VN_TTYFD: return nvnum(ttyfd);
     case VN_KBCHAR:
         vvbuf[0] = static_cast<char>(kbchar);
         vvbuf[1] = 0;
@@ -306,7 +305,7 @@ const char *value(int code) {
     }
     case VN_NDATE: return zzndate();
     case VN_DAY: return timepart(0, 3);
-    case VN_NDAY: return num(mjdwday(mjd(zzndate())));
+    case VN_NDAY: return nvnum(mjdwday(mjd(zzndate())));
     case VN_TIME: return timepart(11, 8);
     case VN_HOUR: return timepart(11, 2);
     case VN_NTIME:
@@ -315,7 +314,7 @@ const char *value(int code) {
         if (!*t) return nullptr;
         long secs = ((t[11] - '0') * 10 + (t[12] - '0')) * 3600L +
                     ((t[14] - '0') * 10 + (t[15] - '0')) * 60 + (t[17] - '0') * 10 + (t[18] - '0');
-        if (code == VN_NTIME) return num(secs);
+        if (code == VN_NTIME) return nvnum(secs);
         std::snprintf(vvbuf, sizeof vvbuf, "%f", secs + (ztusec > 0 ? ztusec / 1e6 : 0.0));
         return vvbuf;
     }
@@ -327,7 +326,7 @@ const char *value(int code) {
     case VN_CONNECTION: return connection();
     case VN_SPEED: {
         long s = ttgspd();
-        return s < 0 ? "unknown" : num(s);
+        return s < 0 ? "unknown" : nvnum(s);
     }
     case VN_PARITY: {
         const char *p = parnam(parity);
@@ -335,7 +334,7 @@ const char *value(int code) {
     }
     case VN_HWPARITY: return hwparityname();
     case VN_SERIAL: return serialform();
-    case VN_ESCAPE: return num(escape);
+    case VN_ESCAPE: return nvnum(escape);
     case VN_SYSID: return nz(vxsysid);
     case VN_MODEM: return floorvars.commands(code);
     case VN_M_NAME:
@@ -382,7 +381,7 @@ const char *value(int code) {
     case VN_DDLC:
     case VN_DDPX:
         return floorvars.connect(code);
-    case VN_CX_TIME: return num(dologshow(0));
+    case VN_CX_TIME: return nvnum(dologshow(0));
     case VN_CX_STATUS:
     case VN_SETLINEMSG:
     case VN_TRIGGER:
@@ -393,12 +392,12 @@ const char *value(int code) {
         return floorvars.connect(code);
     // The last file transfer.
     case VN_FILENAME: return filename();
-    case VN_FILENUMBER: return num(filcnt);
+    case VN_FILENUMBER: return nvnum(filcnt);
     case VN_FILESPEC: return nz(fspec);
-    case VN_FSIZE: return num(ffc);
-    case VN_TFSIZE: return num(tfc);
-    case VN_CPS: return num(tfcps);
-    case VN_TFTIME: return num(static_cast<long>(fptsecs + 0.5));
+    case VN_FSIZE: return nvnum(ffc);
+    case VN_TFSIZE: return nvnum(tfc);
+    case VN_CPS: return nvnum(tfcps);
+    case VN_TFTIME: return nvnum(static_cast<long>(fptsecs + 0.5));
     case VN_FTYPE:
         switch (binary) {
         case 0: return "text";
@@ -410,14 +409,14 @@ const char *value(int code) {
         default: return "unknown";
         }
     case VN_PROTOCOL: return (protocol >= 0 && protocol < NPROTOS) ? nz(ptab[protocol].name) : "";
-    case VN_PACKETLEN: return num(urpsiz);
-    case VN_WINDOW: return num(wslotr);
-    case VN_BLOCKCHECK: return num(bctr);
+    case VN_PACKETLEN: return nvnum(urpsiz);
+    case VN_WINDOW: return nvnum(wslotr);
+    case VN_BLOCKCHECK: return nvnum(bctr);
     case VN_XFERSTATUS: return xferstat < 0 ? "-1" : xferstat ? "0" : "1";
     case VN_XFERMSG: return nz(epktmsg);
-    case VN_XFER_BADPACKETS: return num(crunched);
-    case VN_XFER_TIMEOUTS: return num(timeouts);
-    case VN_XFER_RETRANSMITS: return num(retrans);
+    case VN_XFER_BADPACKETS: return nvnum(crunched);
+    case VN_XFER_TIMEOUTS: return nvnum(timeouts);
+    case VN_XFER_RETRANSMITS: return nvnum(retrans);
     case VN_CRC16:
         std::snprintf(vvbuf, sizeof vvbuf, "%lu", static_cast<unsigned long>(crc16) & 0xffffUL);
         return vvbuf;
@@ -441,13 +440,13 @@ const char *value(int code) {
     case VN_LOG_SESSION: return sesfil;
     case VN_LOG_DEBUG: return debfil;
     case VN_LOG_CONNECTION: return diafil;
-    case VN_F_ERROR: return num(z_error);
-    case VN_F_MAX: return num(z_maxchan);
-    case VN_F_COUNT: return num(z_filcount);
+    case VN_F_ERROR: return nvnum(z_error);
+    case VN_F_MAX: return nvnum(z_maxchan);
+    case VN_F_COUNT: return nvnum(z_filcount);
     case VN_TY_LN:
     case VN_TY_LM:
         return floorvars.commands(code);
-    case VN_PEXITSTAT: return num(pexitstat);
+    case VN_PEXITSTAT: return nvnum(pexitstat);
     // Security.
     case VN_PASSWORD: return inserver ? "" : pwbuf;
     case VN_AUTHNAME:
