@@ -5,3 +5,4 @@
 #pragma once
 
 void vxregister();
+void vxregister_vars();   // the built-in variables' and functions' floors; vxregister calls it

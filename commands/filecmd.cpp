@@ -7,7 +7,7 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "commands/set/setcmd.h"
 #include "commands/setconn.h"
 #include "commands/transfer/xferutil.h"

@@ -25,6 +25,39 @@ extern int fndiags;                    // SET FUNCTION DIAGNOSTICS (1)
 // The value of \v(name) (the name already evaluated once); NULL for date, ntime and ftime
 // when the clock can't be read.
 const char *nvlook(const char *name);
+
+// The variables whose values the floors above the interpreter hold (the connection and
+// dialing, security, the commands' settings, FTP): each floor answers for its own codes
+// with a value as `nvlook` returns it.  Until they are registered those variables read as
+// empty, as in a program built without those floors.
+struct nv_floorops {
+    const char *(*connect)(int code);
+    const char *(*security)(int code);
+    const char *(*commands)(int code);   // VN_TMPDIR: the setting as it stands, "" unset
+    const char *(*ftp)(int code);
+};
+void nv_register(const nv_floorops &ops);   // every member set
+const char *nvnum(long n);   // n as text in vvbuf, for those floors' numeric values
+
+// The services above the interpreter that some functions report on: name lookups and
+// dialing-directory conversion (the connection), Kerberos tickets (security).  Until they
+// are registered each answers as when its service is unavailable.
+struct fn_floorops {
+    const char *(*name2addr)(const char *name);   // the first address, "" none
+    const char *(*addr2name)(const char *addr);   // the address's name, "" none
+    const char *(*dialconvert)(const char *number);   // "" when it can't be converted
+    const char *(*krb5cache)();                   // the credentials cache setting, NULL unset
+    int (*krb5tickets)(const char *cache);        // number of tickets, -1
+    int (*krb4tickets)();
+    const char *(*krb5nexttkt)();                 // NULL at the end
+    const char *(*krb4nexttkt)();
+    int (*krb5isvalid)(const char *cache, const char *principal);   // 1, 0, -1
+    int (*krb4isvalid)(const char *principal);
+    int (*krb5time)(const char *cache, const char *principal);      // seconds, 0, -1
+    int (*krb4time)(const char *principal);
+    const char *(*krb5flags)(const char *cache, const char *principal);   // "" none
+};
+void fn_register(const fn_floorops &ops);   // every member set
 // The result of \fname(args): up to six raw argument texts (trimmed in place), their
 // count (-1 when the closing parenthesis was missing) and the raw text between the
 // parentheses.

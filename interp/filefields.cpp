@@ -6,7 +6,7 @@
 // a refused input file for the FILE commands.
 #include "interp/fields.h"
 
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "interp/cmdfiles.h"
 #include "interp/conditions.h"
 #include "interp/lexer.h"

@@ -6,7 +6,7 @@
 // Dates go through the free-form converter; a missing date means now.
 #include "interp/fnlocal.h"
 
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
@@ -15,7 +15,6 @@
 #include "interp/dates.h"
 #include "interp/expr.h"
 #include "interp/variables.h"
-#include "security/kerberos.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -327,14 +326,14 @@ const char *fn_krb(fncall &f) {
     if (!rdigits(f.arg[0])) return fnerr(f, "ARG_NOT_NUMERIC");
     int v = vxclampatoi(f.arg[0]);
     if (v != 4 && v != 5) return fnerr(f, "ARG_OUT_OF_RANGE");
-    const char *cc = krb5_d_cc;
+    const char *cc = fnfloor.krb5cache();
     switch (f.code) {
     case FN_KRBTICKETS: {
-        int n = v == 5 ? vx_krb5_get_tkts(cc) : vx_krb4_get_tkts();
+        int n = v == 5 ? fnfloor.krb5tickets(cc) : fnfloor.krb4tickets();
         return vxitoa(n < 0 ? 0 : n);
     }
     case FN_KRBNEXTTICKET: {
-        const char *t = v == 5 ? vx_krb5_get_next_tkt() : vx_krb4_get_next_tkt();
+        const char *t = v == 5 ? fnfloor.krb5nexttkt() : fnfloor.krb4nexttkt();
         return fnput(t ? t : "");
     }
     default: break;
@@ -343,11 +342,11 @@ const char *fn_krb(fncall &f) {
     const char *p = f.arg[1];
     switch (f.code) {
     case FN_KRBISVALID:
-        return (v == 5 ? vx_krb5_tkt_isvalid(cc, p) : vx_krb4_tkt_isvalid(p)) > 0 ? "1" : "0";
+        return (v == 5 ? fnfloor.krb5isvalid(cc, p) : fnfloor.krb4isvalid(p)) > 0 ? "1" : "0";
     case FN_KRBTIMELEFT: {
-        int t = v == 5 ? vx_krb5_tkt_time(cc, p) : vx_krb4_tkt_time(p);
+        int t = v == 5 ? fnfloor.krb5time(cc, p) : fnfloor.krb4time(p);
         return vxitoa(t < 0 ? 0 : t);
     }
-    default: return v == 5 ? fnput(vx_krb5_tkt_flags(cc, p)) : "";
+    default: return v == 5 ? fnput(fnfloor.krb5flags(cc, p)) : "";
     }
 }

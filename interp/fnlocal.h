@@ -152,3 +152,4 @@ const char *fn_cmpdates(fncall &f);
 const char *fn_diffdates(fncall &f);
 const char *fn_utcdate(fncall &f);
 const char *fn_krb(fncall &f);
+extern fn_floorops fnfloor;   // what fn_register filled in

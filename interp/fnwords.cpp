@@ -6,7 +6,6 @@
 // the result buffer before anything is written.
 #include "interp/fnlocal.h"
 
-#include "connect/netlookup.h"
 #include "core/conutil.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
@@ -17,7 +16,6 @@
 #include "interp/macros.h"
 #include "interp/variables.h"
 #include "protocol/packet.h"
-#include "connect/dialdir.h"
 
 #include <openssl/rand.h>
 
@@ -453,6 +451,24 @@ const char *fn_ip2hex(fncall &f) {
 
 // ---- system and host ------------------------------------------------------------------
 
+namespace {
+
+const char *nothing(const char *) { return ""; }
+const char *nocache() { return nullptr; }
+int notickets(const char *) { return -1; }
+int notickets4() { return -1; }
+const char *nonext() { return nullptr; }
+int noticket(const char *, const char *) { return -1; }
+int noticket4(const char *) { return -1; }
+const char *noflags(const char *, const char *) { return ""; }
+
+}  // namespace
+
+fn_floorops fnfloor = {nothing,  nothing,   nothing,  nocache,   notickets, notickets4, nonext,
+                       nonext,   noticket,  noticket4, noticket, noticket4, noflags};
+
+void fn_register(const fn_floorops &ops) { fnfloor = ops; }
+
 const char *fn_errstring(fncall &f) {
     if (!rdigits(f.arg[0])) return fnerr(f, "ARG_NOT_NUMERIC");
     int saved = errno;
@@ -462,11 +478,11 @@ const char *fn_errstring(fncall &f) {
     return fnval;
 }
 
-const char *fn_addr2name(fncall &f) { return fnput(vxaddr2name(f.arg[0])); }
-const char *fn_name2addr(fncall &f) { return fnput(vxname2addr(f.arg[0])); }
+const char *fn_addr2name(fncall &f) { return fnput(fnfloor.addr2name(f.arg[0])); }
+const char *fn_name2addr(fncall &f) { return fnput(fnfloor.name2addr(f.arg[0])); }
 
 const char *fn_dialconvert(fncall &f) {
-    const char *r = pncvt(f.arg[0]);
+    const char *r = fnfloor.dialconvert(f.arg[0]);
     if (!r || !*r) return fnerr(f, "ARG_BAD_PHONENUM");
     return fnput(r);
 }

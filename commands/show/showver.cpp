@@ -6,7 +6,7 @@
 #include "commands/show/showver.h"
 
 #include "charsets/csets.h"
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "commands/show/showcmd.h"
 #include "connect/conect.h"
 #include "connect/loginscript.h"

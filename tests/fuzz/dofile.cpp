@@ -4,7 +4,7 @@
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/filecmd.h"
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "core/globals.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"

@@ -2,7 +2,7 @@
 // against a model of the file, the position and the line number: each operation gives one
 // of the documented codes, never reads or writes outside its buffer, and a free or
 // out-of-range channel changes nothing.
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 
 #include <cstdint>
 #include <cstdio>

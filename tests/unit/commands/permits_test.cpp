@@ -1,7 +1,7 @@
 // ENABLE and DISABLE (doenable, the ENABLE bit, the service daemon's locks), CHECK, the
 // BUG notice's paging, SAVE KEYMAP's escapes, and the service-mode rules of FILE and OPEN.
 #include "cmdrun.h"
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "commands/permits.h"
 #include "connect/conect.h"
 #include "core/console.h"

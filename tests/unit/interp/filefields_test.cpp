@@ -1,4 +1,4 @@
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "interp/fields.h"
 #include "parsetest.h"
 

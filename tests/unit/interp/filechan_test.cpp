@@ -1,6 +1,6 @@
 // The FILE channel layer: allocation, line and block I/O, positioning by bytes and lines,
 // counts, the at-end test and the error codes.
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 #include "core/console.h"
 
 #include "ptydriver.h"

@@ -2,7 +2,7 @@
 // by the first z_open, so a program that never opens a channel pays nothing.  Counting and
 // positioning by lines read the file in large blocks through the descriptor (pread), so they
 // neither disturb the stream's position nor stop at a NUL byte, which is data like any other.
-#include "commands/filechan.h"
+#include "interp/filechan.h"
 
 #include "core/conutil.h"
 #include "core/console.h"
