@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/prompted.h"
 #include "commands/transfer/transfer.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -20,6 +19,7 @@
 #include "ftp/ftpfile.h"
 #include "ftp/ftpopen.h"
 #include "ftp/ftpsession.h"
+#include "interp/prompted.h"
 #include "protocol/proto.h"
 #include "protocol/xferdisp.h"
 

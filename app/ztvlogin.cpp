@@ -15,7 +15,6 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "commands/prompted.h"
 #include "connect/netlookup.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -23,6 +22,7 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/ttline.h"
+#include "interp/prompted.h"
 #include "protocol/xferdisp.h"
 #include "core/timers.h"
 #include "core/translog.h"

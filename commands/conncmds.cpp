@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "charsets/csets.h"
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "commands/transfer/transfer.h"
@@ -43,6 +42,7 @@
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/expr.h"
 #include "interp/fields.h"

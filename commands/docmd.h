@@ -1,5 +1,5 @@
 // The top-level command dispatcher.  The command loop parses the first word of each
-// command against `cmdtab` (commands/cmdtab.h) and calls `docmd` with the code; `docmd`
+// command against `cmdtab` (interp/cmdtab.h) and calls `docmd` with the code; `docmd`
 // counts the command, applies the gates all commands share (shell access, outbound
 // connections, server permissions, host-sent commands, protocol, FTP routing, locus) and
 // runs the command's handler, which parses the rest of the line.
@@ -21,7 +21,7 @@ extern int unkmacro;         // "on_unknown_command" is running for an unknown w
 extern char lblbuf[50];      // the label of the last GOTO or FORWARD
 
 // 1 when a command whose row carries these flags must be refused silently because the
-// remote host sent it (commands/cmdtab.h, CM_HOST); the caller sets success 0 and
+// remote host sent it (interp/cmdtab.h, CM_HOST); the caller sets success 0 and
 // returns 0.
 int hostrefused(int flags);
 

@@ -5,7 +5,6 @@
 // size bounds FILE READ and FILE WRITE.
 #include "commands/filecmd.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "interp/filechan.h"
 #include "commands/set/setcmd.h"
@@ -20,6 +19,7 @@
 #include "core/zfile.h"
 #include "core/zname.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"

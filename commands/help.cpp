@@ -8,7 +8,6 @@
 // for every topic.
 #include "commands/help.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/filecmd.h"
 #include "commands/files/files.h"
@@ -21,6 +20,7 @@
 #include "app/xopts.h"
 #include "ftp/ftpset.h"
 #include "interp/builtins.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"

@@ -7,7 +7,6 @@
 // file took away can be given back (nor may a guest change anything).
 #include "commands/permits.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -16,6 +15,7 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "charsets/csets.h"
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/help.h"
 #include "commands/set/setcmd.h"
@@ -29,6 +28,7 @@
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/ftype.h"
+#include "interp/cmdtab.h"
 #include "protocol/fullscreen.h"
 #include "core/globals.h"
 #include "core/interrupts.h"

@@ -25,7 +25,6 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "commands/learn.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpsession.h"
 #include "connect/tcpconn.h"
@@ -47,6 +46,7 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "interp/cmdloop.h"
+#include "interp/learn.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
 #include "protocol/autodl.h"

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <string>
 
-#include "commands/learn.h"
 #include "connect/conect.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
@@ -28,6 +27,7 @@
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "commands/set/setenv.h"
+#include "interp/learn.h"
 #include "interp/lexer.h"
 #include "protocol/packet.h"
 

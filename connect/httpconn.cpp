@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "commands/docmd.h"
-#include "commands/prompted.h"
 #include "connect/httpread.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
@@ -36,6 +35,7 @@
 #include "core/interrupts.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
+#include "interp/prompted.h"
 #include "interp/variables.h"
 #include "security/tls.h"
 

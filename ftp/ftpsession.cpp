@@ -6,7 +6,6 @@
 
 #include "charsets/csets.h"
 #include "commands/locus.h"
-#include "commands/prompted.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -22,6 +21,7 @@
 #include "connect/http.h"
 #include "connect/rlogin.h"
 #include "connect/tcpconn.h"
+#include "interp/prompted.h"
 #include "interp/queries.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpcmds.h"

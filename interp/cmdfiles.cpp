@@ -7,7 +7,6 @@
 #include "interp/cmdfiles.h"
 
 #include "charsets/csets.h"
-#include "commands/cmdtab.h"
 #include "interp/cmdcodes.h"
 #include "commands/set/setcmd.h"
 #include "commands/files/files.h"
@@ -23,6 +22,7 @@
 #include "core/zname.h"
 #include "commands/http.h"
 #include "ftp/ftpcmds.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "core/keywords.h"

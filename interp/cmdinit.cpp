@@ -8,7 +8,6 @@
 #include "interp/cmdloop.h"
 
 #include "charsets/csets.h"
-#include "commands/cmdtab.h"
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/ttline.h"
@@ -16,6 +15,7 @@
 #include "core/zfile.h"
 #include "interp/builtins.h"
 #include "interp/cmdfiles.h"
+#include "interp/cmdtab.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
 #include "interp/variables.h"

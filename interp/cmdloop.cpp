@@ -6,12 +6,12 @@
 // on the same stack and returns as soon as the level current at its entry is gone.
 #include "interp/cmdloop.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xfersave.h"
 #include "core/ttline.h"
 #include "core/ztvdb.h"
+#include "interp/cmdtab.h"
 #include "protocol/proto.h"
 #include "connect/telnet.h"
 #include "core/keywords.h"

@@ -9,7 +9,6 @@
 // are evaluated only when they run.
 #include "interp/conditions.h"
 
-#include "commands/cmdtab.h"
 #include "interp/cmdcodes.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -23,6 +22,7 @@
 #include "core/zfile.h"
 #include "core/zname.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/expr.h"
 #include "interp/fields.h"

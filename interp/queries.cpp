@@ -3,7 +3,6 @@
 // puts the interrupted command's prompt back before it returns.
 #include "interp/queries.h"
 
-#include "commands/prompted.h"
 #include "interp/evaluate.h"
 #include "interp/lexer.h"
 #include "core/console.h"
@@ -14,6 +13,7 @@
 #include "core/vxstring.h"
 #include "core/zname.h"
 #include "interp/fields.h"
+#include "interp/prompted.h"
 #include "interp/recall.h"
 
 #include <cstring>

@@ -12,10 +12,10 @@
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "commands/learn.h"
 #include "interp/cmdloop.h"
 #include "interp/cmdfiles.h"
 #include "interp/fields.h"
+#include "interp/learn.h"
 #include "interp/lexer.h"
 
 #include <cstdio>

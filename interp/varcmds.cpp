@@ -7,7 +7,6 @@
 #include "interp/varcmds.h"
 
 #include "interp/cmdcodes.h"
-#include "commands/prompted.h"
 #include "connect/conect.h"
 #include "connect/xlate.h"
 #include "core/keywords.h"
@@ -22,6 +21,7 @@
 #include "interp/fields.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
+#include "interp/prompted.h"
 #include "interp/queries.h"
 #include "interp/recall.h"
 #include "interp/variables.h"

@@ -14,7 +14,7 @@
 #include "core/globals.h"
 #include "core/timers.h"
 #include "core/vxstring.h"
-#include "commands/prompted.h"
+#include "interp/prompted.h"
 #include "interp/queries.h"
 
 #include <krb5/krb5.h>

@@ -6,10 +6,10 @@
 // operation) and the command that carried it stays out of recall, LEARN and the logs.
 #include "security/kerberos.h"
 
-#include "commands/cmdtab.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/vxstring.h"
+#include "interp/cmdtab.h"
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"

@@ -10,12 +10,12 @@
 #define OPENSSL_NO_DEPRECATED
 #include "security/tls.h"
 
-#include "commands/prompted.h"
 #include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
+#include "interp/prompted.h"
 #include "security/authstate.h"
 
 #include <openssl/bio.h>

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -18,6 +17,7 @@
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "interp/cmdtab.h"
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"

@@ -7,13 +7,13 @@
 #define OPENSSL_NO_DEPRECATED
 #include "commands/set/setauth.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/set/setcmd.h"
 #include "commands/set/setkrb.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
+#include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "security/tls.h"

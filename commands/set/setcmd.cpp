@@ -9,7 +9,6 @@
 #include "commands/set/setterm.h"
 #include "commands/set/setline.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/files/files.h"
 #include "commands/setconn.h"
@@ -20,6 +19,7 @@
 #include "core/globals.h"
 #include "ftp/ftpset.h"
 #include "app/xopts.h"
+#include "interp/cmdtab.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"

@@ -16,7 +16,6 @@
 #include "commands/docmd.h"
 #include "commands/locus.h"
 #include "commands/show/showscript.h"
-#include "commands/prompted.h"
 #include "commands/set/setcmd.h"
 #include "connect/telnet.h"
 #include "core/keywords.h"
@@ -29,6 +28,7 @@
 #include "interp/expr.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
+#include "interp/prompted.h"
 #include "interp/queries.h"
 #include "protocol/recvfile.h"
 

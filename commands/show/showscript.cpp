@@ -6,8 +6,8 @@
 #include "commands/show/showscript.h"
 
 #include "commands/locus.h"
-#include "commands/learn.h"
 #include "interp/builtins.h"
+#include "interp/learn.h"
 #include "interp/varcmds.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"

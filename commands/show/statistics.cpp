@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "commands/cmdtab.h"
 #include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -13,6 +12,7 @@
 #include "core/tables.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
+#include "interp/cmdtab.h"
 #include "protocol/xferdisp.h"
 #include "ftp/ftpsession.h"
 #include "interp/evaluate.h"

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "commands/docmd.h"
+#include "interp/prompted.h"
 #include "protocol/xferdisp.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpsession.h"
 #include "ftp/ftpset.h"
-#include "commands/prompted.h"
 #include "commands/set/setcmd.h"
 #include "connect/conect.h"
 #include "core/keywords.h"

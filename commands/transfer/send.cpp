@@ -14,11 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "protocol/filelist.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
+#include "interp/cmdtab.h"
 #include "protocol/xferdisp.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpfile.h"

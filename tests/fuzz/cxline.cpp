@@ -16,7 +16,6 @@
 
 #include "charsets/csets.h"
 #include "commands/set/setscript.h"
-#include "commands/learn.h"
 #include "connect/conect.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
@@ -26,6 +25,7 @@
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "core/tables.h"
+#include "interp/learn.h"
 #include "protocol/autodl.h"
 #include "protocol/packet.h"
 

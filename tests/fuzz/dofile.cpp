@@ -1,12 +1,12 @@
 // Feeds one FILE command line to `dofile` in a scratch directory, as a script could give
 // it.  The first byte chooses the one-word form (or FILE itself) and service mode; a failed
 // command must leave the channels it did not name as they were.
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/filecmd.h"
 #include "interp/filechan.h"
 #include "core/globals.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
 

@@ -2,11 +2,11 @@
 // password input.  Arguments: the debug log to keep, and the password expected (it is
 // never printed: only whether the answer matched).
 #include "app/register.h"
-#include "commands/prompted.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "interp/lexer.h"
+#include "interp/prompted.h"
 
 #include <cstring>
 

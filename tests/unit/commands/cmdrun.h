@@ -2,8 +2,8 @@
 // command line dispatched as the command loop does it, and settings put back afterwards.
 #pragma once
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
+#include "interp/cmdtab.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
 

@@ -1,13 +1,13 @@
 // The dispatcher's shared gates: host-sent commands, server permissions, shell and
 // connection flags, protocol and FTP routing, the locus, counting, unknown codes.
 #include "cmdrun.h"
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/locus.h"
 #include "ftp/ftpset.h"
 #include "connect/conect.h"
 #include "core/globals.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
 

@@ -1,7 +1,6 @@
 // HELP: the topic tables against the tables they answer, the texts and refusals of the
 // topics with behaviour of their own, the function-name forms and the pager's counts.
 #include "cmdrun.h"
-#include "commands/cmdtab.h"
 #include "commands/filecmd.h"
 #include "commands/help.h"
 #include "commands/set/setcmd.h"
@@ -13,6 +12,7 @@
 #include "interp/builtins.h"
 #include "interp/cmdloop.h"
 
+#include "interp/cmdtab.h"
 #include "ptydriver.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "commands/logcmd.h"
 #include "core/debuglog.h"
@@ -19,6 +18,7 @@
 #include "core/translog.h"
 #include "core/zfile.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/fields.h"
 #include "core/keywords.h"
 #include "interp/lexer.h"

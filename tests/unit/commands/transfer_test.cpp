@@ -2,10 +2,10 @@
 // commands as command lines, each either refused with its message (nothing handed to the
 // engine) or leaving the hand-over the engine starts from; the generic request bytes; the
 // settings a switch changes for its command only.
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "protocol/filelist.h"
 #include "core/console.h"
+#include "interp/cmdtab.h"
 #include "protocol/fullscreen.h"
 #include "protocol/xferdisp.h"
 #include "core/zfile.h"

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "charsets/csets.h"
-#include "commands/learn.h"
 #include "commands/set/setscript.h"
 #include "connect/conect.h"
 #include "core/keywords.h"
@@ -31,6 +30,7 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "interp/cmdloop.h"
+#include "interp/learn.h"
 #include "interp/lexer.h"
 #include "protocol/autodl.h"
 #include "protocol/packet.h"

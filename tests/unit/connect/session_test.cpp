@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/learn.h"
 #include "connect/tcpconn.h"
 #include "core/zfile.h"
 #include "connect/telnet.h"
+#include "interp/learn.h"
 
 using session::keymapbuf;
 using session::macrobuf;

@@ -1,9 +1,9 @@
 #include "interp/macros.h"
 
-#include "commands/cmdtab.h"
 #include "commands/docmd.h"
 #include "core/globals.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/lexer.h"
 #include "interp/variables.h"
 #include "interptest.h"

@@ -1,5 +1,5 @@
 // The prompted readers on a pipe: the answer's size, end of input, and the prompt after.
-#include "commands/prompted.h"
+#include "interp/prompted.h"
 
 #include "interp/lexer.h"
 #include "parsetest.h"

@@ -5,7 +5,7 @@
 // A password line never leaves this module except into the caller's buffer: debug
 // records and the system log are off while it is read, it is never offered to command
 // recall or LEARN, and the parser's copy of it is wiped before returning.
-#include "commands/prompted.h"
+#include "interp/prompted.h"
 
 #include "core/console.h"
 #include "core/debuglog.h"

@@ -1,6 +1,6 @@
 // The command table: order, uniqueness, and the lookups that depend on them.
-#include "commands/cmdtab.h"
-#include "commands/docmd.h"
+#include "interp/cmdtab.h"
+#include "interp/cmdcodes.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>

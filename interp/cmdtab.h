@@ -1,6 +1,6 @@
 // The top-level command table: every command word and token with its command code and
 // flags, sorted by word ignoring case (the keyword lookup depends on the order; a unit test
-// checks it).  Codes are the XX* values of commands/docmd.h.
+// checks it).  Codes are the XX* values of interp/cmdcodes.h.
 #pragma once
 
 #include "core/keywords.h"

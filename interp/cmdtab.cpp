@@ -2,9 +2,9 @@
 // Abbreviation rows (KW_ABBREV) stand before the longer words they would otherwise make
 // ambiguous ("co" before "comment").  CM_HOST marks the commands that touch local files or
 // start programs and so are refused when the remote host sent them.
-#include "commands/cmdtab.h"
+#include "interp/cmdtab.h"
 
-#include "commands/docmd.h"
+#include "interp/cmdcodes.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,6 +1,6 @@
 // LEARN and the recording of typed commands (see learn.h).  What CONNECT adds to the
 // script is written by the session's recorder (connect/conesc.cpp).
-#include "commands/learn.h"
+#include "interp/learn.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,14 +10,14 @@
 #include <iterator>
 #include <string>
 
-#include "commands/cmdtab.h"
-#include "commands/docmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "interp/cmdcodes.h"
 #include "interp/cmdloop.h"
+#include "interp/cmdtab.h"
 #include "interp/dates.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
