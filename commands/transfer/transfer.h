@@ -12,6 +12,7 @@
 #pragma once
 
 #include "commands/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
+#include "connect/transmit.h"   // xmitf ... xmitbuf: SET TRANSMIT
 #include "core/keywords.h"
 
 // One parsed switch: its text (heap, NULL none) and number (-1 when not given).
@@ -74,11 +75,6 @@ extern int sndxin, sndxlo, sndxhi;   // SEND /ARRAY: array number, element range
 extern int g_matchdot;               // matchdot before SEND changed it, -1 none
 extern int omode;                    // GET: mode asked of the server, -1 none
 
-// TRANSMIT's parameters (SET TRANSMIT): fill character for blank lines (0 none), send
-// linefeeds, the host's prompt to wait for (0 none), echo, locking shifts, pause in
-// milliseconds, seconds to wait for an echo, and what is sent at the end of the file.
-extern int xmitf, xmitl, xmitp, xmitx, xmits, xmitw, xmitt;
-extern char xmitbuf[51];
 
 // Output redirection of a REMOTE reply.
 extern char *remdest;        // the file or command, heap text, NULL none
