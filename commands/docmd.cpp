@@ -52,7 +52,6 @@
 
 #include <cstring>
 
-int doconx = -1;
 int cmdstats[256] = {-1};
 int unkmacro = 0;
 int xxdot = 0;

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/docmd.h"
+#include "interp/cmdloop.h"
 #include "connect/httpread.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"

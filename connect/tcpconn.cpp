@@ -31,7 +31,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "commands/docmd.h"
+#include "interp/cmdloop.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
 #include "connect/http.h"

@@ -25,7 +25,7 @@
 
 #include <openssl/err.h>
 
-#include "commands/docmd.h"
+#include "interp/cmdloop.h"
 #include "connect/netlookup.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"

@@ -13,7 +13,6 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "commands/transfer/transfer.h"
 #include "connect/conect.h"
 #include "connect/output.h"
 #include "connect/telnet.h"
@@ -29,6 +28,10 @@
 #include "interp/lexer.h"
 #include "protocol/bytepipe.h"
 #include "protocol/packet.h"
+
+// SET TRANSMIT's values; the command set parses them, this module acts on them.
+int xmitf = 0, xmitl = 0, xmitp = 10, xmitx = 1, xmits = 0, xmitw = 0, xmitt = 1;
+char xmitbuf[51] = "";
 
 namespace {
 

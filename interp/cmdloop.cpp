@@ -63,6 +63,7 @@ char *prstring[CMDSTKL] = {};
 int lastcmd[128] = {};
 int nulcmd = 0;
 int repars = 0;
+int doconx = -1;
 int fnsuccess = 1;
 int fnerror = 1;
 int getcmd = 0, sndcmd = 0;

@@ -46,6 +46,9 @@ extern int lastcmd[128];          // per macro level: code of its last command
 extern int nulcmd;                // the loop runs in mode 2 (every command a comment)
 extern int repars;                // the dispatcher asks for the command to be parsed again
 extern int xxdot;                 // the command began with the "." token (DEFINE)
+// 1 while a command that may go on into a terminal session runs (set by the dispatcher):
+// the connection openers print no "connected" line then.
+extern int doconx;
 extern int fnsuccess;             // cleared by a built-in function that failed
 extern int fnerror;               // SET FUNCTION ERROR: such a failure fails the command
 extern int getcmd, sndcmd;        // the last command was GET-class / SEND-class

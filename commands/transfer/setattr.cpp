@@ -17,8 +17,6 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 
-int xmitf = 0, xmitl = 0, xmitp = 10, xmitx = 1, xmits = 0, xmitw = 0, xmitt = 1;
-char xmitbuf[51] = "";
 
 namespace {
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "protocol/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
+#include "connect/transmit.h"   // xmitf ... xmitbuf: SET TRANSMIT
 #include "core/keywords.h"
 #include "protocol/xfersettings.h"   // the send list, moving, remdest: the engine reads them
 
@@ -60,11 +61,6 @@ extern char *asnbuf;                 // heap copy of the as-name cmarg2 points t
 extern int g_matchdot;               // matchdot before SEND changed it, -1 none
 extern int omode;                    // GET: mode asked of the server, -1 none
 
-// TRANSMIT's parameters (SET TRANSMIT): fill character for blank lines (0 none), send
-// linefeeds, the host's prompt to wait for (0 none), echo, locking shifts, pause in
-// milliseconds, seconds to wait for an echo, and what is sent at the end of the file.
-extern int xmitf, xmitl, xmitp, xmitx, xmits, xmitw, xmitt;
-extern char xmitbuf[51];
 
 // Output redirection of a REMOTE reply: remdest and rempipe (protocol/xfersettings.h).
 extern int xzcmd;            // the REMOTE subcommand being parsed
