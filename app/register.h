@@ -5,3 +5,6 @@
 #pragma once
 
 void vxregister();
+
+// The FTP client takes over the commands routed to it (app/register_ftphandoff.cpp).
+void vxregister_ftphandoff();
