@@ -1,7 +1,7 @@
 // Command-line options: `cmdlin` by personality, the option letters of the normal
 // personality (one table, `opttab`, holding each letter's value rules, handler and help),
-// the HTTP and FTP personalities' command lines, the host part of the Telnet personality,
-// and the error reporters.
+// the HTTP and FTP personalities' command lines and the host part of the Telnet
+// personality.
 //
 // xargv/xargc walk the arguments: xargv points at the argument being processed and xargc
 // counts it and those after it.  A letter that takes a value consumes the next argument;
@@ -60,14 +60,7 @@ int optact[128] = {};
 
 namespace {
 
-int cl_active = 0;                 // cmdlin is running: an interrupt ends the program
 std::vector<char *> sendlist;      // the names -s keeps; cmlist points into it
-
-// An interrupt while the command line is processed ends the program (cl_int only
-// records it; the blocking call returns and we get here).
-void clchkint() {
-    if (cl_active && sig_int_pending) doexit(1, 1);
-}
 
 // Reports an error of a personality's command line; 0, for the caller to return at the
 // prompt (elsewhere the report ends the program).
@@ -997,33 +990,6 @@ int normal_args() {
 }
 
 }  // namespace
-
-int pmsg(const char *text) {
-    vxxprintf("%s\n", text ? text : "");
-    return 0;
-}
-
-// fatal writes past the stdio buffer: what was printed before it goes first.
-void fmsg(const char *text) {
-    std::fflush(stdout);
-    fatal(text);
-}
-
-int fatal2(const char *arg, const char *msg) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "\"%s\" - %s", arg ? arg : "", msg ? msg : "");
-    if (what == 32) return pmsg(buf);
-    fmsg(buf);
-}
-
-int clerr(const char *text) {
-    clchkint();
-    if (what != 32) fmsg(text);
-    pmsg(text);
-    return -1;
-}
-
-void cl_int(int) { sig_int_pending = 1; }
 
 void iniopthlp() {
     for (int i = 0; i < 128; i++) {

@@ -1,15 +1,13 @@
 // Command-line options: the option parser `cmdlin` run after the init and command files,
 // the single-letter options of the normal personality (`doarg`), the HTTP and FTP
-// personalities' command lines, the usage texts and the per-letter help tables, and the
-// small error reporters every option handler uses.
+// personalities' command lines, the usage texts and the per-letter help tables.
 //
 // The settings an option line leaves (action letter, file list, as-name, flags) are
-// program-wide and live in core/globals.h ("Command-line options" group).
-//
-// Error convention: while options are processed at the command prompt (`what` 32) an
-// error is printed by pmsg and processing stops with result 0; otherwise it ends the
-// program through fmsg (fatal, exit status 1).
+// program-wide and live in core/globals.h ("Command-line options" group).  The error
+// reporters every option handler uses, and their convention, are in core/opterr.h.
 #pragma once
+
+#include "core/opterr.h"
 
 // The action letter the protocol engine should carry out ('s', 'v', 'r', 'x', or the
 // generic-command letter made by -f), 0 for none.  Installs cl_int for SIGINT while it
@@ -27,19 +25,6 @@ void usage();
 
 // Fills opthlp, arghlp and optact, then the extended-option help.
 void iniopthlp();
-
-// Error reporters.  pmsg: the text and a line end; 0.  fmsg: fatal with the text.
-// fatal2: "\"arg\" - msg" (at most 255 characters) through fatal, or only printed when
-// `what` is 32; 0 then.  clerr: pmsg at the prompt, else fmsg; returns -1 for the caller
-// to pass on.
-int pmsg(const char *text);
-[[noreturn]] void fmsg(const char *text);
-int fatal2(const char *arg, const char *msg);
-int clerr(const char *text);
-
-// SIGINT while the command line is processed: only recorded (sig_int_pending); cmdlin
-// sees it when the step it interrupted returns and ends the program with status 1.
-void cl_int(int sig);
 
 // Per-letter option help (NULL: none) and the action-option marks, indexed by letter.
 extern const char *opthlp[128];

@@ -168,6 +168,8 @@ void reprompt() {
 void vxregister() {
     vxregister_vars();
 
+    vxregister_ftphandoff();
+
     exit_steps ex{};
     ex.runmacro = runmacro;
     ex.logstats = logstats;

@@ -6,3 +6,6 @@
 
 void vxregister();
 void vxregister_vars();   // the built-in variables' and functions' floors; vxregister calls it
+
+// The FTP client takes over the commands routed to it (app/register_ftphandoff.cpp).
+void vxregister_ftphandoff();

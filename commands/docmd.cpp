@@ -15,15 +15,10 @@
 #include "commands/permits.h"
 #include "commands/conncmds.h"
 #include "commands/files/files.h"
+#include "commands/ftphandoff.h"
 #include "commands/handlers.h"
 #include "commands/syscmds.h"
 #include "commands/locus.h"
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftpfile.h"
-#include "ftp/ftpopen.h"
-#include "ftp/ftpsession.h"
-#include "ftp/ftpset.h"
 #include "interp/arraycmds.h"
 #include "interp/cmdtab.h"
 #include "interp/conditions.h"
@@ -127,9 +122,11 @@ int h_doxlate(int) { return doxlate(); }
 int h_dotelopt(int) { return dotelopt(); }
 int h_settrmtyp(int) { return settrmtyp(); }
 int h_dohttp(int) { return dohttp(); }
-int h_doxftp(int) { return doxftp(); }
-int h_doftpusr(int cx) { return cx == XXUSER || cx == XXLOGIN ? doftpusr() : doftpacct(); }
-int h_doftpsite(int cx) { return cx == XXSITE ? doftpsite() : dosetftppsv(); }
+int h_doxftp(int) { return ftphandoff.ftp(); }
+int h_doftpusr(int cx) {
+    return cx == XXUSER || cx == XXLOGIN ? ftphandoff.user() : ftphandoff.account();
+}
+int h_doftpsite(int cx) { return cx == XXSITE ? ftphandoff.site() : ftphandoff.passive(); }
 // SET: the parameter, then its handler.
 int h_doset(int) {
     int x = cmkey(prmtab, nprm, "Parameter", "", xxstring);
@@ -484,8 +481,9 @@ bool permitted(const permgate *g) {
 // A command is routed to FTP while FTP is selected, or automatic with a connection open
 // (HANGUP only when not in local mode).
 bool ftprouted(int cx) {
-    if (ftpget == 1) return true;
-    return ftpget == 2 && ftpisopen() && (cx != XXHANGUP || !local);
+    int where = ftphandoff.locus();
+    if (where == 1) return true;
+    return where == 2 && (cx != XXHANGUP || !local);
 }
 
 // The refusal of a command that needs our own protocol while another one is selected.
@@ -507,18 +505,21 @@ int ftpbody(int cx) {
     case XXHANGUP: {
         int x = cmcfm();
         if (x < 0) return x;
-        success = ftpbye();
+        success = ftphandoff.bye();
         // The ftp personality ends with its last connection, unless told to stay.
-        if (cx == XXBYE && ftp_cmdlin && !stayflg && !local) doexit(ftp_fai ? 1 : 0, -1);
+        if (cx == XXBYE) {
+            int status = ftphandoff.endstatus();
+            if (status >= 0 && !stayflg && !local) doexit(status, -1);
+        }
         return success;
     }
-    case XXREMOTE: return doftprmt(0, 0);
-    case XXLOGIN: return doftpusr();
-    case XXLOGOUT: return doftpres();
+    case XXREMOTE: return ftphandoff.remote(0);
+    case XXLOGIN: return ftphandoff.user();
+    case XXLOGOUT: return ftphandoff.logout();
     case XXMSEND:
-    case XXMMOVE: return doftpput(cx, 0);
-    case XXASCII: return doftptyp(0);
-    case XXBINARY: return doftptyp(1);
+    case XXMMOVE: return ftphandoff.put(cx);
+    case XXASCII: return ftphandoff.type(0);
+    case XXBINARY: return ftphandoff.type(1);
     default: return -1;
     }
 }
@@ -579,7 +580,7 @@ int docmd(int cx) {
         vxxprintf("Sorry, you can only send one file at a time with XMODEM protocol\n");
         return -9;
     }
-    if ((a.gates & G_FTPOPEN) && !ftpisopen()) {
+    if ((a.gates & G_FTPOPEN) && !ftphandoff.isopen()) {
         vxxprintf("?FTP connection is not open\n");
         return -9;
     }

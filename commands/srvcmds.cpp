@@ -8,10 +8,7 @@
 
 #include <string>
 
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpopen.h"
-#include "ftp/ftpsession.h"
-#include "ftp/ftpset.h"
+#include "commands/ftphandoff.h"
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xferutil.h"
 #include "connect/telnet.h"
@@ -35,7 +32,7 @@
 
 namespace {
 
-bool ftprouted() { return ftpget == 1 || (ftpget == 2 && ftpisopen()); }
+bool ftprouted() { return ftphandoff.locus() != 0; }
 
 // A server answers on the other side (the Telnet peer is asked to start one).
 bool serverup() {
@@ -54,8 +51,9 @@ int dobye(int) {
     int x = cmcfm();
     if (x < 0) return x;
     if (ftprouted()) {
-        success = ftpbye();
-        if (ftp_cmdlin && !stayflg && !local) doexit(ftp_fai ? 1 : 0, -1);
+        success = ftphandoff.bye();
+        int status = ftphandoff.endstatus();
+        if (status >= 0 && !stayflg && !local) doexit(status, -1);
         return success;
     }
     if (!local) {

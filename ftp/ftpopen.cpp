@@ -5,11 +5,11 @@
 #include "ftp/ftpopen.h"
 
 #include "connect/netdir.h"
-#include "app/cmdlin.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
+#include "core/opterr.h"
 #include "core/url.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"

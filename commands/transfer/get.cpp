@@ -13,12 +13,9 @@
 #include <string>
 
 #include "commands/docmd.h"
+#include "commands/ftphandoff.h"
 #include "commands/transfer/xfersave.h"
 #include "protocol/xferdisp.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftpfile.h"
-#include "ftp/ftpsession.h"
-#include "ftp/ftpset.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"
 #include "core/keywords.h"
@@ -73,8 +70,8 @@ int enterdir(const std::string &dir) {
 int doxget(int cx) {
     const bool receive = cx == XXRECEIVE || cx == XXCRECEIVE;
     const bool multi = cx == XXMGET;
-    if (!receive && cx != XXCGET && (ftpget == 1 || (ftpget == 2 && ftpisopen())))
-        return doftpget(cx, 0);
+    if (!receive && cx != XXCGET && ftphandoff.locus())
+        return ftphandoff.get(cx);
     oopts = -1;
     omode = -1;
     switchset pv;

@@ -14,11 +14,8 @@
 
 #include "commands/docmd.h"
 #include "interp/prompted.h"
+#include "commands/ftphandoff.h"
 #include "protocol/xferdisp.h"
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftpsession.h"
-#include "ftp/ftpset.h"
 #include "commands/set/setcmd.h"
 #include "connect/conect.h"
 #include "core/keywords.h"
@@ -283,7 +280,7 @@ const keyword_entry vartyp[] = {
 
 int dormt(int rcode) {
     if (rcode < 0) return rcode;
-    if (ftpget == 1 || (ftpget == 2 && ftpisopen())) return doftprmt(rcode, 0);
+    if (ftphandoff.locus()) return ftphandoff.remote(rcode);
     remfile = rempipe = remappd = 0;
     xzcmd = rcode;
     std::string a, b;

@@ -16,14 +16,11 @@
 
 #include "commands/docmd.h"
 #include "protocol/filelist.h"
+#include "commands/ftphandoff.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
 #include "interp/cmdtab.h"
 #include "protocol/xferdisp.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftpfile.h"
-#include "ftp/ftpsession.h"
-#include "ftp/ftpset.h"
 #include "interp/dates.h"
 #include "interp/lexer.h"
 #include "connect/conect.h"
@@ -365,12 +362,12 @@ int valuegiven(const char *nomsg) {
 }  // namespace
 
 int doxsend(int cx) {
-    if (ftpget == 1 || (ftpget == 2 && ftpisopen())) {
+    if (ftphandoff.locus()) {
         if (cx == XXMAIL) {
             vxxprintf("?Sorry, No MAIL with FTP\n");
             return -9;
         }
-        return doftpput(cx, 0);
+        return ftphandoff.put(cx);
     }
     switchset pv;
     g_matchdot = matchdot;

@@ -142,6 +142,18 @@ TEST_F(Dispatcher, ProtocolAndFtpRouting) {
     Outcome bye = dispatch("bye");
     EXPECT_EQ(bye.rc, 1);
     EXPECT_EQ(bye.said, "");
+    // Each command the FTP client takes over reaches it, which has no connection to use.
+    for (const char *line : {"get x", "mget x", "send x", "msend x", "remote dir", "ascii", "ftp pwd"}) {
+        Outcome o = dispatch(line);
+        EXPECT_EQ(o.rc, -9) << line;
+        EXPECT_EQ(o.said, "?No FTP control connection\n") << line;
+    }
+    ftpget = 2;   // automatic, no connection open: the commands stay with our own protocol
+    EXPECT_EQ(dispatch("send /nonexistent/x").said, "?File not found - \"/nonexistent/x\"\n");
+    EXPECT_EQ(dispatch("login").said, "?No connection\n");
+    EXPECT_EQ(dispatch("remote dir").said,
+              "?\"remote dir\" has no effect in remote mode\n"
+              "Hint: Try again with an output redirector.\n");
 }
 
 TEST_F(Dispatcher, CountsAndUnknownCodes) {
