@@ -11,6 +11,8 @@
 // program through fmsg (fatal, exit status 1).
 #pragma once
 
+#include "commands/opthelp.h"   // opthlp, arghlp, optact
+
 // The action letter the protocol engine should carry out ('s', 'v', 'r', 'x', or the
 // generic-command letter made by -f), 0 for none.  Installs cl_int for SIGINT while it
 // runs.
@@ -40,11 +42,6 @@ int clerr(const char *text);
 // SIGINT while the command line is processed: only recorded (sig_int_pending); cmdlin
 // sees it when the step it interrupted returns and ends the program with status 1.
 void cl_int(int sig);
-
-// Per-letter option help (NULL: none) and the action-option marks, indexed by letter.
-extern const char *opthlp[128];
-extern const char *arghlp[128];
-extern int optact[128];
 
 // The usage texts, each ending with an empty entry (printed with conola).
 extern const char *const hlp1[];      // normal, service, SSH-subsystem personalities

@@ -1,0 +1,4 @@
+// Transfer settings read by several floors (see xfersettings.h).
+#include "protocol/xfersettings.h"
+
+int ftpget = 2;
