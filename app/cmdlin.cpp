@@ -54,9 +54,6 @@
 #include "core/keywords.h"
 #include "connect/modem.h"
 
-const char *opthlp[128] = {};
-const char *arghlp[128] = {};
-int optact[128] = {};
 
 namespace {
 

@@ -25,14 +25,6 @@
 #include "security/telauth.h"
 #include "core/keywords.h"
 
-int vxxanon = 1;
-int vxxpriv = 0;
-int vxxwtmp = 1;
-char *userfile = nullptr;
-char *wtmpfile = nullptr;
-char *helpfile = nullptr;
-int logintimo = 300;
-
 const keyword_entry oktab[] = {
     {"0", 0, 0}, {"1", 1, 0}, {"2", 2, 0}, {"3", 3, 0}, {"4", 4, 0},
     {"5", 5, 0}, {"6", 6, 0}, {"7", 7, 0}, {"8", 8, 0}, {"9", 9, 0},
@@ -40,30 +32,6 @@ const keyword_entry oktab[] = {
     {"true", 1, 0}, {"yes", 1, 0},
 };
 const int noktab = static_cast<int>(std::size(oktab));
-
-enum {
-    XA_ANON = 0, XA_BANFIL = 1, XA_CDFIL = 2, XA_CDMSG = 3, XA_HELP = 4, XA_HLPFIL = 5,
-    XA_XFRFIL = 6, XA_XFRLOG = 7, XA_INIFIL = 8, XA_ROOT = 10, XA_SYSLOG = 11,
-    XA_USRFIL = 12, XA_WTMPFIL = 13, XA_WTMPLOG = 14, XA_TIMO = 15, XA_NOIN = 16,
-    XA_DBAS = 17, XA_DBFI = 18, XA_PRIV = 19, XA_VERS = 20, XA_NPRM = 21, XA_TERM = 26,
-    XA_CSET = 27, XA_USER = 33,
-};
-
-const keyword_entry xargtab[] = {
-    {"anonymous", XA_ANON, 40},     {"bannerfile", XA_BANFIL, 8}, {"cdfile", XA_CDFIL, 8},
-    {"cdmessage", XA_CDMSG, 8},     {"cdmsg", XA_CDMSG, 9},       {"charset", XA_CSET, 40},
-    {"database", XA_DBAS, 40},      {"dbfile", XA_DBFI, 40},      {"help", XA_HELP, 0},
-    {"helpfile", XA_HLPFIL, 8},     {"initfile", XA_INIFIL, 40},  {"nointerrupts", XA_NOIN, 32},
-    {"noperms", XA_NPRM, 0},        {"privid", XA_PRIV, 40},      {"rcharset", XA_CSET, 41},
-    {"root", XA_ROOT, 40},          {"syslog", XA_SYSLOG, 40},    {"termtype", XA_TERM, 40},
-    {"timeout", XA_TIMO, 40},       {"user", XA_USER, 8},         {"userfile", XA_USRFIL, 40},
-    {"version", XA_VERS, 0},        {"wtmpfile", XA_WTMPFIL, 40}, {"wtmplog", XA_WTMPLOG, 40},
-    {"xferfile", XA_XFRFIL, 40},    {"xferlog", XA_XFRLOG, 40},
-};
-const int nxargtab = static_cast<int>(std::size(xargtab));
-
-const char *xopthlp[XARGSLOTS];
-const char *xarghlp[XARGSLOTS];
 
 namespace {
 

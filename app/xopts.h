@@ -5,27 +5,13 @@
 // after the service configuration file has run (ztvdcf) are refused by SET ZTV.
 #pragma once
 
+#include "commands/opthelp.h"   // xargtab, xopthlp, xarghlp
+#include "commands/ztvset.h"    // the service-mode settings
 #include "core/keywords.h"
-
-// Service-mode settings (the service login obeys them; SHOW ZTV lists them).
-extern int vxxanon;          // anonymous logins allowed (1)
-extern int vxxpriv;          // accounts with uid 0 may log in (0)
-extern int vxxwtmp;          // write wtmp records (1)
-extern char *userfile;       // forbidden-user file, NULL for "/etc/ftpusers"
-extern char *wtmpfile;       // wtmp file, NULL for "/var/log/wtmp"
-extern char *helpfile;       // local text for HELP, NULL none
-extern int logintimo;        // seconds allowed for logging in (300), 0 to 7200
 
 // The on/off words: "0".."9" their digit, false/no/off 0, ok/on/true/yes 1.
 extern const keyword_entry oktab[];
 extern const int noktab;
-
-// Extended options, sorted; flags 8 value required, 32 pre-scan only, 1 invisible.
-extern const keyword_entry xargtab[];
-extern const int nxargtab;
-constexpr int XARGSLOTS = 36;
-extern const char *xopthlp[XARGSLOTS];   // "--name..." by option value, NULL none
-extern const char *xarghlp[XARGSLOTS];   // its description
 
 // Fills xopthlp and xarghlp.
 void inixopthlp();

@@ -57,7 +57,6 @@ char vxsysline[32] = "";
 int defumask = 022;
 int ztv_retry = 3;
 int ztv_timo = 300;
-char *ztvprompt = nullptr;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include <pwd.h>
 
+#include "commands/set/setscript.h"   // ztvprompt
+
 extern int askpasswd;        // zvuser accepted a name; a password is expected
 extern char zvuname[64];     // the accepted user name
 extern char zvhome[4097];    // the home directory after login
@@ -20,7 +22,6 @@ extern char vxsysline[32];   // the terminal line of the wtmp records
 extern int defumask;         // file-creation mask after login (022)
 extern int ztv_retry;        // login attempts (3)
 extern int ztv_timo;         // server idle limit after login, seconds (300)
-extern char *ztvprompt;      // the service command prompt
 
 void ztvlogin();             // returns logged in, when no login is needed, or ends the program
 // Starts the whole-login time limit (logintimo) once, from the connection's first

@@ -53,8 +53,6 @@ int get_auto = 1;
 int ftp_dates = 1;
 char *fts_sto = nullptr;
 char *ftp_apw = nullptr;
-int ftp_dis = -1;
-int ftpget = 2;
 
 namespace {
 

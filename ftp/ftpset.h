@@ -3,7 +3,9 @@
 // each keeps its default here and only SET FTP (or a switch for one command) changes it.
 #pragma once
 
+#include "commands/set/setcmd.h"     // ftp_dis
 #include "core/keywords.h"
+#include "protocol/xfersettings.h"   // ftpget
 
 extern int ftp_aut;          // negotiate security at FTP OPEN; also FTP ENABLE AUTH (1)
 extern int ftp_cry;          // make both channels private after negotiating (1)
@@ -30,8 +32,6 @@ extern int get_auto;         // text or binary per downloaded file (1)
 extern int ftp_dates;        // bit 1 set dates of downloads; bit 2 per command
 extern char *fts_sto;        // server time offset "[+-]hh[:mm[:ss]]", NULL none
 extern char *ftp_apw;        // password of anonymous log-ins, NULL the built-in choice
-extern int ftp_dis;          // display style for FTP, -1 SET TRANSFER DISPLAY
-extern int ftpget;           // GET-PUT-REMOTE: 0 own protocol, 1 FTP, 2 automatic
 
 extern const keyword_entry ftpset[];   // SET FTP parameters, nftpset rows
 extern const int nftpset;

@@ -124,6 +124,7 @@ int setxmit(int cx, int remote);       // TRANSMIT, XMIT
 // The transfer display style: which 1 sets fdispla (SET TRANSFER DISPLAY, SET FILE
 // DISPLAY), any other value ftp_dis (SET FTP DISPLAY).  1, or the parse result.
 int doxdis(int which);
+extern int ftp_dis;          // display style for FTP, -1 SET TRANSFER DISPLAY
 
 // commands/set/setscript.cpp: command-language and scripting settings.
 int setscript(int cx, int remote);

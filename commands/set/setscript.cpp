@@ -12,7 +12,6 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "app/ztvlogin.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
@@ -31,6 +30,7 @@
 int saveask = 1;
 int indef = 1;
 int xitwarn = 1;
+char *ztvprompt = nullptr;
 
 namespace {
 

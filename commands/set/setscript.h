@@ -13,6 +13,7 @@
 extern int saveask;          // the copy of xaskmore SET COMMAND MORE-PROMPTING keeps (1)
 extern int indef;            // INPUT default timeout, seconds (1)
 extern int xitwarn;          // EXIT warning: 0 off, 1 on, 2 always (1)
+extern char *ztvprompt;      // the service command prompt, NULL until the service login sets it
 
 extern const keyword_entry inptab[];   // SET INPUT sub-parameters
 extern const int ninptab;

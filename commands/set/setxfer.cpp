@@ -10,8 +10,6 @@
 #include "commands/locus.h"
 #include "commands/setconn.h"
 #include "commands/files/files.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftpset.h"
 #include "interp/builtins.h"
 #include "interp/evaluate.h"
 #include "commands/transfer/xfersave.h"
@@ -27,6 +25,7 @@
 #include "protocol/proto.h"
 #include "protocol/sendfile.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 #include <cctype>
 #include <cstring>

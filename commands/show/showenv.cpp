@@ -18,7 +18,7 @@
 #include "core/globals.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "app/xopts.h"
+#include "commands/ztvset.h"
 #include "core/zname.h"
 #include "core/ztvdb.h"
 #include "interp/cmdfiles.h"

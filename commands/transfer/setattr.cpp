@@ -12,11 +12,20 @@
 #include "core/globals.h"
 #include "protocol/fullscreen.h"
 #include "protocol/xferdisp.h"
-#include "ftp/ftpset.h"
 #include "core/vxstring.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 
+<<<<<<< HEAD
+||||||| 62662d8
+int xmitf = 0, xmitl = 0, xmitp = 10, xmitx = 1, xmits = 0, xmitw = 0, xmitt = 1;
+char xmitbuf[51] = "";
+=======
+int ftp_dis = -1;
+
+int xmitf = 0, xmitl = 0, xmitp = 10, xmitx = 1, xmits = 0, xmitw = 0, xmitt = 1;
+char xmitbuf[51] = "";
+>>>>>>> f8
 
 namespace {
 
