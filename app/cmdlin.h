@@ -26,46 +26,6 @@ void usage();
 // Fills opthlp, arghlp and optact, then the extended-option help.
 void iniopthlp();
 
-<<<<<<< HEAD
-// Per-letter option help (NULL: none) and the action-option marks, indexed by letter.
-extern const char *opthlp[128];
-extern const char *arghlp[128];
-extern int optact[128];
-
-||||||| 62662d8
-// Error reporters.  pmsg: the text and a line end; 0.  fmsg: fatal with the text.
-// fatal2: "\"arg\" - msg" (at most 255 characters) through fatal, or only printed when
-// `what` is 32; 0 then.  clerr: pmsg at the prompt, else fmsg; returns -1 for the caller
-// to pass on.
-int pmsg(const char *text);
-[[noreturn]] void fmsg(const char *text);
-int fatal2(const char *arg, const char *msg);
-int clerr(const char *text);
-
-// SIGINT while the command line is processed: only recorded (sig_int_pending); cmdlin
-// sees it when the step it interrupted returns and ends the program with status 1.
-void cl_int(int sig);
-
-// Per-letter option help (NULL: none) and the action-option marks, indexed by letter.
-extern const char *opthlp[128];
-extern const char *arghlp[128];
-extern int optact[128];
-
-=======
-// Error reporters.  pmsg: the text and a line end; 0.  fmsg: fatal with the text.
-// fatal2: "\"arg\" - msg" (at most 255 characters) through fatal, or only printed when
-// `what` is 32; 0 then.  clerr: pmsg at the prompt, else fmsg; returns -1 for the caller
-// to pass on.
-int pmsg(const char *text);
-[[noreturn]] void fmsg(const char *text);
-int fatal2(const char *arg, const char *msg);
-int clerr(const char *text);
-
-// SIGINT while the command line is processed: only recorded (sig_int_pending); cmdlin
-// sees it when the step it interrupted returns and ends the program with status 1.
-void cl_int(int sig);
-
->>>>>>> f8
 // The usage texts, each ending with an empty entry (printed with conola).
 extern const char *const hlp1[];      // normal, service, SSH-subsystem personalities
 extern const char *const hlp2[];      // Telnet personality

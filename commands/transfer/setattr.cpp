@@ -16,16 +16,7 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 
-<<<<<<< HEAD
-||||||| 62662d8
-int xmitf = 0, xmitl = 0, xmitp = 10, xmitx = 1, xmits = 0, xmitw = 0, xmitt = 1;
-char xmitbuf[51] = "";
-=======
 int ftp_dis = -1;
-
-int xmitf = 0, xmitl = 0, xmitp = 10, xmitx = 1, xmits = 0, xmitw = 0, xmitt = 1;
-char xmitbuf[51] = "";
->>>>>>> f8
 
 namespace {
 
