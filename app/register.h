@@ -5,3 +5,6 @@
 #pragma once
 
 void vxregister();
+// The parts of SET, SHOW, HELP and the command-line command owned by ftp/ and app/;
+// called by vxregister.
+void vxregister_settings();
