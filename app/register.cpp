@@ -281,4 +281,6 @@ void vxregister() {
         *connected = ftpisconnected();
         return ftplogbuf;
     };
+
+    vxregister_settings();
 }

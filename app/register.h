@@ -9,3 +9,6 @@ void vxregister_vars();   // the built-in variables' and functions' floors; vxre
 
 // The FTP client takes over the commands routed to it (app/register_ftphandoff.cpp).
 void vxregister_ftphandoff();
+// The parts of SET, SHOW, HELP and the command-line command owned by ftp/ and app/;
+// called by vxregister.
+void vxregister_settings();

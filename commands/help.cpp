@@ -10,6 +10,7 @@
 
 #include "commands/docmd.h"
 #include "commands/filecmd.h"
+#include "commands/ftpsetops.h"
 #include "commands/files/files.h"
 #include "commands/opthelp.h"
 #include "commands/set/setcmd.h"
@@ -18,7 +19,6 @@
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/globals.h"
-#include "ftp/ftpset.h"
 #include "interp/builtins.h"
 #include "interp/cmdtab.h"
 #include "interp/evaluate.h"
@@ -141,7 +141,7 @@ int dohset(int y) {
     static std::vector<int> codes;
     if (y == -3) return hmsgt(hmhset);
     if (y < 0) return y;
-    if (y == XYFTP) return dosetftphlp();
+    if (y == XYFTP) return ftpsetops.sethelp();
     if (y == XYLINE) return sethelpline();
     const char *t = textof(y, sethlp, nsethlp, codesof(sethlp, nsethlp, prmtab, nprm, codes));
     if (t) return hmsgt(t);
@@ -378,7 +378,7 @@ int dohlp(int) {
         return hmsgt(hxxshe);
     case XXREMOTE: return dohrmt(cmkey(remcmd, nrmt, "Remote command", "", xxstring));
     case XXSET: return dohset(cmkey(prmtab, nprm, "Parameter", "", xxstring));
-    case XXFTP: return doftphlp();
+    case XXFTP: return ftpsetops.help();
     case XXFUNCTION: return hlpfunction();
     case XXOPTIONS: return dohopts();
     case XXEXTENDED_OPTIONS: return doxopts();

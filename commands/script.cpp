@@ -4,6 +4,7 @@
 // `writab` and `arraytab` are the destination and operation tables of WRITE and ARRAY.
 #include "commands/docmd.h"
 #include "commands/handlers.h"
+#include "commands/optops.h"
 
 #include "commands/show/showscript.h"
 #include "interp/dates.h"
@@ -13,7 +14,6 @@
 #include "connect/output.h"
 #include "connect/xlate.h"
 #include "core/keywords.h"
-#include "app/cmdlin.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -260,7 +260,7 @@ int docmdline(int) {
     int n = xwords(buf.data(), 64, words, 0);
     xargc = n > 63 ? 63 : n;
     xargv = &words[1];
-    sstate = static_cast<char>(cmdlin());
+    sstate = static_cast<char>(optops.cmdlin());
     dodebug(DEB_NUM, "TOLVEX sstate", "", sstate);
     if (sstate) {
         justone = 1;

@@ -10,6 +10,8 @@
 #include "commands/set/setline.h"
 
 #include "commands/docmd.h"
+#include "commands/ftpsetops.h"
+#include "commands/optops.h"
 #include "commands/files/files.h"
 #include "commands/setconn.h"
 #include "commands/syscmds.h"
@@ -17,8 +19,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "ftp/ftpset.h"
-#include "app/xopts.h"
 #include "interp/cmdtab.h"
 #include "interp/expr.h"
 #include "interp/fields.h"
@@ -178,8 +178,9 @@ struct setact {
     sethandler handler;
 };
 
-// SET ZTV parses, guards and sets success itself (app/xopts.h).
-int setztvrow(int, int) { return setztv(); }
+// SET ZTV parses, guards and sets success itself.
+int setztvrow(int, int) { return optops.setztv(); }
+int setftprow(int cx, int remote) { return ftpsetops.set(cx, remote); }
 // SET ROOT is CHROOT: the same field, the same refusals, shell access off once it is set.
 int setroot(int, int) { return dochroot(XXCHROOT); }
 
@@ -214,7 +215,7 @@ const setact settab[] = {
     {XYOPTIONS, setoptions},       {XYQ8FLAG, setquirk},       {XYASKTIMER, setscript},
     {XYFACKBUG, setquirk},        {XYHINTS, setscript},       {XYEVALUATE, setscript},
     {XYFACKPATH, setquirk},       {XYSYSLOG, setprogenv},     {XYQNXLOCK, setlinep},
-    {XYZTV, setztvrow},           {XYROOT, setroot},          {XYFTP, setftp},
+    {XYZTV, setztvrow},           {XYROOT, setroot},          {XYFTP, setftprow},
     {XYSEXP, setscript},          {XYGPR, setgpr},            {XYLOCUS, setlocuscmd},
     {XYMATCH, setmatch},
 };

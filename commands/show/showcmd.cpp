@@ -5,6 +5,8 @@
 #include "protocol/xferdisp.h"   // hpos
 
 #include "commands/docmd.h"
+#include "commands/ftpsetops.h"
+#include "commands/optops.h"
 #include "commands/files/files.h"
 #include "commands/set/setkrb.h"
 #include "commands/show/showauth.h"
@@ -21,8 +23,6 @@
 #include "core/conutil.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "ftp/ftpset.h"
-#include "app/ztvlogin.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "interp/sexpr.h"
@@ -157,9 +157,10 @@ int shohist() {
     return 1;
 }
 int shoftpcmd() {
-    shoftp(0);
+    ftpsetops.show(0);
     return 1;
 }
+int shoztvcmd() { return optops.showztv(); }
 
 const shoact shoacts[] = {
     {SHPARM, shoparm, 0},
@@ -220,7 +221,7 @@ const shoact shoacts[] = {
     {SHHIST, shohist, 0},
     {SHSEXP, ran<shosexp>, 0},
     {SHSSH, ran<shossh>, 0},
-    {SHZTVD, sho_ztv, SH_OWN},
+    {SHZTVD, shoztvcmd, SH_OWN},
     {SHENCRYPT, shoencrow, 0},
 };
 

@@ -1,6 +1,7 @@
 // SHOW COMMUNICATIONS, FLOW-CONTROL, DIAL, MODEM and CONNECTION.
 #include "commands/show/showline.h"
 
+#include "commands/ftpsetops.h"
 #include "commands/show/showcmd.h"
 #include "connect/dial.h"
 #include "connect/comport.h"
@@ -12,8 +13,6 @@
 #include "core/translog.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpset.h"
 #include "security/encrypt.h"
 #include "security/tls.h"
 
@@ -95,8 +94,8 @@ struct pager {
 }  // namespace
 
 void shoparc() {
-    if (ftpisconnected()) {
-        shoftp(1);
+    if (ftpsetops.connected()) {
+        ftpsetops.show(1);
         vxxprintf("\n");
     }
     vxxprintf("Communications Parameters:\n");
@@ -346,7 +345,7 @@ int shodialrep() {
 int shomodemrep() { return shomodem(); }
 
 int shoconnrep() {
-    if (ftpisconnected()) {
+    if (ftpsetops.connected()) {
         dologshow(129);
         if (cxlogbuf[0]) dologshow(1);
     } else {

@@ -7,6 +7,7 @@
 
 #include "charsets/csets.h"
 #include "interp/filechan.h"
+#include "commands/ftpsetops.h"
 #include "commands/show/showcmd.h"
 #include "connect/conect.h"
 #include "connect/loginscript.h"
@@ -19,7 +20,6 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
-#include "ftp/ftpsession.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
 #include "protocol/statemachine.h"
@@ -114,7 +114,8 @@ void shover() {
     sysline(vxzv, vxzsys);
     for (const char *v : {vxlibv, protv, fnsv}) vxxprintf(" %s\n", v);
     vxxprintf(" %s\n %s\n", cmdv, userv);
-    for (const char *v : {xlav, connv, dialv, loginv, vxnetv, vxtelv, vxftpv, vxathv, vxcrpv, vxsslv})
+    for (const char *v : {xlav, connv, dialv, loginv, vxnetv, vxtelv, ftpsetops.version(), vxathv,
+                          vxcrpv, vxsslv})
         vxxprintf(" %s\n", v);
     vxxprintf("\n");
 }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "commands/ftpsetops.h"
 #include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -14,7 +15,6 @@
 #include "core/vxstring.h"
 #include "interp/cmdtab.h"
 #include "protocol/xferdisp.h"
-#include "ftp/ftpsession.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "core/keywords.h"
@@ -89,7 +89,8 @@ int dostat(int brief) {
         if (epktmsg && *epktmsg) pg.put(" reason                 : %s\n", epktmsg);
     }
     if (!brief) {
-        if (ftp && ftp_srvtyp[0]) pg.put(" remote system type     : %s\n", ftp_srvtyp);
+        const char *srvtyp = ftpsetops.srvtype();
+        if (ftp && srvtyp[0]) pg.put(" remote system type     : %s\n", srvtyp);
         else if (!ftp && whoareu[0]) pg.put(" remote system type     : %s\n", getsysid(whoareu));
         pg.put(" files transferred      : %ld\n", static_cast<long>(filcnt - filrej));
         if (own) pg.put(" files not transferred  : %ld\n", static_cast<long>(filrej));
