@@ -11,7 +11,7 @@
 #include "charsets/csets.h"
 #include "commands/docmd.h"
 #include "commands/learn.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/comport.h"
@@ -166,6 +166,8 @@ void reprompt() {
 }  // namespace
 
 void vxregister() {
+    vxregister_connect();
+
     exit_steps ex{};
     ex.runmacro = runmacro;
     ex.logstats = logstats;

@@ -5,3 +5,5 @@
 #pragma once
 
 void vxregister();
+// The parts of vxregister kept in files of their own.
+void vxregister_connect();  // the security and FTP steps connections start

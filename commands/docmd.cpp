@@ -19,7 +19,7 @@
 #include "commands/handlers.h"
 #include "commands/learn.h"
 #include "commands/syscmds.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftpdata.h"
 #include "ftp/ftpfile.h"

@@ -6,7 +6,6 @@
 // operation) and the command that carried it stays out of recall, LEARN and the logs.
 #include "security/kerberos.h"
 
-#include "commands/cmdtab.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/vxstring.h"

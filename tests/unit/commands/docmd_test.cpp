@@ -3,7 +3,7 @@
 #include "cmdrun.h"
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "ftp/ftpset.h"
 #include "connect/conect.h"
 #include "core/globals.h"
