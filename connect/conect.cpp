@@ -32,6 +32,7 @@
 #include "connect/comport.h"
 #include "connect/fwdx.h"
 #include "connect/xlate.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -49,7 +50,6 @@
 #include "interp/macros.h"
 #include "protocol/autodl.h"
 #include "protocol/packet.h"
-#include "connect/netsec.h"
 
 const char *connv = "CONNECT Command for UNIX:select(), 8.0.134, 11 Sep 2002";   // SHOW VERSIONS
 

@@ -21,6 +21,7 @@
 #include "connect/comport.h"
 #include "connect/setlin.h"
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
@@ -35,7 +36,6 @@
 #include "interp/macros.h"
 #include "interp/queries.h"
 #include "protocol/proto.h"
-#include "connect/netsec.h"
 
 char *slmsg = nullptr;
 int mdmsav = -1;

@@ -19,6 +19,7 @@
 #include "connect/comport.h"
 #include "connect/fwdx.h"
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "protocol/autodl.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -27,7 +28,6 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/lexer.h"
-#include "connect/netsec.h"
 
 const char *vxtelv = "Telnet support, 8.0.258, 20 Aug 2002";   // SHOW VERSIONS
 

@@ -23,6 +23,7 @@
 #include "connect/comport.h"
 #include "connect/fwdx.h"
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -32,7 +33,6 @@
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/queries.h"
-#include "connect/netsec.h"
 
 unsigned char sb[TN_SBSIZ];
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -23,7 +24,6 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/cmdloop.h"
-#include "connect/netsec.h"
 
 char tn_wait_buf[TN_WAITBUF];
 int tn_wait_idx = 0;
