@@ -10,7 +10,7 @@
 #include "app/ztvlogin.h"
 #include "charsets/csets.h"
 #include "commands/docmd.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
 #include "connect/comport.h"
@@ -169,6 +169,8 @@ void vxregister() {
     vxregister_vars();
 
     vxregister_ftphandoff();
+
+    vxregister_connect();
 
     exit_steps ex{};
     ex.runmacro = runmacro;

@@ -12,3 +12,5 @@ void vxregister_ftphandoff();
 // The parts of SET, SHOW, HELP and the command-line command owned by ftp/ and app/;
 // called by vxregister.
 void vxregister_settings();
+// The parts of vxregister kept in files of their own.
+void vxregister_connect();  // the security and FTP steps connections start

@@ -18,7 +18,7 @@
 #include "commands/ftphandoff.h"
 #include "commands/handlers.h"
 #include "commands/syscmds.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "interp/arraycmds.h"
 #include "interp/cmdtab.h"
 #include "interp/conditions.h"

@@ -25,14 +25,13 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "ftp/ftpchan.h"
-#include "ftp/ftpsession.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "connect/dial.h"
 #include "connect/comport.h"
 #include "connect/fwdx.h"
 #include "connect/xlate.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -51,12 +50,11 @@
 #include "interp/macros.h"
 #include "protocol/autodl.h"
 #include "protocol/packet.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
 
 const char *connv = "CONNECT Command for UNIX:select(), 8.0.134, 11 Sep 2002";   // SHOW VERSIONS
 
 int cx_status = 0;
+int (*cx_ftpopen)() = [] { return 0; };
 char *triggerval = nullptr;
 int active = 0;
 int dohangup = 0;
@@ -882,7 +880,7 @@ int conect() {
     escreset();
     ttimoff();
     if (!local) {
-        vxxprintf(ftpisopen() ? "Sorry, you can't CONNECT to an FTP server\n"
+        vxxprintf(cx_ftpopen() ? "Sorry, you can't CONNECT to an FTP server\n"
                               : "Sorry, you must SET LINE or SET HOST first\n");
         return 0;
     }
@@ -916,7 +914,7 @@ int conect() {
     bool msgs = !quiet && !apcactive;
     if (msgs) {
         if (network) {
-            if (vx_tn_encrypting() && vx_tn_decrypting())
+            if (ttstream.encrypting() && ttstream.decrypting())
                 vxxprintf("SECURE connection to host %s", ttname);
             else if (linenet() == 11 || linenet() == 15)
                 vxxprintf("Connecting via command \"%s\"", ttname);

@@ -37,6 +37,9 @@ int doconect(int quiet);
 // One session: 1 ended by the user, a trigger, autodownload, APC or the loop ending; 0
 // could not start, or ended by a line or keyboard failure.
 int conect();
+// Whether the FTP client has a connection open, which is why conect would refuse; the
+// FTP client registers it (0 until then).
+extern int (*cx_ftpopen)();
 // The connection speaks Telnet: a local Telnet client, or a Telnet server in remote mode.
 bool cx_telnet();
 int vxcgetc(int timeout);    // the next line byte through the session's buffer; < 0 failure

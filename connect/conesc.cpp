@@ -26,7 +26,6 @@
 #include "core/zfile.h"
 #include "interp/cmdloop.h"
 #include "interp/fields.h"
-#include "commands/set/setenv.h"
 #include "interp/learn.h"
 #include "interp/lexer.h"
 #include "protocol/packet.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "connect/netdir.h"
 #include "connect/http.h"
 #include "connect/netlookup.h"
@@ -21,6 +21,7 @@
 #include "connect/comport.h"
 #include "connect/setlin.h"
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/interrupts.h"
@@ -35,10 +36,6 @@
 #include "interp/macros.h"
 #include "interp/queries.h"
 #include "protocol/proto.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
-#include "security/kerberos.h"
-#include "security/telauth.h"
 
 char *slmsg = nullptr;
 int mdmsav = -1;
@@ -204,11 +201,11 @@ const char *tcp_policy(int protocol, const std::string &host, int authtype, int 
     }
     if (telnet && (incoming ? au.def_server_u_mode : au.def_me_mode) == TN_NG_MU) {
         int t = auth_type_user[0];
-        if (t == 1 && !vx_krb4_is_installed())
+        if (t == 1 && !netsecops.krb4_installed())
             return "Required authentication method (Kerberos 4) is not installed";
-        if (t == 2 && !vx_krb5_is_installed())
+        if (t == 2 && !netsecops.krb5_installed())
             return "Required authentication method (Kerberos 5) is not installed";
-        if (t == 7 && !vx_ssleay_is_installed())
+        if (t == 7 && !netsecops.tls_installed())
             return "Required authentication method (SSL) is not installed";
     }
     if (telnet && enctype >= 0) {
@@ -232,14 +229,14 @@ const char *tcp_policy(int protocol, const std::string &host, int authtype, int 
         encneeded = incoming ? en.def_server_me_mode == TN_NG_MU && en.def_server_u_mode == TN_NG_MU
                              : en.def_me_mode == TN_NG_MU && en.def_u_mode == TN_NG_MU;
     }
-    if (encneeded && !vx_crypt_is_installed()) return "Required Encryption methods are not installed";
+    if (encneeded && !netsecops.crypt_installed()) return "Required Encryption methods are not installed";
     if (p == NP_K5LOGIN || p == NP_EK5LOGIN || p == NP_K5USER2USER) {
-        if (!vx_krb5_is_installed()) return "Required authentication method (Kerberos 5) not installed";
-        const char *realm = vx_krb5_realmofhost(vxgetfqhostname(host.c_str()));
+        if (!netsecops.krb5_installed()) return "Required authentication method (Kerberos 5) not installed";
+        const char *realm = netsecops.krb5_realmofhost(vxgetfqhostname(host.c_str()));
         std::string r = realm ? realm : "";
         std::string tgt = "krbtgt/" + r + "@" + r;
-        if (vx_krb5_tkt_isvalid(nullptr, tgt.c_str()) < 1 && !vx_krb5_is_tgt_valid() &&
-            (!krb5_autoget || !vx_krb5_autoget_TGT(realm)))
+        if (netsecops.krb5_tkt_isvalid(nullptr, tgt.c_str()) < 1 && !netsecops.krb5_tgt_valid() &&
+            !netsecops.krb5_autoget_tgt(realm))
             return "Kerberos 5: Ticket Getting Ticket not valid.";
     }
     if (userid && *userid) {

@@ -19,6 +19,7 @@
 #include "connect/comport.h"
 #include "connect/fwdx.h"
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "protocol/autodl.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -27,10 +28,6 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/lexer.h"
-#include "security/authstate.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
-#include "security/telauth.h"
 
 const char *vxtelv = "Telnet support, 8.0.258, 20 Aug 2002";   // SHOW VERSIONS
 
@@ -208,7 +205,7 @@ int refused_required(int peer, int opt) {
 // FORWARD-X runs only to a real X server over a protected connection.
 bool fwdx_protected() {
     return fwdx_no_encrypt || ssl_active_flag || tls_active_flag ||
-           (vx_tn_encrypting() && vx_tn_decrypting());
+           (ttstream.encrypting() && ttstream.decrypting());
 }
 
 bool auth_on() {
@@ -236,14 +233,14 @@ int on_peer(int opt, int echo) {
         // A new exchange: what a TLS handshake before it completed is not its outcome.
         authentication_version = 99;
         accept_complete = 0;
-        if (sstelnet && vx_tn_auth_request() < 0) return -1;
+        if (sstelnet && netsecops.auth_request() < 0) return -1;
         return 0;
     case TELOPT_ENCRYPTION:
         if (!auth_on()) return tn_req(opt, 1, 0) < 0 ? -1 : 0;
-        if (vx_tn_auth_in_progress())
+        if (netsecops.auth_in_progress())
             t.need_to_send = 1;
         else
-            vx_encrypt_send_support();
+            netsecops.enc_send_support();
         if (!telopt_rec(opt).me && !telopt_rec(opt).unanswered_will && telopt_rec(opt).me_mode != TN_NG_RF)
             return tn_req(opt, 0, 1) < 0 ? -1 : 0;
         return 0;
@@ -344,10 +341,10 @@ int off_peer(int opt, int echo) {
             return tn_close();
         }
         if (t.u_mode == TN_NG_RQ) t.u_mode = TN_NG_AC;
-        if (vx_tn_auth_in_progress()) vxxprintf("Telnet authentication refused.\n");
+        if (netsecops.auth_in_progress()) vxxprintf("Telnet authentication refused.\n");
         return sstelnet ? tn_no_encrypt() : 0;
     case TELOPT_ENCRYPTION:
-        vx_tn_enc_stop();
+        netsecops.enc_stop();
         return 0;
     case TELOPT_START_TLS:
         if (sstelnet && t.u_mode == TN_NG_MU) {
@@ -369,7 +366,7 @@ int off_me(int opt) {
     telopt_state &t = telopt_rec(opt);
     switch (opt) {
     case TELOPT_ENCRYPTION:
-        vx_tn_enc_stop();
+        netsecops.enc_stop();
         return 0;
     case TELOPT_AUTHENTICATION:
         if (!sstelnet && t.me_mode == TN_NG_MU) {
@@ -381,7 +378,7 @@ int off_me(int opt) {
             return tn_close();
         }
         if (t.me_mode == TN_NG_RQ) t.me_mode = TN_NG_AC;
-        if (vx_tn_auth_in_progress()) vxxprintf("Telnet authentication refused.\n");
+        if (netsecops.auth_in_progress()) vxxprintf("Telnet authentication refused.\n");
         return sstelnet ? 0 : tn_no_encrypt();
     case TELOPT_START_TLS:
         if (!sstelnet && t.me_mode == TN_NG_MU) {
@@ -410,7 +407,7 @@ int negotiate(int cmd, int opt, int echo) {
     // A client's TLS context is made when the peer first offers or asks for START-TLS
     // and it may be agreed to; a failure refuses it.
     if (opt == TELOPT_START_TLS && yes && !sstelnet && (peer ? t.u_mode : t.me_mode) != TN_NG_RF)
-        ssl_tn_client_need();
+        netsecops.tls_client_need();
     const int mode = peer ? t.u_mode : t.me_mode;
     const tn_cell &c = tn_qtab[qget(t, peer)][yes ? EV_ON : EV_OFF][mode != TN_NG_RF];
     int r = 0;
@@ -524,11 +521,11 @@ int tn_required_unmet() {
     const telopt_state &a = telopt_states[TELOPT_AUTHENTICATION];
     if (sstelnet && must(a, 1)) {
         // Valid for the account asked for; a guest's authenticated address will do.
-        int level = vx_tn_auth_valid();
+        int level = netsecops.auth_valid();
         if (!(level == 4 || (level == 3 && !std::strcmp(uidbuf, "anonymous")))) return TELOPT_AUTHENTICATION;
     }
     const telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
-    if (!tls && ((must(e, 0) && !vx_tn_encrypting()) || (must(e, 1) && !vx_tn_decrypting())))
+    if (!tls && ((must(e, 0) && !ttstream.encrypting()) || (must(e, 1) && !ttstream.decrypting())))
         return TELOPT_ENCRYPTION;
     return -1;
 }
@@ -577,7 +574,7 @@ int tn_set_modes() {
     }
     std::memset(tncnts, 0, sizeof tncnts);
     for (auto &ch : fwdx_chans) ch = {-1, -1, 0, 0};
-    const bool tls = vx_ssleay_is_installed() != 0;
+    const bool tls = netsecops.tls_installed() != 0;
     for (const tn_policy &p : tn_defaults) {
         telopt_state &t = telopt_rec(p.opt);
         t.def_server_me_mode = p.srv_me;
@@ -644,8 +641,8 @@ int tn_reset() {
         refuse(TELOPT_START_TLS);
         refuse(TELOPT_ENCRYPTION);
     }
-    if (!vx_tn_enc_available()) refuse(TELOPT_ENCRYPTION);
-    if (!vx_tn_auth_available()) refuse(TELOPT_AUTHENTICATION);
+    if (!netsecops.enc_available()) refuse(TELOPT_ENCRYPTION);
+    if (!netsecops.auth_available()) refuse(TELOPT_AUTHENTICATION);
     if (!tnc_available()) refuse(TELOPT_COMPORT);
     if (!fwdx_available()) refuse(TELOPT_FORWARD_X);
     tnc_init();
@@ -714,7 +711,7 @@ int tn_no_encrypt() {
         return tn_close();
     }
     t.me_mode = t.u_mode = TN_NG_RF;
-    vx_tn_enc_stop();
+    netsecops.enc_stop();
     if (t.me || t.unanswered_will) {
         t.me = 0;
         if (tn_sopt(TN_WONT, TELOPT_ENCRYPTION) < 0) return -1;

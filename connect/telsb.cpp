@@ -23,6 +23,7 @@
 #include "connect/comport.h"
 #include "connect/fwdx.h"
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -32,10 +33,6 @@
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/queries.h"
-#include "security/authstate.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
-#include "security/telauth.h"
 
 unsigned char sb[TN_SBSIZ];
 
@@ -351,9 +348,9 @@ int starttls_follows() {
     tn_init = tn_begun = 0;
     // The handshake writes the socket itself: Telnet bytes gathered before it go first.
     if (ttoflush() < 0) return close();
-    int x = vx_tn_tls_negotiate();
+    int x = netsecops.tls_negotiate();
     if (x >= 0) {
-        if (vx_tn_auth_valid() == 4) {
+        if (netsecops.auth_valid() == 4) {
             telopt_state &a = telopt_states[TELOPT_AUTHENTICATION];
             a.def_server_me_mode = a.def_server_u_mode = TN_NG_AC;
         }
@@ -526,8 +523,8 @@ int tn_sbhandle(int opt, int len) {
         }
         break;
     case TELOPT_AUTHENTICATION: {
-        if (vx_tn_sb_auth(sb, len) >= 0) {
-            if (vx_tn_auth_in_progress()) return 0;
+        if (netsecops.sb_auth(sb, len) >= 0) {
+            if (netsecops.auth_in_progress()) return 0;
             if (authentication_version == 7) {
                 telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
                 e.me_mode = e.u_mode = TN_NG_RF;
@@ -535,7 +532,7 @@ int tn_sbhandle(int opt, int len) {
             telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
             if (e.need_to_send) {
                 e.need_to_send = 0;
-                vx_encrypt_send_support();
+                netsecops.enc_send_support();
             }
             return 0;
         }
@@ -550,7 +547,7 @@ int tn_sbhandle(int opt, int len) {
         return tn_no_encrypt();
     }
     case TELOPT_ENCRYPTION: {
-        if (vx_tn_sb_encrypt(sb, len) >= 0) return 0;
+        if (netsecops.sb_encrypt(sb, len) >= 0) return 0;
         telopt_state &e = telopt_rec(opt);
         if (e.me_mode == TN_NG_MU || e.u_mode == TN_NG_MU) return tn_close();
         if (e.me_mode == TN_NG_RQ) e.me_mode = TN_NG_AC;
@@ -749,20 +746,19 @@ int tn_rnenv(const unsigned char *list, int len) {
         if (!have || name != "USER") return;
         const char *u = value.c_str();
         bool tlsok = false;
-        SSL *s = ssl_active_flag ? ssl_con : tls_active_flag ? tls_con : nullptr;
-        if (vx_tn_auth_valid() == 4 && std::strcmp(u, uidbuf)) {
+        if (netsecops.auth_valid() == 4 && std::strcmp(u, uidbuf)) {
             vxstrncpy(uidbuf, u, sizeof uidbuf);
             vxstrncpy(szUserNameRequested, u, sizeof szUserNameRequested);
-            auth_finished(3);
-            if (s && tls_is_user_valid(s, u)) auth_finished(4);
+            netsecops.auth_finished(3);
+            if (netsecops.tls_user_valid(u)) netsecops.auth_finished(4);
             return;
         }
         vxstrncpy(szUserNameRequested, u, sizeof szUserNameRequested);
         vxstrncpy(uidbuf, u, sizeof uidbuf);
-        tlsok = s && tls_is_user_valid(s, u);
+        tlsok = netsecops.tls_user_valid(u) != 0;
         if (tlsok) {
             vxstrncpy(szUserNameAuthenticated, u, sizeof szUserNameAuthenticated);
-            auth_finished(4);
+            netsecops.auth_finished(4);
         }
     };
     for (int i = 0; i < len && list[i] != TN_IAC; i++) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "connect/tcpconn.h"
+#include "connect/netsec.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -23,8 +24,6 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "interp/cmdloop.h"
-#include "security/encrypt.h"
-#include "security/telauth.h"
 
 char tn_wait_buf[TN_WAITBUF];
 int tn_wait_idx = 0;
@@ -339,15 +338,15 @@ int tn_outst(int verbose) {
             if (found && !verbose) return 1;
         }
         const telopt_state &a = telopt_states[TELOPT_AUTHENTICATION];
-        if (vx_tn_auth_in_progress()) {
+        if (netsecops.auth_in_progress()) {
             if (a.me) item("?Telnet waiting for WILL %s subnegotiation\r\n", TELOPT_AUTHENTICATION);
             else if (a.u) item("?Telnet waiting for DO %s subnegotiation\r\n", TELOPT_AUTHENTICATION);
         }
         if (found) return 1;
         const telopt_state &e = telopt_states[TELOPT_ENCRYPTION];
-        if (e.me && (vx_tn_encrypting() != 0) == (e.stop != 0))
+        if (e.me && (ttstream.encrypting() != 0) == (e.stop != 0))
             item("?Telnet waiting for WILL %s subnegotiation\r\n", TELOPT_ENCRYPTION);
-        if (e.u && (vx_tn_decrypting() != 0) == (e.stop != 0))
+        if (e.u && (ttstream.decrypting() != 0) == (e.stop != 0))
             item("?Telnet waiting for DO %s subnegotiation\r\n", TELOPT_ENCRYPTION);
         if (found) return 1;
     }

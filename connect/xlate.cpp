@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/globals.h"

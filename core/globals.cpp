@@ -111,6 +111,7 @@ int tcp_incoming = 0;
 int en_del = 2;
 char *printername = nullptr;
 int printpipe = 0;
+int noprinter = 0;
 char *PRINTCMD = const_cast<char *>("lp");
 
 int isguest = 0;

@@ -133,6 +133,7 @@ extern int tcp_incoming;     // the connection was accepted by this program
 extern int en_del;           // DELETE permission: bit 1 local, bit 2 remote
 extern char *printername;    // SET PRINTER, NULL for the print command
 extern int printpipe;        // 1: the printer is a command to pipe into
+extern int noprinter;        // no printer at all (0)
 extern char *PRINTCMD;       // the print command, "lp"
 
 // Service login state.

@@ -9,7 +9,7 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

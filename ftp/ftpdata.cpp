@@ -35,8 +35,6 @@ int globaldin = -1;
 int dout = -1;
 sockaddr_storage data_addr{};
 sockaddr_storage hisdataaddr{};
-ssl_st *ssl_ftp_data_con = nullptr;
-int ssl_ftp_data_active_flag = 0;
 
 namespace {
 

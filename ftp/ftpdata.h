@@ -11,15 +11,13 @@
 #include <string>
 #include <sys/socket.h>
 
-struct ssl_st;
+#include "security/tls.h"   // the data connection's TLS object and flag
 
 extern int ftpdata;                 // the data socket (listening in active mode), -1 none
 extern int globaldin;               // the socket downloads read, -1 none
 extern int dout;                    // the data connection of the upload in progress, -1 none
 extern sockaddr_storage data_addr;  // passive: where to connect; active: where we listen
 extern sockaddr_storage hisdataaddr;   // the peer of the data connection
-extern ssl_st *ssl_ftp_data_con;    // TLS on the data connection
-extern int ssl_ftp_data_active_flag;
 
 // 0 prepared; -1 failed; 1 the server refused PORT.
 int initconn();

@@ -27,8 +27,6 @@
 #include <sys/socket.h>
 
 char *auth_type = nullptr;
-int ssl_ftp_active_flag = 0;
-ssl_st *ssl_ftp_con = nullptr;
 ssl_ctx_st *ssl_ftp_ctx = nullptr;
 int maxbuf = 0;
 int kerror = 0;

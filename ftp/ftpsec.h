@@ -11,12 +11,11 @@
 
 #include <string>
 
-struct ssl_st;
+#include "security/tls.h"   // the control connection's TLS object and flag
+
 struct ssl_ctx_st;
 
 extern char *auth_type;          // "GSSAPI", "TLS", "SSL" or NULL
-extern int ssl_ftp_active_flag;  // TLS runs on the control connection
-extern ssl_st *ssl_ftp_con;      // its connection object
 extern ssl_ctx_st *ssl_ftp_ctx;  // the context of the control and data connections
 extern int maxbuf;               // protection buffer size in force, 0 none negotiated
 extern int kerror;               // the last base64 result

@@ -5,7 +5,7 @@
 #include "ftp/ftpsession.h"
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"

@@ -26,10 +26,6 @@
 char szUserName[257] = "";
 char szHostName[257] = "";
 char szIP[16] = "";
-char szUserNameRequested[257] = "";
-char szUserNameAuthenticated[257] = "";
-int accept_complete = 0;
-int authentication_version = 0;
 int auth_how = 0, auth_crypt = 0;
 char auth_peer_key[300] = "";
 // Nothing has been negotiated before the first connection: unknown, not rejected.

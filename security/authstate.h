@@ -4,14 +4,12 @@
 // owns the connection's encryption-stream record, which lives until the next reset.
 #pragma once
 
+#include "connect/netsec.h"   // the state the Telnet option engine reads and sets
+
 extern char szUserName[257];                // local user name for this connection
 extern char szHostName[257];                // the host the user asked for (forward name)
 extern char szIP[16];                       // the peer's address text
-extern char szUserNameRequested[257];       // the account the peer asked for
-extern char szUserNameAuthenticated[257];   // the name authentication established
-extern int accept_complete;                 // the server has accepted the client
 extern int validUser;                       // the level reached (below), as vx_tn_auth_valid gives it
-extern int authentication_version;          // agreed type: 0 none, 2 Kerberos 5, 7 SSL, 99 pending
 extern int auth_how, auth_crypt;            // the agreed modifier's bits
 // The peer's host and port as "host:port", the key a TLS session may be resumed under.
 extern char auth_peer_key[300];

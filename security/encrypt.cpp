@@ -258,9 +258,6 @@ std::string encrypt_hex(const unsigned char *p, int n) {
     return s;
 }
 
-const char *const enctype_names[12] = {
-    "ANY", "DES_CFB64", "DES_OFB64", "DES3_CFB64", "DES3_OFB64", "UNKNOWN-5", "UNKNOWN-6",
-    "UNKNOWN-7", "CAST5_40_CFB64", "CAST5_40_OFB64", "CAST128_CFB64", "CAST128_OFB64"};
 
 const char *enc_type_name(int type) {
     return type >= 0 && type < 12 ? enctype_names[type] : "UNKNOWN";

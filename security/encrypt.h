@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "connect/netsec.h"   // the encryption type names
+
 struct keyword_entry;
 struct kstream;    // the connection's encryption-stream record (security/authstate.h)
 struct ks_block;
@@ -92,8 +94,6 @@ void vx_encrypt_session_key(int type, int length, const unsigned char *key, int 
 // The encryption type keywords, sorted ("automatic" 0, "none" 999, the ciphers), with
 // their count in n.
 const keyword_entry *vx_get_crypt_table(int *n);
-// Names of the encryption types by number (12).
-extern const char *const enctype_names[12];
 // Shown wherever a type in use is named: these ciphers are kept for their peers only.
 constexpr const char *ENC_WEAK_FMT =
     "Warning: Telnet encryption with %s is weak by today's standards and detects no tampering";

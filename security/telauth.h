@@ -4,12 +4,9 @@
 
 #include <string>
 
-extern const char *authtype_names[17];        // by type 0..16
-extern const char *const authmode_names[32];  // by modifier 0..31
-extern int auth_type_user[8];     // acceptable types in order; 99 first: automatic, 0 ends
+#include "connect/netsec.h"   // the authentication state and the type and mode names
+
 extern int forward_flag;          // client: forward credentials; server: accept them
-// The last subnegotiation ended the exchange with IS/REPLY NULL NULL: the peer knows.
-extern int auth_null_sent;
 
 extern const char *vxathv;        // this module's version text (SHOW VERSIONS)
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "connect/netsec.h"   // the line's SSL/TLS flags
+
 // ---- Settings (NULL texts are unset) ---------------------------------------------------
 extern char *ssl_rsa_cert_file, *ssl_rsa_key_file, *ssl_rsa_cert_chain_file;
 extern char *ssl_dsa_cert_file, *ssl_dh_key_file, *ssl_dsa_cert_chain_file;
@@ -26,7 +28,6 @@ extern char *ssl_rnd_file;                  // random seed file, rewritten 0600
 extern int ssl_verify_flag;     // bit 1 verify the peer, bit 2 fail without its certificate (1)
 extern int ssl_certsok_flag;    // accept any certificate chain
 extern int ssl_debug_flag, ssl_verbose_flag, ssl_dummy_flag;
-extern int ssl_only_flag, tls_only_flag;   // the connection starts with SSL, TLS
 extern int ssl_finished_messages;          // show the finished messages when debugging (1)
 
 // ---- State ---------------------------------------------------------------------------
@@ -34,7 +35,11 @@ extern int ssl_installed;       // 0 once the run-time library failed the versio
 extern SSL_CTX *ssl_ctx, *tls_ctx, *tls_http_ctx;
 extern SSL *ssl_con, *tls_con, *tls_http_con;
 extern int ssl_initialized, ssl_http_initialized;
-extern int ssl_active_flag, tls_active_flag, tls_http_active_flag;
+extern int tls_http_active_flag;
+// The FTP client's control and data connections, which the certificate checks and
+// reports look at as well.
+extern SSL *ssl_ftp_con, *ssl_ftp_data_con;
+extern int ssl_ftp_active_flag, ssl_ftp_data_active_flag;
 extern X509_STORE *crl_store;
 
 // ---- Set-up (security/tlsctx.cpp) -----------------------------------------------------

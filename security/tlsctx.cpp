@@ -43,14 +43,15 @@ char *ssl_rnd_file = nullptr;
 int ssl_verify_flag = 1;
 int ssl_certsok_flag = 0;
 int ssl_debug_flag = 0, ssl_verbose_flag = 0, ssl_dummy_flag = 0;
-int ssl_only_flag = 0, tls_only_flag = 0;
 int ssl_finished_messages = 1;
 
 int ssl_installed = 1;
 SSL_CTX *ssl_ctx = nullptr, *tls_ctx = nullptr, *tls_http_ctx = nullptr;
 SSL *ssl_con = nullptr, *tls_con = nullptr, *tls_http_con = nullptr;
 int ssl_initialized = 0, ssl_http_initialized = 0;
-int ssl_active_flag = 0, tls_active_flag = 0, tls_http_active_flag = 0;
+int tls_http_active_flag = 0;
+SSL *ssl_ftp_con = nullptr, *ssl_ftp_data_con = nullptr;
+int ssl_ftp_active_flag = 0, ssl_ftp_data_active_flag = 0;
 X509_STORE *crl_store = nullptr;
 
 namespace {

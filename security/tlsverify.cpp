@@ -13,8 +13,6 @@
 #include "core/debuglog.h"
 #include "core/globals.h"
 #include "core/translog.h"
-#include "ftp/ftpdata.h"
-#include "ftp/ftpsec.h"
 #include "interp/queries.h"
 
 #include <openssl/bio.h>
@@ -126,8 +124,8 @@ SSL *line_con() {
 
 SSL *con_of(int kind) {
     switch (kind) {
-    case 1: return ssl_ftp_active_flag ? reinterpret_cast<SSL *>(ssl_ftp_con) : nullptr;
-    case 2: return ssl_ftp_data_active_flag ? reinterpret_cast<SSL *>(ssl_ftp_data_con) : nullptr;
+    case 1: return ssl_ftp_active_flag ? ssl_ftp_con : nullptr;
+    case 2: return ssl_ftp_data_active_flag ? ssl_ftp_data_con : nullptr;
     case 3: return tls_http_active_flag ? tls_http_con : nullptr;
     default: return line_con();
     }

@@ -20,7 +20,7 @@
 #include "charsets/csets.h"
 #include "commands/docmd.h"
 #include "commands/files/fileutil.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "core/console.h"

@@ -30,7 +30,6 @@ char browser[EXTPATHL] = "";
 char browsopts[EXTOPTSL] = "";
 char ftpapp[EXTPATHL] = "";
 char ftpopts[EXTOPTSL] = "";
-int noprinter = 0;
 char *tempdir = nullptr;
 
 namespace {

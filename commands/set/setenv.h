@@ -12,7 +12,6 @@ extern char browser[EXTPATHL];   // SET BROWSER
 extern char browsopts[EXTOPTSL];
 extern char ftpapp[EXTPATHL];    // SET FTP-CLIENT (the built-in client does not use it)
 extern char ftpopts[EXTOPTSL];
-extern int noprinter;            // no printer at all (0)
 extern char *tempdir;            // SET TEMP-DIRECTORY, NULL none
 
 int setprinter();                // SET PRINTER

@@ -14,7 +14,7 @@
 
 #include "charsets/csets.h"
 #include "commands/docmd.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/show/showscript.h"
 #include "commands/set/setcmd.h"
 #include "connect/telnet.h"

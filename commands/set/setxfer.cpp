@@ -7,7 +7,7 @@
 #include "commands/set/setcmd.h"
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/setconn.h"
 #include "commands/files/files.h"
 #include "interp/builtins.h"

@@ -5,7 +5,7 @@
 // the scratch buffer `line` and the screen size that VARIABLES and FUNCTIONS refresh.
 #include "commands/show/showscript.h"
 
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "interp/builtins.h"
 #include "interp/learn.h"
 #include "interp/varcmds.h"

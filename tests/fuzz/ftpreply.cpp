@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/globals.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpsession.h"

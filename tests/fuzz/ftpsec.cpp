@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "ftp/ftpchan.h"
 #include "ftp/ftpsec.h"
 #include "ftp/ftpsession.h"

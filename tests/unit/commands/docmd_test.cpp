@@ -2,7 +2,7 @@
 // connection flags, protocol and FTP routing, the locus, counting, unknown codes.
 #include "cmdrun.h"
 #include "commands/docmd.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "ftp/ftpset.h"
 #include "connect/conect.h"
 #include "core/globals.h"

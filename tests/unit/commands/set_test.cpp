@@ -3,7 +3,7 @@
 #include "cmdrun.h"
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/files/files.h"
 #include "commands/transfer/transfer.h"
 #include "protocol/xferdisp.h"

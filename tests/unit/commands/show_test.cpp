@@ -3,7 +3,7 @@
 #include "cmdrun.h"
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "commands/show/showcmd.h"
 #include "connect/cxopen.h"
 #include "core/console.h"

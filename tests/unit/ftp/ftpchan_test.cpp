@@ -3,7 +3,7 @@
 #include "tests/unit/commands/cmdrun.h"
 
 #include "charsets/csets.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"

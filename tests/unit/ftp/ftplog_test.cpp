@@ -2,7 +2,7 @@
 // what LOG CONNECTIONS receives.
 #include "tests/unit/commands/cmdrun.h"
 
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"

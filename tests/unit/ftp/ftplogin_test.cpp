@@ -2,7 +2,7 @@
 // password and account, what the server type decides, and what reset and close leave.
 #include "tests/unit/commands/cmdrun.h"
 
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"

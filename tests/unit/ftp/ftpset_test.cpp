@@ -4,7 +4,7 @@
 
 #include "charsets/csets.h"
 #include "core/conutil.h"
-#include "commands/locus.h"
+#include "connect/locus.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/vxstring.h"

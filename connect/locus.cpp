@@ -1,5 +1,5 @@
 // The file-management locus and the current file character set's name.
-#include "commands/locus.h"
+#include "connect/locus.h"
 
 #include "charsets/csets.h"
 #include "core/console.h"
