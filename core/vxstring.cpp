@@ -419,6 +419,64 @@ char *vxradix(const char *s, int from, int to) {
     return rxresult;
 }
 
+int unhex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+int xxesc(const char **s) {
+    if (!s || !*s) return -1;
+    const char *p = *s;
+    if (*p != '\\') return -1;
+    p++;
+    bool brace = (*p == '{');
+    if (brace) p++;
+    int radix;
+    if (*p >= '0' && *p <= '9') {
+        radix = 10;
+    } else if (*p == 'd' || *p == 'D') {
+        radix = 10;
+        p++;
+    } else if (*p == 'o' || *p == 'O') {
+        radix = 8;
+        p++;
+    } else if (*p == 'x' || *p == 'X') {
+        radix = 16;
+        p++;
+    } else {
+        *s = p;
+        return -1;
+    }
+    int v = 0;
+    if (radix == 16) {
+        int a = unhex(p[0]);
+        int b = a < 0 ? -1 : unhex(p[1]);
+        if (a < 0 || b < 0) {
+            *s = p;
+            return -1;
+        }
+        v = a * 16 + b;
+        p += 2;
+    } else {
+        int digits = 0;
+        while (digits < 3 && *p >= '0' && *p < '0' + radix) {
+            if (v * radix > 255) break;
+            v = v * radix + (*p - '0');
+            p++;
+            digits++;
+        }
+        if (digits == 0 || v > 255) {
+            *s = p;
+            return -1;
+        }
+    }
+    if (brace && *p == '}') p++;
+    *s = p;
+    return v;
+}
+
 // ---- Heap strings and lists -----------------------------------------------
 
 int makestr(char **p, const char *s) {

@@ -83,6 +83,10 @@ int chknum(const char *s);          // 1: optionally signed integer, leading bla
 int isfloat(const char *s, int prefix);
 long hextoulong(const char *s, int len);     // -1 on a bad character or more than 8 digits
 char *vxradix(const char *s, int from, int to);  // NULL on a bad radix or digit
+// One numeric backslash code at *s (\65, \d65, \o101, \x41, also in braces): 0..255 and *s
+// moved past it, or -1.
+int xxesc(const char **s);
+int unhex(char c);                  // a hex digit's value, -1 for any other character
 
 // ---- Heap strings and lists -----------------------------------------------
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/keywords.h"
+#include "core/vxstring.h"   // xxesc, unhex
 #include "interp/lexer.h"
 
 // Descriptor kinds.
@@ -77,9 +78,5 @@ void cmfdbi(fdb *d, int fcode, const char *help, const char *dflt, const char *t
             fdb *next);
 int cmfdb(fdb *first);
 
-// One numeric backslash code at *s (\65, \d65, \o101, \x41, also in braces): 0..255 and *s
-// moved past it, or -1.
-int xxesc(const char **s);
-int unhex(char c);
 
 extern const char *cmdv;   // this module's version text (SHOW VERSIONS)

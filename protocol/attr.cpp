@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "charsets/csets.h"
-#include "commands/transfer/transfer.h"
 #include "protocol/xferdisp.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -32,6 +31,7 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 fileattr iattr;
 

@@ -26,12 +26,12 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "commands/transfer/transfer.h"
 #include "core/globals.h"
 #include "core/zfile.h"
 #include "interp/variables.h"
 #include "protocol/datacode.h"
 #include "protocol/statemachine.h"
+#include "protocol/xfersettings.h"
 
 namespace {
 

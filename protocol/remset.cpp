@@ -11,8 +11,6 @@
 #include <string_view>
 
 #include "charsets/csets.h"
-#include "commands/files/files.h"
-#include "commands/transfer/xfersave.h"
 #include "core/globals.h"
 #include "core/permit.h"
 #include "core/vxstring.h"
@@ -24,6 +22,7 @@
 #include "protocol/srvreply.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 namespace {
 

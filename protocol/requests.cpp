@@ -11,8 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/filelist.h"
-#include "commands/transfer/transfer.h"
+#include "protocol/filelist.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/permit.h"
@@ -32,6 +31,7 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 int omode = -1;
 int opktcnt = 0;

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "charsets/csets.h"
-#include "commands/transfer/transfer.h"
 #include "core/ttio.h"
 #include "protocol/xferdisp.h"
 #include "core/console.h"
@@ -34,6 +33,7 @@
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 int sndsrc = 0;
 char filnam[4097] = "";

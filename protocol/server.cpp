@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "commands/transfer/transfer.h"
-#include "commands/transfer/xfersave.h"
 #include "core/ttline.h"
 #include "protocol/xferdisp.h"
 #include "core/ztvdb.h"
@@ -36,6 +34,7 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
-#include "commands/transfer/transfer.h"
 #include "protocol/xferdisp.h"
 #include "protocol/proto.h"
 #include "protocol/statemachine.h"
@@ -33,6 +32,7 @@
 #include "protocol/sendfile.h"
 #include "protocol/xferfile.h"
 #include "protocol/window.h"
+#include "protocol/xfersettings.h"
 
 
 int lastspmax = 90;

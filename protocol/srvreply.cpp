@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/files/files.h"
 #include "protocol/xferdisp.h"
 #include "core/ztvdb.h"
 #include "app/ztvlogin.h"
@@ -48,6 +47,7 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 int srvcmdn = 0;
 char funcbuf[8256] = "";

@@ -12,7 +12,6 @@
 #include "core/exit.h"
 #include "core/globals.h"
 #include "core/permit.h"
-#include "commands/transfer/transfer.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/ztvdb.h"
@@ -37,6 +36,7 @@
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
+#include "protocol/xfersettings.h"
 
 int state = 0;
 char vstate = 0;

@@ -31,8 +31,8 @@
 #include "core/keywords.h"
 #include "interp/variables.h"
 
-int dir_verb = 1, dir_page = -1, dir_date = -1, dir_head = 0, dir_sort = 1, dir_skey = 0;
-int dir_rvrs = 0, dir_recu = -1, dir_dots = -1, dir_show = -1, dir_mode = -1, dir_back = 1;
+int dir_verb = 1, dir_page = -1, dir_date = -1, dir_sort = 1, dir_skey = 0;
+int dir_rvrs = 0, dir_recu = -1, dir_show = -1, dir_mode = -1;
 int dir_msg = -1;
 char *dirmsg = nullptr;
 int dirmsglen = 0;

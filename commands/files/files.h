@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/xfersettings.h"   // dir_head, dir_dots, dir_back
+
 // Handlers, reached through docmd with their command codes.
 int dodir(int cx);           // DIRECTORY (8), LS (196), LDIRECTORY (248)
 int dotypecmd(int cx);       // TYPE, REPLAY (38), CAT, MORE, HEAD, TAIL
@@ -34,8 +36,10 @@ int dotype(const char *path, int page, int used, int count, const char *pattern,
 int bkupnum(const char *name, int *baselen);
 
 // DIRECTORY defaults (-1 not set).
-extern int dir_verb, dir_page, dir_date, dir_head, dir_sort, dir_skey, dir_rvrs, dir_recu;
-extern int dir_dots, dir_show, dir_mode, dir_back, dir_msg;
+// dir_head, dir_dots and dir_back are in protocol/xfersettings.h: a server's listing
+// follows them too.
+extern int dir_verb, dir_page, dir_date, dir_sort, dir_skey, dir_rvrs, dir_recu;
+extern int dir_show, dir_mode, dir_msg;
 extern char *dirmsg;
 extern int dirmsglen;
 // DELETE and PURGE defaults.

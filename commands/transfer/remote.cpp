@@ -36,8 +36,6 @@
 #include "protocol/proto.h"
 #include "protocol/xferfile.h"
 
-char *remdest = nullptr;
-int rempipe = 0;
 int xzcmd = 0;
 
 namespace {

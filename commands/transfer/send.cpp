@@ -16,7 +16,7 @@
 
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
-#include "commands/filelist.h"
+#include "protocol/filelist.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/xfersave.h"
 #include "protocol/xferdisp.h"
@@ -47,14 +47,7 @@
 #include "protocol/sendfile.h"
 #include "protocol/xferfile.h"
 
-sendlist_node *filehead = nullptr, *filetail = nullptr, *filenext = nullptr;
-int filesinlist = 0;
-int addlist = 0;
 char *asnbuf = nullptr;
-int moving = 0;
-int rmailf = 0, rprintf = 0;
-char optbuf[256] = "";
-int sndxin = -1, sndxlo = -1, sndxhi = -1;
 
 namespace {
 char sndxbuf[] = "_array_x_";   // sndxnam; its eighth character is the array's letter
@@ -255,18 +248,6 @@ bool makedir(const std::string &dir) {
 }
 
 // ---- the send list ----------------------------------------------------------------------
-
-void clrsendlist() {
-    for (sendlist_node *n = filehead; n;) {
-        sendlist_node *next = n->next;
-        std::free(n->name);
-        std::free(n->asname);
-        std::free(n);
-        n = next;
-    }
-    filehead = filetail = filenext = nullptr;
-    filesinlist = 0;
-}
 
 namespace {
 

@@ -11,8 +11,9 @@
 // - Switch texts belong to the command and are freed on every way out.
 #pragma once
 
-#include "commands/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
+#include "protocol/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
 #include "core/keywords.h"
+#include "protocol/xfersettings.h"   // the send list, moving, remdest: the engine reads them
 
 // One parsed switch: its text (heap, NULL none) and number (-1 when not given).
 struct switch_value {
@@ -52,25 +53,10 @@ extern const int ncolxtab;
 extern const keyword_entry remcmd[];   // REMOTE SET's rmstab is SET's (commands/set/setcmd.h)
 extern const int nrmt;
 
-// The send list of ADD SEND-LIST, read by the file sender while addlist is set.
-struct sendlist_node {
-    char *name;            // fully qualified file name (may hold wildcards)
-    int mode;              // transfer mode, copied into binary: 0 text, 1 binary
-    char *asname;          // as-name or as-name template, NULL none
-    sendlist_node *next;   // NULL at the end
-};
-extern sendlist_node *filehead, *filetail, *filenext;   // list, its end, the send cursor
-extern int filesinlist;      // nodes in the list
-extern int addlist;          // the send takes its files from the list
-void clrsendlist();          // empties the send list (CLEAR SEND-LIST)
-
-// Hand-over state of the SEND family.
+// Hand-over state of the SEND family; the send list and what the engine reads of it are
+// in protocol/xfersettings.h.
 constexpr int FSPECLEN = 32767;      // longest \v(filespec) text
 extern char *asnbuf;                 // heap copy of the as-name cmarg2 points to
-extern int moving;                   // delete each file after it was sent
-extern int rmailf, rprintf;          // send with mail / print disposition
-extern char optbuf[256];             // the address or the print options
-extern int sndxin, sndxlo, sndxhi;   // SEND /ARRAY: array number, element range
 extern int g_matchdot;               // matchdot before SEND changed it, -1 none
 extern int omode;                    // GET: mode asked of the server, -1 none
 
@@ -80,9 +66,7 @@ extern int omode;                    // GET: mode asked of the server, -1 none
 extern int xmitf, xmitl, xmitp, xmitx, xmits, xmitw, xmitt;
 extern char xmitbuf[51];
 
-// Output redirection of a REMOTE reply.
-extern char *remdest;        // the file or command, heap text, NULL none
-extern int rempipe;          // remdest is a command
+// Output redirection of a REMOTE reply: remdest and rempipe (protocol/xfersettings.h).
 extern int xzcmd;            // the REMOTE subcommand being parsed
 
 // Handlers.  Results as docmd's (commands/docmd.h).

@@ -25,8 +25,8 @@
 #include <cstring>
 
 int g_urpsiz = -1, g_spsizf = -1, g_spsiz = -1, g_spsizr = -1, g_spmax = -1, g_wslotr = -1;
-int g_prefixing = -1, g_fncact = -1, g_fncnv = -1, g_fnspath = -1, g_xfrxla = -1;
-int g_binary = -1, g_patterns = -1, g_xfermode = -1, g_skipbup = -1, g_displa = -1;
+int g_prefixing = -1, g_fnspath = -1, g_xfrxla = -1;
+int g_patterns = -1, g_xfermode = -1, g_skipbup = -1, g_displa = -1;
 int g_spath = -1, g_rpath = -1, g_matchdot = -1, g_usepipes = -1;
 char *g_snd_move = nullptr, *g_snd_rename = nullptr, *g_rcv_move = nullptr,
      *g_rcv_rename = nullptr, *g_sfilter = nullptr, *g_rfilter = nullptr;

@@ -8,10 +8,13 @@
 // not slots: ftreset copies them back and never empties them.
 #pragma once
 
+#include "protocol/xfersettings.h"   // g_fncact, g_fncnv, g_binary
+
 extern int g_urpsiz, g_spsizf, g_spsiz, g_spsizr, g_spmax, g_wslotr, g_prefixing;
-extern int g_fncact, g_fncnv, g_fnspath, g_xfrxla, g_binary, g_patterns, g_xfermode;
+extern int g_fnspath, g_xfrxla, g_patterns, g_xfermode;
 extern int g_skipbup, g_displa, g_spath, g_rpath, g_matchdot, g_usepipes;
-// g_proto (core/globals.h) and g_fnrpath (protocol/recvfile.h) are slots too.
+// g_proto (core/globals.h), g_fnrpath (protocol/recvfile.h) and g_fncact, g_fncnv,
+// g_binary (protocol/xfersettings.h) are slots too.
 
 // The standing values, heap texts or NULL.
 extern char *g_snd_move, *g_snd_rename, *g_rcv_move, *g_rcv_rename, *g_sfilter, *g_rfilter;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/filelist.h"
+#include "protocol/filelist.h"
 #include "core/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *in, std::size_t size) {

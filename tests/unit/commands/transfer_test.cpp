@@ -4,7 +4,7 @@
 // settings a switch changes for its command only.
 #include "commands/cmdtab.h"
 #include "commands/docmd.h"
-#include "commands/filelist.h"
+#include "protocol/filelist.h"
 #include "core/console.h"
 #include "protocol/fullscreen.h"
 #include "protocol/xferdisp.h"

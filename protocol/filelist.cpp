@@ -1,5 +1,5 @@
 // A file list from a text (see filelist.h).
-#include "commands/filelist.h"
+#include "protocol/filelist.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,6 @@
 
 #include "core/globals.h"
 #include "core/vxstring.h"
-#include "interp/fields.h"
 #include "protocol/recvfile.h"
 
 char *msfiles[MSMAX] = {};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/filelist.h"
+#include "protocol/filelist.h"
 #include "core/globals.h"
 
 namespace {
