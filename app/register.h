@@ -5,3 +5,4 @@
 #pragma once
 
 void vxregister();
+void vxregister_engine();   // the protocol engine's tables (app/register_engine.cpp)
