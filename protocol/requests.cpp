@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/filelist.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/permit.h"
@@ -23,6 +22,7 @@
 #include "core/zname.h"
 #include "protocol/attr.h"
 #include "protocol/datacode.h"
+#include "protocol/filelist.h"
 #include "protocol/interpops.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
