@@ -172,6 +172,8 @@ void vxregister() {
 
     vxregister_connect();
 
+    vxregister_engine();
+
     exit_steps ex{};
     ex.runmacro = runmacro;
     ex.logstats = logstats;

@@ -1,7 +1,7 @@
 // The program's string and number library: bounded copy and join, searches
 // that accept NULL, comparison with length and case options, numbers as text,
-// the heap-string setter makestr, brace lists, Base64, a Shell sort, the
-// wildcard matcher vxmatch and the word splitter vxsplit.
+// numeric backslash codes, the heap-string setter makestr, brace lists, Base64,
+// a Shell sort, the wildcard matcher vxmatch and the word splitter vxsplit.
 //
 // Conventions: a NULL text counts as the empty text unless stated otherwise;
 // "case" arguments are 0 for case-insensitive comparison; returned positions

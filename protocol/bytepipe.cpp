@@ -28,8 +28,8 @@
 #include "charsets/ucs.h"
 #include "core/globals.h"
 #include "core/zfile.h"
-#include "interp/variables.h"
 #include "protocol/datacode.h"
+#include "protocol/interpops.h"
 #include "protocol/statemachine.h"
 #include "protocol/xfersettings.h"
 
@@ -975,7 +975,7 @@ int agnbyte() {
     if (!ag_started) {
         ag_started = true;
         ag_arr = sndarray;
-        int dim = (sndxin >= 0 && sndxin < ARRAYSLOTS) ? a_dim[sndxin] : -1;
+        int dim = protointerp.arraydim(sndxin);
         ag_i = sndxlo < 0 ? 0 : sndxlo;
         ag_hi = sndxhi > dim ? dim : sndxhi;
         ag_p = nullptr;

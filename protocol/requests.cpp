@@ -21,9 +21,10 @@
 #include "core/vxstring.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "interp/cmdloop.h"
 #include "protocol/attr.h"
 #include "protocol/datacode.h"
+#include "protocol/filelist.h"
+#include "protocol/interpops.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/proto.h"
@@ -391,7 +392,7 @@ int rcv_shortreply() {
         if (rln > 0 && decode(d, sink, 1) < 0) {
             errpkt("Error writing data");
         } else if (rln > 0) {
-            bool quietreply = (query && xcmdsrc) || (quiet && rcdactive);
+            bool quietreply = (query && protointerp.cmdsource()) || (quiet && rcdactive);
             if (tofile) zputfil('\n');
             else if (!quietreply) conoll("");
         }

@@ -25,9 +25,8 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "interp/evaluate.h"
-#include "interp/lexer.h"
 #include "protocol/datacode.h"
+#include "protocol/interpops.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/sinit.h"
@@ -360,10 +359,10 @@ static void sendname(int x, bool notafile, char *name, int size) {
     }
     if (cmarg2 && *cmarg2) {
         char buf[256];
-        if (cmd_quoting) {
+        if (protointerp.quoting()) {
             char *p = buf;
             int room = 255;
-            if (zzstring(cmarg2, &p, &room) < 0 || !buf[0]) vxstrncpy(buf, cmarg2, sizeof buf);
+            if (protointerp.evaluate(cmarg2, &p, &room) < 0 || !buf[0]) vxstrncpy(buf, cmarg2, sizeof buf);
         } else {
             vxstrncpy(buf, cmarg2, sizeof buf);
         }

@@ -14,7 +14,6 @@
 #include "core/ttline.h"
 #include "protocol/xferdisp.h"
 #include "core/ztvdb.h"
-#include "app/ztvlogin.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
 #include "core/globals.h"
@@ -35,6 +34,14 @@
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
 #include "protocol/xfersettings.h"
+#include "protocol/xfersettings.h"
+
+srv_loginops srvloginops = {
+    .login = [](const char *, const char *) { return 0; },
+    .logout = [] {},
+};
+
+void srv_loginregister(const srv_loginops &ops) { srvloginops = ops; }
 
 namespace {
 
@@ -222,7 +229,7 @@ int gbye() {
     }
     doclean(1);
     if (deblog) doclslog(0);
-    if (inserver) vxxlogout();
+    if (inserver) srvloginops.logout();
     // Only a login shell is ended with the server; any other parent (inetd, init, a
     // shell that started us among other jobs) is left alone.
     pid_t parent = getppid();

@@ -6,6 +6,15 @@
 // EXIT also need a completed login on a connection accepted by our own listener.
 #pragma once
 
+// The service login REMOTE LOGIN and LOGOUT run in the service daemon, registered by
+// start-up (srv_loginregister).  Until then a login always fails and a logout does nothing.
+struct srv_loginops {
+    int (*login)(const char *user, const char *pass);   // > 0 logged in
+    void (*logout)();   // ends the service session and the program
+};
+extern srv_loginops srvloginops;
+void srv_loginregister(const srv_loginops &ops);
+
 // Carries out one server action: Q_MORE to go on, or quarl's result.
 int srvaction(int action);
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "connect/tcpconn.h"
-#include "connect/comport.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -363,7 +361,7 @@ int spar(const char *d) {
     if (p.fld(k + 8) >= 0) {
         whatru = unchar(p.fld(k + 8));
         if (whatru & WMI_FLAG) {
-            bool remote2 = reliable == 2 && !local && !istncomport();
+            bool remote2 = reliable == 2 && !local && !ttnetops.comport();
             if ((whatru & WMI_STREAM) &&
                 (streamrq == 1 || (streamrq == 2 && (reliable == 1 || remote2 || inserver)))) {
                 streamok = 1;
@@ -371,7 +369,7 @@ int spar(const char *d) {
                 spsiz = lastspmax;
             }
             streamed = streamok;
-            if (clearrq == 1 || (clearrq == 2 && ((tcpclear() && !istncomport()) || inserver)))
+            if (clearrq == 1 || (clearrq == 2 && ((tcpclear() && !ttnetops.comport()) || inserver)))
                 urclear = (whatru & WMI_CLEAR) ? 1 : 0;
             if (urclear) setprefix(3);
             cleared = urclear;

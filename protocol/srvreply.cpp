@@ -20,10 +20,6 @@
 
 #include "protocol/xferdisp.h"
 #include "core/ztvdb.h"
-#include "app/ztvlogin.h"
-#include "interp/builtins.h"
-#include "interp/lexer.h"
-#include "interp/varcmds.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -36,8 +32,8 @@
 #include "core/zfile.h"
 #include "core/zname.h"
 #include "core/keywords.h"
-#include "interp/macros.h"
 #include "protocol/datacode.h"
+#include "protocol/interpops.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/proto.h"
@@ -467,11 +463,10 @@ const char *const safefns[] = {
 };
 
 bool safefn(const std::string &name) {
-    int x = -1;
-    int y = lookup(fnctab, name.c_str(), nfuncs, &x);
-    if (y < 0 || x < 0) return false;
+    const char *word = protointerp.fnword(name.c_str());
+    if (!word) return false;
     for (const char *s : safefns)
-        if (!strcasecmp(fnctab[x].word, s)) return true;
+        if (!strcasecmp(word, s)) return true;
     return false;
 }
 
@@ -508,10 +503,8 @@ bool queryvalue(char kind, std::string name, std::string &value) {
         }
         std::vector<char *> av;
         for (auto &a : argv) av.push_back(a.data());
-        int savediags = fndiags;
-        fndiags = 0;   // a failure is told to the peer, not shown here
-        const char *v = fneval(fn.c_str(), av.data(), static_cast<int>(av.size()), args.c_str());
-        fndiags = savediags;
+        // A failure is told to the peer, not shown here.
+        const char *v = protointerp.fncall(fn.c_str(), av.data(), static_cast<int>(av.size()), args.c_str());
         if (!v) return false;
         value = v;
         return true;
@@ -527,15 +520,13 @@ bool queryvalue(char kind, std::string name, std::string &value) {
         return true;
     }
     if (kind == 'G') {
-        int x = mxlook(mactab, name.c_str(), nmac);
-        if (x < 0) return false;
-        value = mactab[x].definition ? mactab[x].definition : "";
+        const char *v = nullptr;
+        if (!protointerp.macrovalue(name.c_str(), &v)) return false;
+        value = v ? v : "";
         return true;
     }
-    int x = -1;
-    int y = lookup(vartab, name.c_str(), nvars, &x);
-    if (y < 0) return false;
-    const char *v = nvlook(vartab[x].word);
+    const char *v = nullptr;
+    if (!protointerp.varvalue(name.c_str(), &v)) return false;
     value = v ? v : "";
     return true;
 }
@@ -584,7 +575,7 @@ int srv_query() {
     std::string name(f[1]), value(f[2]);
     // Hooks and the control macros ("_...") decide what this program does by itself.
     bool hook = name.size() >= 3 && !strncasecmp(name.c_str(), "on_", 3);
-    if (name.empty() || hook || name[0] == '_' || addmac(name.c_str(), value.c_str()) < 0) {
+    if (name.empty() || hook || name[0] == '_' || protointerp.assign(name.c_str(), value.c_str()) < 0) {
         errpkt("REMOTE ASSIGN failed");
         return srv_next();
     }
@@ -679,7 +670,7 @@ int srv_login() {
         success = 1;
         msleep(500);
         x_logged = 0;
-        if (inserver) vxxlogout();
+        if (inserver) srvloginops.logout();
         return srv_next();
     }
     if (user.empty()) {
@@ -689,7 +680,7 @@ int srv_login() {
     srvlog("REMOTE LOGIN", "");
     bool ok;
     if (inserver) {
-        ok = vxxlogin(user.c_str(), pass.c_str(), nullptr, 0) > 0;
+        ok = srvloginops.login(user.c_str(), pass.c_str()) > 0;
         if (ok) {
             logtries = 0;
             justone = 1;
@@ -700,7 +691,7 @@ int srv_login() {
         ok = srvlogin_matches(user.c_str(), pass.c_str());
         if (!ok) loginfailed();
     } else {
-        ok = vxxlogin(user.c_str(), pass.c_str(), nullptr, 0) > 0;
+        ok = srvloginops.login(user.c_str(), pass.c_str()) > 0;
         if (!ok) loginfailed();
     }
     if (ok) {
@@ -712,7 +703,7 @@ int srv_login() {
     }
     dotlog(DEB_TEXT, "Login failed", user.c_str(), 0);
     errpkt("Access denied.");
-    if (inserver && logtries > 2) vxxlogout();
+    if (inserver && logtries > 2) srvloginops.logout();
     return srv_next();
 }
 

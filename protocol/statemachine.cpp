@@ -25,9 +25,8 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "interp/cmdloop.h"
-#include "interp/evaluate.h"
 #include "protocol/datacode.h"
+#include "protocol/interpops.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/proto.h"
@@ -708,10 +707,10 @@ void qaftersend() {
         else dotlog(DEB_TEXT, " move failed:", vx_errstr(), 0);
     } else if (snd_rename && *snd_rename) {
         const char *to = snd_rename;
-        if (cmd_quoting) {
+        if (protointerp.quoting()) {
             char *p = srvcmd;
             int n = srvcmdlen;
-            if (zzstring(snd_rename, &p, &n) > -1 && *srvcmd) to = srvcmd;
+            if (protointerp.evaluate(snd_rename, &p, &n) > -1 && *srvcmd) to = srvcmd;
         }
         if (zrename(filnam, to) == 0) dotlog(DEB_TEXT, " renamed to", to, 0);
         else dotlog(DEB_TEXT, " rename failed:", vx_errstr(), 0);
@@ -777,7 +776,7 @@ int a_error(int) {   // 71: E
         ermsg(epktmsg);
     }
     tstats();
-    if (xcmdsrc || !backgrd || server) {
+    if (protointerp.cmdsource() || !backgrd || server) {
         xitsta |= what & 15;
         if (f_tmpdir) {
             zchdir(savdir);

@@ -30,7 +30,5 @@ int rempipe = 0;
 int dir_head = 0, dir_dots = -1, dir_back = 1;
 
 int g_fncact = -1, g_fncnv = -1, g_binary = -1;
-// Transfer settings read by several floors (see xfersettings.h).
-#include "protocol/xfersettings.h"
 
 int ftpget = 2;

@@ -36,8 +36,6 @@ extern int dir_head, dir_dots, dir_back;
 // Save slots of one command's settings (commands/transfer/xfersave.h) that a server
 // request empties, so that ftreset leaves the value the request set.
 extern int g_fncact, g_fncnv, g_binary;
-// Transfer settings that more than one floor reads: each keeps its default here and only
-// the SET commands (or a switch for one command) change it.
-#pragma once
 
+// Where GET, SEND and REMOTE go, read by the built-in variables and CLOSE as well.
 extern int ftpget;           // GET-PUT-REMOTE: 0 own protocol, 1 FTP, 2 automatic

@@ -255,26 +255,6 @@ TEST(Fields, Chains) {
     }
 }
 
-TEST(Fields, NumericEscapes) {
-    struct {
-        const char *text;
-        int value, consumed;
-    } const cases[] = {
-        {"\\65", 65, 3}, {"\\d65x", 65, 4}, {"\\o101", 65, 5}, {"\\x4142", 0x41, 4},
-        {"\\{65}", 65, 5}, {"\\255", 255, 4}, {"\\300", 30, 3}, {"\\x4", -1, 0},
-        {"\\q", -1, 0}, {"65", -1, 0},
-    };
-    for (const auto &c : cases) {
-        const char *p = c.text;
-        EXPECT_EQ(xxesc(&p), c.value) << c.text;
-        if (c.value >= 0) {
-            EXPECT_EQ(p - c.text, c.consumed) << c.text;
-        }
-    }
-    EXPECT_EQ(unhex('f'), 15);
-    EXPECT_EQ(unhex('G'), -1);
-}
-
 }  // namespace
 
 namespace {

@@ -1,0 +1,16 @@
+// The interpreter's functions the engine calls (see interpops.h).
+#include "protocol/interpops.h"
+
+proto_interpops protointerp = {
+    .cmdsource = [] { return 0; },
+    .quoting = [] { return 0; },
+    .evaluate = [](const char *, char **, int *) { return -1; },
+    .arraydim = [](int) { return -1; },
+    .fnword = [](const char *) -> const char * { return nullptr; },
+    .fncall = [](const char *, char **, int, const char *) -> const char * { return nullptr; },
+    .macrovalue = [](const char *, const char **) { return 0; },
+    .varvalue = [](const char *, const char **) { return 0; },
+    .assign = [](const char *, const char *) { return -1; },
+};
+
+void proto_interpregister(const proto_interpops &ops) { protointerp = ops; }
