@@ -56,3 +56,6 @@ std::string dialeval(const std::string &text, int max);
 // Finland's depend on the date.
 void dialccdefaults(bool startup);
 void setlist(char **list, int *count, int max, char *const *words, int n);
+// The directory names that end a SET command, replacing the list of the kind: 0 dialing
+// directories, 1 network directories, 2 the server's GET path.  1, or the parse code.
+int parsdir(int kind);

@@ -83,5 +83,9 @@ int shomodem();                      // SHOW MODEM; 1 shown, 0 refused
 // Parses the rest of the command as text with the help line, strips one pair of braces and
 // stores it (empty clears it); 1, or the parse code.
 int dialstr(char **setting, const char *help);
+int setdcd();                 // SET CARRIER-WATCH (also SET MODEM CARRIER-WATCH); 1 or parse code
+const char *gmdmtyp();        // the current modem type's name, "none" when none
+void shods(const char *s);    // a modem string: "\\{n}" for odd bytes, "\\" doubled
+void shmdmlin();              // the first part of the SHOW DIAL heading line
 // A text setting or, when it is unset or empty, the record's string ("" when none).
 const char *mdmstr(const char *setting, const char *recstr);

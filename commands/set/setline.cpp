@@ -29,14 +29,6 @@
 
 int qnxportlock = 0;
 
-const keyword_entry tnspdtab[] = {
-    {"115200", 11520, 0}, {"1200", 120, 0},  {"14400", 1440, 0}, {"19200", 1920, 0},
-    {"230400", 23040, 0}, {"2400", 240, 0},  {"28800", 2880, 0}, {"300", 30, 0},
-    {"38400", 3840, 0},   {"460800", 46080, 0}, {"4800", 480, 0}, {"57600", 5760, 0},
-    {"600", 60, 0},       {"9600", 960, 0},
-};
-const int ntnspdtab = static_cast<int>(std::size(tnspdtab));
-
 const keyword_entry flotab[] = {
     {"automatic", 10, KW_INVISIBLE}, {"keep", 9, 0}, {"none", 0, 0}, {"rts/cts", 2, 0},
     {"xon/xoff", 1, 0},
@@ -72,7 +64,6 @@ const keyword_entry hshtab[] = {
     {"none", 999, 0}, {"xoff", 19, 0}, {"xon", 17, 0},
 };
 const keyword_entry dpxtab[] = {{"full", 0, 0}, {"half", 1, 0}};
-const keyword_entry crrtab[] = {{"automatic", 2, 0}, {"off", 0, 0}, {"on", 1, 0}};
 const keyword_entry xittab[] = {
     {"hangup", 3, 0}, {"on-disconnect", 2, 0}, {"status", 0, 0}, {"warning", 1, 0},
 };
@@ -253,31 +244,6 @@ int setexitp() {
 }
 
 }  // namespace
-
-int setkwd(const keyword_entry *table, int n, const char *help, const char *dflt, int *v) {
-    int x = cmkey(table, n, help, dflt, xxstring);
-    if (x < 0) return x;
-    int y = cmcfm();
-    if (y < 0) return y;
-    *v = x;
-    success = 1;
-    return 1;
-}
-
-int setdcd() {
-    int x = kw(crrtab, "", "automatic");
-    if (x < 0) return x;
-    int t = 0;
-    if (x == 1) {
-        int y = cmnum("Carrier wait timeout, seconds", "0", 10, &t, xxstring);
-        if (y < 0) return y;
-    }
-    int y = cmcfm();
-    if (y < 0) return y;
-    carrier = ttscarr(x);
-    cdtimo = x == 1 ? t : 0;
-    return 1;
-}
 
 int setlinep(int cx, int) {
     int x, y;
