@@ -297,33 +297,3 @@ int setlinep(int cx, int) {
     }
 }
 
-int hupok(int closing) {
-    if (backgrd) return 1;
-    if (!local) return 1;
-    if (!closing && !exithangup) return 1;
-    if (xitwarn == 0) return 1;
-    std::string msg;
-    bool active = false;
-    if (network) {
-        if (ttchk() >= 0 && haveline) {
-            active = true;
-            if (!std::string(ttname).compare("*"))
-                msg = " An incoming network connection might still be active.\n";
-            else
-                msg = std::string(" A network connection to ") + ttname + " might still be active.\n";
-        }
-    } else if (carrier != 0 && ttyfd >= 0 && exithangup) {
-        int s = ttgmdm();
-        if ((s >= 0 && (s & BM_DCD)) || (s < 0 && ttchk() >= 0)) {
-            active = true;
-            msg = std::string(" A serial connection might still be active on ") + ttname + ".\n";
-        }
-    }
-    if (active || (!closing && xitwarn == 2)) {
-        // The question's preface gets its own line end.
-        if (!msg.empty() && msg.back() == '\n') msg.pop_back();
-        int r = uq_ok(active ? msg.c_str() : nullptr, closing ? "OK to close? " : "OK to exit? ", 3);
-        return r > 0 ? 1 : 0;
-    }
-    return 1;
-}

@@ -6,6 +6,7 @@
 
 #include "connect/comport.h"   // tnspdtab
 #include "connect/modem.h"     // setdcd
+#include "connect/netdir.h"    // hupok
 #include "core/keywords.h"
 #include "interp/setfields.h"  // setkwd
 
@@ -15,6 +16,3 @@ extern int qnxportlock;
 
 // The SET dispatcher's handler of every parameter of this file (commands/set/setcmd.h).
 int setlinep(int cx, int remote);
-// 1 go ahead, 0 stop: asks when a connection may still be active (closing 1: a connection
-// is being closed; 0: the program exits).
-int hupok(int closing);

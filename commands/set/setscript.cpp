@@ -30,7 +30,6 @@
 
 int saveask = 1;
 int indef = 1;
-int xitwarn = 1;
 
 namespace {
 
