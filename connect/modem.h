@@ -1,5 +1,6 @@
 // Modem types and the current modem's settings: the MDMINF record of each type, the table
-// `modemp` by type number, the keyword table `mdmtab`, SET MODEM, SHOW MODEM and initmdm.
+// `modemp` by type number, the keyword table `mdmtab`, SET MODEM, SHOW MODEM and initmdm,
+// and the modem's pieces of SET CARRIER-WATCH and SHOW DIAL.
 //
 // Records and their texts are constant; a setting left NULL means "the record's string
 // applies".  Type numbers are part of the behaviour (the result readers test them): a row

@@ -1,4 +1,5 @@
-// Network directories, and closing the current connection.
+// Network directories, closing the current connection, and the question asked before a
+// live connection is left.
 //
 // A lookup (`lunet`) searches the directory files in order and keeps every
 // entry whose name begins with the name asked for; when two different full

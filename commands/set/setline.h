@@ -1,7 +1,7 @@
 // The SET parameters of the communication line, the modem and the connection's end: speed,
 // parity, stop bits, serial format, flow control, handshake, duplex and echo, the CONNECT
 // escape character, carrier watch, close-on-disconnect, EXIT, MODEM, DIAL, the session-log
-// format and SCRIPT ECHO; and hupok, the question asked before a live connection is left.
+// format and SCRIPT ECHO.
 #pragma once
 
 #include "connect/comport.h"   // tnspdtab
