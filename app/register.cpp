@@ -168,7 +168,7 @@ void reprompt() {
 }  // namespace
 
 void vxregister() {
-    vxregister_netsec();
+    vxregister_linesec();
 
     cls_ftpops clsf{};
     clsf.close = [](int line) {

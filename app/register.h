@@ -5,4 +5,4 @@
 #pragma once
 
 void vxregister();
-void vxregister_netsec();   // the security steps of the network line openers
+void vxregister_linesec();   // the security steps of the network line openers

@@ -29,7 +29,7 @@
 #include "interp/cmdloop.h"
 #include "commands/prompted.h"
 #include "connect/httpread.h"
-#include "connect/netsec.h"
+#include "connect/linesec.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -97,7 +97,7 @@ int waitfd(int fd, int events, int ms) {
 // Fills rbuf from the connection after it was found readable.
 int refill() {
     rpos = rlen = 0;
-    if (ssl_st *tls = netsec.httptls()) {
+    if (ssl_st *tls = linesec.httptls()) {
         int r = SSL_read(tls, rbuf, sizeof rbuf);
         if (r > 0) {
             rlen = r;
@@ -129,7 +129,7 @@ int refill() {
 int await(int timo) {
     if (httpfd < 0) return -2;
     if (rpos < rlen) return 1;
-    if (ssl_st *tls = netsec.httptls(); tls && SSL_pending(tls) > 0) return 1;
+    if (ssl_st *tls = linesec.httptls(); tls && SSL_pending(tls) > 0) return 1;
     if (timo == 0) {
         for (;;) {
             int w = waitfd(httpfd, POLLIN, 30000);
@@ -256,7 +256,7 @@ int http_isconnected() { return httpfd != -1; }
 const char *http_host() { return httpfd != -1 ? http_host_port : ""; }
 const char *http_security() {
     static char buf[128];
-    ssl_st *tls = httpfd == -1 ? nullptr : netsec.httptls();
+    ssl_st *tls = httpfd == -1 ? nullptr : linesec.httptls();
     if (!tls) return "NULL";
     const SSL_CIPHER *c = SSL_get_current_cipher(tls);
     if (!c) return "NULL";
@@ -273,10 +273,10 @@ int http_close() {
         httpfd = -1;
         return 0;
     }
-    if (ssl_st *tls = netsec.httptls()) {
-        if (netsec.tlsdebug()) vxxprintf("calling SSL_shutdown\n");
+    if (ssl_st *tls = linesec.httptls()) {
+        if (linesec.tlsdebug()) vxxprintf("calling SSL_shutdown\n");
         SSL_shutdown(tls);
-        netsec.httpend();
+        linesec.httpend();
     }
     int r = close(httpfd);
     httpfd = -1;
@@ -420,8 +420,8 @@ int http_open(const char *hostarg, const char *svc, int ssl, char *rdns, int rdn
     }
     vxstrncpy(http_ip, netaddrtext(ai->ai_addr).c_str(), sizeof http_ip);
 
-    if (ssl && netsec.tlslib()) {
-        if (!netsec.httpinit(host.c_str())) {
+    if (ssl && linesec.tlslib()) {
+        if (!linesec.httpinit(host.c_str())) {
             vxxprintf("ssl_tn_init() failed\n");
             unsigned long e;
             char eb[256];
@@ -432,7 +432,7 @@ int http_open(const char *hostarg, const char *svc, int ssl, char *rdns, int rdn
             http_close();
             return -1;
         }
-        if (netsec.httpclient(httpfd, host.c_str()) < 0) {
+        if (linesec.httpclient(httpfd, host.c_str()) < 0) {
             http_close();
             return -1;
         }
@@ -449,7 +449,7 @@ int http_reopen() {
 
 int http_tol(const char *buf, int n) {
     if (httpfd < 0) return -1;
-    if (ssl_st *tls = netsec.httptls()) {
+    if (ssl_st *tls = linesec.httptls()) {
         int done = 0;
         while (done < n) {
             int r = SSL_write(tls, buf + done, n - done);

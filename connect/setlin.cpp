@@ -13,7 +13,7 @@
 #include <string>
 
 #include "connect/cxopen.h"
-#include "connect/netsec.h"
+#include "connect/linesec.h"
 #include "connect/telnet.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
@@ -314,7 +314,7 @@ int setlin(int cmd, int setcmd, int conncmd) {
         case SL_ENC:
             if (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX) {
                 int n = 0;
-                const keyword_entry *et = netsec.crypttable(&n);
+                const keyword_entry *et = linesec.crypttable(&n);
                 if (!et || n <= 0) {
                     setmsg("Internal error");
                     vxxprintf("?Oops, types not loaded\n");

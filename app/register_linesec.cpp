@@ -1,11 +1,11 @@
-// The security layer's steps for the network line openers (connect/netsec.h).
+// The security layer's steps for the network line openers (connect/linesec.h).
 #include "app/register.h"
 
 #include <cstdio>
 
 #include <openssl/ssl.h>
 
-#include "connect/netsec.h"
+#include "connect/linesec.h"
 #include "core/console.h"
 #include "security/authstate.h"
 #include "security/encrypt.h"
@@ -41,8 +41,8 @@ void krbclose() {
 
 }  // namespace
 
-void vxregister_netsec() {
-    net_secops ns{};
+void vxregister_linesec() {
+    line_secops ns{};
     ns.krb5 = vx_krb5_is_installed;
     ns.krb4 = vx_krb4_is_installed;
     ns.krb5tgt = vx_krb5_is_tgt_valid;
@@ -67,5 +67,5 @@ void vxregister_netsec() {
     ns.httpclient = vx_ssl_http_client;
     ns.httptls = []() -> ssl_st * { return tls_http_active_flag && tls_http_con ? tls_http_con : nullptr; };
     ns.httpend = [] { tls_http_active_flag = 0; };
-    netsec_register(ns);
+    linesec_register(ns);
 }

@@ -1,7 +1,7 @@
 // What the network line openers (TCP client and listener, rlogin, HTTP, SET HOST) ask of
 // the security layer: which mechanisms are there, whether a connection must be SSL/TLS
 // from its first byte, and the TLS and Kerberos steps of opening and closing one.
-// Start-up registers the security layer's functions (netsec_register); until then every
+// Start-up registers the security layer's functions (linesec_register); until then every
 // member answers as if it were absent: nothing installed, nothing required, every step
 // fails and every session is none.
 #pragma once
@@ -12,7 +12,7 @@
 
 struct ssl_st;
 
-struct net_secops {
+struct line_secops {
     int (*krb5)();                // Kerberos 5 is usable
     int (*krb4)();                // Kerberos IV is usable
     int (*krb5tgt)();             // a valid Kerberos 5 ticket-granting ticket is at hand
@@ -43,5 +43,5 @@ struct net_secops {
     ssl_st *(*httptls)();         // the active session, NULL none
     void (*httpend)();            // the session is over
 };
-extern net_secops netsec;
-void netsec_register(const net_secops &ops);
+extern line_secops linesec;
+void linesec_register(const line_secops &ops);

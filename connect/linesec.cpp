@@ -1,7 +1,7 @@
 // The security steps of the network line openers, empty until start-up fills them.
-#include "connect/netsec.h"
+#include "connect/linesec.h"
 
-net_secops netsec = {
+line_secops linesec = {
     .krb5 = [] { return 0; },
     .krb4 = [] { return 0; },
     .krb5tgt = [] { return 0; },
@@ -32,4 +32,4 @@ net_secops netsec = {
     .httpend = [] {},
 };
 
-void netsec_register(const net_secops &ops) { netsec = ops; }
+void linesec_register(const line_secops &ops) { linesec = ops; }
