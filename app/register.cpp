@@ -16,6 +16,7 @@
 #include "connect/comport.h"
 #include "connect/conect.h"
 #include "connect/dial.h"
+#include "connect/netdir.h"
 #include "connect/netlookup.h"
 #include "connect/rlogin.h"
 #include "connect/tcpconn.h"
@@ -35,6 +36,7 @@
 #include "core/ztvdb.h"
 #include "ftp/ftpcmds.h"
 #include "ftp/ftplog.h"
+#include "ftp/ftpset.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
@@ -173,6 +175,20 @@ void vxregister() {
     vxregister_connect();
 
     vxregister_engine();
+
+    vxregister_linesec();
+
+    cls_ftpops clsf{};
+    clsf.close = [](int line) {
+        if (ftpget == 1 || (ftpget == 2 && !line && ftpisconnected())) return ftpbye();
+        return -2;
+    };
+    clsf.route = [](int mode) {
+        int was = ftpget;
+        ftpget = mode;
+        return was;
+    };
+    clsftp_register(clsf);
 
     exit_steps ex{};
     ex.runmacro = runmacro;

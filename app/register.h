@@ -15,3 +15,4 @@ void vxregister_settings();
 // The parts of vxregister kept in files of their own.
 void vxregister_connect();  // the security and FTP steps connections start
 void vxregister_engine();   // the protocol engine's tables (app/register_engine.cpp)
+void vxregister_linesec();   // the security steps of the network line openers

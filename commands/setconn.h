@@ -7,6 +7,7 @@
 // (success 1), 0 refused (success 0), -9 reported, or a negative parse result.
 #pragma once
 
+#include "connect/dialdir.h"   // parsdir
 #include "core/keywords.h"
 
 extern const keyword_entry netkey[];   // SET NETWORK: directory, type
@@ -20,5 +21,3 @@ int setlinecmd(int cx, int remote);   // SET LINE, SET PORT
 int sethostcmd(int cx, int remote);   // SET HOST
 int setnetcmd(int cx, int remote);    // SET NETWORK
 int settcpcmd(int cx, int remote);    // SET TCP
-// kind 0 dialing directories, 1 network directories, 2 the server's GET path.
-int parsdir(int kind);

@@ -7,6 +7,8 @@
 // A reply is trusted for nothing: every length is checked before it is read.
 #pragma once
 
+#include "core/keywords.h"
+
 // 1 in local mode on a Telnet connection with COM-PORT-CONTROL on for our side.
 int istncomport();
 int tnc_available();         // 1: the option may be offered
@@ -72,4 +74,6 @@ int tnsndb(int msec);                 // BREAK on, msec, off: 0, -1
 int tnc_frame(unsigned char *out, int cap, int cmd, const unsigned char *val, int n);
 // The one-byte speed index of a speed (the first not below it), and back (-1 outside).
 int tnc_bps_to_index(long bps);
+extern const keyword_entry tnspdtab[];   // speeds a remote serial port offers
+extern const int ntnspdtab;
 long tnc_index_to_bps(int index);

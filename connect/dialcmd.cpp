@@ -5,12 +5,10 @@
 // class, restrictions) and repeats the list; each call is the engine's (vxdial).
 #include "connect/dial.h"
 
-#include "commands/show/showcmd.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
-#include "commands/set/setcmd.h"
-#include "commands/set/setline.h"
-#include "commands/setconn.h"
+#include "connect/dialdir.h"
+#include "connect/modem.h"
 #include "connect/netdir.h"
 #include "connect/cxopen.h"
 #include "connect/xlate.h"
@@ -25,6 +23,7 @@
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
+#include "interp/setfields.h"
 #include "interp/macros.h"
 #include "interp/queries.h"
 

@@ -8,11 +8,16 @@
 
 #include "core/console.h"
 #include "core/globals.h"
+#include "core/tables.h"
 #include "core/vxstring.h"
 #include "core/zattr.h"
 #include "core/zname.h"
+#include "connect/netdir.h"
+#include "protocol/sendfile.h"
 #include "interp/cmdfiles.h"
 #include "interp/evaluate.h"
+#include "interp/builtins.h"
+#include "interp/fields.h"
 #include "interp/queries.h"
 
 #include <strings.h>
@@ -579,4 +584,54 @@ void getdialenv() {
     if (const char *v = env("T_PBX_OCP")) makestr(&dialpxo, v);
     if (const char *v = env("T_PBX_ICP")) makestr(&dialpxi, v);
     if (const char *v = env("T_PBX_XCH")) tolist(split(v, 8), dialpxx, &ndialpxx, MAXPBXEXCH);
+}
+
+int parsdir(int kind) {
+    const size_t max = kind == 2 ? MAXGETPATH : 32;
+    std::vector<std::string> names;
+    for (;;) {
+        char *s = nullptr;
+        int several = 0, x;
+        if (kind == 2) {
+            x = cmdir("Directory name", "", &s, xxstring);
+        } else {
+            std::string home = homepath();
+            x = cmifip("Names of one or more directory files, separated by spaces", "", &s,
+                       &several, 0, home.c_str(), xxstring);
+        }
+        if (x == -3) {
+            if ((x = cmcfm()) < 0) return x;
+            break;
+        }
+        if (x < 0) return x;
+        std::string name = s ? s : "";
+        if (several || iswild(name.c_str())) {
+            vxxprintf("?Wildcards not allowed\n");
+            return -9;
+        }
+        if (kind == 2) {
+            if (!isdir(name.c_str())) {
+                vxxprintf("?Not a directory - %s\n", name.c_str());
+                return -9;
+            }
+            const sysid_entry *me = myindex >= 0 ? &sysidlist[myindex] : nullptr;
+            if (me && me->path_flag && me->path_sep && (name.empty() || name.back() != me->path_sep))
+                name += me->path_sep;
+        } else if (name[0] != '/') {
+            char full[4097];
+            if (zfnqfp(name.c_str(), sizeof full, full)) name = full;
+        }
+        if (names.size() == max) {
+            vxxprintf("?Too many directories - %d max\n", static_cast<int>(max));
+            return -9;
+        }
+        names.push_back(name);
+        if (cmflgs == 1) break;   // that name ended the command
+    }
+    char **list = kind == 0 ? dialdir : kind == 1 ? netdir : getpath;
+    int &count = kind == 0 ? ndialdir : kind == 1 ? nnetdir : ngetpath;
+    for (size_t i = 0; i < max; i++) makestr(&list[i], i < names.size() ? names[i].c_str() : nullptr);
+    count = static_cast<int>(names.size());
+    success = 1;
+    return 1;
 }

@@ -1,6 +1,7 @@
 // The dialing directory and phone-number conversion: lookups of names in the directory
 // files (with the conversion of old-format files), portable numbers "+cc (area) number"
-// turned into what to dial from here, and the dialing defaults read at start-up.
+// turned into what to dial from here, the dialing defaults read at start-up, and the field
+// that sets the lists of directory files.
 //
 // The number slots hold heap strings owned here; dncount of them are in use.  A number
 // from a file or a user is trusted for nothing: every copy is bounded.
@@ -56,3 +57,6 @@ std::string dialeval(const std::string &text, int max);
 // Finland's depend on the date.
 void dialccdefaults(bool startup);
 void setlist(char **list, int *count, int max, char *const *words, int n);
+// The directory names that end a SET command, replacing the list of the kind: 0 dialing
+// directories, 1 network directories, 2 the server's GET path.  1, or the parse code.
+int parsdir(int kind);

@@ -5,8 +5,8 @@
 // unwinds the sequence with a dial_abort that never leaves this file, and vxdial reports
 // through dialfail once.  The guard cc_execute owns the interrupt flag.
 #include "connect/dial.h"
+#include "connect/modem.h"
 
-#include "commands/show/showcmd.h"
 #include "connect/cxopen.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"

@@ -28,6 +28,7 @@
 
 #include "interp/cmdloop.h"
 #include "connect/httpread.h"
+#include "connect/linesec.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -37,7 +38,6 @@
 #include "core/vxstring.h"
 #include "interp/prompted.h"
 #include "interp/variables.h"
-#include "security/tls.h"
 
 int httpfd = -1;
 char http_ip[IPADDRLEN] = "";
@@ -97,13 +97,13 @@ int waitfd(int fd, int events, int ms) {
 // Fills rbuf from the connection after it was found readable.
 int refill() {
     rpos = rlen = 0;
-    if (tls_http_active_flag && tls_http_con) {
-        int r = SSL_read(tls_http_con, rbuf, sizeof rbuf);
+    if (ssl_st *tls = linesec.httptls()) {
+        int r = SSL_read(tls, rbuf, sizeof rbuf);
         if (r > 0) {
             rlen = r;
             return r;
         }
-        int e = SSL_get_error(tls_http_con, r);
+        int e = SSL_get_error(tls, r);
         switch (e) {
         case SSL_ERROR_WANT_READ:
         case SSL_ERROR_WANT_WRITE: return -1;
@@ -129,7 +129,7 @@ int refill() {
 int await(int timo) {
     if (httpfd < 0) return -2;
     if (rpos < rlen) return 1;
-    if (tls_http_active_flag && tls_http_con && SSL_pending(tls_http_con) > 0) return 1;
+    if (ssl_st *tls = linesec.httptls(); tls && SSL_pending(tls) > 0) return 1;
     if (timo == 0) {
         for (;;) {
             int w = waitfd(httpfd, POLLIN, 30000);
@@ -256,8 +256,9 @@ int http_isconnected() { return httpfd != -1; }
 const char *http_host() { return httpfd != -1 ? http_host_port : ""; }
 const char *http_security() {
     static char buf[128];
-    if (httpfd == -1 || !tls_http_active_flag || !tls_http_con) return "NULL";
-    const SSL_CIPHER *c = SSL_get_current_cipher(tls_http_con);
+    ssl_st *tls = httpfd == -1 ? nullptr : linesec.httptls();
+    if (!tls) return "NULL";
+    const SSL_CIPHER *c = SSL_get_current_cipher(tls);
     if (!c) return "NULL";
     SSL_CIPHER_description(c, buf, sizeof buf);
     size_t n = std::strlen(buf);
@@ -272,10 +273,10 @@ int http_close() {
         httpfd = -1;
         return 0;
     }
-    if (tls_http_active_flag && tls_http_con) {
-        if (ssl_debug_flag) vxxprintf("calling SSL_shutdown\n");
-        SSL_shutdown(tls_http_con);
-        tls_http_active_flag = 0;
+    if (ssl_st *tls = linesec.httptls()) {
+        if (linesec.tlsdebug()) vxxprintf("calling SSL_shutdown\n");
+        SSL_shutdown(tls);
+        linesec.httpend();
     }
     int r = close(httpfd);
     httpfd = -1;
@@ -419,8 +420,8 @@ int http_open(const char *hostarg, const char *svc, int ssl, char *rdns, int rdn
     }
     vxstrncpy(http_ip, netaddrtext(ai->ai_addr).c_str(), sizeof http_ip);
 
-    if (ssl && ssl_installed) {
-        if (!ssl_http_init(host.c_str())) {
+    if (ssl && linesec.tlslib()) {
+        if (!linesec.httpinit(host.c_str())) {
             vxxprintf("ssl_tn_init() failed\n");
             unsigned long e;
             char eb[256];
@@ -431,7 +432,7 @@ int http_open(const char *hostarg, const char *svc, int ssl, char *rdns, int rdn
             http_close();
             return -1;
         }
-        if (vx_ssl_http_client(httpfd, host.c_str()) < 0) {
+        if (linesec.httpclient(httpfd, host.c_str()) < 0) {
             http_close();
             return -1;
         }
@@ -448,15 +449,15 @@ int http_reopen() {
 
 int http_tol(const char *buf, int n) {
     if (httpfd < 0) return -1;
-    if (tls_http_active_flag && tls_http_con) {
+    if (ssl_st *tls = linesec.httptls()) {
         int done = 0;
         while (done < n) {
-            int r = SSL_write(tls_http_con, buf + done, n - done);
+            int r = SSL_write(tls, buf + done, n - done);
             if (r > 0) {
                 done += r;
                 continue;
             }
-            int e = SSL_get_error(tls_http_con, r);
+            int e = SSL_get_error(tls, r);
             if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return -1;
             if (e == SSL_ERROR_SYSCALL && r != 0 && !intr_pending()) return -1;
             http_close();

@@ -5,20 +5,19 @@
 #include "connect/modem.h"
 #include "connect/dial.h"
 
-#include "commands/set/setcmd.h"
-#include "commands/set/setline.h"
-#include "commands/show/showcmd.h"
-#include "commands/show/showline.h"
 #include "connect/cxopen.h"
 #include "connect/comport.h"
 #include "core/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"
+#include "core/debuglog.h"
 #include "core/globals.h"
+#include "core/ttline.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
+#include "interp/setfields.h"
 
 #include <cctype>
 #include <cstring>
@@ -360,4 +359,54 @@ int shomodem() {
     vxxprintf(" For more info: SHOW DIAL and SHOW COMMUNICATIONS\n");
     success = 1;
     return 1;
+}
+
+namespace {
+
+const keyword_entry crrtab[] = {{"automatic", 2, 0}, {"off", 0, 0}, {"on", 1, 0}};
+
+}  // namespace
+
+int setdcd() {
+    int x = cmkey(crrtab, static_cast<int>(std::size(crrtab)), "", "automatic", xxstring);
+    if (x < 0) return x;
+    int t = 0;
+    if (x == 1) {
+        int y = cmnum("Carrier wait timeout, seconds", "0", 10, &t, xxstring);
+        if (y < 0) return y;
+    }
+    int y = cmcfm();
+    if (y < 0) return y;
+    carrier = ttscarr(x);
+    cdtimo = x == 1 ? t : 0;
+    return 1;
+}
+
+const char *gmdmtyp() {
+    dodebug(DEB_NUM, "gmdmtyp", "mdmtyp", mdmtyp);
+    dodebug(DEB_NUM, "gmdmtyp", "mdmsav", mdmsav);
+    int type = mdmtyp < 0 ? mdmsav : mdmtyp;
+    if (type <= 0) return "none";
+    for (int i = 0; i < nmdm; i++)
+        if (mdmtab[i].value == type && mdmtab[i].flags == 0) return mdmtab[i].word;
+    return "none";
+}
+
+void shods(const char *s) {
+    if (!s || !*s) {
+        vxxprintf("(none)\n");
+        return;
+    }
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; p++) {
+        if (*p == '\\') vxxprintf("\\\\");
+        else if (*p < 32 || *p > 126) vxxprintf("\\{%d}", *p);
+        else vxxprintf("%c", *p);
+    }
+    vxxprintf("\n");
+}
+
+void shmdmlin() {
+    if (local) vxxprintf(" Line: %s, Modem type: ", ttname);
+    else vxxprintf(" Communication device not yet selected with SET LINE\n Modem type: ");
+    vxxprintf("%s", gmdmtyp());
 }

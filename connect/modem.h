@@ -1,5 +1,6 @@
 // Modem types and the current modem's settings: the MDMINF record of each type, the table
-// `modemp` by type number, the keyword table `mdmtab`, SET MODEM, SHOW MODEM and initmdm.
+// `modemp` by type number, the keyword table `mdmtab`, SET MODEM, SHOW MODEM and initmdm,
+// and the modem's pieces of SET CARRIER-WATCH and SHOW DIAL.
 //
 // Records and their texts are constant; a setting left NULL means "the record's string
 // applies".  Type numbers are part of the behaviour (the result readers test them): a row
@@ -83,5 +84,9 @@ int shomodem();                      // SHOW MODEM; 1 shown, 0 refused
 // Parses the rest of the command as text with the help line, strips one pair of braces and
 // stores it (empty clears it); 1, or the parse code.
 int dialstr(char **setting, const char *help);
+int setdcd();                 // SET CARRIER-WATCH (also SET MODEM CARRIER-WATCH); 1 or parse code
+const char *gmdmtyp();        // the current modem type's name, "none" when none
+void shods(const char *s);    // a modem string: "\\{n}" for odd bytes, "\\" doubled
+void shmdmlin();              // the first part of the SHOW DIAL heading line
 // A text setting or, when it is unset or empty, the record's string ("" when none).
 const char *mdmstr(const char *setting, const char *recstr);

@@ -14,10 +14,7 @@
 #include <string>
 #include <strings.h>
 
-#include "commands/set/setline.h"
 #include "core/zfile.h"
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpset.h"
 #include "connect/cxopen.h"
 #include "connect/telnet.h"
 #include "connect/dial.h"
@@ -32,6 +29,7 @@
 #include "core/vxstring.h"
 #include "interp/cmdfiles.h"
 #include "interp/macros.h"
+#include "interp/queries.h"
 
 char *netdir[NETDIRMAX] = {};
 int nnetdir = 0;
@@ -181,9 +179,48 @@ int lunet(const char *name) {
     return nhcount;
 }
 
+cls_ftpops clsftp = {
+    .close = [](int) { return -2; },
+    .route = [](int) { return 0; },
+};
+
+void clsftp_register(const cls_ftpops &ops) { clsftp = ops; }
+
+int xitwarn = 1;
+
+int hupok(int closing) {
+    if (backgrd) return 1;
+    if (!local) return 1;
+    if (!closing && !exithangup) return 1;
+    if (xitwarn == 0) return 1;
+    std::string msg;
+    bool active = false;
+    if (network) {
+        if (ttchk() >= 0 && haveline) {
+            active = true;
+            if (!std::string(ttname).compare("*"))
+                msg = " An incoming network connection might still be active.\n";
+            else
+                msg = std::string(" A network connection to ") + ttname + " might still be active.\n";
+        }
+    } else if (carrier != 0 && ttyfd >= 0 && exithangup) {
+        int s = ttgmdm();
+        if ((s >= 0 && (s & BM_DCD)) || (s < 0 && ttchk() >= 0)) {
+            active = true;
+            msg = std::string(" A serial connection might still be active on ") + ttname + ".\n";
+        }
+    }
+    if (active || (!closing && xitwarn == 2)) {
+        // The question's preface gets its own line end.
+        if (!msg.empty() && msg.back() == '\n') msg.pop_back();
+        int r = uq_ok(active ? msg.c_str() : nullptr, closing ? "OK to close? " : "OK to exit? ", 3);
+        return r > 0 ? 1 : 0;
+    }
+    return 1;
+}
+
 int clsconnx(int ask) {
-    if (ftpget == 1 || (ftpget == 2 && !(local && ttyfd >= 0) && ftpisconnected())) {
-        int x = ftpbye();
+    if (int x = clsftp.close(local && ttyfd >= 0 ? 1 : 0); x != -2) {
         success = x;
         return x;
     }
@@ -228,9 +265,8 @@ int clsconnx(int ask) {
 }
 
 int clskconnx(int ask) {
-    int saved = ftpget;
-    ftpget = 0;
+    int saved = clsftp.route(0);
     int x = clsconnx(ask);
-    ftpget = saved;
+    clsftp.route(saved);
     return x;
 }

@@ -1,4 +1,5 @@
-// Network directories, and closing the current connection.
+// Network directories, closing the current connection, and the question asked before a
+// live connection is left.
 //
 // A lookup (`lunet`) searches the directory files in order and keeps every
 // entry whose name begins with the name asked for; when two different full
@@ -31,3 +32,20 @@ int lunet(const char *name);
 // was open, -1 the user said no; with GET and PUT routed to FTP, the FTP close.
 int clsconnx(int ask);
 int clskconnx(int ask);           // the same, never closing an FTP connection
+
+extern int xitwarn;               // SET EXIT WARNING: 0 off, 1 on, 2 always (1)
+// 1 go ahead, 0 stop: asks when a connection may still be active (closing 1: a connection
+// is being closed; 0: the program exits).
+int hupok(int closing);
+
+// CLOSE closes the FTP session instead of the line when GET-PUT-REMOTE routes to FTP; the
+// FTP client registers its side at start-up (clsftp_register).  Until then CLOSE always
+// closes the line.
+struct cls_ftpops {
+    // With line 1 when a local line is open: the FTP close's result (1, 0 failed), or -2
+    // when CLOSE closes the line.
+    int (*close)(int line);
+    int (*route)(int mode);       // sets GET-PUT-REMOTE (0 own protocol), returns the old one
+};
+extern cls_ftpops clsftp;
+void clsftp_register(const cls_ftpops &ops);

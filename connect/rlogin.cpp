@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "connect/linesec.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -25,7 +26,6 @@
 #include "core/globals.h"
 #include "core/ttio.h"
 #include "core/ttline.h"
-#include "security/k5rlogin.h"
 
 int rlog_mode = 1;
 int rlog_inband = 0;
@@ -136,8 +136,8 @@ int rlog_ini(const char *peer, int port, sockaddr_storage *local, sockaddr_stora
         }
         int version = ttnproto <= NP_EK4LOGIN ? 4 : 5;
         int encrypt = ttnproto == NP_EK4LOGIN || ttnproto == NP_EK5LOGIN;
-        int r = vx_krb_rlogin(peer, htons(static_cast<uint16_t>(port)), parts[0].c_str(), parts[1].c_str(), parts[2].c_str(),
-                              local, remote, version, encrypt);
+        int r = linesec.krlogin(peer, htons(static_cast<uint16_t>(port)), parts[0].c_str(), parts[1].c_str(), parts[2].c_str(),
+                               local, remote, version, encrypt);
         if (r != 0) return r;
         naws_flag() = 1;
         return rlog_naws();

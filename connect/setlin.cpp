@@ -12,9 +12,8 @@
 #include <iterator>
 #include <string>
 
-#include "commands/set/setkrb.h"
-#include "commands/transfer/xfersave.h"
 #include "connect/cxopen.h"
+#include "connect/linesec.h"
 #include "connect/telnet.h"
 #include "connect/tcpconn.h"
 #include "core/console.h"
@@ -25,7 +24,6 @@
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "interp/lexer.h"
-#include "security/encrypt.h"
 #include "core/keywords.h"
 
 namespace {
@@ -205,6 +203,9 @@ const keyword_entry autyptab[] = {
 const int nautyp = static_cast<int>(std::size(autyptab));
 
 int netsave = -1;
+char *sshcmd = nullptr;
+char *g_pswd = nullptr;
+int g_pflg = -1, g_pcpt = -1;
 
 int setlin(int cmd, int setcmd, int conncmd) {
     if (nolocal)
@@ -313,7 +314,7 @@ int setlin(int cmd, int setcmd, int conncmd) {
         case SL_ENC:
             if (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX) {
                 int n = 0;
-                const keyword_entry *et = vx_get_crypt_table(&n);
+                const keyword_entry *et = linesec.crypttable(&n);
                 if (!et || n <= 0) {
                     setmsg("Internal error");
                     vxxprintf("?Oops, types not loaded\n");

@@ -17,6 +17,13 @@ extern const int npsl, nsh, nshtel, nshrlg, nautyp;
 // or /PTY switch (or the PIPE, PTY or SSH command) changed it.
 extern int netsave;
 
+extern char *sshcmd;   // SET SSH COMMAND, NULL for the built-in one
+
+// The login password a connection command gave for one connection: a heap copy of pwbuf
+// (wiped before it is freed), pwflg and pwcrypt, which ftreset puts back.
+extern char *g_pswd;
+extern int g_pflg, g_pcpt;
+
 // cmd: 15 serial (SET LINE, SET PORT, OPEN LINE), 44 network (SET HOST, OPEN,
 // the connection commands), 156 SSH.  setcmd 1 from SET and OPEN; conncmd 1
 // from the connection commands.  The result of cx_serial or cx_net, -9 after

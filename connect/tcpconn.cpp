@@ -34,6 +34,7 @@
 #include "interp/cmdloop.h"
 #include "connect/cxopen.h"
 #include "connect/netlookup.h"
+#include "connect/linesec.h"
 #include "connect/http.h"
 #include "connect/telnet.h"
 #include "connect/xlate.h"
@@ -47,12 +48,6 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "security/authstate.h"
-#include "security/tls.h"
-#include "security/k5stream.h"
-#include "security/kerberos.h"
-#include "security/k5rlogin.h"
-#include "security/k5u2u.h"
 #include "core/keywords.h"
 
 const char *vxnetv = "Network support, 8.0.271, 24 Oct 2002";   // SHOW VERSIONS
@@ -347,15 +342,15 @@ int setnproto(const char *service) {
         for (const auto &k : known)
             if (!std::strcmp(service, k.name)) port = k.port;
     }
-    int k5 = vx_krb5_is_installed(), k4 = vx_krb4_is_installed();
+    int k5 = linesec.krb5(), k4 = linesec.krb4();
     switch (port) {
     case 23: ttnproto = NP_TELNET; break;
     case 80: ttnproto = NP_RAW_SOCKET; break;
-    case 151: ttnproto = NP_TELNET; ssl_only_flag = 1; break;
-    case 443: ttnproto = NP_SSL; ssl_only_flag = 1; break;
+    case 151: ttnproto = NP_TELNET; linesec.settlsonly(); break;
+    case 443: ttnproto = NP_SSL; linesec.settlsonly(); break;
     case 513: ttnproto = NP_RLOGIN; break;
     case 543: ttnproto = k5 ? NP_K5LOGIN : k4 ? NP_K4LOGIN : NP_RLOGIN; break;
-    case 992: ttnproto = NP_TELNET; ssl_only_flag = 1; break;
+    case 992: ttnproto = NP_TELNET; linesec.settlsonly(); break;
     case 1649: ttnproto = NP_TOLVEX; break;
     case 2105: ttnproto = k5 ? NP_EK5LOGIN : k4 ? NP_EK4LOGIN : NP_RLOGIN; break;
     default: ttnproto = NP_NONE; break;
@@ -527,11 +522,11 @@ int netopen(char *name, int *lcl, int nettype_) {
     case 513: ttnproto = NP_RLOGIN; break;
     case 543:
         if (ttnproto != NP_K4LOGIN && ttnproto != NP_K5LOGIN)
-            ttnproto = vx_krb5_is_installed() && vx_krb5_is_tgt_valid() ? NP_K5LOGIN : NP_K4LOGIN;
+            ttnproto = linesec.krb5() && linesec.krb5tgt() ? NP_K5LOGIN : NP_K4LOGIN;
         break;
     case 2105:
         if (ttnproto != NP_EK4LOGIN && ttnproto != NP_EK5LOGIN)
-            ttnproto = vx_krb5_is_installed() && vx_krb5_is_tgt_valid() ? NP_EK5LOGIN : NP_EK4LOGIN;
+            ttnproto = linesec.krb5() && linesec.krb5tgt() ? NP_EK5LOGIN : NP_EK4LOGIN;
         break;
     case 1649:
         if (ttnproto == NP_NONE) ttnproto = NP_TOLVEX;
@@ -560,8 +555,8 @@ int netopen(char *name, int *lcl, int nettype_) {
     bool havepeer = getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &plen) == 0;
 
     bool rdns = ((tcp_rdns && byname) || tcp_rdns == 1 ||
-                 (tcp_rdns == 2 && vx_krb5_is_installed())) &&
-                !proxied && !ssl_only_flag && !tls_only_flag;
+                 (tcp_rdns == 2 && linesec.krb5())) &&
+                !proxied && !linesec.tlsonly();
     if (rdns) {
         if (!quiet) vxxprintf(" Reverse DNS Lookup... ");
         std::string rn = havepeer ? reverse_name(reinterpret_cast<sockaddr *>(&peer), plen) : "";
@@ -580,36 +575,35 @@ int netopen(char *name, int *lcl, int nettype_) {
     // Authentication and host checks get the forward name, never a reverse one.
     std::string authhost = proxied ? targethost : !canon.empty() ? canon : srvhost ? typed
                          : !host.empty() ? host : std::string(ipaddr);
-    vx_auth_init(authhost.c_str(), ipaddr, uidbuf, fd);
+    linesec.authinit(authhost.c_str(), ipaddr, uidbuf, fd);
 
     // A raw socket never speaks Telnet, so never starts TLS inside it: its connection
     // makes no TLS context (which reads the system's whole certificate bundle) unless it
     // is a TLS connection itself.
-    const bool tlsless = ttnproto == NP_RAW_SOCKET && !ssl_only_flag && !tls_only_flag;
+    const bool tlsless = ttnproto == NP_RAW_SOCKET && !linesec.tlsonly();
     // A Telnet client that will not ask for START-TLS itself makes its context only if
     // the peer offers or asks for TLS (ssl_tn_client_need), as most peers never do.
     const telopt_state &stls = telopt_states[TELOPT_START_TLS];
-    const bool tlslater = (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX) && !ssl_only_flag &&
-                          !tls_only_flag && stls.def_me_mode < TN_NG_RQ &&
-                          stls.def_u_mode < TN_NG_RQ && vx_ssleay_is_installed();
-    ssl_tn_client_later(tlslater);
+    const bool tlslater = (ttnproto == NP_TELNET || ttnproto == NP_TOLVEX) && !linesec.tlsonly() &&
+                          stls.def_me_mode < TN_NG_RQ && stls.def_u_mode < TN_NG_RQ && linesec.tls();
+    linesec.tlslater(tlslater);
     if (tlsless) {
-        ssl_initialized = 0;
+        linesec.tlsnoctx();
     } else if (tlslater) {
-        ssl_initialized = 0;
-    } else if (vx_ssleay_is_installed()) {
-        if (!ssl_tn_init(0)) {
+        linesec.tlsnoctx();
+    } else if (linesec.tls()) {
+        if (!linesec.tlsinit(0)) {
             vxxfprintf(stderr, "ssl_tn_init() failed\n");
             ERR_print_errors_fp(stderr);
-            if (ssl_only_flag || tls_only_flag) return fail(0);
+            if (linesec.tlsonly()) return fail(0);
             telopt_state &t = telopt_states[TELOPT_START_TLS];
             for (int *m : {&t.def_server_me_mode, &t.def_server_u_mode, &t.def_me_mode,
                            &t.def_u_mode})
                 if (*m != TN_NG_MU) *m = TN_NG_RF;
-        } else if ((ssl_only_flag || tls_only_flag) && vx_ssl_outgoing(fd) < 0) {
+        } else if (linesec.tlsonly() && linesec.tlsout(fd) < 0) {
             return fail(0);
         }
-    } else if (ssl_only_flag || tls_only_flag) {
+    } else if (linesec.tlsonly()) {
         vxxprintf("?SSL/TLS connections are not available\n");
         return fail(0);
     }
@@ -621,7 +615,7 @@ int netopen(char *name, int *lcl, int nettype_) {
     } else if (tn_ini() < 0) {
         return fail(0);
     }
-    if (ttchk() < 0 || (ttnproto == NP_K5USER2USER && k5_user_to_user_client_auth() < 0))
+    if (ttchk() < 0 || (ttnproto == NP_K5USER2USER && linesec.u2uclient() < 0))
         return fail(0);
     if (lcl && *lcl < 0) *lcl = 1;
 
@@ -644,16 +638,7 @@ int netclos() {
         tn_push();
         if (tn_sopt(TN_DO, TELOPT_LOGOUT) > 0) telopt_states[TELOPT_LOGOUT].unanswered_do = 1;
     }
-    if (ssl_active_flag && ssl_con) {
-        if (ssl_debug_flag) vxxfprintf(stderr, "calling SSL_shutdown\n");
-        SSL_shutdown(ssl_con);
-    }
-    ssl_active_flag = 0;
-    if (tls_active_flag && tls_con) {
-        if (ssl_debug_flag) vxxfprintf(stderr, "calling SSL_shutdown\n");
-        SSL_shutdown(tls_con);
-    }
-    tls_active_flag = 0;
+    linesec.tlsclose();
     int x = close(ttyfd);
     ttoobhook = nullptr;
     wasclosed = 1;
@@ -664,12 +649,7 @@ int netclos() {
     tn_init = 0;
     sstelnet = 0;
     tcp_incoming = 0;
-    if (krb5_autodel == 1) {
-        krb_op_settings op;
-        op.version = 5;
-        op.cache = krb5_d_cc;
-        vx_krb5_destroy(&op);
-    }
+    linesec.krbclose();
     closing = 0;
     return x;
 }
@@ -744,7 +724,7 @@ int netgetc(int timo) { return ttinc(timo); }
 int netinc(int) { return -1; }
 int nettol(const char *, int) { return -2; }
 int netxin(int n, char *buf) {
-    if (ttnproto == NP_EK5LOGIN) return krb5_des_read(ttyfd, buf, n, 0);
-    if (ttnproto == NP_K5USER2USER) return krb5_u2u_read(ttyfd, buf, n);
+    if (ttnproto == NP_EK5LOGIN) return ttstream.des_read(ttyfd, buf, n, 0);
+    if (ttnproto == NP_K5USER2USER) return ttstream.u2u_read(ttyfd, buf, n);
     return netinc(0);
 }

@@ -27,6 +27,7 @@
 
 #include "interp/cmdloop.h"
 #include "connect/netlookup.h"
+#include "connect/linesec.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
 #include "core/console.h"
@@ -36,9 +37,6 @@
 #include "core/ttio.h"
 #include "core/ttline.h"
 #include "core/vxstring.h"
-#include "security/authstate.h"
-#include "security/k5u2u.h"
-#include "security/tls.h"
 
 uint16_t tcpsrv_port = 0;
 
@@ -146,19 +144,19 @@ std::vector<refused_mode> tls_refused;
 // cannot be.  Without a certificate of its own a plain listener offers no TLS; it says so
 // only when SSL or TLS was asked for or the TLS debug is on.
 int tls_listen() {
-    const bool only = ssl_only_flag || tls_only_flag;
-    if (!vx_ssleay_is_installed()) {
+    const bool only = linesec.tlsonly();
+    if (!linesec.tls()) {
         if (only) vxxprintf("?SSL/TLS connections are not available\n");
         return only ? -1 : 0;
     }
-    if (ssl_tn_init(1)) {
+    if (linesec.tlsinit(1)) {
         // (A mode the user set meanwhile is the user's.)
         for (const refused_mode &r : tls_refused)
             if (*r.mode == TN_NG_RF) *r.mode = r.was;
         tls_refused.clear();
         return 1;
     }
-    if (only || ssl_debug_flag) {
+    if (only || linesec.tlsdebug()) {
         std::fflush(stdout);
         vxxfprintf(stderr, "do_ssleay_init() failed\n");
         ERR_print_errors_fp(stderr);
@@ -253,8 +251,8 @@ int tcpsrv_open(char *name, int *lcl, int nettype_, int /*timo*/) {
 
     // Authentication learns the peer by its address: no name is trusted yet.
     const std::string peeraddr = addrtext(peer);
-    vx_auth_init(peeraddr.c_str(), peeraddr.c_str(), uidbuf, fd);
-    if (tls > 0 && vx_ssl_incoming(fd) < 0) return fail_all();
+    linesec.authinit(peeraddr.c_str(), peeraddr.c_str(), uidbuf, fd);
+    if (tls > 0 && linesec.tlsin(fd) < 0) return fail_all();
 
     sockaddr_storage me {};
     socklen_t melen = sizeof me;
@@ -264,7 +262,7 @@ int tcpsrv_open(char *name, int *lcl, int nettype_, int /*timo*/) {
     }
     if (tn_ini() < 0 && ttchk() < 0) return fail_all();
     if (lcl && *lcl < 0) *lcl = 1;
-    if (ttnproto == NP_K5USER2USER && k5_user_to_user_server_auth() < 0) return fail_all();
+    if (ttnproto == NP_K5USER2USER && linesec.u2userver() < 0) return fail_all();
     vxstrncpy(ipaddr, peeraddr.c_str(), sizeof ipaddr);
 
     const bool show = !quiet && doconx <= 0;

@@ -174,3 +174,5 @@ int autoexitchk(int c) {
 const char *ttgtpn() { return "/dev/ttyS0"; }
 
 const char *vx_errstr() { return std::strerror(errno); }
+
+const char *showoff(int flag) { return flag ? "on" : "off"; }

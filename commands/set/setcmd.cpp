@@ -164,8 +164,6 @@ const keyword_entry prmtab[] = {
 };
 const int nprm = static_cast<int>(std::size(prmtab)) - 1;
 
-const keyword_entry onoff[] = {{"off", 0, 0}, {"on", 1, 0}};
-const int nonoff = static_cast<int>(std::size(onoff));
 const keyword_entry onoffaut[] = {{"auto", 2, 0}, {"off", 0, 0}, {"on", 1, 0}};
 const int nonoffaut = static_cast<int>(std::size(onoffaut));
 const keyword_entry ooatab[] = {{"automatic", 2, 0}, {"off", 0, 0}, {"on", 1, 0}};
@@ -258,15 +256,6 @@ int setdisabled(bool crlf) {
 int sethostguard() { return hostrefused(CM_HOST); }
 int setlocked() { return ztvdcf ? 1 : 0; }
 
-int seton(int *v) {
-    int y = cmkey(onoff, nonoff, "", "on", xxstring);
-    if (y < 0) return y;
-    int x = cmcfm();
-    if (x < 0) return x;
-    *v = y;
-    return 1;
-}
-
 int setonaut(int *v) {
     int y = cmkey(onoffaut, nonoffaut, "", "auto", xxstring);
     if (y < 0) return y;
@@ -274,35 +263,6 @@ int setonaut(int *v) {
     if (x < 0) return x;
     *v = y;
     return 1;
-}
-
-int setnum(int *v, int n, int x, int max) {
-    dodebug(DEB_NUM, "setnum", "", x);
-    if (x == -3) {
-        vxxprintf("\n?Value required\n");
-        return -9;
-    }
-    if (x == -2) {
-        const char *field = (atxbuf && *atxbuf) ? atxbuf : atmbuf;
-        vxxprintf("%s?Not a number: %s\n", cmflgs == 1 ? "" : "\n", field ? field : "");
-        return -9;
-    }
-    if (x < 0) return x;
-    if (max >= 0 && n > max) {
-        vxxprintf("?Sorry, %d is the maximum\n", max);
-        return -9;
-    }
-    if ((x = cmcfm()) < 0) return x;
-    *v = n;
-    return 1;
-}
-
-int setnumfield(const char *help, const char *dflt, int *n) {
-    int save = x_ifnum;
-    x_ifnum = 1;
-    int x = cmnum(help, dflt, 10, n, xxstring);
-    x_ifnum = save;
-    return x;
 }
 
 int setcc(const char *dflt, int *v, bool ctlonly) {

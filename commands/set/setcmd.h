@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/keywords.h"
+#include "interp/setfields.h"   // onoff, seton, setnum, setnumfield
 
 // Parameter codes: the value of every prmtab row.  The code is what REMOTE SET (rmstab)
 // and the HELP topics use too, so it never changes.
@@ -44,23 +45,13 @@ int doprm(int cx, int remote);
 using sethandler = int (*)(int cx, int remote);
 
 // ON/OFF and AUTO/ON/OFF keywords.
-extern const keyword_entry onoff[];    // off 0, on 1
-extern const int nonoff;
 extern const keyword_entry onoffaut[]; // auto 2, off 0, on 1
 extern const int nonoffaut;
 extern const keyword_entry ooatab[];   // automatic 2, off 0, on 1
 extern const int nooatab;
 
-// ON/OFF into *v after confirmation; 1, or the negative parse result (nothing stored).
-int seton(int *v);
 // The same with AUTO as a third choice (default "auto").
 int setonaut(int *v);
-// Checks and stores a number the caller parsed: x is cmnum's result, n the number, max the
-// largest value allowed (negative: none).  1 stored, -9 after a message, or x.
-int setnum(int *v, int n, int x, int max);
-// The number field for setnum: cmnum with the evaluator's own complaints held back, so
-// that setnum's message is the only one.
-int setnumfield(const char *help, const char *dflt, int *n);
 // A control character (number, ^X, or the character itself) into *v; 1 or negative.  With
 // ctlonly the caller takes every value above 31 and gives its own refusal for it.
 int setcc(const char *dflt, int *v, bool ctlonly = false);

@@ -33,8 +33,6 @@ constexpr const char *SSHDEFCMD = "ssh -e none";
 
 }  // namespace
 
-char *sshcmd = nullptr;
-
 const keyword_entry k4tab[] = {
     {"autodel", KP_AUTODEL, I},       {"autodestroy", KP_AUTODEL, 0}, {"autoget", KP_AUTOGET, 0},
     {"check-address", KP_CHECKADDR, 0}, {"debug", KP_DEBUG, I},     {"instance", KP_INSTANCE, 0},

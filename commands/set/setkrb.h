@@ -2,6 +2,7 @@
 // start from, and SET SSH / SHOW SSH.
 #pragma once
 
+#include "connect/setlin.h"   // sshcmd
 #include "core/keywords.h"
 
 extern const keyword_entry k4tab[], k5tab[], kdestab[], krbprmtab[], sshtab[];   // sorted
@@ -13,6 +14,5 @@ int setauthguards(int *exitcode);
 
 // The rest of SET AUTHENTICATION after the type: version 1 Kerberos IV, 2 Kerberos 5.
 int setkerb(int version);
-extern char *sshcmd;                 // SET SSH COMMAND, NULL for the built-in one
 int setsshcmd(int cx, int remote);   // SET SSH
 void shossh();                       // SHOW SSH

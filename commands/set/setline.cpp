@@ -29,14 +29,6 @@
 
 int qnxportlock = 0;
 
-const keyword_entry tnspdtab[] = {
-    {"115200", 11520, 0}, {"1200", 120, 0},  {"14400", 1440, 0}, {"19200", 1920, 0},
-    {"230400", 23040, 0}, {"2400", 240, 0},  {"28800", 2880, 0}, {"300", 30, 0},
-    {"38400", 3840, 0},   {"460800", 46080, 0}, {"4800", 480, 0}, {"57600", 5760, 0},
-    {"600", 60, 0},       {"9600", 960, 0},
-};
-const int ntnspdtab = static_cast<int>(std::size(tnspdtab));
-
 const keyword_entry flotab[] = {
     {"automatic", 10, KW_INVISIBLE}, {"keep", 9, 0}, {"none", 0, 0}, {"rts/cts", 2, 0},
     {"xon/xoff", 1, 0},
@@ -72,7 +64,6 @@ const keyword_entry hshtab[] = {
     {"none", 999, 0}, {"xoff", 19, 0}, {"xon", 17, 0},
 };
 const keyword_entry dpxtab[] = {{"full", 0, 0}, {"half", 1, 0}};
-const keyword_entry crrtab[] = {{"automatic", 2, 0}, {"off", 0, 0}, {"on", 1, 0}};
 const keyword_entry xittab[] = {
     {"hangup", 3, 0}, {"on-disconnect", 2, 0}, {"status", 0, 0}, {"warning", 1, 0},
 };
@@ -254,31 +245,6 @@ int setexitp() {
 
 }  // namespace
 
-int setkwd(const keyword_entry *table, int n, const char *help, const char *dflt, int *v) {
-    int x = cmkey(table, n, help, dflt, xxstring);
-    if (x < 0) return x;
-    int y = cmcfm();
-    if (y < 0) return y;
-    *v = x;
-    success = 1;
-    return 1;
-}
-
-int setdcd() {
-    int x = kw(crrtab, "", "automatic");
-    if (x < 0) return x;
-    int t = 0;
-    if (x == 1) {
-        int y = cmnum("Carrier wait timeout, seconds", "0", 10, &t, xxstring);
-        if (y < 0) return y;
-    }
-    int y = cmcfm();
-    if (y < 0) return y;
-    carrier = ttscarr(x);
-    cdtimo = x == 1 ? t : 0;
-    return 1;
-}
-
 int setlinep(int cx, int) {
     int x, y;
     switch (cx) {
@@ -331,33 +297,3 @@ int setlinep(int cx, int) {
     }
 }
 
-int hupok(int closing) {
-    if (backgrd) return 1;
-    if (!local) return 1;
-    if (!closing && !exithangup) return 1;
-    if (xitwarn == 0) return 1;
-    std::string msg;
-    bool active = false;
-    if (network) {
-        if (ttchk() >= 0 && haveline) {
-            active = true;
-            if (!std::string(ttname).compare("*"))
-                msg = " An incoming network connection might still be active.\n";
-            else
-                msg = std::string(" A network connection to ") + ttname + " might still be active.\n";
-        }
-    } else if (carrier != 0 && ttyfd >= 0 && exithangup) {
-        int s = ttgmdm();
-        if ((s >= 0 && (s & BM_DCD)) || (s < 0 && ttchk() >= 0)) {
-            active = true;
-            msg = std::string(" A serial connection might still be active on ") + ttname + ".\n";
-        }
-    }
-    if (active || (!closing && xitwarn == 2)) {
-        // The question's preface gets its own line end.
-        if (!msg.empty() && msg.back() == '\n') msg.pop_back();
-        int r = uq_ok(active ? msg.c_str() : nullptr, closing ? "OK to close? " : "OK to exit? ", 3);
-        return r > 0 ? 1 : 0;
-    }
-    return 1;
-}

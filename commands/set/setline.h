@@ -1,22 +1,18 @@
 // The SET parameters of the communication line, the modem and the connection's end: speed,
 // parity, stop bits, serial format, flow control, handshake, duplex and echo, the CONNECT
 // escape character, carrier watch, close-on-disconnect, EXIT, MODEM, DIAL, the session-log
-// format and SCRIPT ECHO; and hupok, the question asked before a live connection is left.
+// format and SCRIPT ECHO.
 #pragma once
 
+#include "connect/comport.h"   // tnspdtab
+#include "connect/modem.h"     // setdcd
+#include "connect/netdir.h"    // hupok
 #include "core/keywords.h"
+#include "interp/setfields.h"  // setkwd
 
-extern const keyword_entry tnspdtab[];   // speeds a remote serial port offers
-extern const int ntnspdtab;
 extern const keyword_entry flotab[], partbl[], sertbl[];
 extern const int nflotab, npartbl, nsertbl;
 extern int qnxportlock;
 
 // The SET dispatcher's handler of every parameter of this file (commands/set/setcmd.h).
 int setlinep(int cx, int remote);
-// A keyword of the table into *v after confirmation, success 1; 1 or the parse code.
-int setkwd(const keyword_entry *table, int n, const char *help, const char *dflt, int *v);
-int setdcd();                 // SET CARRIER-WATCH (also SET MODEM CARRIER-WATCH); 1 or parse code
-// 1 go ahead, 0 stop: asks when a connection may still be active (closing 1: a connection
-// is being closed; 0: the program exits).
-int hupok(int closing);

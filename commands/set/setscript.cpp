@@ -29,7 +29,6 @@
 
 int saveask = 1;
 int indef = 1;
-int xitwarn = 1;
 char *ztvprompt = nullptr;
 
 namespace {

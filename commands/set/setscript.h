@@ -5,6 +5,7 @@
 
 #include "connect/input.h"         // SET INPUT ECHO, INTERRUPTS, SILENCE
 #include "connect/loginscript.h"   // SET SCRIPT ECHO
+#include "connect/netdir.h"        // SET EXIT WARNING
 #include "connect/output.h"        // SET OUTPUT PACING, SPECIAL-ESCAPES
 #include "core/debuglog.h"         // SET DEBUG SESSION
 #include "core/keywords.h"
@@ -12,7 +13,6 @@
 
 extern int saveask;          // the copy of xaskmore SET COMMAND MORE-PROMPTING keeps (1)
 extern int indef;            // INPUT default timeout, seconds (1)
-extern int xitwarn;          // EXIT warning: 0 off, 1 on, 2 always (1)
 extern char *ztvprompt;      // the service command prompt, NULL until the service login sets it
 
 extern const keyword_entry inptab[];   // SET INPUT sub-parameters

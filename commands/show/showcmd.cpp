@@ -268,8 +268,6 @@ int doshow(int code) {
     return 1;
 }
 
-const char *showoff(int flag) { return flag ? "on" : "off"; }
-
 const char *showooa(int v) {
     switch (v) {
     case 0: return "off";
@@ -308,35 +306,12 @@ const char *shoxm() {
     }
 }
 
-void shods(const char *s) {
-    if (!s || !*s) {
-        vxxprintf("(none)\n");
-        return;
-    }
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; p++) {
-        if (*p == '\\') vxxprintf("\\\\");
-        else if (*p < 32 || *p > 126) vxxprintf("\\{%d}", *p);
-        else vxxprintf("%c", *p);
-    }
-    vxxprintf("\n");
-}
-
 void shostrdef(const char *s) {
     if (!s) return;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; p++) {
         if (*p < 32 || (*p >= 127 && *p <= 159) || *p == 255) vxxprintf("\\{%d}", *p);
         else vxxprintf("%c", *p);
     }
-}
-
-const char *gmdmtyp() {
-    dodebug(DEB_NUM, "gmdmtyp", "mdmtyp", mdmtyp);
-    dodebug(DEB_NUM, "gmdmtyp", "mdmsav", mdmsav);
-    int type = mdmtyp < 0 ? mdmsav : mdmtyp;
-    if (type <= 0) return "none";
-    for (int i = 0; i < nmdm; i++)
-        if (mdmtab[i].value == type && mdmtab[i].flags == 0) return mdmtab[i].word;
-    return "none";
 }
 
 int shomore(int *lines) {

@@ -5,6 +5,8 @@
 // when the user stopped it at a "more?" prompt); the exceptions are in its table.
 #pragma once
 
+#include "connect/modem.h"    // gmdmtyp, shods
+#include "core/conutil.h"     // showoff
 #include "core/keywords.h"
 
 // Report codes: the value of every shotab row.
@@ -27,15 +29,12 @@ extern const int nsho;                 // 77
 // Runs the report of a shotab code; the keyword has been parsed.
 int doshow(int code);
 // Text helpers.
-const char *showoff(int flag);         // "on" / "off"
 const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"
 const char *showstring(const char *s); // s, or "(null)"
 const char *pathval(int v);            // "off", "relative", "absolute", "auto", "unknown"
 const char *gfmode(int mode, int upper);   // "text", "binary", "tenex" (upper case), or ""
 const char *shoxm();                   // the transfer mode: "text", "binary" or "unknown"
-void shods(const char *s);             // a modem string: "\\{n}" for odd bytes, "\\" doubled
 void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
-const char *gmdmtyp();                 // the current modem type's name, "none" when none
 // After a counted line of a paged report: 1 to go on (the count restarts after a pause),
 // 0 when the user stopped at the pause.
 int shomore(int *lines);

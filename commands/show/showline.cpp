@@ -4,6 +4,7 @@
 #include "commands/ftpsetops.h"
 #include "commands/show/showcmd.h"
 #include "connect/dial.h"
+#include "connect/modem.h"
 #include "connect/comport.h"
 #include "core/console.h"
 #include "core/conutil.h"
@@ -232,12 +233,6 @@ void shoflow() {
 int shoflowrep() {
     shoflow();
     return 1;
-}
-
-void shmdmlin() {
-    if (local) vxxprintf(" Line: %s, Modem type: ", ttname);
-    else vxxprintf(" Communication device not yet selected with SET LINE\n Modem type: ");
-    vxxprintf("%s", gmdmtyp());
 }
 
 int doshodial() {

@@ -6,7 +6,6 @@
 void shoparc();              // the communication parameters of SHOW COMMUNICATIONS
 void shoflow();              // SHOW FLOW-CONTROL
 void shocomport();           // the remote serial port's settings, asked of the COM-PORT server
-void shmdmlin();             // the first part of the SHOW DIAL heading line
 int doshodial();             // the dialing settings; 0
 void shodial();              // SHOW DIAL when a modem type is set or in local mode
 // Report rows of the SHOW table (commands/show/showcmd.cpp).

@@ -30,8 +30,6 @@ int g_patterns = -1, g_xfermode = -1, g_skipbup = -1, g_displa = -1;
 int g_spath = -1, g_rpath = -1, g_matchdot = -1, g_usepipes = -1;
 char *g_snd_move = nullptr, *g_snd_rename = nullptr, *g_rcv_move = nullptr,
      *g_rcv_rename = nullptr, *g_sfilter = nullptr, *g_rfilter = nullptr;
-char *g_pswd = nullptr;
-int g_pflg = -1, g_pcpt = -1;
 
 namespace {
 

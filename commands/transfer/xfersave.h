@@ -9,7 +9,7 @@
 #pragma once
 
 #include "protocol/xfersettings.h"   // g_fncact, g_fncnv, g_binary
-
+#include "connect/setlin.h"   // g_pswd, g_pflg, g_pcpt
 extern int g_urpsiz, g_spsizf, g_spsiz, g_spsizr, g_spmax, g_wslotr, g_prefixing;
 extern int g_fnspath, g_xfrxla, g_patterns, g_xfermode;
 extern int g_skipbup, g_displa, g_spath, g_rpath, g_matchdot, g_usepipes;
@@ -19,9 +19,5 @@ extern int g_skipbup, g_displa, g_spath, g_rpath, g_matchdot, g_usepipes;
 // The standing values, heap texts or NULL.
 extern char *g_snd_move, *g_snd_rename, *g_rcv_move, *g_rcv_rename, *g_sfilter, *g_rfilter;
 
-// The login password a connection command gave for one connection: a heap copy of pwbuf
-// (wiped before it is freed), pwflg and pwcrypt.
-extern char *g_pswd;
-extern int g_pflg, g_pcpt;
 
 void ftreset();
