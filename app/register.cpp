@@ -166,6 +166,8 @@ void reprompt() {
 }  // namespace
 
 void vxregister() {
+    vxregister_xfer();
+
     exit_steps ex{};
     ex.runmacro = runmacro;
     ex.logstats = logstats;

@@ -5,3 +5,5 @@
 #pragma once
 
 void vxregister();
+// The protocol engine's and the transfer display's part (register_xfer.cpp).
+void vxregister_xfer();

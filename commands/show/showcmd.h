@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/keywords.h"
+#include "core/tables.h"   // gfmode
 
 // Report codes: the value of every shotab row.
 enum : int {
@@ -31,7 +32,6 @@ const char *showoff(int flag);         // "on" / "off"
 const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"
 const char *showstring(const char *s); // s, or "(null)"
 const char *pathval(int v);            // "off", "relative", "absolute", "auto", "unknown"
-const char *gfmode(int mode, int upper);   // "text", "binary", "tenex" (upper case), or ""
 const char *shoxm();                   // the transfer mode: "text", "binary" or "unknown"
 void shods(const char *s);             // a modem string: "\\{n}" for odd bytes, "\\" doubled
 void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
