@@ -190,6 +190,8 @@ void vxregister() {
     };
     clsftp_register(clsf);
 
+    vxregister_xfer();
+
     exit_steps ex{};
     ex.runmacro = runmacro;
     ex.logstats = logstats;

@@ -16,3 +16,5 @@ void vxregister_settings();
 void vxregister_connect();  // the security and FTP steps connections start
 void vxregister_engine();   // the protocol engine's tables (app/register_engine.cpp)
 void vxregister_linesec();   // the security steps of the network line openers
+// The protocol engine's and the transfer display's part (register_xfer.cpp).
+void vxregister_xfer();

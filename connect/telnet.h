@@ -210,6 +210,14 @@ int ztv_tn_sb(const unsigned char *data, int len);   // 4 known code, 0 other
 // server runs (after 2) or is stopped (after 3); 1 when the peer has no option 47.
 int ztv_wait(int request, int discard);
 
+// ---- Around a transfer (telxfer.cpp) -----------------------------------------------------
+
+// Before a transaction: binary mode when SET TELNET BINARY-TRANSFER-MODE asks, and the
+// option-47 announcements of our server; a client whose peer announced none is told so
+// and the transaction is cancelled (success and sstate 0).  tn_xferend undoes it.
+void tn_xferstart();
+void tn_xferend();
+
 // ---- Between the engine's own files ---------------------------------------------------------
 
 bool tn_isline();            // the line is TCP/IP speaking Telnet

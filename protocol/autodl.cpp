@@ -10,20 +10,18 @@
 #include <cstring>
 
 #include "core/debuglog.h"
-#include "connect/conect.h"
-#include "connect/telnet.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/vxstring.h"
-#include "interp/cmdloop.h"
-#include "interp/queries.h"
 #include "protocol/packet.h"
+#include "protocol/proto.h"
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 
 int kstartactive = 0;
 int inautodl = 0;
+int apcactive = 0;
 
 namespace {
 
@@ -116,7 +114,7 @@ int adlserverok() {
     if (!local) return 1;
     int yes = 0;
     if (is_a_tty(0) && !backgrd) {
-        int x = getyesno("\r\nThe other computer asks for a Tolvex server here; start one? ", 0);
+        int x = protoops.yesno("\r\nThe other computer asks for a Tolvex server here; start one? ", 0);
         yes = x == 1;
     }
     if (yes) return 1;
@@ -126,7 +124,7 @@ int adlserverok() {
 }
 
 void autodown(int c) {
-    bool announced = telopt_states[TELOPT_TOLVEX].me_start != 0;
+    bool announced = protoops.serving() != 0;
     if (!((autodl && inautodl) || announced) || debses) return;
     const char *cmd = nullptr;
     if (zstart(c) == 6) {
@@ -151,7 +149,5 @@ void autodown(int c) {
             }
         }
     }
-    if (!apcbuf) return;
-    vxstrncpy(apcbuf, cmd, INPBUFSIZ);
-    apcactive = 2;
+    if (protoops.queuecmd(cmd)) apcactive = 2;
 }

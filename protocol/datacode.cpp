@@ -19,11 +19,11 @@
 #include "core/globals.h"
 #include "core/tables.h"
 #include "core/zfile.h"
-#include "interp/cmdloop.h"
 #include "protocol/statemachine.h"
 #include "protocol/bytepipe.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
+#include "protocol/proto.h"
 #include "protocol/sinit.h"
 
 int first = 1;
@@ -1011,7 +1011,7 @@ int puttrm(char c) {
             *qbufp = '\0';
             qbufn = static_cast<int>(qbufp - querybuf);
         }
-        if (xcmdsrc) return 0;
+        if (protoops.cmdsource()) return 0;
     }
     if (quiet && rcdactive) return 0;
     conputc(c);

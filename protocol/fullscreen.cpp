@@ -17,8 +17,6 @@
 #include <string>
 
 #include "charsets/csets.h"
-#include "connect/netlookup.h"
-#include "connect/xlate.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "core/tables.h"
@@ -28,17 +26,12 @@
 #include "core/vxstring.h"
 #include "protocol/xferdisp.h"
 #include "core/zname.h"
-#include "ftp/ftpcmds.h"
-#include "ftp/ftpsession.h"
-#include "ftp/ftpset.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
 #include "protocol/proto.h"
 #include "protocol/sinit.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
 
 // curses last: its function names would shadow ours as macros.
 #define NCURSES_NOMACROS 1
@@ -124,17 +117,24 @@ void bell() {
 
 const char *hostline() {
     static char b[600];
-    if (isftp()) std::snprintf(b, sizeof b, "Network Host: %s", ftp_host ? ftp_host : "(unknown)");
-    else if (network) std::snprintf(b, sizeof b, "Network Host: %s", ttname);
-    else std::snprintf(b, sizeof b, "Communication Device: %s", ttname);
+    if (isftp()) {
+        const char *h = xdispops.ftphost();
+        std::snprintf(b, sizeof b, "Network Host: %s", h ? h : "(unknown)");
+    } else if (network) {
+        std::snprintf(b, sizeof b, "Network Host: %s", ttname);
+    } else {
+        std::snprintf(b, sizeof b, "Communication Device: %s", ttname);
+    }
     return b;
 }
 
 // Row 3 again with the peer's system.
 void peerline() {
     const char *sys = nullptr;
-    if (isftp()) sys = ftp_srvtyp[0] ? ftp_srvtyp : nullptr;
-    else if (sysindex >= 0 && sysindex < nxxsysids) sys = sysidlist[sysindex].name;
+    if (isftp()) {
+        const char *t = xdispops.ftpsystem();
+        sys = t[0] ? t : nullptr;
+    } else if (sysindex >= 0 && sysindex < nxxsysids) sys = sysidlist[sysindex].name;
     if (!sys) return;
     char b[700];
     if (network || isftp()) std::snprintf(b, sizeof b, "%s (%s)", hostline(), sys);
@@ -150,6 +150,8 @@ void typeline() {
         t = "TEXT";
         if (isftp()) {
             auto cs = [](int c) { return (c >= 0 && c < NFCS) ? fcsinfo[c].keyword : ""; };
+            int ftp_csl, ftp_csx;
+            xdispops.ftpcharsets(&ftp_csl, &ftp_csx);
             if (ftp_csx < 0) t += " (no translation)";
             else if (sendingnow()) t += std::string(" (") + cs(ftp_csl) + " => " + cs(ftp_csx) + ")";
             else t += std::string(" (") + cs(ftp_csx) + " => " + cs(ftp_csl) + ")";
@@ -180,8 +182,8 @@ void drawform() {
     std::string top = versio ? versio : "";
     if (myhost[0]) {
         top += std::string(", ") + myhost;
-        if (!myipaddr[0]) getlocalipaddr();
-        if (myipaddr[0] && std::strcmp(myipaddr, myhost) != 0) top += std::string(" [") + myipaddr + "]";
+        const char *ip = xdispops.localaddr();
+        if (ip[0] && std::strcmp(ip, myhost) != 0) top += std::string(" [") + ip + "]";
     }
     at(0, 0, top.c_str());
     std::string cwd = std::string("Current Directory: ") + zgtdir();
@@ -192,8 +194,7 @@ void drawform() {
         std::string nt;
         if (isftp()) nt = "TCP/IP";
         else nt = (nettype >= 0 && nettype < nnetname) ? netname[nettype] : "[ERROR]";
-        bool secure = isftp() ? ftpissecure() != 0
-                              : (vx_tn_encrypting() && vx_tn_decrypting()) || tls_active_flag || ssl_active_flag;
+        bool secure = isftp() ? xdispops.ftpsecure() != 0 : ttnetops.bothways() != 0;
         if (secure) nt += " (SECURE)";
         addstr(nt.c_str());
     } else {

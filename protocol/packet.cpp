@@ -23,10 +23,9 @@
 #include "core/ttline.h"
 #include "core/vxstring.h"
 #include "core/zfile.h"
-#include "connect/telnet.h"
-#include "connect/xlate.h"
 #include "core/keywords.h"
 #include "protocol/pktbuf.h"
+#include "protocol/proto.h"
 
 int spktl = 0, rpktl = 0;
 int spackets = 0, rpackets = 0;
@@ -100,7 +99,7 @@ std::vector<char> loosepkt;
 int tnlchar() {
     bool telnet = (network && ttnproto == 1) || (sstelnet && !local);
     if (!telnet || seol != 13) return -1;
-    int mode = telopt_states[TELOPT_BINARY].me ? tn_b_nlm : tn_nlm;
+    int mode = protoops.tnnewline(protoops.tnbinary());
     if (mode == 1) return 0;
     if (mode == 2) return 10;
     return -1;
@@ -286,7 +285,7 @@ int chk3(const char *s, long n) { return chk3v(s, n); }
 int dopar(int c) {
     c &= 0xFF;
     if (!parity) return c;
-    if (network && ttnproto == 1 && telopt_states[TELOPT_BINARY].me) return c;
+    if (network && ttnproto == 1 && protoops.tnbinary()) return c;
     if (sstelnet && !local) return c;
     return parbyte(c, parity);
 }

@@ -13,8 +13,6 @@
 
 #include "charsets/csets.h"
 #include "charsets/ucs.h"
-#include "connect/telnet.h"
-#include "connect/xlate.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"
@@ -34,7 +32,6 @@
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
 #include "protocol/xferfile.h"
-#include "security/encrypt.h"
 
 int myjob = 0;
 int is_tn = 0;
@@ -47,11 +44,28 @@ char *srvtxt = nullptr;
 int bye_active = 0;
 const char srv_ready[] = "TOLVEX READY TO SERVE...\r\n";
 
+proto_sessionops protoops = {
+    [] {},
+    [] {},
+    [] {},
+    [] {},
+    [] { return 0; },
+    [](int) { return 0; },
+    [] { return 0; },
+    [] { return 0; },
+    [] { return 0; },
+    [] { return 0; },
+    [](const char *, char **, int *) { return -1; },
+    [](const char *, int) { return 0; },
+    [](const char *, const char *, int, const char **, const char *, char *, int) { return -1; },
+    [](const char *) { return 0; },
+};
+
+void proto_register(const proto_sessionops &ops) { protoops = ops; }
+
 namespace {
 
-// Which binary directions this transaction turned on, to turn off again afterwards.
-bool bin_me = false, bin_u = false;
-bool enc_stopped = false;
+bool enc_stopped = false;   // this transaction suspended Telnet encryption
 
 constexpr size_t TEMPLATE_MAX = 356;   // expanded command templates
 
@@ -64,82 +78,31 @@ std::string expand(const char *tmpl, const char *arg) {
     return r.size() < TEMPLATE_MAX ? r : t;
 }
 
-bool binary_wanted(int mode) { return mode != TN_NG_RF; }
-
 void tn_prepare() {
-    bin_me = bin_u = false;
     enc_stopped = false;
-    // The service daemon's client steers its server through command autodownload; a
-    // listener's caller learns of this side's server only from option 47, so the
-    // announcements below are made on an accepted connection too.
+    protoops.tnstart();
+    // The service daemon's client steers its server through command autodownload.
     if (inserver) return;
-    telopt_state &b = telopt_states[TELOPT_BINARY];
-    if (tn_b_xfer && !sstelnet) {
-        if (!b.u && binary_wanted(b.u_mode) && tn_sopt(TN_DO, TELOPT_BINARY) > 0) {
-            b.unanswered_do = 1;
-            bin_u = true;
-        }
-        if (!b.me && binary_wanted(b.me_mode) && tn_sopt(TN_WILL, TELOPT_BINARY) > 0) {
-            b.unanswered_will = 1;
-            bin_me = true;
-        }
-        if (bin_me || bin_u) tn_wait("proto set binary mode");
-    }
-    telopt_state &z = telopt_states[TELOPT_TOLVEX];
-    if (protocol != PROTO_K) {
-        if (z.u_start) ztv_wait(3, 0);
-        if (z.me_start) {
-            tn_sztv(ZTV_STOP);
-            z.me_start = 0;
-        }
-    } else if (sstate == 'x' || sstate == 'v') {
-        if (!inserver && z.u_start) ztv_wait(3, 0);
-        if (z.me) {
-            tn_sztv(ZTV_START);
-            z.me_start = 1;
-        }
-    } else {
-        if (z.me_start) {
-            tn_sztv(ZTV_STOP);
-            z.me_start = 0;
-        }
-        if (z.u && !z.u_start && !ztv_wait(2, 0) && sstate != 's') {
-            const char *m = "A Tolvex Server is not available";
-            vxxprintf(local ? "%s\r\n" : "%s\n", m);
-            dotlog(DEB_TEXT, "ZTV client/server failure", m, 0);
-            success = 0;
-            sstate = 0;
-        }
-    }
     if (tn_no_encrypt_xfer && !sstelnet) {
-        vx_tn_enc_stop();
+        protoops.encpause();
         enc_stopped = true;
     }
 }
 
 void tn_restore() {
-    if (enc_stopped) vx_tn_enc_start();
+    if (enc_stopped) protoops.encresume();
     enc_stopped = false;
-    telopt_state &z = telopt_states[TELOPT_TOLVEX];
-    if (z.me_start) {
-        tn_sztv(ZTV_STOP);
-        z.me_start = 0;
-    }
-    telopt_state &b = telopt_states[TELOPT_BINARY];
-    bool waiting = false;
-    if (bin_me && tn_sopt(TN_WONT, TELOPT_BINARY) > 0) b.unanswered_wont = waiting = 1;
-    if (bin_u && tn_sopt(TN_DONT, TELOPT_BINARY) > 0) b.unanswered_dont = waiting = 1;
-    if (waiting) tn_wait("proto reset binary mode");
-    bin_me = bin_u = false;
+    protoops.tnend();
 }
 
 // The line end a host start string needs on this connection, after its CR.
 std::string line_end() {
     std::string e;
-    if (is_tn && tn_nlm == 2) e += '\n';
+    if (is_tn && protoops.tnnewline(0) == 2) e += '\n';
     if (network && ttnproto == 6) {
-        if (tn_b_nlm == 1) e += '\0';
-        else if (tn_b_nlm == 2) e += '\n';
+        int b = protoops.tnnewline(1);
+        if (b == 1) e += '\0';
+        else if (b == 2) e += '\n';
     }
     if (tnlm) e += '\n';
     return e;
@@ -148,7 +111,7 @@ std::string line_end() {
 // Types the command that starts the peer's side of the transaction on the remote host.
 void host_start() {
     if (!local || !std::strchr("srgcjhk", myjob)) return;
-    if (telopt_states[TELOPT_TOLVEX].u_start) return;
+    if (protoops.peerserving()) return;
     const protocol_entry &p = ptab[protocol];
     const char *t = myjob == 's' ? (binary ? p.host_bin_start : p.host_text_start)
                   : protocol == PROTO_K ? p.host_server_start : nullptr;
@@ -204,7 +167,7 @@ void banners() {
             vxxprintf("Type Ctrl-C to quit.\n");
             if (srvdis) intmsg(-1);
             if (tcpsrfd >= 1) ttol(srv_ready, static_cast<int>(sizeof srv_ready - 1));
-        } else if (!quiet && !backgrd && !telopt_states[TELOPT_TOLVEX].me_start) {
+        } else if (!quiet && !backgrd && !protoops.serving()) {
             if (srvtxt && *srvtxt) vxxprintf("%s", srvtxt);
             vxxprintf("TOLVEX READY TO SERVE...\n");
         }

@@ -20,5 +20,31 @@ extern int bye_active;       // a BYE exchange is in progress
 // The ready line the SSH-subsystem server writes on its line before serving.
 extern const char srv_ready[];   // "TOLVEX READY TO SERVE...\r\n"
 
+// What the engine asks of the session around it: the interpreter that runs and asks, and
+// the Telnet connection the transfer goes over.  The floors above fill it at start-up;
+// until then each entry answers as if there were no interpreter and no Telnet.
+struct proto_sessionops {
+    // Telnet: readies the connection before a transaction (binary mode, the option-47
+    // server announcements) and undoes that afterwards.
+    void (*tnstart)();
+    void (*tnend)();
+    void (*encpause)();              // suspends Telnet encryption for the transfer
+    void (*encresume)();
+    int (*tnbinary)();               // 1 while our side sends in Telnet binary mode
+    int (*tnnewline)(int binary);    // SET TELNET [BINARY-MODE] NEWLINE-MODE in force
+    int (*serving)();                // 1 while our announced transfer server runs
+    int (*peerserving)();            // 1 while the peer's announced server runs
+    // The interpreter.
+    int (*cmdsource)();              // 0 while commands come from the keyboard
+    int (*quoting)();                // SET COMMAND QUOTING: backslashes are evaluated
+    int (*evaluate)(const char *s, char **out, int *room);   // as the evaluator: 0, -1
+    int (*yesno)(const char *question, int type);            // 1 yes, 0 no, -1 none
+    int (*askfile)(const char *preface, const char *text, int type, const char **help,
+                   const char *dflt, char *out, int size);   // as the file prompt: 1, < 1
+    int (*queuecmd)(const char *cmd);   // leaves cmd for the command loop; 1, 0 nowhere
+};
+extern proto_sessionops protoops;
+void proto_register(const proto_sessionops &ops);
+
 void proto();                // one transaction; success and xferstat tell the outcome
 void xxproto();              // the body proto runs

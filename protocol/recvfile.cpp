@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/permit.h"
 #include "protocol/xferdisp.h"
+#include "protocol/autodl.h"
 #include "protocol/bytepipe.h"
 #include "protocol/statemachine.h"
 #include "core/tables.h"
@@ -19,9 +20,6 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "connect/conect.h"
-#include "connect/xlate.h"
-#include "interp/queries.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
 #include "protocol/pktbuf.h"
@@ -80,7 +78,7 @@ static bool confirmname(char *name, int size) {
         ? "\r\nIncoming file from Tolvex server...\r\nPlease confirm output file specification or supply an alternative:"
         : "\r\nIncoming file from remote Tolvex...\r\nPlease confirm output file specification or supply an alternative:";
     char answer[ZMAXPATH + 1] = "";
-    int x = uq_file(prompt, nullptr, 3, nullptr, name, answer, sizeof answer);
+    int x = protoops.askfile(prompt, nullptr, 3, nullptr, name, answer, sizeof answer);
     if (x < 1 || !answer[0]) return false;
     if (answer[0] == '/') {
         if (g_fnrpath < 0) g_fnrpath = fnrpath;

@@ -14,16 +14,15 @@
 #include <string>
 
 #include "charsets/csets.h"
-#include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "protocol/fullscreen.h"
 #include "core/globals.h"
+#include "core/tables.h"
 #include "core/interrupts.h"
 #include "core/timers.h"
 #include "core/translog.h"
 #include "core/vxstring.h"
-#include "ftp/ftpset.h"
 #include "protocol/packet.h"
 #include "protocol/proto.h"
 #include "protocol/sinit.h"
@@ -54,6 +53,17 @@ const char *const skreason[] = {
     "Simulated - Remote file older",
     "Simulated - No remote file",
 };
+xferdisp_ops xdispops = {
+    [] { return 0; },
+    []() -> const char * { return nullptr; },
+    [] { return ""; },
+    [](int *local, int *remote) { *local = *remote = -1; },
+    [] { return 0; },
+    [] { return ""; },
+};
+
+void xferdisp_register(const xferdisp_ops &ops) { xdispops = ops; }
+
 const int nskreason = static_cast<int>(sizeof skreason / sizeof skreason[0]);
 
 const char *gskreason(int n) { return (n > 0 && n < nskreason) ? skreason[n] : ""; }
@@ -206,7 +216,7 @@ void brief(int f, int c, long n, const char *s) {
         case SCRST_MESSAGE:
             // An FTP file's line is never left open: a failed file's line says why.
             if (!isftp()) return;
-            if (ftp_deb) vxxprintf(": MESSAGE: %s", s);
+            if (xdispops.ftpdebug()) vxxprintf(": MESSAGE: %s", s);
             else vxxprintf(": FAILED: %s", s);
             break;
         default: out("*** screen() called with bad status ***");

@@ -64,3 +64,17 @@ void ermsg(const char *text);   // reports a protocol error
 // The text with its control characters made visible ("^[", "^?"; a C1 control "M-^[")
 // in buf, at most n - 1 characters; buf.
 char *vxvisible(const char *s, char *buf, std::size_t n);
+
+// What the displays show of the session beside the transfer: the FTP client's and the
+// network's state.  The floors above fill it at start-up; until then each entry answers
+// as if there were no FTP client and no network.
+struct xferdisp_ops {
+    int (*ftpdebug)();                   // SET FTP DEBUG
+    const char *(*ftphost)();            // the FTP server's name, NULL unknown
+    const char *(*ftpsystem)();          // the FTP server's system type, "" unknown
+    void (*ftpcharsets)(int *local, int *remote);   // FTP's file and server sets, -1 none
+    int (*ftpsecure)();                  // 1 while the FTP connection is protected
+    const char *(*localaddr)();          // this side's address (looked up once), ""
+};
+extern xferdisp_ops xdispops;
+void xferdisp_register(const xferdisp_ops &ops);

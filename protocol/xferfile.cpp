@@ -27,10 +27,9 @@
 #include "core/conutil.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
-#include "interp/evaluate.h"
-#include "interp/lexer.h"
 #include "protocol/datacode.h"
 #include "protocol/packet.h"
+#include "protocol/proto.h"
 #include "protocol/recvfile.h"
 #include "protocol/sendfile.h"
 
@@ -107,11 +106,11 @@ bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int 
     std::string t = tpl ? tpl : "", result;
     std::string subst = quote ? shquote(name) : std::string(name ? name : "");
     auto eval = [&](const std::string &piece) {
-        if (!cmd_quoting || piece.empty()) return piece;
+        if (!protoops.quoting() || piece.empty()) return piece;
         std::string buf(static_cast<size_t>(size) + 1, '\0');
         char *p = buf.data();
         int room = size;
-        if (zzstring(piece.c_str(), &p, &room) < 0) return piece;
+        if (protoops.evaluate(piece.c_str(), &p, &room) < 0) return piece;
         return std::string(buf.c_str());
     };
     size_t i = 0;

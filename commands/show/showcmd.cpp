@@ -289,15 +289,6 @@ const char *pathval(int v) {
     }
 }
 
-const char *gfmode(int mode, int upper) {
-    switch (mode) {
-    case 0: return upper ? "TEXT" : "text";
-    case 1: return upper ? "BINARY" : "binary";
-    case 6: return upper ? "TENEX" : "tenex";
-    default: return "";
-    }
-}
-
 const char *shoxm() {
     switch (binary) {
     case 0: return "text";

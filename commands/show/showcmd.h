@@ -8,6 +8,7 @@
 #include "connect/modem.h"    // gmdmtyp, shods
 #include "core/conutil.h"     // showoff
 #include "core/keywords.h"
+#include "core/tables.h"   // gfmode
 
 // Report codes: the value of every shotab row.
 enum : int {
@@ -32,7 +33,6 @@ int doshow(int code);
 const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"
 const char *showstring(const char *s); // s, or "(null)"
 const char *pathval(int v);            // "off", "relative", "absolute", "auto", "unknown"
-const char *gfmode(int mode, int upper);   // "text", "binary", "tenex" (upper case), or ""
 const char *shoxm();                   // the transfer mode: "text", "binary" or "unknown"
 void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
 // After a counted line of a paged report: 1 to go on (the count restarts after a pause),
