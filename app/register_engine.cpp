@@ -5,11 +5,13 @@
 
 #include "app/ztvlogin.h"
 #include "core/keywords.h"
+#include "core/vxstring.h"
 #include "interp/builtins.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
 #include "interp/lexer.h"
 #include "interp/macros.h"
+#include "interp/queries.h"
 #include "interp/variables.h"
 #include "protocol/interpops.h"
 #include "protocol/server.h"
@@ -45,6 +47,13 @@ void vxregister_engine() {
         return 1;
     };
     in.assign = addmac;
+    in.yesno = getyesno;
+    in.askfile = uq_file;
+    in.queuecmd = [](const char *cmd) {
+        if (!apcbuf) return 0;
+        vxstrncpy(apcbuf, cmd, INPBUFSIZ);
+        return 1;
+    };
     proto_interpregister(in);
 
     srv_loginops login{};

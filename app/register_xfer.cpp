@@ -27,16 +27,6 @@ void vxregister_xfer() {
     p.tnnewline = [](int binary) { return binary ? tn_b_nlm : tn_nlm; };
     p.serving = [] { return telopt_states[TELOPT_TOLVEX].me_start; };
     p.peerserving = [] { return telopt_states[TELOPT_TOLVEX].u_start; };
-    p.cmdsource = [] { return xcmdsrc; };
-    p.quoting = [] { return cmd_quoting; };
-    p.evaluate = zzstring;
-    p.yesno = getyesno;
-    p.askfile = uq_file;
-    p.queuecmd = [](const char *cmd) {
-        if (!apcbuf) return 0;
-        vxstrncpy(apcbuf, cmd, INPBUFSIZ);
-        return 1;
-    };
     proto_register(p);
 
     xferdisp_ops d{};

@@ -3,6 +3,7 @@
 // ksbuf holds a candidate only while it may still become a valid start packet: whatever
 // is dropped or proves invalid is cleared, so that the packet reader never takes a stale
 // or damaged candidate for the first packet of a transaction.
+#include "protocol/interpops.h"
 #include "protocol/autodl.h"
 
 #include <unistd.h>
@@ -114,7 +115,7 @@ int adlserverok() {
     if (!local) return 1;
     int yes = 0;
     if (is_a_tty(0) && !backgrd) {
-        int x = protoops.yesno("\r\nThe other computer asks for a Tolvex server here; start one? ", 0);
+        int x = protointerp.yesno("\r\nThe other computer asks for a Tolvex server here; start one? ", 0);
         yes = x == 1;
     }
     if (yes) return 1;
@@ -149,5 +150,5 @@ void autodown(int c) {
             }
         }
     }
-    if (protoops.queuecmd(cmd)) apcactive = 2;
+    if (protointerp.queuecmd(cmd)) apcactive = 2;
 }

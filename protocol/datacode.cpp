@@ -4,6 +4,7 @@
 // The encoder keeps one byte of look-ahead (`t`) and the encoded form that did not fit
 // the previous field (`leftover`).  A field never exceeds maxdata() and never ends inside
 // a prefix sequence.  The decoder reads exactly rln characters of its field.
+#include "protocol/interpops.h"
 #include "protocol/datacode.h"
 
 #include <cstdlib>
@@ -1011,7 +1012,7 @@ int puttrm(char c) {
             *qbufp = '\0';
             qbufn = static_cast<int>(qbufp - querybuf);
         }
-        if (protoops.cmdsource()) return 0;
+        if (protointerp.cmdsource()) return 0;
     }
     if (quiet && rcdactive) return 0;
     conputc(c);

@@ -11,6 +11,9 @@ proto_interpops protointerp = {
     .macrovalue = [](const char *, const char **) { return 0; },
     .varvalue = [](const char *, const char **) { return 0; },
     .assign = [](const char *, const char *) { return -1; },
+    .yesno = [](const char *, int) { return 0; },
+    .askfile = [](const char *, const char *, int, const char **, const char *, char *, int) { return -1; },
+    .queuecmd = [](const char *) { return 0; },
 };
 
 void proto_interpregister(const proto_interpops &ops) { protointerp = ops; }

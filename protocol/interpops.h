@@ -1,6 +1,7 @@
 // What the protocol engine asks of the script interpreter above it: where the current
 // command came from, evaluating backslash codes in a name, an array's size for SEND
-// /ARRAY, and the values a server hands out or sets for REMOTE QUERY and ASSIGN.
+// /ARRAY, the values a server hands out or sets for REMOTE QUERY and ASSIGN, the
+// questions autodownload and a file collision ask, and commands handed to the loop.
 // Start-up registers the interpreter's functions (proto_interpregister); until then every
 // member answers as if there were no interpreter: commands come from the keyboard, names
 // are taken literally, and there is nothing to look up or assign.
@@ -22,6 +23,10 @@ struct proto_interpops {
     int (*macrovalue)(const char *name, const char **value);
     int (*varvalue)(const char *name, const char **value);
     int (*assign)(const char *name, const char *value);   // defines a macro: <0 failed
+    int (*yesno)(const char *question, int type);            // 1 yes, 0 no, -1 none
+    int (*askfile)(const char *preface, const char *text, int type, const char **help,
+                   const char *dflt, char *out, int size);   // as the file prompt: 1, < 1
+    int (*queuecmd)(const char *cmd);   // leaves cmd for the command loop; 1, 0 nowhere
 };
 extern proto_interpops protointerp;
 void proto_interpregister(const proto_interpops &ops);

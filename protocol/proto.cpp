@@ -53,12 +53,6 @@ proto_sessionops protoops = {
     [](int) { return 0; },
     [] { return 0; },
     [] { return 0; },
-    [] { return 0; },
-    [] { return 0; },
-    [](const char *, char **, int *) { return -1; },
-    [](const char *, int) { return 0; },
-    [](const char *, const char *, int, const char **, const char *, char *, int) { return -1; },
-    [](const char *) { return 0; },
 };
 
 void proto_register(const proto_sessionops &ops) { protoops = ops; }

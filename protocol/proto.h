@@ -34,14 +34,6 @@ struct proto_sessionops {
     int (*tnnewline)(int binary);    // SET TELNET [BINARY-MODE] NEWLINE-MODE in force
     int (*serving)();                // 1 while our announced transfer server runs
     int (*peerserving)();            // 1 while the peer's announced server runs
-    // The interpreter.
-    int (*cmdsource)();              // 0 while commands come from the keyboard
-    int (*quoting)();                // SET COMMAND QUOTING: backslashes are evaluated
-    int (*evaluate)(const char *s, char **out, int *room);   // as the evaluator: 0, -1
-    int (*yesno)(const char *question, int type);            // 1 yes, 0 no, -1 none
-    int (*askfile)(const char *preface, const char *text, int type, const char **help,
-                   const char *dflt, char *out, int size);   // as the file prompt: 1, < 1
-    int (*queuecmd)(const char *cmd);   // leaves cmd for the command loop; 1, 0 nowhere
 };
 extern proto_sessionops protoops;
 void proto_register(const proto_sessionops &ops);

@@ -1,5 +1,6 @@
 // Receiving files: the local name of an incoming file, its end, the end of the batch
 // (see recvfile.h).
+#include "protocol/interpops.h"
 #include "protocol/recvfile.h"
 
 #include <cstring>
@@ -78,7 +79,7 @@ static bool confirmname(char *name, int size) {
         ? "\r\nIncoming file from Tolvex server...\r\nPlease confirm output file specification or supply an alternative:"
         : "\r\nIncoming file from remote Tolvex...\r\nPlease confirm output file specification or supply an alternative:";
     char answer[ZMAXPATH + 1] = "";
-    int x = protoops.askfile(prompt, nullptr, 3, nullptr, name, answer, sizeof answer);
+    int x = protointerp.askfile(prompt, nullptr, 3, nullptr, name, answer, sizeof answer);
     if (x < 1 || !answer[0]) return false;
     if (answer[0] == '/') {
         if (g_fnrpath < 0) g_fnrpath = fnrpath;

@@ -3,6 +3,7 @@
 // Owns the state of the file being opened and closed for the engine.  o_origlen is the
 // length an output file had before this transfer appended to it (-1: the file was created
 // or replaced); it is what makes an incomplete append safe to clean up.
+#include "protocol/interpops.h"
 #include "protocol/xferfile.h"
 
 #include <sys/stat.h>
@@ -106,11 +107,11 @@ bool evaltemplate(const char *tpl, const char *name, bool quote, char *out, int 
     std::string t = tpl ? tpl : "", result;
     std::string subst = quote ? shquote(name) : std::string(name ? name : "");
     auto eval = [&](const std::string &piece) {
-        if (!protoops.quoting() || piece.empty()) return piece;
+        if (!protointerp.quoting() || piece.empty()) return piece;
         std::string buf(static_cast<size_t>(size) + 1, '\0');
         char *p = buf.data();
         int room = size;
-        if (protoops.evaluate(piece.c_str(), &p, &room) < 0) return piece;
+        if (protointerp.evaluate(piece.c_str(), &p, &room) < 0) return piece;
         return std::string(buf.c_str());
     };
     size_t i = 0;
