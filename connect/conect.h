@@ -7,6 +7,8 @@
 // and SIGQUIT are ignored while it runs: the escape character is the way back.
 #pragma once
 
+#include "core/globals.h"   // apcactive
+
 // ---- The session (conect.cpp) ------------------------------------------------------------
 
 extern int cx_status;        // how the last session ended (\v(cx_status))
@@ -57,7 +59,6 @@ void cx_keys(const char *s, int n);   // typed bytes, with what they read after 
 
 // ---- Escape commands, tracker, printer and LEARN (conesc.cpp) -------------------------------
 
-extern int apcactive;        // 1 collecting or running an APC string, 2 an autodownload
 extern int apclength;        // bytes of the APC string collected
 constexpr int APCBUFLEN = 4094;   // the longest APC string kept; a longer one is dropped
 extern int inesc[2];         // escape-sequence state: [0] bytes from the host, [1] typed

@@ -31,7 +31,6 @@
 #include "interp/lexer.h"
 #include "protocol/packet.h"
 
-int apcactive = 0;
 int apclength = 0;
 int inesc[2] = {0, 0};
 int oldesc[2] = {0, 0};

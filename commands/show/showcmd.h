@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/keywords.h"
+#include "core/showtext.h"
 
 // Report codes: the value of every shotab row.
 enum : int {
@@ -26,12 +27,7 @@ extern const int nsho;                 // 77
 
 // Runs the report of a shotab code; the keyword has been parsed.
 int doshow(int code);
-// Text helpers.
-const char *showoff(int flag);         // "on" / "off"
-const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"
-const char *showstring(const char *s); // s, or "(null)"
-const char *pathval(int v);            // "off", "relative", "absolute", "auto", "unknown"
-const char *gfmode(int mode, int upper);   // "text", "binary", "tenex" (upper case), or ""
+// Text helpers (the words of single settings are core/showtext.h).
 const char *shoxm();                   // the transfer mode: "text", "binary" or "unknown"
 void shods(const char *s);             // a modem string: "\\{n}" for odd bytes, "\\" doubled
 void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
