@@ -277,4 +277,6 @@ void vxregister() {
         *connected = ftpisconnected();
         return ftplogbuf;
     };
+
+    vxregister_interp();
 }

@@ -5,3 +5,5 @@
 #pragma once
 
 void vxregister();
+// The interpreter's tables (app/register_interp.cpp); called by vxregister.
+void vxregister_interp();

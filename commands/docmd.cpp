@@ -52,11 +52,8 @@
 
 #include <cstring>
 
-int doconx = -1;
-int cmdstats[256] = {-1};
 int unkmacro = 0;
 int xxdot = 0;
-char lblbuf[50] = "";
 
 int hostrefused(int flags) {
     if (!(flags & CM_HOST)) return 0;

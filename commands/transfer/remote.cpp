@@ -37,7 +37,6 @@
 #include "protocol/xferfile.h"
 
 char *remdest = nullptr;
-int rempipe = 0;
 int xzcmd = 0;
 
 namespace {

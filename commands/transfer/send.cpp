@@ -49,7 +49,6 @@
 
 sendlist_node *filehead = nullptr, *filetail = nullptr, *filenext = nullptr;
 int filesinlist = 0;
-int addlist = 0;
 char *asnbuf = nullptr;
 int moving = 0;
 int rmailf = 0, rprintf = 0;

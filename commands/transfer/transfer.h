@@ -13,6 +13,7 @@
 
 #include "commands/filelist.h"   // msfiles, MSMAX: MSEND's names, pointers into line
 #include "core/keywords.h"
+#include "protocol/xfersettings.h"   // addlist, rempipe
 
 // One parsed switch: its text (heap, NULL none) and number (-1 when not given).
 struct switch_value {
@@ -61,7 +62,6 @@ struct sendlist_node {
 };
 extern sendlist_node *filehead, *filetail, *filenext;   // list, its end, the send cursor
 extern int filesinlist;      // nodes in the list
-extern int addlist;          // the send takes its files from the list
 void clrsendlist();          // empties the send list (CLEAR SEND-LIST)
 
 // Hand-over state of the SEND family.
@@ -82,7 +82,6 @@ extern char xmitbuf[51];
 
 // Output redirection of a REMOTE reply.
 extern char *remdest;        // the file or command, heap text, NULL none
-extern int rempipe;          // remdest is a command
 extern int xzcmd;            // the REMOTE subcommand being parsed
 
 // Handlers.  Results as docmd's (commands/docmd.h).
