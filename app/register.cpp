@@ -21,6 +21,7 @@
 #include "connect/rlogin.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"
@@ -305,4 +306,6 @@ void vxregister() {
     };
 
     vxregister_settings();
+
+    vxregister_interp();
 }

@@ -18,3 +18,5 @@ void vxregister_engine();   // the protocol engine's tables (app/register_engine
 void vxregister_linesec();   // the security steps of the network line openers
 // The protocol engine's and the transfer display's part (register_xfer.cpp).
 void vxregister_xfer();
+// The interpreter's tables (app/register_interp.cpp); called by vxregister.
+void vxregister_interp();

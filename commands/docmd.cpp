@@ -47,10 +47,8 @@
 
 #include <cstring>
 
-int cmdstats[256] = {-1};
 int unkmacro = 0;
 int xxdot = 0;
-char lblbuf[50] = "";
 
 int hostrefused(int flags) {
     if (!(flags & CM_HOST)) return 0;

@@ -16,9 +16,7 @@
 // Executes one command: cx is its code or a negative result of the keyword parse.
 int docmd(int cx);
 
-extern int cmdstats[256];    // uses per command code; [0] is -1 before the first command
 extern int unkmacro;         // "on_unknown_command" is running for an unknown word
-extern char lblbuf[50];      // the label of the last GOTO or FORWARD
 
 // 1 when a command whose row carries these flags must be refused silently because the
 // remote host sent it (interp/cmdtab.h, CM_HOST); the caller sets success 0 and

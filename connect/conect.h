@@ -7,7 +7,7 @@
 // and SIGQUIT are ignored while it runs: the escape character is the way back.
 #pragma once
 
-#include "protocol/autodl.h"   // apcactive
+#include "core/globals.h"   // apcactive
 
 // ---- The session (conect.cpp) ------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "connect/cxopen.h"
 #include "connect/comport.h"
+#include "core/showtext.h"
 #include "core/keywords.h"
 #include "core/console.h"
 #include "core/conutil.h"

@@ -175,4 +175,3 @@ const char *ttgtpn() { return "/dev/ttyS0"; }
 
 const char *vx_errstr() { return std::strerror(errno); }
 
-const char *showoff(int flag) { return flag ? "on" : "off"; }

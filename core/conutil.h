@@ -33,4 +33,3 @@ void shomdm();                        // the SHOW lines of the modem signals
 int autoexitchk(int c);               // index of the trigger c completes, or -1
 const char *ttgtpn();                 // the default communication device
 const char *vx_errstr();              // the system's text for errno
-const char *showoff(int flag);        // "on" / "off"

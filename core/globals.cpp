@@ -150,6 +150,7 @@ int nopush = 0;
 int recursive = 0;
 int tt_bell = 1;
 int apcstatus = 0;
+int apcactive = 0;
 int justone = 0;
 int g_proto = -1;
 

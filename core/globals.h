@@ -180,6 +180,7 @@ extern int nopush;           // access to the system shell is disabled
 extern int recursive;        // file fields expand recursively (/RECURSIVE)
 extern int tt_bell;          // beep on errors and ambiguous completions
 extern int apcstatus;        // APC setting; bit 4: no input may be asked for
+extern int apcactive;        // 1 collecting or running an APC string, 2 an autodownload
 extern int justone;          // serve one transaction only (autodownload of an Init-Info)
 extern int g_proto;          // protocol to put back after the transaction, -1 none
 

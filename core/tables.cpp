@@ -213,11 +213,3 @@ const char *getsysid(const char *id) {
     return i < 0 ? id : sysidlist[i].name;
 }
 
-const char *gfmode(int mode, int upper) {
-    switch (mode) {
-    case 0: return upper ? "TEXT" : "text";
-    case 1: return upper ? "BINARY" : "binary";
-    case 6: return upper ? "TENEX" : "tenex";
-    default: return "";
-    }
-}

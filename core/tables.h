@@ -84,5 +84,3 @@ void initflow();               // fills cxflow, sets flow from cxtype
 void initxlist();              // empties sndexcept and rcvexcept
 const char *getsysid(const char *id);   // name, the id itself when unknown, "" for NULL
 int getsysix(const char *id);           // row index, -1 when unknown or NULL
-// The word of a file mode: "text", "binary", "tenex" (upper case), or "".
-const char *gfmode(int mode, int upper);

@@ -12,6 +12,7 @@
 #include "ftp/ftpsec.h"
 #include "commands/set/setcmd.h"
 #include "commands/show/showcmd.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/globals.h"

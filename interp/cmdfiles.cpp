@@ -8,9 +8,6 @@
 
 #include "charsets/csets.h"
 #include "interp/cmdcodes.h"
-#include "commands/set/setcmd.h"
-#include "commands/files/files.h"
-#include "commands/transfer/transfer.h"
 #include "interp/builtins.h"
 #include "interp/cmdloop.h"
 #include "core/console.h"
@@ -20,17 +17,12 @@
 #include "core/zattr.h"
 #include "core/zfile.h"
 #include "core/zname.h"
-#include "commands/http.h"
-#include "ftp/ftpcmds.h"
 #include "interp/cmdtab.h"
 #include "interp/evaluate.h"
 #include "interp/fields.h"
 #include "core/keywords.h"
 #include "interp/lexer.h"
 #include "interp/recall.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
-#include "security/kerberos.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,6 +44,15 @@ char *anonfile = nullptr;
 char *ztvdconf = const_cast<char *>("/etc/ztvd.conf");
 char *vxcdpath = nullptr;
 char *prevdir = nullptr;
+
+cmdfile_ops cmdfileops = {
+    .secret = [](int, const char *) { return 0; },
+    .remotesecret = [](const char *) { return 0; },
+    .typefile = [](const char *, int, int) { return 0; },
+    .serviceinit = [] {},
+};
+
+void cmdfile_register(const cmdfile_ops &ops) { cmdfileops = ops; }
 
 namespace {
 
@@ -101,19 +102,13 @@ const char *loggedas(const char *cmd) {
     int i = -1;
     int code = word.empty() ? -1 : lookup(cmdtab, word.c_str(), ncmd, &i);
     if (code >= 0 && i >= 0 && (cmdtab[i].flags & KW_NORECALL)) return "(not logged)";
-    if (code == XXSET && prmnorecall(p)) return "(not logged)";
-    if (code == XXFTP && ftpnorecall(p)) return "(not logged)";
-    if (code == XXHTTP && httpnorecall(p)) return "(not logged)";
-    if (code == XXAUTHENTICATE && authnorecall(p)) return "(not logged)";
+    if (code >= 0 && cmdfileops.secret(code, p)) return "(not logged)";
     // REMOTE LOGIN carries a password too: its subcommand keeps it out.
     if (code == XXREMOTE) {
         while (isblank(*p)) p++;
         std::string sub;
         while (*p && !isblank(*p) && !isterm(*p)) sub += *p++;
-        int k = -1;
-        if (!sub.empty() && lookup(remcmd, sub.c_str(), nrmt, &k) >= 0 && k >= 0 &&
-            (remcmd[k].flags & KW_NORECALL))
-            return "(not logged)";
+        if (!sub.empty() && cmdfileops.remotesecret(sub.c_str())) return "(not logged)";
     }
     return cmd;
 }
@@ -161,7 +156,7 @@ void cdmessage() {
     if (!srvcdmsg || !confcheck) return;
     for (char *f : cdmsgfile) {
         if (f && *f && zchki(f) >= 0 &&
-            dotype(f, xaskmore, 0, 0, nullptr, 0, nullptr, fcharset, -1, nullptr, 0) > 0)
+            cmdfileops.typefile(f, xaskmore, fcharset) > 0)
             return;
     }
     if (!server && !quiet && xcmdsrc == 0) vxxprintf("%s\n", zgtdir());
@@ -391,7 +386,7 @@ int doinit() {
 }
 
 int doztvdinit() {
-    ssl_verify_flag = 0;
+    cmdfileops.serviceinit();
     cmdini();
     if (!ztvdconf || !*ztvdconf) return 0;
     return pushfirst(ztvdconf) ? 1 : 0;

@@ -41,3 +41,19 @@ int docd(int code);               // 1 changed, 0 not, or a negative parse resul
 // The text a command line is logged and recorded as: "(not logged)" when it carries a
 // secret, else the line itself.
 const char *loggedas(const char *cmd);
+
+// What the command files and the log ask of the command set above, registered by
+// start-up.  Until then no command's fields carry a secret, a CD message file is never
+// shown and the service starts from the settings as they are.
+struct cmdfile_ops {
+    // 1 when the fields after the word of command cx carry a password (SET, FTP, HTTP
+    // and AUTHENTICATE subcommands that take one), else 0.
+    int (*secret)(int cx, const char *rest);
+    int (*remotesecret)(const char *word);    // 1 when that REMOTE subcommand takes one
+    // Shows a file as TYPE does, paged or not, in character set tcs; > 0 when shown.
+    int (*typefile)(const char *path, int page, int tcs);
+    // The settings the service starts from before its configuration file is read.
+    void (*serviceinit)();
+};
+extern cmdfile_ops cmdfileops;
+void cmdfile_register(const cmdfile_ops &ops);

@@ -6,14 +6,10 @@
 // on the same stack and returns as soon as the level current at its entry is gone.
 #include "interp/cmdloop.h"
 
-#include "commands/docmd.h"
-#include "commands/transfer/transfer.h"
-#include "commands/transfer/xfersave.h"
 #include "core/ttline.h"
 #include "core/ztvdb.h"
 #include "interp/cmdtab.h"
 #include "protocol/proto.h"
-#include "connect/telnet.h"
 #include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"
@@ -23,6 +19,7 @@
 #include "core/timers.h"
 #include "core/vxstring.h"
 #include "core/zname.h"
+#include "interp/cmdcodes.h"
 #include "interp/cmdfiles.h"
 #include "interp/conditions.h"
 #include "interp/evaluate.h"
@@ -40,6 +37,7 @@
 #include "protocol/sinit.h"
 #include "protocol/statemachine.h"
 #include "protocol/window.h"
+#include "protocol/xfersettings.h"
 #include "protocol/xferfile.h"
 
 #include <cctype>
@@ -63,10 +61,20 @@ char *prstring[CMDSTKL] = {};
 int lastcmd[128] = {};
 int nulcmd = 0;
 int repars = 0;
-int doconx = -1;
 int fnsuccess = 1;
 int fnerror = 1;
 int getcmd = 0, sndcmd = 0;
+int doconx = -1;
+int cmdstats[256] = {-1};
+char lblbuf[50] = "";
+
+cmd_ops cmdops = {
+    .run = [](int) { return -2; },
+    .xferreset = [] {},
+    .ztvstop = [] {},
+};
+
+void cmd_register(const cmd_ops &ops) { cmdops = ops; }
 int cm_retry = 1;
 int mecho = 0;
 int tra_cmd = 0;
@@ -420,7 +428,7 @@ int runcommand(int mode) {
             if (mode == 2) x = XXCOMMENT;
         }
         fnsuccess = 1;
-        x = docmd(x);
+        x = cmdops.run(x);
         if (fnerror && !fnsuccess) success = 0;
         if (intr_pending()) return x;
         if (x == -2 || x == -6) {
@@ -811,7 +819,7 @@ int parser(int mode) {
         f_tmpdir = 0;
     }
     const int inlevel = cmdlvl;
-    ftreset();
+    cmdops.xferreset();
     sstate = 0;
     query = 0;
     if (!success && local && !network && carrier != 0) {
@@ -835,10 +843,7 @@ int parser(int mode) {
         if (intr_pending()) return 0;
         what = 32;
         rcdactive = 0;
-        const telopt_state &ztv = telopt_states[TELOPT_TOLVEX];
-        if (((local && cmdsrc() == 0 && tnserver) || (!local && !cmdadl)) && ztv.me &&
-            ztv.me_start)
-            tn_sztv(ZTV_STOP);
+        if ((local && cmdsrc() == 0 && tnserver) || (!local && !cmdadl)) cmdops.ztvstop();
         if (autopath) {
             fnrpath = 4;
             autopath = 0;
@@ -931,7 +936,7 @@ int parser(int mode) {
         // when it failed without handing anything to the engine.
         // A command taken without the parser changes none of them, so after such commands
         // alone there is nothing to put back.
-        if (!resetdone) ftreset();
+        if (!resetdone) cmdops.xferreset();
         resetdone = true;
         if (!label || !quickcommand(mode)) {
             resetdone = false;

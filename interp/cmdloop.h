@@ -48,10 +48,12 @@ extern int repars;                // the dispatcher asks for the command to be p
 extern int xxdot;                 // the command began with the "." token (DEFINE)
 // 1 while a command that may go on into a terminal session runs (set by the dispatcher):
 // the connection openers print no "connected" line then.
-extern int doconx;
 extern int fnsuccess;             // cleared by a built-in function that failed
 extern int fnerror;               // SET FUNCTION ERROR: such a failure fails the command
 extern int getcmd, sndcmd;        // the last command was GET-class / SEND-class
+extern int doconx;
+extern int cmdstats[256];         // uses per command code; [0] is -1 before the first command
+extern char lblbuf[50];           // the label of the last GOTO or FORWARD
 // Settings of the loop.
 extern int cm_retry;              // SET COMMAND RETRY: re-offer a bad command for editing
 extern int mecho;                 // SET MACRO ECHO
@@ -71,6 +73,17 @@ extern char *t_info_dir;          // documentation directory, ending in "/", or 
 extern const char vxprompt[];     // the default prompt "(\v(dir)) Tolvex>"
 
 void cmdini();                    // once per run; out of memory is fatal
+
+// What the loop hands to the command set above it, registered by start-up.  Until then
+// every command is invalid, no transfer settings are kept from one command to the next,
+// and no Telnet transfer server runs to be stopped.
+struct cmd_ops {
+    int (*run)(int cx);           // runs a parsed command (its results: commands/docmd.h)
+    void (*xferreset)();          // puts back what a transfer command changed for itself
+    void (*ztvstop)();            // stops this side's Telnet transfer server if it runs
+};
+extern cmd_ops cmdops;
+void cmd_register(const cmd_ops &ops);
 
 // Mode 0: interactive, returns only with a start letter (or 0 after an unwinding).
 // Mode 1: runs until the level current at entry is gone, or a start letter.

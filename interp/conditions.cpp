@@ -31,10 +31,6 @@
 #include "interp/builtins.h"
 #include "interp/varcmds.h"
 #include "interp/variables.h"
-#include "security/encrypt.h"
-#include "security/tls.h"
-#include "security/kerberos.h"
-#include "security/telauth.h"
 #include "core/keywords.h"
 
 #include <cctype>
@@ -64,6 +60,18 @@ enum : int {
     XXIFVE = 54, XXIFDC = 55, XXIFGU = 56,
 };
 }  // namespace
+
+cond_availops condavail = {
+    .krb4 = [] { return 0; },
+    .krb5 = [] { return 0; },
+    .ntlm = [] { return 0; },
+    .srp = [] { return 0; },
+    .ssl = [] { return 0; },
+    .crypt = [] { return 0; },
+    .ssh = [] { return 0; },
+};
+
+void cond_availregister(const cond_availops &ops) { condavail = ops; }
 
 const keyword_entry iftab[] = {
     {"!", XXIFNO, 0},
@@ -419,13 +427,13 @@ int available() {
     int x = cmkey(availtab, static_cast<int>(std::size(availtab)), "Feature", "", xxstring);
     if (x < 0) return x;
     switch (x) {
-    case AV_KRB4: return vx_krb4_is_installed();
-    case AV_KRB5: return vx_krb5_is_installed();
-    case AV_NTLM: return vx_ntlm_is_installed();
-    case AV_SRP: return vx_srp_is_installed();
-    case AV_SSL: return vx_ssleay_is_installed();
-    case AV_CRYPT: return vx_crypt_is_installed();
-    default: return vx_ssh_is_installed();
+    case AV_KRB4: return condavail.krb4();
+    case AV_KRB5: return condavail.krb5();
+    case AV_NTLM: return condavail.ntlm();
+    case AV_SRP: return condavail.srp();
+    case AV_SSL: return condavail.ssl();
+    case AV_CRYPT: return condavail.crypt();
+    default: return condavail.ssh();
     }
 }
 

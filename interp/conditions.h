@@ -12,6 +12,20 @@ extern const int nif;
 // Parses a condition list: 0 false, nonzero true, or a negative parse result.
 int boolexp(int cx);
 int doif(int cx);            // IF, XIF, WHILE, ASSERT
+
+// IF AVAILABLE asks the security layer which methods this program has; it registers its
+// answers at start-up.  Until then none is there.
+struct cond_availops {
+    int (*krb4)();
+    int (*krb5)();
+    int (*ntlm)();
+    int (*srp)();
+    int (*ssl)();
+    int (*crypt)();
+    int (*ssh)();
+};
+extern cond_availops condavail;
+void cond_availregister(const cond_availops &ops);
 int doelse();
 
 // IF with one comparison of two quantities that are numerals or plain \%c variables,

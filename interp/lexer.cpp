@@ -6,8 +6,6 @@
 // characters are echoed and act as editing, help and completion keys.
 #include "interp/lexer.h"
 
-#include "connect/conect.h"
-#include "connect/telnet.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/exit.h"
@@ -122,7 +120,7 @@ void prompt(preprocessor_fn f) {
     }
     cmprom[PROMPTL] = 0;
     if (!*show) return;
-    if (inserver && !telopt_states[TELOPT_BINARY].me && *show != '\n') {
+    if (inserver && !consession.binary() && *show != '\n') {
         // The text path turns a bare CR into CR NUL itself: CR, NUL and the prompt go
         // out in one write.
         vxxprintf("\r%s", show);
@@ -410,7 +408,7 @@ int cmdgetc(int timo) {
         tn_crflag = 0;
         if (c == 255) {
             echodone();   // a Telnet answer is written at once
-            int r = tn_doop(255, vxxech, coninc);
+            int r = ttstream.tndoop(255, vxxech, coninc);
             if (r == 1) dpx = vxxech = 1;
             else if (r == 2) dpx = vxxech = 0;
             else if (r == 3) return 255;

@@ -6,7 +6,6 @@
 #include "interp/evaluate.h"
 #include "interp/lexer.h"
 #include "core/console.h"
-#include "connect/conect.h"
 #include "core/keywords.h"
 #include "core/globals.h"
 #include "core/interrupts.h"

@@ -8,9 +8,9 @@
 // however deep the nesting.  Integer arithmetic wraps at 32 bits and never traps.
 #include "interp/sexpr.h"
 
-#include "commands/show/showcmd.h"
 #include "core/console.h"
 #include "core/debuglog.h"
+#include "core/showtext.h"
 #include "core/vxstring.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"

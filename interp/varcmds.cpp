@@ -7,8 +7,6 @@
 #include "interp/varcmds.h"
 
 #include "interp/cmdcodes.h"
-#include "connect/conect.h"
-#include "connect/xlate.h"
 #include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"

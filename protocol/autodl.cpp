@@ -22,7 +22,6 @@
 
 int kstartactive = 0;
 int inautodl = 0;
-int apcactive = 0;
 
 namespace {
 

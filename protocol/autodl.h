@@ -9,7 +9,6 @@
 
 extern int kstartactive;     // a candidate packet is being collected
 extern int inautodl;         // autodownload during INPUT (0)
-extern int apcactive;        // 1 collecting or running an APC string, 2 an autodownload
 
 // 1 a valid Send-Init is complete in ksbuf; -1 a valid Init-Info; 0 nothing yet.
 int kstart(int c);

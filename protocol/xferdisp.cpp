@@ -14,6 +14,7 @@
 #include <string>
 
 #include "charsets/csets.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "protocol/fullscreen.h"

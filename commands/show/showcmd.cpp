@@ -268,27 +268,6 @@ int doshow(int code) {
     return 1;
 }
 
-const char *showooa(int v) {
-    switch (v) {
-    case 0: return "off";
-    case 1: return "on";
-    case 2: return "automatic";
-    default: return "(unknown)";
-    }
-}
-
-const char *showstring(const char *s) { return s ? s : "(null)"; }
-
-const char *pathval(int v) {
-    switch (v) {
-    case 0: return "off";
-    case 1: return "relative";
-    case 2: return "absolute";
-    case 4: return "auto";
-    default: return "unknown";
-    }
-}
-
 const char *shoxm() {
     switch (binary) {
     case 0: return "text";

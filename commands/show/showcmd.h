@@ -9,6 +9,7 @@
 #include "core/conutil.h"     // showoff
 #include "core/keywords.h"
 #include "core/tables.h"   // gfmode
+#include "core/showtext.h"
 
 // Report codes: the value of every shotab row.
 enum : int {
@@ -29,10 +30,7 @@ extern const int nsho;                 // 77
 
 // Runs the report of a shotab code; the keyword has been parsed.
 int doshow(int code);
-// Text helpers.
-const char *showooa(int v);            // "off", "on", "automatic", or "(unknown)"
-const char *showstring(const char *s); // s, or "(null)"
-const char *pathval(int v);            // "off", "relative", "absolute", "auto", "unknown"
+// Text helpers (the words of single settings are core/showtext.h).
 const char *shoxm();                   // the transfer mode: "text", "binary" or "unknown"
 void shostrdef(const char *s);         // a definition: "\\{n}" for control bytes
 // After a counted line of a paged report: 1 to go on (the count restarts after a pause),

@@ -11,6 +11,7 @@
 #include "commands/show/showcmd.h"
 #include "commands/transfer/transfer.h"
 #include "connect/xlate.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

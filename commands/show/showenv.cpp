@@ -13,6 +13,7 @@
 #include "commands/show/showcmd.h"
 #include "commands/show/showscript.h"
 #include "connect/conect.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/debuglog.h"
 #include "core/globals.h"

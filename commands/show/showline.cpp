@@ -6,6 +6,7 @@
 #include "connect/dial.h"
 #include "connect/modem.h"
 #include "connect/comport.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

@@ -13,6 +13,7 @@
 #include "connect/netlookup.h"
 #include "connect/tcpconn.h"
 #include "connect/telnet.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/globals.h"
 #include "protocol/proto.h"

@@ -12,6 +12,7 @@
 #include "commands/set/setscript.h"
 #include "commands/show/showcmd.h"
 #include "connect/input.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

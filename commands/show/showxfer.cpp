@@ -8,6 +8,7 @@
 #include "charsets/csets.h"
 #include "commands/show/showcmd.h"
 #include "commands/transfer/transfer.h"
+#include "core/showtext.h"
 #include "core/console.h"
 #include "core/conutil.h"
 #include "core/debuglog.h"

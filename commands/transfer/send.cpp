@@ -25,6 +25,7 @@
 #include "interp/lexer.h"
 #include "connect/conect.h"
 #include "connect/telnet.h"
+#include "core/showtext.h"
 #include "core/keywords.h"
 #include "core/console.h"
 #include "core/debuglog.h"

@@ -146,6 +146,27 @@ TEST_F(CmdFiles, DebugLogKeepsNoRecallCommandsOut) {
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
 }
 
+// Each family that knows which of its fields carry a password answers for its own lines.
+TEST(LoggedAs, LinesWithPasswordsOfEachFamilyStayOut) {
+    struct {
+        const char *line;
+        bool secret;
+    } const cases[] = {
+        {"echo hello", false},
+        {"set login password abc", true},
+        {"set login userid joe", false},
+        {"ftp user joe abc", true},
+        {"ftp dir", false},
+        {"http get http://joe:abc@example.invalid/x", true},
+        {"http get http://example.invalid/x", false},
+        {"authenticate k5 init /password:abc", true},
+        {"remote login joe abc", true},
+        {"remote directory", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(loggedas(c.line), c.secret ? "(not logged)" : c.line) << c.line;
+}
+
 TEST_F(CmdFiles, TakePushesALevelWithinTheLimits) {
     {
         Capture out;
