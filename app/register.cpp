@@ -169,30 +169,6 @@ void reprompt() {
 }  // namespace
 
 void vxregister() {
-    vxregister_vars();
-
-    vxregister_ftphandoff();
-
-    vxregister_connect();
-
-    vxregister_engine();
-
-    vxregister_linesec();
-
-    cls_ftpops clsf{};
-    clsf.close = [](int line) {
-        if (ftpget == 1 || (ftpget == 2 && !line && ftpisconnected())) return ftpbye();
-        return -2;
-    };
-    clsf.route = [](int mode) {
-        int was = ftpget;
-        ftpget = mode;
-        return was;
-    };
-    clsftp_register(clsf);
-
-    vxregister_xfer();
-
     exit_steps ex{};
     ex.runmacro = runmacro;
     ex.logstats = logstats;
@@ -305,7 +281,8 @@ void vxregister() {
         return ftplogbuf;
     };
 
-    vxregister_settings();
-
+    vxregister_protocol();
     vxregister_interp();
+    vxregister_connect();
+    vxregister_commands();
 }

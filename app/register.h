@@ -1,22 +1,12 @@
 // The program's wiring: the functions of the higher floors that the lower floors call
-// through the tables they own (the way out, the interrupt trap).  `vxregister` runs
-// first in vxmain, before anything can exit or be interrupted; test programs that reach
-// those paths run it too.
+// through the tables they own.  `vxregister` runs first in vxmain, before anything can
+// exit or be interrupted; the test programs and fuzz targets run it too.  It fills the
+// core floor's tables itself and calls one function per higher floor, each in
+// app/register_<floor>.cpp.
 #pragma once
 
 void vxregister();
-void vxregister_vars();   // the built-in variables' and functions' floors; vxregister calls it
-
-// The FTP client takes over the commands routed to it (app/register_ftphandoff.cpp).
-void vxregister_ftphandoff();
-// The parts of SET, SHOW, HELP and the command-line command owned by ftp/ and app/;
-// called by vxregister.
-void vxregister_settings();
-// The parts of vxregister kept in files of their own.
-void vxregister_connect();  // the security and FTP steps connections start
-void vxregister_engine();   // the protocol engine's tables (app/register_engine.cpp)
-void vxregister_linesec();   // the security steps of the network line openers
-// The protocol engine's and the transfer display's part (register_xfer.cpp).
-void vxregister_xfer();
-// The interpreter's tables (app/register_interp.cpp); called by vxregister.
-void vxregister_interp();
+void vxregister_protocol();   // the engine's and the transfer displays' tables
+void vxregister_interp();     // the command loop's, IF AVAILABLE's and the variables' tables
+void vxregister_connect();    // the Telnet option engine's and line openers' security, CLOSE
+void vxregister_commands();   // the FTP hand-over, SET/SHOW/HELP FTP, the options

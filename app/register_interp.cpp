@@ -1,22 +1,30 @@
-// The command set, the connections and the security layer as the interpreter's loop,
-// command files and conditions reach them through the tables the interpreter owns.
+// The interpreter's tables get the higher floors' functions: running a command, the
+// secret-line checks, IF AVAILABLE, and the built-in variables and functions that read
+// connection, security, command and FTP state.
 #include "app/register.h"
 
+#include "commands/cmdvars.h"
 #include "commands/docmd.h"
 #include "commands/files/files.h"
 #include "commands/http.h"
 #include "commands/set/setcmd.h"
 #include "commands/transfer/transfer.h"
 #include "commands/transfer/xfersave.h"
+#include "connect/connvars.h"
+#include "connect/dialdir.h"
+#include "connect/netlookup.h"
 #include "connect/telnet.h"
 #include "core/keywords.h"
 #include "ftp/ftpcmds.h"
+#include "ftp/ftpvars.h"
+#include "interp/builtins.h"
 #include "interp/cmdcodes.h"
 #include "interp/cmdfiles.h"
 #include "interp/cmdloop.h"
 #include "interp/conditions.h"
 #include "security/encrypt.h"
 #include "security/kerberos.h"
+#include "security/secvars.h"
 #include "security/telauth.h"
 #include "security/tls.h"
 
@@ -43,9 +51,8 @@ void ztvstop() {
     if (ztv.me && ztv.me_start) tn_sztv(ZTV_STOP);
 }
 
-}  // namespace
 
-void vxregister_interp() {
+void commandloop() {
     cmd_ops cmd{};
     cmd.run = docmd;
     cmd.xferreset = ftreset;
@@ -71,4 +78,36 @@ void vxregister_interp() {
     avail.crypt = vx_crypt_is_installed;
     avail.ssh = vx_ssh_is_installed;
     cond_availregister(avail);
+}
+
+void variables() {
+    nv_floorops nv{};
+    nv.connect = connvar;
+    nv.security = secvar;
+    nv.commands = cmdvar;
+    nv.ftp = ftpvar;
+    nv_register(nv);
+
+    fn_floorops fn{};
+    fn.name2addr = vxname2addr;
+    fn.addr2name = vxaddr2name;
+    fn.dialconvert = pncvt;
+    fn.krb5cache = []() -> const char * { return krb5_d_cc; };
+    fn.krb5tickets = vx_krb5_get_tkts;
+    fn.krb4tickets = vx_krb4_get_tkts;
+    fn.krb5nexttkt = vx_krb5_get_next_tkt;
+    fn.krb4nexttkt = vx_krb4_get_next_tkt;
+    fn.krb5isvalid = vx_krb5_tkt_isvalid;
+    fn.krb4isvalid = vx_krb4_tkt_isvalid;
+    fn.krb5time = vx_krb5_tkt_time;
+    fn.krb4time = vx_krb4_tkt_time;
+    fn.krb5flags = vx_krb5_tkt_flags;
+    fn_register(fn);
+}
+
+}  // namespace
+
+void vxregister_interp() {
+    commandloop();
+    variables();
 }

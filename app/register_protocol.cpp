@@ -1,11 +1,17 @@
-// The protocol engine's tables get the interpreter's and the service login's functions:
-// what a server hands out for REMOTE QUERY, sets for REMOTE ASSIGN, and how it logs a
-// client in and out.
+// The protocol floor's tables get the higher floors' functions: the interpreter's values,
+// questions and command queue, the service login, the Telnet steps around a transfer, and
+// the FTP and network state the transfer displays show.
 #include "app/register.h"
 
 #include "app/ztvlogin.h"
+#include "connect/conect.h"
+#include "connect/netlookup.h"
+#include "connect/telnet.h"
 #include "core/keywords.h"
 #include "core/vxstring.h"
+#include "ftp/ftpcmds.h"
+#include "ftp/ftpsession.h"
+#include "ftp/ftpset.h"
 #include "interp/builtins.h"
 #include "interp/cmdloop.h"
 #include "interp/evaluate.h"
@@ -14,9 +20,14 @@
 #include "interp/queries.h"
 #include "interp/variables.h"
 #include "protocol/interpops.h"
+#include "protocol/proto.h"
 #include "protocol/server.h"
+#include "protocol/xferdisp.h"
+#include "security/encrypt.h"
 
-void vxregister_engine() {
+namespace {
+
+void interpreterandlogin() {
     proto_interpops in{};
     in.cmdsource = [] { return xcmdsrc; };
     in.quoting = [] { return cmd_quoting; };
@@ -60,4 +71,39 @@ void vxregister_engine() {
     login.login = [](const char *user, const char *pass) { return vxxlogin(user, pass, nullptr, 0); };
     login.logout = [] { vxxlogout(); };
     srv_loginregister(login);
+}
+
+void telnetanddisplays() {
+    proto_sessionops p{};
+    p.tnstart = tn_xferstart;
+    p.tnend = tn_xferend;
+    p.encpause = vx_tn_enc_stop;
+    p.encresume = vx_tn_enc_start;
+    p.tnbinary = [] { return telopt_states[TELOPT_BINARY].me; };
+    p.tnnewline = [](int binary) { return binary ? tn_b_nlm : tn_nlm; };
+    p.serving = [] { return telopt_states[TELOPT_TOLVEX].me_start; };
+    p.peerserving = [] { return telopt_states[TELOPT_TOLVEX].u_start; };
+    proto_register(p);
+
+    xferdisp_ops d{};
+    d.ftpdebug = [] { return ftp_deb; };
+    d.ftphost = []() -> const char * { return ftp_host; };
+    d.ftpsystem = []() -> const char * { return ftp_srvtyp; };
+    d.ftpcharsets = [](int *local, int *remote) {
+        *local = ftp_csl;
+        *remote = ftp_csx;
+    };
+    d.ftpsecure = ftpissecure;
+    d.localaddr = []() -> const char * {
+        if (!myipaddr[0]) getlocalipaddr();
+        return myipaddr;
+    };
+    xferdisp_register(d);
+}
+
+}  // namespace
+
+void vxregister_protocol() {
+    interpreterandlogin();
+    telnetanddisplays();
 }
