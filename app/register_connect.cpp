@@ -80,7 +80,6 @@ void krbclose() {
     }
 }
 
-
 void lineopeners() {
     line_secops ns{};
     ns.krb5 = vx_krb5_is_installed;

@@ -51,7 +51,6 @@ void ztvstop() {
     if (ztv.me && ztv.me_start) tn_sztv(ZTV_STOP);
 }
 
-
 void commandloop() {
     cmd_ops cmd{};
     cmd.run = docmd;
